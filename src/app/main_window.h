@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QtWidgets/QWidget>
+
+#include <optional>
+
+namespace quillfern {
+
+// The one main window. It carries what start-up measured and whether it is on screen yet.
+class MainWindow final : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+
+    // The DPI measured at start-up; absent when no measurement gave a non-zero value.
+    std::optional<double> system_dpi;
+    // False until the first show has been finalised; log() repaints at once only when true.
+    bool window_visible = false;
+    bool post_show_finalized = false;
+
+    // Mapped: shown and exposed on its screen.
+    bool is_mapped() const;
+};
+
+}  // namespace quillfern

@@ -1,0 +1,337 @@
+#include "app/modern_design_installer.h"
+
+#include "app/numbers.h"
+#include "app/resource_dir.h"
+#include "app/startup.h"
+#include "app/ui_thread.h"
+#include "ui/console_view.h"
+#include "ui/log_view.h"
+#include "ui/scroll_bar.h"
+#include "ui/workspace.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSysInfo>
+#include <QtCore/QTime>
+#include <QtGui/QIcon>
+#include <QtGui/QImageReader>
+#include <QtGui/QScreen>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QVBoxLayout>
+
+namespace quillfern {
+namespace {
+
+bool is_macos() {
+#ifdef Q_OS_MACOS
+    return true;
+#else
+    return false;
+#endif
+}
+
+std::optional<double> measured_dpi(const QWidget* window) {
+    const QScreen* screen = window->screen();
+    if (!screen) return std::nullopt;
+    const double dpi = screen->logicalDotsPerInch();
+    return dpi > 0 ? std::optional<double>(dpi) : std::nullopt;
+}
+
+}  // namespace
+
+ModernDesignInstaller::ModernDesignInstaller(MainWindow* root_window, InstallerEnvironment environment)
+    : QObject(root_window), root(root_window), environment_(std::move(environment)) {
+    // Scale factors, palette and font roles first: every widget below reads them.
+    theme_ = std::make_unique<ui::Theme>(root->system_dpi, [this] { return measured_dpi(root); });
+    ui_scale = theme_->ui_scale();
+    system_dpi = theme_->system_dpi();
+
+    create_modern_interface();
+
+    {
+        const QString dpi = root->system_dpi ? float_text(*root->system_dpi) : QStringLiteral("N/A");
+        const double qt_scale = measured_dpi(root).value_or(96.0) / 72.0;
+        log(QStringLiteral("UI: dpi=%1 qt_px_per_pt=%2 ui_scale=%3")
+                .arg(dpi, float_text(qt_scale), float_text(ui_scale)));
+    }
+}
+
+ModernDesignInstaller::~ModernDesignInstaller() = default;
+
+bool ModernDesignInstaller::run_on_ui_thread(std::function<void()> call) { return UiThread::post(std::move(call)); }
+
+QString ModernDesignInstaller::resource_dir() const { return resource_location(environment_.app_dir).dir; }
+
+bool ModernDesignInstaller::packaged() const { return resource_location(environment_.app_dir).packaged; }
+
+void ModernDesignInstaller::_set_window_icon() { apply_window_icon(root, resource_dir()); }
+
+void ModernDesignInstaller::refresh_all() { log(QStringLiteral("🔄 刷新中...")); }
+
+QPushButton* ModernDesignInstaller::create_modern_button(QWidget* parent, const QString& text,
+                                                         std::function<void()> command, const QString& bg_color,
+                                                         const QString& hover_color) {
+    return theme_->create_modern_button(parent, text, std::move(command), bg_color, hover_color);
+}
+
+// --- workspace ----------------------------------------------------------------------------
+
+void ModernDesignInstaller::create_modern_interface() {
+    auto* root_layout = new QVBoxLayout(root);
+    root_layout->setContentsMargins(0, 0, 0, 0);
+    main_frame = new QWidget(root);
+    main_frame->setObjectName(QStringLiteral("main_frame"));
+    main_frame->setAutoFillBackground(true);
+    QPalette pal = main_frame->palette();
+    pal.setColor(QPalette::Window, theme_->color(QStringLiteral("bg_primary")));
+    main_frame->setPalette(pal);
+    root_layout->addWidget(main_frame);
+
+    auto* column = new QVBoxLayout(main_frame);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    create_header_bar();
+    column->addWidget(header_frame);
+
+    content_area_ = new QWidget(main_frame);
+    content_area_->setObjectName(QStringLiteral("content_area"));
+    auto* content_layout = new QVBoxLayout(content_area_);
+    content_layout->setContentsMargins(20, 20, 20, 20);
+    column->addWidget(content_area_, 1);
+    create_workspace(content_area_);
+
+    status_bar = new ui::StatusBar(*theme_, main_frame);
+    status_info = status_bar->status_info();
+    time_label = status_bar->time_label();
+    column->addWidget(status_bar);
+
+    log_flusher_ = new ui::FrameFlusher(this);
+    log_flusher_->add(log_text->viewport(), [this] { console->scroll_to_end(); });
+    log_flusher_->add(console->findChild<ui::ModernScrollBar*>());
+    log_flusher_->add(status_info);
+}
+
+void ModernDesignInstaller::create_header_bar() {
+    auto* header = new QFrame(main_frame);
+    header->setObjectName(QStringLiteral("header_frame"));
+    header->setFixedHeight(theme_->scaled(70));
+    header->setStyleSheet(QStringLiteral("QFrame#header_frame { background: %1; }")
+                              .arg(theme_->hex(QStringLiteral("bg_secondary"))));
+    header_frame = header;
+}
+
+void ModernDesignInstaller::create_workspace(QWidget* parent) {
+    workspace_grid = new ui::WorkspaceGrid(is_macos(), parent);
+    workspace_grid->setObjectName(QStringLiteral("workspace_grid"));
+    parent->layout()->addWidget(workspace_grid);
+    create_app_panel(workspace_grid);
+    create_version_panel(workspace_grid);
+    create_control_panel(workspace_grid);
+    create_console_panel(workspace_grid);
+    workspace_grid->set_cards({cards_[0], cards_[1], cards_[2]}, cards_[3]);
+}
+
+QWidget* ModernDesignInstaller::create_card_with_header(QWidget* parent, const QString& title,
+                                                        const QString& accent, QWidget** body_out,
+                                                        QFrame** card_out) {
+    QFrame* card = ui::create_card_frame(*theme_, parent);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(15, 10, 15, 10);
+    layout->setSpacing(5);
+    layout->addWidget(ui::create_panel_header(*theme_, card, title, accent));
+    auto* body = new QWidget(card);
+    body->setObjectName(QStringLiteral("panel_body"));
+    auto* body_layout = new QVBoxLayout(body);
+    body_layout->setContentsMargins(0, 0, 0, 0);
+    body_layout->setSpacing(0);
+    layout->addWidget(body, 1);
+    *body_out = body;
+    if (card_out) *card_out = card;
+    return card;
+}
+
+void ModernDesignInstaller::create_app_panel(QWidget* parent) {
+    QWidget* body = nullptr;
+    QWidget* card = create_card_with_header(parent, QStringLiteral("应用列表"),
+                                            theme_->hex(QStringLiteral("bg_accent")), &body);
+    card->setProperty("panel", QStringLiteral("app"));
+    app_panel_body_ = body;
+    cards_[0] = card;
+}
+
+void ModernDesignInstaller::create_version_panel(QWidget* parent) {
+    QWidget* body = nullptr;
+    QWidget* card = create_card_with_header(parent, QStringLiteral("版本列表"),
+                                            theme_->hex(QStringLiteral("bg_success")), &body);
+    card->setProperty("panel", QStringLiteral("version"));
+    version_panel_body_ = body;
+    cards_[1] = card;
+}
+
+void ModernDesignInstaller::create_control_panel(QWidget* parent) {
+    QWidget* body = nullptr;
+    QFrame* card = nullptr;
+    create_card_with_header(parent, QStringLiteral("版本详情"), theme_->hex(QStringLiteral("bg_warning")), &body, &card);
+    card->setProperty("panel", QStringLiteral("control"));
+    control_panel_frame = card;
+    control_panel_content = body;
+    cards_[2] = card;
+    create_app_info_section(body);
+    create_action_buttons(body);
+    static_cast<QVBoxLayout*>(body->layout())->addStretch(1);
+}
+
+void ModernDesignInstaller::create_app_info_section(QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("detail_pane"));
+    frame->setStyleSheet(QStringLiteral("QFrame#detail_pane { background: %1; border: 1px solid %1; }")
+                             .arg(theme_->hex(QStringLiteral("bg_card"))));
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(1, 1, 1, 1);
+    ui::ModernText text = ui::create_modern_text(*theme_, frame, 6);
+    text.text->setObjectName(QStringLiteral("app_info_text"));
+    text.container->setFixedHeight(text.text->sizeHint().height());
+    layout->addWidget(text.container);
+    app_info_text = text.text;
+    auto* body_layout = static_cast<QVBoxLayout*>(parent->layout());
+    body_layout->addWidget(frame);
+    body_layout->addSpacing(8);
+}
+
+void ModernDesignInstaller::create_action_buttons(QWidget* parent) {
+    auto* frame = new QWidget(parent);
+    frame->setObjectName(QStringLiteral("action_buttons"));
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    install_button = create_modern_button(frame, QStringLiteral("🚀 安装选中版本"), [this] { install_selected_version(); },
+                                          theme_->hex(QStringLiteral("bg_success")), QStringLiteral("#0E7C4A"));
+    install_button->setObjectName(QStringLiteral("install_button"));
+    layout->addWidget(install_button);
+    auto* row = new QWidget(frame);
+    auto* row_layout = new QVBoxLayout(row);
+    row_layout->setContentsMargins(0, 0, 0, 8);
+    uninstall_button = create_modern_button(row, QStringLiteral("🗑️ 卸载"), [this] { uninstall_current_app(); },
+                                            theme_->hex(QStringLiteral("bg_danger")), QStringLiteral("#A8193F"));
+    uninstall_button->setObjectName(QStringLiteral("uninstall_button"));
+    row_layout->addWidget(uninstall_button);
+    layout->addWidget(row);
+    static_cast<QVBoxLayout*>(parent->layout())->addWidget(frame);
+}
+
+void ModernDesignInstaller::create_console_panel(QWidget* parent) {
+    QWidget* body = nullptr;
+    QWidget* card = create_card_with_header(parent, QStringLiteral("💻 控制台输出"),
+                                            theme_->hex(QStringLiteral("bg_danger")), &body);
+    card->setProperty("panel", QStringLiteral("console"));
+    console = new ui::ConsoleView(*theme_, is_macos(), [this] { clear_log(); }, [this] { save_log(); }, body);
+    body->layout()->addWidget(console);
+    log_text = console->text();
+    cards_[3] = card;
+}
+
+// --- console ------------------------------------------------------------------------------
+
+void ModernDesignInstaller::log(const QString& message) {
+    const QString stamp = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    console->append_line(QStringLiteral("[%1] %2").arg(stamp, message));
+    status_bar->set_message(message);
+    if (root->window_visible) {
+        log_flusher_->request();
+    } else {
+        console->scroll_to_end();
+    }
+}
+
+void ModernDesignInstaller::flush_log() {
+    if (log_flusher_) log_flusher_->flush();
+}
+
+void ModernDesignInstaller::clear_log() {
+    console->clear();
+    log(QStringLiteral(" Console cleared"));
+}
+
+void ModernDesignInstaller::save_log() {
+    QString filename;
+    if (save_log_chooser) {
+        filename = save_log_chooser();
+    } else {
+        QFileDialog chooser(root);
+        chooser.setAcceptMode(QFileDialog::AcceptSave);
+        chooser.setNameFilters({QStringLiteral("日志文件 (*.log)"), QStringLiteral("文本文件 (*.txt)"),
+                                QStringLiteral("所有文件 (*.*)")});
+        chooser.setDefaultSuffix(QStringLiteral("log"));
+        if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty()) {
+            filename = chooser.selectedFiles().constFirst();
+        }
+    }
+    if (filename.isEmpty()) return;
+
+    QString text = console->saved_text();
+#ifdef Q_OS_WIN
+    text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+#endif
+    QFile file(filename);
+    QString error;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        error = file.errorString();
+    } else {
+        const QByteArray bytes = text.toUtf8();
+        if (file.write(bytes) != bytes.size()) error = file.errorString();
+        file.close();
+        if (error.isEmpty() && file.error() != QFileDevice::NoError) error = file.errorString();
+    }
+    if (!error.isEmpty()) {
+        log(QStringLiteral("❌ 保存失败: %1").arg(error));
+        show_error(QStringLiteral("错误"), QStringLiteral("日志保存失败: %1").arg(error));
+        return;
+    }
+    log(QStringLiteral("💾 日志已保存: %1").arg(filename));
+    _show_modal_dialog(QStringLiteral("成功"), QStringLiteral("日志保存成功"), QStringLiteral("info"),
+                       {{QStringLiteral("确定"), true}});
+}
+
+void ModernDesignInstaller::align_header_segment() {}
+
+void ModernDesignInstaller::install_selected_version() {}
+
+void ModernDesignInstaller::uninstall_current_app() {}
+
+void ModernDesignInstaller::update_time() { status_bar->update_time(); }
+
+// --- dialogs ------------------------------------------------------------------------------
+
+std::optional<bool> ModernDesignInstaller::_show_modal_dialog(const QString& title, const QString& message,
+                                                              const QString& variant,
+                                                              const QList<ui::DialogButton>& buttons) {
+    flush_log();
+    return ui::show_modal_dialog(root, *theme_, title, message, variant, buttons);
+}
+
+void ModernDesignInstaller::show_error(const QString& title, const QString& message) {
+    _show_modal_dialog(title, message, QStringLiteral("error"), {{QStringLiteral("确定"), true}});
+}
+
+void ModernDesignInstaller::show_warning(const QString& title, const QString& message) {
+    _show_modal_dialog(title, message, QStringLiteral("warning"), {{QStringLiteral("确定"), true}});
+}
+
+bool ModernDesignInstaller::ask_yesno(const QString& title, const QString& message) {
+    return _show_modal_dialog(title, message, QStringLiteral("question"),
+                              {{QStringLiteral("否"), false}, {QStringLiteral("是"), true}})
+        .value_or(false);
+}
+
+void ModernDesignInstaller::center_window(QWidget* window, int width, int height) {
+    ui::center_window(window, root, width, height);
+}
+
+}  // namespace quillfern

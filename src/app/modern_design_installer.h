@@ -1,0 +1,140 @@
+#pragma once
+
+#include "app/main_window.h"
+#include "ui/dialogs.h"
+#include "ui/theme.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtCore/QTimer>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace quillfern {
+
+namespace ui {
+class ConsoleView;
+class FrameFlusher;
+class LogView;
+class StatusBar;
+class TextArea;
+class WorkspaceGrid;
+}  // namespace ui
+
+// What the controller needs to know about where it runs.
+struct InstallerEnvironment {
+    QString app_dir;  // directory of the running executable
+};
+
+// The program's one controller: owns every widget, timer and piece of state, and exposes the
+// program's operations. The logic of each subsystem lives in UI-free classes it delegates to.
+class ModernDesignInstaller final : public QObject {
+    Q_OBJECT
+public:
+    ModernDesignInstaller(MainWindow* root, InstallerEnvironment environment);
+    ~ModernDesignInstaller() override;
+    ModernDesignInstaller(const ModernDesignInstaller&) = delete;
+    ModernDesignInstaller& operator=(const ModernDesignInstaller&) = delete;
+
+    // --- shell -----------------------------------------------------------------------------
+    bool run_on_ui_thread(std::function<void()> call);
+    void refresh_all();
+    void _set_window_icon();
+    QString resource_dir() const;
+    bool packaged() const;
+
+    // --- theme -----------------------------------------------------------------------------
+    const ui::Theme& theme() const { return *theme_; }
+    QPushButton* create_modern_button(QWidget* parent, const QString& text, std::function<void()> command,
+                                      const QString& bg_color, const QString& hover_color);
+
+    // --- workspace -------------------------------------------------------------------------
+    void create_modern_interface();
+    void create_workspace(QWidget* parent);
+    void create_app_panel(QWidget* parent);
+    void create_version_panel(QWidget* parent);
+    void create_control_panel(QWidget* parent);
+    void create_console_panel(QWidget* parent);
+    void create_app_info_section(QWidget* parent);
+    void create_action_buttons(QWidget* parent);
+
+    // --- console and status bar -------------------------------------------------------------
+    void log(const QString& message);
+    void clear_log();
+    void save_log();
+    void update_time();
+    // Paints any line that log() held back; called before the UI thread blocks.
+    void flush_log();
+
+    // --- dialogs ---------------------------------------------------------------------------
+    std::optional<bool> _show_modal_dialog(const QString& title, const QString& message, const QString& variant,
+                                           const QList<ui::DialogButton>& buttons);
+    void show_error(const QString& title, const QString& message);
+    void show_warning(const QString& title, const QString& message);
+    bool ask_yesno(const QString& title, const QString& message);
+    void center_window(QWidget* window, int width, int height);
+
+    // --- header ----------------------------------------------------------------------------
+    void align_header_segment();
+
+    // --- device and install ----------------------------------------------------------------
+    void install_selected_version();
+    void uninstall_current_app();
+
+    // Stand-in for the save-file chooser (tests); empty result means cancelled.
+    std::function<QString()> save_log_chooser;
+
+    // --- state -----------------------------------------------------------------------------
+    MainWindow* root = nullptr;
+    double ui_scale = 1.0;
+    double system_dpi = 96.0;
+    std::optional<QString> hdc_path;
+
+    QPointer<QWidget> control_panel_content;
+    QPointer<QWidget> header_segment_container;
+    QPointer<QWidget> header_frame;
+    QPointer<QWidget> header_status_container;
+    QPointer<QWidget> header_left_section;
+
+    QString server_base_url;
+    QString download_dir;
+    QString api_key;
+
+    // --- widgets ---------------------------------------------------------------------------
+    QPointer<QWidget> main_frame;
+    QPointer<QFrame> control_panel_frame;
+    QPointer<ui::TextArea> app_info_text;
+    QPointer<QPushButton> install_button;
+    QPointer<QPushButton> uninstall_button;
+    QPointer<ui::LogView> log_text;
+    QPointer<QLabel> status_info;
+    QPointer<QLabel> time_label;
+    QPointer<ui::ConsoleView> console;
+    QPointer<ui::StatusBar> status_bar;
+    QPointer<ui::WorkspaceGrid> workspace_grid;
+
+private:
+    void create_header_bar();
+    QWidget* create_card_with_header(QWidget* parent, const QString& title, const QString& accent,
+                                     QWidget** body_out, QFrame** card_out = nullptr);
+
+    InstallerEnvironment environment_;
+    std::unique_ptr<ui::Theme> theme_;
+    ui::FrameFlusher* log_flusher_ = nullptr;
+    QWidget* content_area_ = nullptr;
+    QWidget* app_panel_body_ = nullptr;
+    QWidget* version_panel_body_ = nullptr;
+    std::array<QWidget*, 4> cards_{};
+};
+
+}  // namespace quillfern

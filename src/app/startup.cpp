@@ -1,0 +1,95 @@
+#include "app/startup.h"
+
+#include "app/platform.h"
+#include "app/resource_dir.h"
+#include "app/window_geometry.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTimer>
+#include <QtGui/QIcon>
+#include <QtGui/QImageReader>
+#include <QtGui/QScreen>
+#include <QtWidgets/QApplication>
+
+namespace quillfern {
+namespace {
+
+void post_show_finalize(MainWindow* root, ModernDesignInstaller* controller);
+
+void retry_foreground(MainWindow* root) {
+    const quintptr handle = root->winId();
+    if (!platform::force_foreground(handle)) {
+        QTimer::singleShot(250, root, [root] { platform::force_foreground(root->winId()); });
+    }
+}
+
+void post_show_finalize(MainWindow* root, ModernDesignInstaller* controller) {
+    if (root->post_show_finalized) return;
+    if (!root->is_mapped()) {
+        QTimer::singleShot(30, root, [root, controller] { post_show_finalize(root, controller); });
+        return;
+    }
+    root->post_show_finalized = true;
+    controller->align_header_segment();
+    root->setWindowOpacity(1.0);
+    root->raise();
+    root->activateWindow();
+    retry_foreground(root);
+    root->window_visible = true;
+}
+
+void show_root(MainWindow* root, ModernDesignInstaller* controller) {
+    root->show();
+    QTimer::singleShot(0, root, [root, controller] { post_show_finalize(root, controller); });
+    QTimer::singleShot(30, root, [root, controller] { post_show_finalize(root, controller); });
+}
+
+std::optional<double> measure_dpi(MainWindow* root) {
+#ifdef Q_OS_WIN
+    if (auto native = platform::native_window_dpi(root->winId()); native && *native != 0.0) return native;
+#endif
+    if (const QScreen* screen = root->screen()) {
+        const double dpi = screen->logicalDotsPerInch();
+        if (dpi != 0.0) return dpi;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void apply_window_icon(QWidget* window, const QString& resource_dir) {
+    const QString path = QDir(resource_dir).filePath(QStringLiteral("logo.png"));
+    if (!QFileInfo::exists(path)) return;
+    QImage image = QImageReader(path).read();
+    if (image.isNull()) return;
+    if (image.format() != QImage::Format_ARGB32) image = image.convertToFormat(QImage::Format_ARGB32);
+    const QIcon icon(QPixmap::fromImage(image));
+    window->setWindowIcon(icon);
+    QApplication::setWindowIcon(icon);
+}
+
+Application start_application(const InstallerEnvironment& environment) {
+    Application app;
+    app.root = std::make_unique<MainWindow>();
+    MainWindow* root = app.root.get();
+    root->hide();
+    root->resize(1400, 900);
+    apply_window_icon(root, resource_location(environment.app_dir).dir);
+    root->system_dpi = measure_dpi(root);
+
+    const QScreen* screen = root->screen() ? root->screen() : QGuiApplication::primaryScreen();
+    const QSize screen_size = screen ? screen->geometry().size() : QSize(1400 * 3 / 2, 900 * 5 / 4);
+    const QSize size = initial_window_size(screen_size);
+    const QPoint position = center_xy(size, platform::work_area(), screen_size);
+    root->resize(size);
+    root->move(position);
+
+    app.controller = new ModernDesignInstaller(root, environment);
+    root->window_visible = false;
+    ModernDesignInstaller* controller = app.controller;
+    QTimer::singleShot(0, root, [root, controller] { show_root(root, controller); });
+    return app;
+}
+
+}  // namespace quillfern

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "app/modern_design_installer.h"
+
+#include <memory>
+
+namespace quillfern {
+
+// The window-icon step: logo.png from the resource directory becomes the icon of the main
+// window and of every later top-level window. Silent when the file is missing or unreadable.
+void apply_window_icon(QWidget* window, const QString& resource_dir);
+
+// Start-up up to the event loop: creates the hidden main window, sizes and centres it,
+// constructs the controller and schedules the show sequence. The caller runs the event loop.
+struct Application {
+    std::unique_ptr<MainWindow> root;
+    ModernDesignInstaller* controller = nullptr;  // owned by root
+};
+Application start_application(const InstallerEnvironment& environment);
+
+}  // namespace quillfern

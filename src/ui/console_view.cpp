@@ -1,0 +1,156 @@
+#include "ui/console_view.h"
+
+#include "ui/log_view.h"
+#include "ui/scroll_bar.h"
+#include "ui/theme.h"
+#include "ui/workspace.h"
+
+#include <QtCore/QTime>
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextCursor>
+#include <QtGui/QTextDocument>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QVBoxLayout>
+
+namespace quillfern::ui {
+namespace {
+
+constexpr int kFrameMs = 16;
+
+}  // namespace
+
+FrameFlusher::FrameFlusher(QObject* parent) : QObject(parent) {
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, &FrameFlusher::flush);
+}
+
+void FrameFlusher::add(QWidget* widget, std::function<void()> before_paint) {
+    targets_.append({widget, std::move(before_paint)});
+}
+
+void FrameFlusher::request() {
+    dirty_ = true;
+    if (!since_paint_.isValid() || since_paint_.elapsed() >= kFrameMs) {
+        paint_now();
+    } else if (!timer_.isActive()) {
+        timer_.start(kFrameMs - static_cast<int>(since_paint_.elapsed()));
+    }
+}
+
+void FrameFlusher::flush() {
+    if (dirty_) paint_now();
+}
+
+void FrameFlusher::paint_now() {
+    dirty_ = false;
+    timer_.stop();
+    for (const Target& target : targets_) {
+        if (!target.widget || !target.widget->isVisible()) continue;
+        if (target.before_paint) target.before_paint();
+        target.widget->repaint();
+    }
+    since_paint_.start();
+}
+
+ConsoleView::ConsoleView(Theme& theme, bool mac, std::function<void()> on_clear,
+                         std::function<void()> on_save, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("console"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, theme.color(QStringLiteral("bg_card")));
+    setPalette(pal);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+
+    auto* container = new QWidget(this);
+    container->setObjectName(QStringLiteral("text_container"));
+    container->setAutoFillBackground(true);
+    QPalette container_palette = container->palette();
+    container_palette.setColor(QPalette::Window, theme.color(QStringLiteral("bg_primary")));
+    container->setPalette(container_palette);
+    auto* container_layout = new QHBoxLayout(container);
+    container_layout->setContentsMargins(0, 0, 0, 0);
+    container_layout->setSpacing(0);
+    text_ = new LogView(mac ? 11 : 10, container);
+    text_->setObjectName(QStringLiteral("log_text"));
+    text_->setFont(theme.font(QStringLiteral("mono")));
+    QPalette text_palette = text_->palette();
+    text_palette.setColor(QPalette::Base, QColor(QStringLiteral("#0F1419")));
+    text_palette.setColor(QPalette::Text, theme.color(QStringLiteral("text_primary")));
+    text_palette.setColor(QPalette::Highlight, theme.color(QStringLiteral("hover")));
+    text_->setPalette(text_palette);
+    text_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    scroll_bar_ = create_modern_scrollbar(theme, container, text_);
+    container_layout->addWidget(text_, 1);
+    container_layout->addWidget(scroll_bar_);
+    layout->addWidget(container, 1);
+
+    auto* column = new QWidget(this);
+    auto* column_layout = new QVBoxLayout(column);
+    column_layout->setContentsMargins(0, 0, 0, 0);
+    column_layout->setSpacing(8);
+    const QString muted = theme.hex(QStringLiteral("text_muted"));
+    const QString secondary = theme.hex(QStringLiteral("text_secondary"));
+    clear_button_ = theme.create_modern_button(column, QStringLiteral("清除"), std::move(on_clear), muted, secondary);
+    clear_button_->setObjectName(QStringLiteral("clear_log_button"));
+    save_button_ = theme.create_modern_button(column, QStringLiteral("保存"), std::move(on_save), muted, secondary);
+    save_button_->setObjectName(QStringLiteral("save_log_button"));
+    column_layout->addWidget(clear_button_);
+    column_layout->addWidget(save_button_);
+    column_layout->addStretch(1);
+    layout->addWidget(column, 0);
+}
+
+void ConsoleView::append_line(const QString& line) {
+    text_->append_text(line);
+    text_->append_text(u"\n");
+}
+
+void ConsoleView::scroll_to_end() { text_->scroll_to_end(); }
+
+void ConsoleView::clear() { text_->clear(); }
+
+QString ConsoleView::saved_text() const {
+    // Logged lines each end in a line end; the saved file gets one more after them.
+    return text_->text() + u'\n';
+}
+
+StatusBar::StatusBar(const Theme& theme, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("status_bar"));
+    setFixedHeight(30);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, theme.color(QStringLiteral("bg_secondary")));
+    setPalette(pal);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(20, 5, 20, 5);
+    layout->setSpacing(40);
+    status_info_ = new QLabel(QStringLiteral("就绪"), this);
+    status_info_->setObjectName(QStringLiteral("status_info"));
+    status_info_->setFont(theme.font(QStringLiteral("small")));
+    status_info_->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hex(QStringLiteral("text_secondary"))));
+    status_info_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    time_label_ = new QLabel(this);
+    time_label_->setObjectName(QStringLiteral("time_label"));
+    time_label_->setFont(theme.font(QStringLiteral("small")));
+    time_label_->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hex(QStringLiteral("text_muted"))));
+    layout->addWidget(status_info_, 1);
+    layout->addWidget(time_label_, 0);
+    update_time();
+}
+
+void StatusBar::set_message(const QString& message) { status_info_->setText(message); }
+
+void StatusBar::update_time() {
+    time_label_->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    QTimer::singleShot(1000, this, &StatusBar::update_time);
+}
+
+}  // namespace quillfern::ui

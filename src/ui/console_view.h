@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+namespace quillfern::ui {
+
+class Theme;
+class LogView;
+class ModernScrollBar;
+
+// Forces freshly logged text onto the screen, at most once per display frame. A skipped paint
+// is done by a short timer, or by flush() before the UI thread blocks in a long call.
+class FrameFlusher final : public QObject {
+    Q_OBJECT
+public:
+    explicit FrameFlusher(QObject* parent = nullptr);
+    void add(QWidget* widget, std::function<void()> before_paint = {});
+    void request();
+    void flush();
+
+private:
+    void paint_now();
+
+    struct Target {
+        QPointer<QWidget> widget;
+        std::function<void()> before_paint;
+    };
+    QList<Target> targets_;
+    QElapsedTimer since_paint_;
+    QTimer timer_;
+    bool dirty_ = false;
+};
+
+// The console: the log text area and its "清除" / "保存" buttons.
+class ConsoleView final : public QWidget {
+    Q_OBJECT
+public:
+    ConsoleView(Theme& theme, bool mac, std::function<void()> on_clear,
+                std::function<void()> on_save, QWidget* parent = nullptr);
+
+    LogView* text() const { return text_; }
+    QPushButton* clear_button() const { return clear_button_; }
+    QPushButton* save_button() const { return save_button_; }
+
+    // Appends one logged line (a line end is added) and keeps the end in view.
+    void append_line(const QString& line);
+    void clear();
+    // The whole text as the saved log file holds it: every line ended, plus one more line end.
+    QString saved_text() const;
+    void scroll_to_end();
+
+private:
+    LogView* text_ = nullptr;
+    ModernScrollBar* scroll_bar_ = nullptr;
+    QPushButton* clear_button_ = nullptr;
+    QPushButton* save_button_ = nullptr;
+};
+
+// The status bar: last message at the left, the clock at the right.
+class StatusBar final : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatusBar(const Theme& theme, QWidget* parent = nullptr);
+    QLabel* status_info() const { return status_info_; }
+    QLabel* time_label() const { return time_label_; }
+    void set_message(const QString& message);
+    // One clock tick: show the time and schedule the next tick in 1000 ms.
+    void update_time();
+
+private:
+    QLabel* status_info_ = nullptr;
+    QLabel* time_label_ = nullptr;
+};
+
+}  // namespace quillfern::ui
