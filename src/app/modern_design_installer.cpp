@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "app/ui_thread.h"
 #include "ui/console_view.h"
+#include "ui/list_views.h"
 #include "ui/log_view.h"
 #include "ui/scroll_bar.h"
 #include "ui/workspace.h"
@@ -60,6 +61,9 @@ ModernDesignInstaller::ModernDesignInstaller(MainWindow* root_window, InstallerE
         log(QStringLiteral("UI: dpi=%1 qt_px_per_pt=%2 ui_scale=%3")
                 .arg(dpi, float_text(qt_scale), float_text(ui_scale)));
     }
+
+    _set_window_icon();
+    setup_window_drag();
 }
 
 ModernDesignInstaller::~ModernDesignInstaller() = default;
@@ -118,15 +122,6 @@ void ModernDesignInstaller::create_modern_interface() {
     log_flusher_->add(status_info);
 }
 
-void ModernDesignInstaller::create_header_bar() {
-    auto* header = new QFrame(main_frame);
-    header->setObjectName(QStringLiteral("header_frame"));
-    header->setFixedHeight(theme_->scaled(70));
-    header->setStyleSheet(QStringLiteral("QFrame#header_frame { background: %1; }")
-                              .arg(theme_->hex(QStringLiteral("bg_secondary"))));
-    header_frame = header;
-}
-
 void ModernDesignInstaller::create_workspace(QWidget* parent) {
     workspace_grid = new ui::WorkspaceGrid(is_macos(), parent);
     workspace_grid->setObjectName(QStringLiteral("workspace_grid"));
@@ -164,6 +159,9 @@ void ModernDesignInstaller::create_app_panel(QWidget* parent) {
     card->setProperty("panel", QStringLiteral("app"));
     app_panel_body_ = body;
     cards_[0] = card;
+    app_tree = create_modern_app_treeview(body);
+    body->layout()->addWidget(app_tree->container());
+    connect(app_tree, &QTreeWidget::itemSelectionChanged, this, [this] { on_app_select(); });
 }
 
 void ModernDesignInstaller::create_version_panel(QWidget* parent) {
@@ -173,6 +171,9 @@ void ModernDesignInstaller::create_version_panel(QWidget* parent) {
     card->setProperty("panel", QStringLiteral("version"));
     version_panel_body_ = body;
     cards_[1] = card;
+    version_tree = create_modern_treeview(body);
+    body->layout()->addWidget(version_tree->container());
+    connect(version_tree, &QTreeWidget::itemSelectionChanged, this, [this] { on_version_select(); });
 }
 
 void ModernDesignInstaller::create_control_panel(QWidget* parent) {
@@ -183,6 +184,7 @@ void ModernDesignInstaller::create_control_panel(QWidget* parent) {
     control_panel_frame = card;
     control_panel_content = body;
     cards_[2] = card;
+    schedule_header_segment_align();
     create_app_info_section(body);
     create_action_buttons(body);
     static_cast<QVBoxLayout*>(body->layout())->addStretch(1);
@@ -299,7 +301,15 @@ void ModernDesignInstaller::save_log() {
                        {{QStringLiteral("确定"), true}});
 }
 
-void ModernDesignInstaller::align_header_segment() {}
+void ModernDesignInstaller::get_device_udid() {}
+
+void ModernDesignInstaller::configure_server() {}
+
+void ModernDesignInstaller::on_app_select() {}
+
+void ModernDesignInstaller::on_version_select() {}
+
+void ModernDesignInstaller::_on_version_tree_scroll() {}
 
 void ModernDesignInstaller::install_selected_version() {}
 

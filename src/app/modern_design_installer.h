@@ -24,7 +24,14 @@ namespace quillfern {
 
 namespace ui {
 class ConsoleView;
+class AppListView;
 class FrameFlusher;
+class InstallSpinner;
+class LogoWidget;
+class SegmentedControl;
+class StatusIndicator;
+class Toast;
+class VersionTableView;
 class LogView;
 class StatusBar;
 class TextArea;
@@ -84,8 +91,30 @@ public:
     bool ask_yesno(const QString& title, const QString& message);
     void center_window(QWidget* window, int width, int height);
 
-    // --- header ----------------------------------------------------------------------------
+    // --- header bar and window drag ---------------------------------------------------------
+    void create_header_bar();
+    void schedule_header_segment_align();
     void align_header_segment();
+    void draw_modern_icon(ui::LogoWidget* canvas);
+    void update_status_indicator(const QString& status);
+    void create_pulse_animation();
+    void setup_window_drag();
+    bool header_align_pending() const { return header_align_timer_.isActive(); }
+    int header_align_passes() const { return header_align_passes_; }
+
+    // --- list views, toast, spinner ---------------------------------------------------------
+    ui::AppListView* create_modern_app_treeview(QWidget* parent);
+    ui::VersionTableView* create_modern_treeview(QWidget* parent);
+    void show_toast(const QString& message);
+    void _install_spinner_start(const QString& base_text = {});
+    void _install_spinner_stop();
+
+    // --- segments and selections (filled in by their subsystems) ---------------------------
+    void get_device_udid();
+    void configure_server();
+    void on_app_select();
+    void on_version_select();
+    void _on_version_tree_scroll();
 
     // --- device and install ----------------------------------------------------------------
     void install_selected_version();
@@ -122,9 +151,25 @@ public:
     QPointer<ui::ConsoleView> console;
     QPointer<ui::StatusBar> status_bar;
     QPointer<ui::WorkspaceGrid> workspace_grid;
+    QPointer<ui::AppListView> app_tree;
+    QPointer<ui::VersionTableView> version_tree;
+    QPointer<ui::StatusIndicator> status_indicator;
+    QPointer<QLabel> status_text;
+    QPointer<ui::SegmentedControl> header_segments;
+    QPointer<ui::LogoWidget> header_logo;
+    QPointer<ui::Toast> _toast_window;
+
+    // Window drag state.
+    bool _window_drag_active = false;
+    int drag_start_x = 0;
+    int drag_start_y = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public:
 
 private:
-    void create_header_bar();
     QWidget* create_card_with_header(QWidget* parent, const QString& title, const QString& accent,
                                      QWidget** body_out, QFrame** card_out = nullptr);
 
@@ -135,6 +180,13 @@ private:
     QWidget* app_panel_body_ = nullptr;
     QWidget* version_panel_body_ = nullptr;
     std::array<QWidget*, 4> cards_{};
+    QTimer header_align_timer_;
+    int header_align_passes_ = 0;
+    bool drag_bound_ = false;
+    std::pair<int, quint64> last_mouse_event_{};
+    QPoint drag_pointer_origin_;
+    QPoint drag_window_origin_;
+    ui::InstallSpinner* spinner_ = nullptr;
 };
 
 }  // namespace quillfern

@@ -1,0 +1,267 @@
+#include "ui/list_views.h"
+
+#include "ui/scroll_bar.h"
+#include "ui/theme.h"
+
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyledItemDelegate>
+
+#include <algorithm>
+
+namespace quillfern::ui {
+namespace {
+
+constexpr int kSeparatorRetryMs = 50;
+constexpr double kNearEnd = 0.95;
+
+class RowHeightDelegate final : public QStyledItemDelegate {
+public:
+    RowHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), height_};
+    }
+
+private:
+    int height_;
+};
+
+}  // namespace
+
+StripedListView::StripedListView(const Theme& theme, QWidget* parent)
+    : QTreeWidget(nullptr),
+      even_(theme.color(QStringLiteral("bg_secondary"))),
+      odd_(theme.color(QStringLiteral("bg_card"))),
+      row_height_(theme.list_row_height()) {
+    container_ = new QWidget(parent);
+    container_->setObjectName(QStringLiteral("list_container"));
+    container_->setAutoFillBackground(true);
+    QPalette pal = container_->palette();
+    pal.setColor(QPalette::Window, theme.color(QStringLiteral("bg_card")));
+    container_->setPalette(pal);
+    auto* layout = new QHBoxLayout(container_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    setParent(container_);
+
+    setStyleSheet(theme.list_style_sheet());
+    setFont(theme.font(QStringLiteral("body")));
+    header()->setFont(theme.heading_font());
+    setFrameShape(QFrame::NoFrame);
+    setRootIsDecorated(false);
+    setIndentation(0);
+    setUniformRowHeights(true);
+    setItemDelegate(new RowHeightDelegate(row_height_, this));
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setAllColumnsShowFocus(true);
+
+    scroll_bar_ = create_modern_scrollbar(theme, container_, this);
+    layout->addWidget(this, 1);
+    layout->addWidget(scroll_bar_);
+    scroll_bar_->raise();
+}
+
+QSize StripedListView::sizeHint() const {
+    const int heading = isHeaderHidden() ? 0 : header()->sizeHint().height();
+    return {QTreeWidget::sizeHint().width(), 12 * row_height_ + heading};
+}
+
+void StripedListView::clear_rows() {
+    rows_.clear();
+    clear();
+}
+
+bool StripedListView::add_row(const QString& id, const QStringList& cells, bool even) {
+    if (rows_.contains(id)) return false;
+    auto* item = new QTreeWidgetItem(cells);
+    item->setData(0, Qt::UserRole, id);
+    const QColor background = even ? even_ : odd_;
+    for (int c = 0; c < columnCount(); ++c) {
+        item->setBackground(c, background);
+        item->setTextAlignment(c, cell_alignment_.value(c, Qt::AlignLeft) | Qt::AlignVCenter);
+    }
+    addTopLevelItem(item);
+    rows_.insert(id, item);
+    return true;
+}
+
+bool StripedListView::select_row(const QString& id) {
+    QTreeWidgetItem* item = rows_.value(id);
+    if (!item) return false;
+    const QModelIndex index = indexFromItem(item);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollToItem(item);
+    return true;
+}
+
+void StripedListView::deselect_all() { clearSelection(); }
+
+QStringList StripedListView::selected_ids() const {
+    QStringList ids;
+    // In row order, like the toolkit's selection.
+    QList<QTreeWidgetItem*> items = selectedItems();
+    std::sort(items.begin(), items.end(), [this](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+        return indexOfTopLevelItem(a) < indexOfTopLevelItem(b);
+    });
+    for (QTreeWidgetItem* item : items) ids.append(row_id(item));
+    return ids;
+}
+
+QString StripedListView::row_id(const QTreeWidgetItem* item) const {
+    return item ? item->data(0, Qt::UserRole).toString() : QString();
+}
+
+// --- app list -----------------------------------------------------------------------------
+
+AppListView::AppListView(const Theme& theme, QWidget* parent) : StripedListView(theme, parent) {
+    setObjectName(QStringLiteral("app_tree"));
+    setColumnCount(1);
+    setHeaderHidden(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    header()->setMinimumSectionSize(1);
+    header()->resizeSection(0, 220);
+    header()->setStretchLastSection(true);
+    cell_alignment_ = {Qt::AlignLeft};
+}
+
+// --- version table ------------------------------------------------------------------------
+
+VersionTableView::VersionTableView(const Theme& theme, QWidget* parent)
+    : StripedListView(theme, parent), separator_color_(theme.color(QStringLiteral("border"))) {
+    setObjectName(QStringLiteral("version_tree"));
+    setColumnCount(4);
+    setHeaderLabels({QStringLiteral("编号"), QStringLiteral("版本"), QStringLiteral("发布日期"), QStringLiteral("描述")});
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    const int widths[4] = {120, 100, 140, 200};
+    const Qt::Alignment heading_align[4] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignHCenter, Qt::AlignHCenter};
+    const Qt::Alignment cell_align[4] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignHCenter, Qt::AlignLeft};
+    QHeaderView* heading = header();
+    heading->setStretchLastSection(false);
+    heading->setSectionsMovable(false);
+    heading->setMinimumSectionSize(20);
+    for (int c = 0; c < 4; ++c) {
+        heading->setSectionResizeMode(c, QHeaderView::Interactive);
+        heading->resizeSection(c, widths[c]);
+        headerItem()->setTextAlignment(c, heading_align[c] | Qt::AlignVCenter);
+        cell_alignment_.append(cell_align[c]);
+        column_shares_[static_cast<size_t>(c)] = widths[c] / 560.0;
+    }
+
+    for (QFrame*& line : separators_) {
+        line = new QFrame(container_);
+        line->setObjectName(QStringLiteral("column_separator"));
+        line->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->setFixedWidth(1);
+        line->setAutoFillBackground(true);
+        line->hide();
+    }
+
+    view_report_.setSingleShot(true);
+    view_report_.setInterval(0);
+    connect(&view_report_, &QTimer::timeout, this, &VersionTableView::report_view);
+    // The timer is the context: it goes before the base class tears the model down.
+    auto schedule = [this] { schedule_view_report(); };
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, &view_report_, schedule);
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, &view_report_, schedule);
+    connect(model(), &QAbstractItemModel::rowsInserted, &view_report_, schedule);
+    connect(model(), &QAbstractItemModel::rowsRemoved, &view_report_, schedule);
+    connect(model(), &QAbstractItemModel::modelReset, &view_report_, schedule);
+    connect(heading, &QHeaderView::sectionResized, &view_report_, [this] {
+        if (!fitting_) {
+            // A heading border dragged by the user: the new widths set the shares.
+            double total = 0;
+            for (int c = 0; c < 4; ++c) total += header()->sectionSize(c);
+            for (int c = 0; c < 4 && total > 0; ++c) column_shares_[static_cast<size_t>(c)] = header()->sectionSize(c) / total;
+        }
+        update_column_separators();
+    });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, &view_report_,
+            [this] { QTimer::singleShot(0, this, &VersionTableView::update_column_separators); });
+    QTimer::singleShot(0, this, &VersionTableView::update_column_separators);
+}
+
+std::pair<double, double> VersionTableView::vertical_fractions() const {
+    const double content = static_cast<double>(topLevelItemCount()) * row_height();
+    const double view = viewport()->height();
+    if (content <= 0 || content <= view) return {0.0, 1.0};
+    const double top = verticalScrollBar()->value();
+    return {top / content, std::min(1.0, (top + view) / content)};
+}
+
+void VersionTableView::schedule_view_report() {
+    if (!view_report_.isActive()) view_report_.start();
+}
+
+void VersionTableView::report_view() {
+    update_column_separators();
+    if (vertical_fractions().second > kNearEnd && on_near_end) on_near_end();
+}
+
+void VersionTableView::update_column_separators() {
+    if (!isVisible() || height() <= 1) {
+        QTimer::singleShot(kSeparatorRetryMs, this, &VersionTableView::update_column_separators);
+        return;
+    }
+    QHeaderView* heading = header();
+    const int base = x() + viewport()->x();
+    const int xs[3] = {base + heading->sectionViewportPosition(1), base + heading->sectionViewportPosition(2),
+                       base + heading->sectionViewportPosition(3)};
+    const int scroll_x = scroll_bar_ ? scroll_bar_->x() : INT_MAX;
+    for (int i = 0; i < 3; ++i) {
+        QFrame* line = separators_[static_cast<size_t>(i)];
+        QPalette pal = line->palette();
+        if (pal.color(QPalette::Window) != separator_color_) {
+            pal.setColor(QPalette::Window, separator_color_);
+            line->setPalette(pal);
+        }
+        if (xs[i] >= scroll_x) {
+            line->hide();
+            continue;
+        }
+        line->setGeometry(xs[i], y(), 1, height());
+        line->show();
+    }
+    for (QFrame* line : separators_) line->raise();
+    if (scroll_bar_) scroll_bar_->raise();
+}
+
+void VersionTableView::fit_columns() {
+    const int width = viewport()->width();
+    if (width <= 0) return;
+    fitting_ = true;
+    int given = 0;
+    for (int c = 0; c < 4; ++c) {
+        const int size = c == 3 ? width - given : static_cast<int>(width * column_shares_[static_cast<size_t>(c)]);
+        given += size;
+        header()->resizeSection(c, std::max(header()->minimumSectionSize(), size));
+    }
+    fitting_ = false;
+}
+
+void VersionTableView::showEvent(QShowEvent* event) {
+    StripedListView::showEvent(event);
+    QTimer::singleShot(0, this, &VersionTableView::update_column_separators);
+}
+
+void VersionTableView::resizeEvent(QResizeEvent* event) {
+    StripedListView::resizeEvent(event);
+    fit_columns();
+    QTimer::singleShot(kSeparatorRetryMs, this, &VersionTableView::update_column_separators);
+    schedule_view_report();
+}
+
+void VersionTableView::moveEvent(QMoveEvent* event) {
+    StripedListView::moveEvent(event);
+    QTimer::singleShot(kSeparatorRetryMs, this, &VersionTableView::update_column_separators);
+}
+
+void VersionTableView::mouseReleaseEvent(QMouseEvent* event) {
+    StripedListView::mouseReleaseEvent(event);
+    update_column_separators();
+}
+
+}  // namespace quillfern::ui

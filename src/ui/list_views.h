@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QtCore/QHash>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QTreeWidget>
+
+#include <array>
+#include <functional>
+
+class QFrame;
+
+namespace quillfern::ui {
+
+class Theme;
+class ModernScrollBar;
+
+// A list view with row ids, the "even"/"odd" stripes, the theme's rows and a themed scroll bar,
+// all held in `container()`, which the caller places.
+class StripedListView : public QTreeWidget {
+    Q_OBJECT
+public:
+    StripedListView(const Theme& theme, QWidget* parent);
+
+    QWidget* container() const { return container_; }
+    ModernScrollBar* scroll_bar() const { return scroll_bar_; }
+
+    void clear_rows();
+    // Appends a row; false when a row with this id exists already.
+    bool add_row(const QString& id, const QStringList& cells, bool even);
+    bool has_row(const QString& id) const { return rows_.contains(id); }
+    // Selects a row (raising the selection signal like a click) and scrolls it into view.
+    bool select_row(const QString& id);
+    void deselect_all();
+    QStringList selected_ids() const;
+    QString row_id(const QTreeWidgetItem* item) const;
+    QTreeWidgetItem* row(const QString& id) const { return rows_.value(id); }
+    int row_height() const { return row_height_; }
+
+    QSize sizeHint() const override;
+
+protected:
+    QWidget* container_ = nullptr;
+    QList<Qt::Alignment> cell_alignment_;
+    ModernScrollBar* scroll_bar_ = nullptr;
+
+private:
+    QHash<QString, QTreeWidgetItem*> rows_;
+    QColor even_;
+    QColor odd_;
+    int row_height_ = 40;
+};
+
+// The app list: one column, no heading, one selected row at most.
+class AppListView final : public StripedListView {
+    Q_OBJECT
+public:
+    AppListView(const Theme& theme, QWidget* parent);
+};
+
+// The version table with its column separators and near-end report.
+class VersionTableView final : public StripedListView {
+    Q_OBJECT
+public:
+    VersionTableView(const Theme& theme, QWidget* parent);
+
+    // Called whenever the view changes and its lower edge lies beyond 0.95 of the content.
+    std::function<void()> on_near_end;
+
+    // First and last visible fractions of the vertical range (0..1).
+    std::pair<double, double> vertical_fractions() const;
+    const std::array<QFrame*, 3>& column_separators() const { return separators_; }
+    QColor separator_color() const { return separator_color_; }
+    void update_column_separators();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void schedule_view_report();
+    void report_view();
+    void fit_columns();
+
+    std::array<QFrame*, 3> separators_{};
+    QColor separator_color_;
+    QTimer view_report_;
+    // Each column's share of the width; every column stretches with the table.
+    std::array<double, 4> column_shares_{};
+    bool fitting_ = false;
+};
+
+}  // namespace quillfern::ui

@@ -1,0 +1,221 @@
+// Header bar: geometry, alignment, logo, segments, status indicator and the window drag.
+#include "app/modern_design_installer.h"
+#include "app/ui_thread.h"
+#include "ui/header_bar.h"
+#include "ui/lanczos.h"
+#include "ui_support.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QPainter>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+
+using namespace quillfern;
+
+class TestHeader final : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir home_;
+    std::unique_ptr<test::ScopedEnv> config_env_;
+    std::unique_ptr<MainWindow> root_;
+    ModernDesignInstaller* app_ = nullptr;
+
+    void start() {
+        UiThread::install();
+        config_env_ = std::make_unique<test::ScopedEnv>("XDG_CONFIG_HOME", home_.filePath(QStringLiteral("config")).toUtf8());
+        root_ = std::make_unique<MainWindow>();
+        root_->resize(1280, 864);
+        root_->move(100, 50);
+        app_ = new ModernDesignInstaller(root_.get(), {home_.filePath(QStringLiteral("app"))});
+        root_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(root_.get()));
+        root_->window_visible = true;
+        QTRY_VERIFY(app_->header_segment_container->x() > 0);
+    }
+
+    int segment_right_gap() const {
+        const QWidget* seg = app_->header_segment_container;
+        const QWidget* card = app_->control_panel_frame;
+        return (seg->mapToGlobal(QPoint(0, 0)).x() + seg->width()) - (card->mapToGlobal(QPoint(0, 0)).x() + card->width());
+    }
+
+private Q_SLOTS:
+    void cleanup() {
+        root_.reset();
+        config_env_.reset();
+    }
+
+    void geometry_follows_the_scale_data() {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QList<int>>("sizes");  // H, L, W, Hs, r, hr, right offset, title gap
+        QTest::newRow("1.0") << 1.0 << QList<int>{70, 40, 240, 32, 12, 16, 2, 12};
+        QTest::newRow("1.25") << 1.25 << QList<int>{88, 50, 300, 40, 15, 20, 2, 15};
+        QTest::newRow("1.5") << 1.5 << QList<int>{105, 60, 360, 48, 18, 24, 3, 18};
+        QTest::newRow("2.0") << 2.0 << QList<int>{140, 80, 480, 64, 24, 32, 4, 24};
+    }
+    void geometry_follows_the_scale() {
+        QFETCH(double, scale);
+        QFETCH(QList<int>, sizes);
+        const ui::HeaderGeometry g = ui::header_geometry(scale);
+        QCOMPARE((QList<int>{g.height, g.logo, g.segment_width, g.segment_height, g.radius, g.half_height,
+                             g.right_offset, g.title_gap}),
+                 sizes);
+    }
+
+    void alignment_places_both_groups() {
+        ui::HeaderAlignmentInput in;
+        in.control_right = 1260;
+        in.header_left = 0;
+        in.header_height = 70;
+        in.segment = QSize(240, 32);
+        in.status = QSize(120, 24);
+        in.left_section_right = 200;
+        const ui::HeaderAlignment wide = ui::compute_header_alignment(in);
+        QCOMPARE(wide.segment, QPoint(1022, 19));
+        QCOMPARE(wide.status, QPoint(1022 - 14 - 120, 23));
+        // Too narrow: the status group starts at the title block plus the gap, over the segments.
+        in.control_right = 500;
+        const ui::HeaderAlignment narrow = ui::compute_header_alignment(in);
+        QCOMPARE(narrow.segment.x(), 262);
+        QCOMPARE(narrow.status.x(), 212);
+        // Negative x is not clamped.
+        in.control_right = 100;
+        in.left_section_right.reset();
+        QCOMPARE(ui::compute_header_alignment(in).segment.x(), -138);
+    }
+
+    void fallback_logo_geometry_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QList<int>>("expected");  // disc x0 y0 x1 y1, diamond 4 points
+        QTest::newRow("40") << 40 << QList<int>{2, 2, 38, 38, 20, 8, 11, 20, 20, 32, 29, 20};
+        QTest::newRow("50") << 50 << QList<int>{2, 2, 48, 48, 25, 10, 13, 25, 25, 40, 37, 25};
+        QTest::newRow("60") << 60 << QList<int>{3, 3, 57, 57, 30, 13, 16, 30, 30, 47, 44, 30};
+    }
+    void fallback_logo_geometry() {
+        QFETCH(int, size);
+        QFETCH(QList<int>, expected);
+        const ui::FallbackLogo logo = ui::fallback_logo_geometry(size, size);
+        QList<int> actual{logo.disc.left(), logo.disc.top(), logo.disc.right(), logo.disc.bottom()};
+        for (const QPoint& p : logo.diamond) actual << p.x() << p.y();
+        QCOMPARE(actual, expected);
+    }
+
+    void round_logo_is_smooth_and_transparent_outside_the_circle() {
+        QImage icon(256, 256, QImage::Format_ARGB32);
+        icon.fill(QColor(58, 134, 184));
+        const QImage logo = ui::make_round_logo(icon, 40, 40);
+        QCOMPARE(logo.size(), QSize(36, 36));
+        QCOMPARE(qAlpha(logo.pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(logo.pixel(18, 18)), 255);
+        QCOMPARE(QColor(logo.pixel(18, 18)).blue(), 184);
+        // The rim is anti-aliased: some pixels lie strictly between transparent and opaque.
+        int partial = 0;
+        for (int x = 0; x < 36; ++x) {
+            const int a = qAlpha(logo.pixel(x, 18));
+            if (a > 0 && a < 255) ++partial;
+        }
+        QVERIFY(partial >= 2);
+        // A flat image stays flat through the resampler.
+        const QImage flat = ui::lanczos_resize(icon, 17, 9);
+        QCOMPARE(flat.pixelColor(8, 4).rgb(), QColor(58, 134, 184).rgb());
+    }
+
+    void missing_or_broken_logo_falls_back() {
+        QTemporaryDir dir;
+        ui::Theme theme(96.0);
+        ui::LogoWidget logo(theme, 40);
+        logo.draw_from(dir.filePath(QStringLiteral("logo.ico")));
+        QVERIFY(logo.uses_fallback());
+        QFile broken(dir.filePath(QStringLiteral("broken.ico")));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("not an icon");
+        broken.close();
+        logo.draw_from(broken.fileName());
+        QVERIFY(logo.uses_fallback());
+        logo.draw_from(test::source_path(QStringLiteral("resources/logo.ico")));
+        QVERIFY(!logo.uses_fallback());
+    }
+
+    void a_segment_runs_its_command_on_the_press() {
+        ui::Theme theme(96.0);
+        int runs[3] = {0, 0, 0};
+        ui::SegmentedControl control(theme, ui::header_geometry(1.0),
+                                     {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
+                                     {[&] { ++runs[0]; }, [&] { ++runs[1]; }, [&] { ++runs[2]; }});
+        control.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&control));
+        QCOMPARE(control.bounds(), (std::array<int, 3>{80, 160, 240}));
+        QTest::mouseMove(&control, QPoint(100, 10));
+        QCOMPARE(control.highlighted(), 1);
+        QTest::mousePress(&control, Qt::LeftButton, {}, QPoint(100, 10));
+        QCOMPARE(runs[1], 1);  // before the release
+        QCOMPARE(control.highlighted(), 1);
+        QTest::mouseRelease(&control, Qt::LeftButton, {}, QPoint(100, 10));
+        QCOMPARE(control.highlighted(), -1);  // hidden although still pointed at
+        QCOMPARE((QList<int>{runs[0], runs[1], runs[2]}), (QList<int>{0, 1, 0}));
+    }
+
+    void header_lines_up_with_the_control_panel() {
+        start();
+        QCOMPARE(segment_right_gap(), 2);
+        const QWidget* seg = app_->header_segment_container;
+        const QWidget* status = app_->header_status_container;
+        QCOMPARE(seg->x() - (status->x() + status->width()), 14);
+        QCOMPARE(seg->y(), 19);
+
+        // A longer status text moves the status group so the gap stays 14 px.
+        app_->status_text->setText(QStringLiteral("一段明显更长的连接状态文字"));
+        QTRY_COMPARE(seg->x() - (status->x() + status->width()), 14);
+
+        // The window shrinks: the header follows the card again.
+        root_->resize(1000, 800);
+        QTRY_COMPARE(segment_right_gap(), 2);
+    }
+
+    void a_burst_of_requests_gives_one_pass() {
+        start();
+        QTRY_VERIFY(!app_->header_align_pending());
+        const int before = app_->header_align_passes();
+        for (int i = 0; i < 20; ++i) app_->schedule_header_segment_align();
+        QTest::qWait(100);
+        QCOMPARE(app_->header_align_passes(), before + 1);
+    }
+
+    void success_pulses_the_indicator_for_half_a_second() {
+        start();
+        app_->update_status_indicator(QStringLiteral("success"));
+        QCOMPARE(app_->status_indicator->disc(), app_->theme().color(QStringLiteral("bg_success")));
+        QCOMPARE(app_->status_indicator->background(), app_->theme().color(QStringLiteral("bg_success")));
+        QTRY_COMPARE_WITH_TIMEOUT(app_->status_indicator->background(), app_->theme().color(QStringLiteral("bg_secondary")), 1500);
+        app_->update_status_indicator(QStringLiteral("something else"));
+        QCOMPARE(app_->status_indicator->disc(), app_->theme().color(QStringLiteral("bg_warning")));
+        QCOMPARE(app_->status_indicator->background(), app_->theme().color(QStringLiteral("bg_secondary")));
+    }
+
+    void dragging_the_header_moves_the_window_but_not_the_workspace() {
+        start();
+        QWindow* window = root_->windowHandle();
+        const QPoint start_pos = root_->pos();
+        QWidget* title = root_->findChild<QWidget*>(QStringLiteral("header_title"));
+        const QPoint in_title = title->mapTo(root_.get(), QPoint(5, 5));
+        QTest::mousePress(window, Qt::LeftButton, {}, in_title);
+        QTest::mouseMove(window, in_title + QPoint(30, 20));
+        QTRY_COMPARE(root_->pos(), start_pos + QPoint(30, 20));
+        // The window moved under the pointer: on the screen the pointer is where the move left it.
+        QTest::mouseRelease(window, Qt::LeftButton, {}, in_title);
+        QCOMPARE(root_->pos(), start_pos + QPoint(30, 20));
+
+        const QPoint here = root_->pos();
+        QWidget* grid = root_->findChild<QWidget*>(QStringLiteral("workspace_grid"));
+        const QPoint in_grid = grid->mapTo(root_.get(), QPoint(5, 5));
+        QTest::mousePress(window, Qt::LeftButton, {}, in_grid);
+        QTest::mouseMove(window, in_grid + QPoint(40, 40));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, in_grid + QPoint(40, 40));
+        QTest::qWait(50);
+        QCOMPARE(root_->pos(), here);
+    }
+};
+
+QTEST_MAIN(TestHeader)
+#include "test_header.moc"

@@ -1,0 +1,143 @@
+// Styled list views: stripes, selection, column separators and the near-end report.
+#include "ui/list_views.h"
+#include "ui/scroll_bar.h"
+#include "ui/theme.h"
+#include "ui_support.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QVBoxLayout>
+
+using namespace quillfern;
+
+class TestListViews final : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<ui::Theme> theme_;
+
+    struct Table {
+        QWidget window;
+        ui::VersionTableView* view = nullptr;
+        int near_end = 0;
+    };
+    // A table whose data area is exactly `width` wide (plus its scroll bar).
+    std::unique_ptr<Table> make_table(int width, int height) {
+        auto t = std::make_unique<Table>();
+        auto* layout = new QVBoxLayout(&t->window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        t->view = new ui::VersionTableView(*theme_, &t->window);
+        layout->addWidget(t->view->container());
+        t->view->on_near_end = [raw = t.get()] { ++raw->near_end; };
+        t->window.resize(width + t->view->scroll_bar()->width(), height);
+        t->window.show();
+        if (!QTest::qWaitForWindowExposed(&t->window)) return nullptr;
+        QTest::qWait(120);
+        return t;
+    }
+    void add_rows(ui::VersionTableView* view, int from, int count) {
+        for (int i = from; i < from + count; ++i) {
+            view->add_row(QStringLiteral("ver_%1").arg(i),
+                          {QStringLiteral("%1").arg(i), QStringLiteral("1.0.%1").arg(i), QStringLiteral("2026-01-01"),
+                           QStringLiteral("描述")},
+                          i % 2 == 0);
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase() { theme_ = std::make_unique<ui::Theme>(96.0); }
+
+    void separators_stand_at_the_column_boundaries() {
+        auto t = make_table(560, 400);
+        QVERIFY(t);
+        const QHeaderView* h = t->view->header();
+        QCOMPARE((QList<int>{h->sectionSize(0), h->sectionSize(1), h->sectionSize(2), h->sectionSize(3)}),
+                 (QList<int>{120, 100, 140, 200}));
+        const auto& lines = t->view->column_separators();
+        QTRY_VERIFY(lines[0]->isVisible());
+        QCOMPARE(lines[0]->x() - t->view->x(), 120);
+        QCOMPARE(lines[1]->x() - t->view->x(), 220);
+        QCOMPARE(lines[2]->x() - t->view->x(), 360);
+        QCOMPARE(lines[0]->height(), t->view->height());
+        QCOMPARE(lines[0]->width(), 1);
+
+        // A resized column moves the lines at once.
+        t->view->header()->resizeSection(0, 150);
+        QCOMPARE(lines[0]->x() - t->view->x(), 150);
+        QCOMPARE(lines[1]->x() - t->view->x(), 250);
+    }
+
+    void a_separator_that_would_reach_the_scroll_bar_is_hidden() {
+        auto t = make_table(560, 400);
+        QVERIFY(t);
+        QTRY_VERIFY(t->view->column_separators()[2]->isVisible());
+        t->view->header()->resizeSection(0, 500);  // pushes boundaries 2 and 3 past the data area
+        const auto& lines = t->view->column_separators();
+        QVERIFY(lines[0]->isVisible());
+        QVERIFY(!lines[1]->isVisible());
+        QVERIFY(!lines[2]->isVisible());
+    }
+
+    void a_click_on_a_separator_selects_the_row_beneath() {
+        auto t = make_table(560, 400);
+        QVERIFY(t);
+        add_rows(t->view, 0, 5);
+        QFrame* line = t->view->column_separators()[0];
+        QTRY_VERIFY(line->isVisible());
+        const int row_y = t->view->visualItemRect(t->view->topLevelItem(2)).center().y() +
+                          t->view->viewport()->mapTo(&t->window, QPoint(0, 0)).y();
+        const QPoint on_line(line->mapTo(&t->window, QPoint(0, 0)).x(), row_y);
+        QTest::mouseClick(t->window.windowHandle(), Qt::LeftButton, {}, on_line);
+        QCOMPARE(t->view->selected_ids(), QStringList{QStringLiteral("ver_2")});
+    }
+
+    void near_end_is_reported_while_the_view_reaches_the_end() {
+        auto t = make_table(560, 400);
+        QVERIFY(t);
+        // All rows fit: every change reports.
+        t->near_end = 0;
+        add_rows(t->view, 0, 3);
+        QTRY_COMPARE(t->near_end, 1);
+        add_rows(t->view, 3, 2);
+        QTRY_COMPARE(t->near_end, 2);
+
+        // Many rows, view at the top: no report.
+        add_rows(t->view, 5, 95);
+        QTest::qWait(50);
+        const int after_fill = t->near_end;
+        QVERIFY(t->view->vertical_fractions().second < 0.95);
+        t->view->verticalScrollBar()->setValue(t->view->row_height() * 10);
+        QTest::qWait(50);
+        QCOMPARE(t->near_end, after_fill);
+        // Scrolled to the end: a report.
+        t->view->verticalScrollBar()->setValue(t->view->verticalScrollBar()->maximum());
+        QTRY_COMPARE(t->near_end, after_fill + 1);
+        QCOMPARE(t->view->vertical_fractions().second, 1.0);
+    }
+
+    void stripes_ids_and_single_selection_of_the_app_list() {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        ui::AppListView list(*theme_, &window);
+        layout->addWidget(list.container());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (int i = 0; i < 3; ++i) list.add_row(QString::number(i), {QStringLiteral(" App %1").arg(i)}, i % 2 == 0);
+        QVERIFY(!list.add_row(QStringLiteral("1"), {QStringLiteral("dup")}, true));
+        QCOMPARE(list.topLevelItemCount(), 3);
+        QVERIFY(list.isHeaderHidden());
+        QCOMPARE(list.topLevelItem(0)->background(0).color(), theme_->color(QStringLiteral("bg_secondary")));
+        QCOMPARE(list.topLevelItem(1)->background(0).color(), theme_->color(QStringLiteral("bg_card")));
+        int signals_seen = 0;
+        connect(&list, &QTreeWidget::itemSelectionChanged, this, [&] { ++signals_seen; });
+        QVERIFY(list.select_row(QStringLiteral("2")));
+        QCOMPARE(signals_seen, 1);
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          list.visualItemRect(list.topLevelItem(0)).center());
+        QCOMPARE(list.selected_ids().size(), 1);
+    }
+};
+
+QTEST_MAIN(TestListViews)
+#include "test_list_views.moc"
