@@ -4,7 +4,7 @@
 #include "ui/console_view.h"
 #include "ui/log_view.h"
 #include "ui/workspace.h"
-#include "ui_support.h"
+#include "app_support.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
@@ -20,31 +20,19 @@ using test::DialogAnswerer;
 class TestConsole final : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir home_;
-    std::unique_ptr<test::ScopedEnv> config_env_;
-    std::unique_ptr<test::ScopedEnv> data_env_;
-    std::unique_ptr<MainWindow> root_;
+    std::unique_ptr<test::AppHarness> harness_;
     ModernDesignInstaller* app_ = nullptr;
+    QTemporaryDir home_;
 
     QString text() const { return app_->log_text->text(); }
 
 private Q_SLOTS:
     void init() {
-        UiThread::install();
-        config_env_ = std::make_unique<test::ScopedEnv>("XDG_CONFIG_HOME", home_.filePath(QStringLiteral("config")).toUtf8());
-        data_env_ = std::make_unique<test::ScopedEnv>("XDG_DATA_HOME", home_.filePath(QStringLiteral("data")).toUtf8());
-        root_ = std::make_unique<MainWindow>();
-        root_->resize(1280, 864);
-        app_ = new ModernDesignInstaller(root_.get(), {home_.filePath(QStringLiteral("app"))});
-        root_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(root_.get()));
-        root_->window_visible = true;
+        harness_ = std::make_unique<test::AppHarness>();
+        app_ = harness_->app();
+        QTest::qWait(400);  // let start-up's timers run before the console is examined
     }
-    void cleanup() {
-        root_.reset();
-        data_env_.reset();
-        config_env_.reset();
-    }
+    void cleanup() { harness_.reset(); }
 
     void a_line_break_splits_the_message_under_one_timestamp() {
         app_->clear_log();
@@ -77,7 +65,8 @@ private Q_SLOTS:
         const QString expected = text() + u'\n';
         const QString path = home_.filePath(QStringLiteral("console.log"));
         app_->save_log_chooser = [&] { return path; };
-        DialogAnswerer answerer;
+        DialogAnswerer& answerer = harness_->dialogs();
+        const int before = answerer.seen().size();
         app_->save_log();
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -86,31 +75,32 @@ private Q_SLOTS:
         QVERIFY(bytes.endsWith("a.hap\n\n"));
         QVERIFY(!bytes.contains("💾"));
         QVERIFY(text().contains(QStringLiteral("💾 日志已保存: %1").arg(path)));
-        QCOMPARE(answerer.seen().size(), 1);
-        QCOMPARE(answerer.seen()[0].title, QStringLiteral("成功"));
-        QCOMPARE(answerer.seen()[0].message, QStringLiteral("日志保存成功"));
+        QCOMPARE(answerer.seen().size(), before + 1);
+        QCOMPARE(answerer.seen().last().title, QStringLiteral("成功"));
+        QCOMPARE(answerer.seen().last().message, QStringLiteral("日志保存成功"));
     }
 
     void unwritable_file_reports_the_failure() {
         app_->clear_log();
         app_->save_log_chooser = [&] { return home_.filePath(QStringLiteral("missing/dir/console.log")); };
-        DialogAnswerer answerer;
+        DialogAnswerer& answerer = harness_->dialogs();
+        const int before = answerer.seen().size();
         app_->save_log();
         QVERIFY(text().contains(QStringLiteral("❌ 保存失败: ")));
-        QCOMPARE(answerer.seen().size(), 1);
-        QCOMPARE(answerer.seen()[0].title, QStringLiteral("错误"));
-        QVERIFY(answerer.seen()[0].message.startsWith(QStringLiteral("日志保存失败: ")));
+        QCOMPARE(answerer.seen().size(), before + 1);
+        QCOMPARE(answerer.seen().last().title, QStringLiteral("错误"));
+        QVERIFY(answerer.seen().last().message.startsWith(QStringLiteral("日志保存失败: ")));
     }
 
     void cancelling_the_chooser_does_nothing() {
         app_->clear_log();
         const QString before = text();
         app_->save_log_chooser = [] { return QString(); };
-        DialogAnswerer answerer;
+        const int dialogs_before = harness_->dialogs().seen().size();
         app_->save_log();
         QTest::qWait(50);
         QCOMPARE(text(), before);
-        QVERIFY(answerer.seen().isEmpty());
+        QCOMPARE(harness_->dialogs().seen().size(), dialogs_before);
     }
 };
 

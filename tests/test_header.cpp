@@ -3,7 +3,7 @@
 #include "app/ui_thread.h"
 #include "ui/header_bar.h"
 #include "ui/lanczos.h"
-#include "ui_support.h"
+#include "app_support.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QPainter>
@@ -16,21 +16,15 @@ using namespace quillfern;
 class TestHeader final : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir home_;
-    std::unique_ptr<test::ScopedEnv> config_env_;
-    std::unique_ptr<MainWindow> root_;
+    std::unique_ptr<test::AppHarness> harness_;
+    MainWindow* root_ = nullptr;
     ModernDesignInstaller* app_ = nullptr;
 
     void start() {
-        UiThread::install();
-        config_env_ = std::make_unique<test::ScopedEnv>("XDG_CONFIG_HOME", home_.filePath(QStringLiteral("config")).toUtf8());
-        root_ = std::make_unique<MainWindow>();
-        root_->resize(1280, 864);
+        harness_ = std::make_unique<test::AppHarness>();
+        root_ = harness_->root();
         root_->move(100, 50);
-        app_ = new ModernDesignInstaller(root_.get(), {home_.filePath(QStringLiteral("app"))});
-        root_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(root_.get()));
-        root_->window_visible = true;
+        app_ = harness_->app();
         QTRY_VERIFY(app_->header_segment_container->x() > 0);
     }
 
@@ -41,10 +35,7 @@ private:
     }
 
 private Q_SLOTS:
-    void cleanup() {
-        root_.reset();
-        config_env_.reset();
-    }
+    void cleanup() { harness_.reset(); }
 
     void geometry_follows_the_scale_data() {
         QTest::addColumn<double>("scale");
@@ -198,7 +189,7 @@ private Q_SLOTS:
         QWindow* window = root_->windowHandle();
         const QPoint start_pos = root_->pos();
         QWidget* title = root_->findChild<QWidget*>(QStringLiteral("header_title"));
-        const QPoint in_title = title->mapTo(root_.get(), QPoint(5, 5));
+        const QPoint in_title = title->mapTo(root_, QPoint(5, 5));
         QTest::mousePress(window, Qt::LeftButton, {}, in_title);
         QTest::mouseMove(window, in_title + QPoint(30, 20));
         QTRY_COMPARE(root_->pos(), start_pos + QPoint(30, 20));
@@ -208,7 +199,7 @@ private Q_SLOTS:
 
         const QPoint here = root_->pos();
         QWidget* grid = root_->findChild<QWidget*>(QStringLiteral("workspace_grid"));
-        const QPoint in_grid = grid->mapTo(root_.get(), QPoint(5, 5));
+        const QPoint in_grid = grid->mapTo(root_, QPoint(5, 5));
         QTest::mousePress(window, Qt::LeftButton, {}, in_grid);
         QTest::mouseMove(window, in_grid + QPoint(40, 40));
         QTest::mouseRelease(window, Qt::LeftButton, {}, in_grid + QPoint(40, 40));

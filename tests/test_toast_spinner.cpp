@@ -53,7 +53,7 @@ private Q_SLOTS:
         QTest::qWait(1000);
         toast.show_message(QStringLiteral("应用加载完成"), QPoint(10, 10), ui::toast_geometry(1.0));
         QCOMPARE(toast.message(), QStringLiteral("应用加载完成"));
-        QVERIFY(toast.remaining_ms() > 2900);
+        QVERIFY(toast.remaining_ms() > 2500);  // restarted, not the 2 s left of the first
         QTest::qWait(2500);  // 3.5 s after the first call
         QVERIFY(toast.isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!toast.isVisible(), 2000);

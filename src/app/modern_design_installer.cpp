@@ -3,6 +3,7 @@
 #include "app/numbers.h"
 #include "app/resource_dir.h"
 #include "app/startup.h"
+#include "settings/settings_store.h"
 #include "app/ui_thread.h"
 #include "ui/console_view.h"
 #include "ui/list_views.h"
@@ -50,6 +51,7 @@ ModernDesignInstaller::ModernDesignInstaller(MainWindow* root_window, InstallerE
     : QObject(root_window), root(root_window), environment_(std::move(environment)) {
     // Scale factors, palette and font roles first: every widget below reads them.
     theme_ = std::make_unique<ui::Theme>(root->system_dpi, [this] { return measured_dpi(root); });
+    settings_store_ = std::make_unique<SettingsStore>(SettingsEnvironment::current(environment_.app_dir), KeyStore());
     ui_scale = theme_->ui_scale();
     system_dpi = theme_->system_dpi();
 
@@ -62,6 +64,18 @@ ModernDesignInstaller::ModernDesignInstaller(MainWindow* root_window, InstallerE
                 .arg(dpi, float_text(qt_scale), float_text(ui_scale)));
     }
 
+    QTimer::singleShot(100, this, [this] { detect_hdc_tool(); });
+
+    load_local_settings();
+    if (!download_dir.isEmpty() && !QFileInfo::exists(download_dir) && !QDir().mkpath(download_dir)) {
+        log(QStringLiteral("⚠️ 无法创建下载目录: %1").arg(download_dir));
+    }
+    if (!check_initial_config()) {
+        log(QStringLiteral("⚠️ 配置不完整，请先配置服务器和下载目录"));
+        QTimer::singleShot(200, this, [this] { show_initial_config_dialog(); });
+        return;  // no app list, no second icon step and no window drag in this run
+    }
+    QTimer::singleShot(200, this, [this] { load_apps_list_async(); });
     _set_window_icon();
     setup_window_drag();
 }
@@ -303,7 +317,9 @@ void ModernDesignInstaller::save_log() {
 
 void ModernDesignInstaller::get_device_udid() {}
 
-void ModernDesignInstaller::configure_server() {}
+void ModernDesignInstaller::load_apps_list_async() {}
+
+void ModernDesignInstaller::detect_hdc_tool() {}
 
 void ModernDesignInstaller::on_app_select() {}
 

@@ -22,6 +22,8 @@ class QPushButton;
 
 namespace quillfern {
 
+class SettingsStore;
+
 namespace ui {
 class ConsoleView;
 class AppListView;
@@ -116,7 +118,25 @@ public:
     void on_version_select();
     void _on_version_tree_scroll();
 
+    // --- settings --------------------------------------------------------------------------
+    QString _get_settings_path() const;
+    QString _get_app_dir() const;
+    bool _is_dir_writable(const QString& path) const;
+    QString _get_system_download_dir() const;
+    QString _get_default_download_dir() const;
+    void load_local_settings();
+    bool check_initial_config();
+    void save_local_settings();
+    void show_initial_config_dialog();
+    // Stand-ins for the system's directory chooser and for ending the program (tests).
+    std::function<QString(QWidget* owner, const QString& start)> directory_chooser;
+    std::function<void()> quit_application;
+
+    // --- catalogue -------------------------------------------------------------------------
+    void load_apps_list_async();
+
     // --- device and install ----------------------------------------------------------------
+    void detect_hdc_tool();
     void install_selected_version();
     void uninstall_current_app();
 
@@ -175,6 +195,7 @@ private:
 
     InstallerEnvironment environment_;
     std::unique_ptr<ui::Theme> theme_;
+    std::unique_ptr<SettingsStore> settings_store_;
     ui::FrameFlusher* log_flusher_ = nullptr;
     QWidget* content_area_ = nullptr;
     QWidget* app_panel_body_ = nullptr;

@@ -10,6 +10,7 @@
 #include <QtWidgets/QScrollBar>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillfern::ui {
 namespace {
@@ -30,6 +31,7 @@ LogView::LogView(int requested_lines, QWidget* parent)
     row_before_.push_back(0);
     total_rows_ = 1;
     verticalScrollBar()->setSingleStep(1);
+    measure_rows();
 }
 
 LogView::~LogView() = default;
@@ -87,7 +89,21 @@ void LogView::rewrap_all() {
     update_scroll_range();
 }
 
-int LogView::row_height() const { return std::max(1, fontMetrics().lineSpacing()); }
+int LogView::row_height() const { return row_height_; }
+
+void LogView::measure_rows() {
+    // Rows holding Chinese text or pictographs use fallback fonts with taller lines; every row
+    // gets their height and one common baseline so mixed rows line up.
+    QTextLayout sample(QStringLiteral("Ag中文📊"), font());
+    sample.beginLayout();
+    QTextLine line = sample.createLine();
+    sample.endLayout();
+    const QFontMetricsF metrics(font());
+    const qreal ascent = std::max(metrics.ascent(), line.isValid() ? line.ascent() : 0.0);
+    const qreal descent = std::max(metrics.descent(), line.isValid() ? line.descent() : 0.0);
+    baseline_ = std::ceil(ascent);
+    row_height_ = std::max(1, static_cast<int>(std::ceil(ascent + descent)) + 2);
+}
 
 int LogView::visible_rows() const {
     return std::max(1, (viewport()->height() - 2 * padding_) / row_height());
@@ -219,7 +235,8 @@ void LogView::paintEvent(QPaintEvent*) {
                     painter.fillRect(QRectF(padding_ + x1, y, std::max<qreal>(0, x2 - x1), height), highlight);
                 }
             }
-            layout->draw(&painter, QPointF(padding_, y));
+            const qreal ascent = layout->lineCount() ? layout->lineAt(0).ascent() : baseline_;
+            layout->draw(&painter, QPointF(padding_, y + 1 + baseline_ - ascent));
             y += height;
         }
         sub_row = 0;
@@ -239,6 +256,7 @@ void LogView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         advances_.clear();
         layouts_.clear();
+        measure_rows();
         rewrap_all();
     }
 }

@@ -74,8 +74,12 @@ private:
     void copy_selection() const;
     void type_text(const QString& text);
 
+    void measure_rows();
+
     int requested_lines_;
     int padding_ = 10;
+    int row_height_ = 16;
+    qreal baseline_ = 12;
     std::vector<QString> lines_;
     std::vector<int> line_rows_;    // wrapped rows of each line
     std::vector<int> row_before_;   // rows above each line

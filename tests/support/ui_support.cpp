@@ -83,7 +83,11 @@ void DialogAnswerer::poll() {
             }
         };
     }
-    handler(dialog);
+    // Run outside this timer's slot, so dialogs opened by the handler get answered too.
+    QPointer<QDialog> target = dialog;
+    QTimer::singleShot(0, this, [handler = std::move(handler), target] {
+        if (target) handler(target);
+    });
 }
 
 }  // namespace quillfern::test

@@ -1,0 +1,91 @@
+// The controller's settings operations: the store, the settings dialog and the first-run prompt.
+#include "app/modern_design_installer.h"
+
+#include "settings/settings_dialog.h"
+#include "settings/settings_store.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtWidgets/QFileDialog>
+
+namespace quillfern {
+
+QString ModernDesignInstaller::_get_settings_path() const { return settings_store_->path(); }
+
+QString ModernDesignInstaller::_get_app_dir() const { return environment_.app_dir; }
+
+bool ModernDesignInstaller::_is_dir_writable(const QString& path) const { return is_dir_writable(path); }
+
+QString ModernDesignInstaller::_get_system_download_dir() const {
+    return system_download_dir(settings_store_->environment());
+}
+
+QString ModernDesignInstaller::_get_default_download_dir() const { return settings_store_->default_download_dir(); }
+
+void ModernDesignInstaller::load_local_settings() {
+    const Settings loaded = settings_store_->load([this](const QString& line) { log(line); });
+    server_base_url = loaded.server_base_url;
+    download_dir = loaded.download_dir;
+    api_key = loaded.api_key;
+}
+
+bool ModernDesignInstaller::check_initial_config() {
+    return settings_store_->check_initial_config([this](const QString& line) { log(line); });
+}
+
+void ModernDesignInstaller::save_local_settings() {
+    settings_store_->save({server_base_url, download_dir, api_key}, [this](const QString& line) { log(line); });
+}
+
+void ModernDesignInstaller::show_initial_config_dialog() {
+    const bool open = ask_yesno(QStringLiteral("配置向导"),
+                                QStringLiteral("欢迎使用Quillfern！\n\n未检测到初始配置。\n\n是否现在打开配置界面？"));
+    if (open) {
+        configure_server();
+        return;
+    }
+    log(QStringLiteral("User cancelled configuration, exiting application"));
+    if (quit_application) {
+        quit_application();
+    } else {
+        QCoreApplication::exit(0);
+    }
+}
+
+void ModernDesignInstaller::configure_server() {
+    ui::SettingsDialog::Hooks hooks;
+    hooks.choose_directory = [this](QWidget* owner, const QString& start) {
+        if (directory_chooser) return directory_chooser(owner, start);
+        return QFileDialog::getExistingDirectory(owner, QStringLiteral("选择下载目录"), start);
+    };
+    hooks.stored_download_dir = [this] { return download_dir; };
+    hooks.warn = [this](const QString& title, const QString& message) { show_warning(title, message); };
+    hooks.save = [this](const ui::SettingsForm& values) {
+        const QString previous[3] = {server_base_url, download_dir, api_key};
+        server_base_url = values.server_base_url;
+        download_dir = values.download_dir;
+        api_key = values.api_key;
+        if (!QFileInfo::exists(download_dir) && !QDir().mkpath(download_dir)) {
+            // Nothing is written: the fields go back and the dialog stays open.
+            server_base_url = previous[0];
+            download_dir = previous[1];
+            api_key = previous[2];
+            show_warning(QStringLiteral("警告"),
+                         QStringLiteral("无法创建下载目录:\n%1\n\n请检查路径和权限。").arg(values.download_dir));
+            return false;
+        }
+        save_local_settings();
+        log(QStringLiteral("✅ 配置已更新"));
+        log(QStringLiteral("🌐 服务器地址: %1").arg(server_base_url));
+        log(QStringLiteral("📁 下载目录: %1").arg(download_dir));
+        log(api_key.isEmpty() ? QStringLiteral("⚠️ 未设置 API Key") : QStringLiteral("🔑 API Key 已设置"));
+        return true;
+    };
+    flush_log();
+    ui::SettingsDialog dialog(root, *theme_, {server_base_url, api_key, download_dir}, std::move(hooks));
+    dialog.exec();
+    if (dialog.saved()) load_apps_list_async();
+}
+
+}  // namespace quillfern

@@ -1,0 +1,181 @@
+#include "settings/settings_dialog.h"
+
+#include "ui/dialogs.h"
+#include "ui/theme.h"
+
+#include <QtGui/QKeyEvent>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+
+namespace quillfern::ui {
+namespace {
+
+constexpr int kMinWidth = 620;
+constexpr int kMinHeight = 520;
+
+QFrame* make_card(const Theme& theme, QWidget* parent, const QString& name) {
+    auto* card = new QFrame(parent);
+    card->setObjectName(name);
+    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; }")
+                            .arg(name, theme.hex(QStringLiteral("bg_card")), theme.hex(QStringLiteral("border"))));
+    return card;
+}
+
+QLabel* make_label(const Theme& theme, QWidget* parent, const QString& text, const QString& font_role,
+                   const QString& color_role) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(theme.font(font_role));
+    label->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 0;")
+                             .arg(theme.hex(color_role), theme.hex(QStringLiteral("bg_card"))));
+    return label;
+}
+
+}  // namespace
+
+QSize SettingsDialog::fitted_size(QSize content, int screen_height) {
+    const int cap = std::max(300, static_cast<int>(screen_height * 0.85));
+    return {std::max(kMinWidth, content.width()), std::min(std::max(kMinHeight, content.height()), cap)};
+}
+
+SettingsDialog::SettingsDialog(QWidget* main_window, const Theme& theme, const SettingsForm& values, Hooks hooks)
+    : QDialog(main_window), theme_(theme), hooks_(std::move(hooks)) {
+    setObjectName(QStringLiteral("settings_dialog"));
+    setWindowTitle(QStringLiteral("设置"));
+    setModal(true);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, theme.color(QStringLiteral("bg_secondary")));
+    setPalette(pal);
+
+    auto* content = new QVBoxLayout(this);
+    content->setContentsMargins(24, 20, 24, 20);
+    content->setSpacing(0);
+
+    auto* title = new QLabel(QStringLiteral("⚙️ 设置"), this);
+    title->setFont(theme.font(QStringLiteral("title")));
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hex(QStringLiteral("text_primary"))));
+    content->addWidget(title);
+    content->addSpacing(16);
+
+    QFrame* form = make_card(theme, this, QStringLiteral("settings_form"));
+    auto* form_layout = new QVBoxLayout(form);
+    form_layout->setContentsMargins(18, 16, 18, 16);
+    form_layout->setSpacing(0);
+    auto add_field = [&](const QString& label_text, QLineEdit* entry, int gap_after) {
+        form_layout->addWidget(make_label(theme, form, label_text, QStringLiteral("body"), QStringLiteral("text_secondary")));
+        form_layout->addSpacing(6);
+        if (entry) {
+            form_layout->addWidget(entry);
+            form_layout->addSpacing(gap_after);
+        }
+    };
+    server_ = new QLineEdit(values.server_base_url, form);
+    server_->setObjectName(QStringLiteral("server_entry"));
+    key_ = new QLineEdit(values.api_key, form);
+    key_->setObjectName(QStringLiteral("api_key_entry"));
+    key_->setEchoMode(QLineEdit::Password);
+    dir_ = new QLineEdit(values.download_dir, form);
+    dir_->setObjectName(QStringLiteral("download_dir_entry"));
+    for (QLineEdit* entry : {server_, key_, dir_}) style_entry(entry);
+    add_field(QStringLiteral("🌐 服务器地址:"), server_, 14);
+    add_field(QStringLiteral("🔑 API Key:"), key_, 14);
+    add_field(QStringLiteral("📁 下载目录:"), nullptr, 0);
+    auto* row = new QHBoxLayout();
+    row->setSpacing(10);
+    row->addWidget(dir_, 1);
+    browse_ = new QPushButton(QStringLiteral("浏览"), form);
+    style_dialog_button(browse_, theme, DialogButtonLook::Secondary);
+    row->addWidget(browse_);
+    form_layout->addLayout(row);
+    form_layout->addSpacing(4);
+    content->addWidget(form);
+    content->addSpacing(14);
+
+    QFrame* info = make_card(theme, this, QStringLiteral("settings_info"));
+    auto* info_layout = new QVBoxLayout(info);
+    info_layout->setContentsMargins(18, 14, 18, 14);
+    QLabel* notes = make_label(theme, info,
+                               QStringLiteral("配置说明：\n• 服务器地址：提供应用和版本信息的API端点\n• API Key：SaaS系统认证密钥，由管理员分配\n"
+                                              "• 下载目录：存储下载的HAP/HSP文件\n• 配置会自动保存，下次启动时加载\n"
+                                              "• 必须确保服务器地址正确且可访问\n• 未设置API Key将无法访问受保护的API端点"),
+                               QStringLiteral("small"), QStringLiteral("text_muted"));
+    notes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    info_layout->addWidget(notes);
+    content->addWidget(info);
+    content->addSpacing(18);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(10);
+    buttons->addStretch(1);
+    save_button_ = new QPushButton(QStringLiteral("保存"), this);
+    style_dialog_button(save_button_, theme, DialogButtonLook::Primary);
+    cancel_ = new QPushButton(QStringLiteral("取消"), this);
+    style_dialog_button(cancel_, theme, DialogButtonLook::Secondary);
+    buttons->addWidget(save_button_);
+    buttons->addWidget(cancel_);
+    content->addLayout(buttons);
+    content->addStretch(1);
+
+    connect(browse_, &QPushButton::clicked, this, &SettingsDialog::browse_directory);
+    connect(save_button_, &QPushButton::clicked, this, &SettingsDialog::save_config);
+    connect(cancel_, &QPushButton::clicked, this, &SettingsDialog::cancel_config);
+
+    const QScreen* screen = main_window && main_window->screen() ? main_window->screen() : QGuiApplication::primaryScreen();
+    const QSize size = fitted_size(sizeHint(), screen ? screen->geometry().height() : 1080);
+    center_window(this, main_window, size.width(), size.height());
+}
+
+void SettingsDialog::style_entry(QLineEdit* entry) {
+    // _style_entry_widget: flat entry on bg_primary with a 1 px ring in `border`, focused or not.
+    entry->setFont(theme_.font(QStringLiteral("body")));
+    entry->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
+                                        " padding: 6px 4px; selection-background-color: %4; }")
+                             .arg(theme_.hex(QStringLiteral("bg_primary")), theme_.hex(QStringLiteral("text_primary")),
+                                  theme_.hex(QStringLiteral("border")), theme_.hex(QStringLiteral("hover"))));
+}
+
+void SettingsDialog::browse_directory() {
+    if (!hooks_.choose_directory) return;
+    const QString start = hooks_.stored_download_dir ? hooks_.stored_download_dir() : QString();
+    const QString chosen = hooks_.choose_directory(this, start);
+    if (chosen.isEmpty()) return;
+    dir_->setText(chosen);
+    dir_->setFocus();
+}
+
+void SettingsDialog::save_config() {
+    const SettingsForm values{server_->text().trimmed(), key_->text().trimmed(), dir_->text().trimmed()};
+    if (values.server_base_url.isEmpty()) {
+        if (hooks_.warn) hooks_.warn(QStringLiteral("警告"), QStringLiteral("请输入有效的服务器地址"));
+        return;
+    }
+    if (values.download_dir.isEmpty()) {
+        if (hooks_.warn) hooks_.warn(QStringLiteral("警告"), QStringLiteral("请输入有效的下载目录"));
+        return;
+    }
+    if (hooks_.save && !hooks_.save(values)) return;
+    saved_ = true;
+    accept();
+}
+
+void SettingsDialog::cancel_config() { reject(); }
+
+void SettingsDialog::keyPressEvent(QKeyEvent* event) {
+    // Escape and Return do not close the dialog: only its buttons and the close control do.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+}  // namespace quillfern::ui

@@ -1,0 +1,161 @@
+#include "settings/settings_store.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSaveFile>
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+namespace quillfern {
+namespace {
+
+using json = nlohmann::json;
+
+struct ParsedFile {
+    std::optional<json> document;  // a JSON object
+    QString error;
+};
+
+ParsedFile read_settings_file(const QString& path) {
+    QFile file(path);
+    if (QFileInfo(path).isDir()) return {std::nullopt, QStringLiteral("%1 是一个目录").arg(path)};
+    if (!file.open(QIODevice::ReadOnly)) return {std::nullopt, file.errorString()};
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return {std::nullopt, file.errorString()};
+    json document = json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (document.is_discarded()) return {std::nullopt, QStringLiteral("不是有效的 JSON")};
+    if (!document.is_object()) return {std::nullopt, QStringLiteral("内容不是 JSON 对象")};
+    return {std::move(document), {}};
+}
+
+// Absent, null, false, 0, "", [] and {} all count as empty.
+bool is_falsy(const json& value) {
+    if (value.is_null()) return true;
+    if (value.is_boolean()) return !value.get<bool>();
+    if (value.is_number()) return value.get<double>() == 0.0;
+    if (value.is_string()) return value.get_ref<const std::string&>().empty();
+    if (value.is_array() || value.is_object()) return value.empty();
+    return false;
+}
+
+// A member taken as text; anything that is not a string reads as empty.
+QString text_member(const json& document, const char* name) {
+    const auto it = document.find(name);
+    if (it == document.end() || !it->is_string()) return {};
+    return QString::fromStdString(it->get<std::string>());
+}
+
+bool member_falsy(const json& document, const char* name) {
+    const auto it = document.find(name);
+    return it == document.end() || is_falsy(*it);
+}
+
+}  // namespace
+
+SettingsStore::SettingsStore(SettingsEnvironment environment, KeyStore keys)
+    : environment_(std::move(environment)), keys_(std::move(keys)) {}
+
+Settings SettingsStore::load(const LogFn& log) const {
+    const QString file_path = path();
+    Settings defaults{QString(), default_download_dir(), QString()};
+    if (!QFileInfo::exists(file_path)) {
+        log(QStringLiteral("📝 首次运行，需要配置"));
+        return defaults;
+    }
+    const ParsedFile parsed = read_settings_file(file_path);
+    if (!parsed.document) {
+        log(QStringLiteral("⚠️ 设置加载失败，需要重新配置: %1").arg(parsed.error));
+        return defaults;
+    }
+    const json& document = *parsed.document;
+    Settings settings;
+    settings.server_base_url = text_member(document, "server_base_url");
+    settings.download_dir = text_member(document, "download_dir");
+    settings.api_key = text_member(document, "api_key");
+    if (settings.api_key.isEmpty()) {
+        const KeyStore::Result stored = keys_.read();
+        if (stored.ok) {
+            settings.api_key = stored.key;
+        } else {
+            log(QStringLiteral("⚠️ 无法读取系统凭据存储，本次不使用 API Key: %1").arg(stored.error));
+        }
+    }
+    if (member_falsy(document, "download_dir") || settings.download_dir.isEmpty()) {
+        settings.download_dir = default_download_dir();
+    }
+    log(QStringLiteral("⚙️ 已加载本地设置"));
+    return settings;
+}
+
+bool SettingsStore::check_initial_config(const LogFn& log) const {
+    const QString file_path = path();
+    if (!QFileInfo::exists(file_path)) {
+        log(QStringLiteral("⚠️ 首次运行，需要配置"));
+        return false;
+    }
+    const ParsedFile parsed = read_settings_file(file_path);
+    bool damaged = !parsed.document;
+    if (!damaged) {
+        const json& document = *parsed.document;
+        const auto url = document.find("server_base_url");
+        if (url != document.end() && !url->is_string()) damaged = true;
+        const auto dir = document.find("download_dir");
+        if (dir != document.end() && !dir->is_string() && !is_falsy(*dir)) damaged = true;
+    }
+    if (damaged) {
+        log(QStringLiteral("⚠️ 配置文件损坏，需要重新配置"));
+        return false;
+    }
+    const QString url = text_member(*parsed.document, "server_base_url").trimmed();
+    QString dir = text_member(*parsed.document, "download_dir").trimmed();
+    if (dir.isEmpty()) dir = default_download_dir();
+    if (!url.isEmpty() && !dir.isEmpty()) return true;
+    log(QStringLiteral("⚠️ 配置不完整，需要重新配置"));
+    return false;
+}
+
+QByteArray SettingsStore::serialize(const Settings& settings) {
+    nlohmann::ordered_json document;
+    document["server_base_url"] = settings.server_base_url.toStdString();
+    document["download_dir"] = settings.download_dir.toStdString();
+    document["api_key"] = "";
+    return QByteArray::fromStdString(document.dump(2));
+}
+
+bool SettingsStore::save(const Settings& settings, const LogFn& log) const {
+    const QString file_path = path();
+    auto fail = [&](const QString& error) {
+        log(QStringLiteral("❌ 设置保存失败: %1").arg(error));
+        return false;
+    };
+    const QString folder = QFileInfo(file_path).absolutePath();
+    if (!QDir().mkpath(folder)) return fail(QStringLiteral("无法创建目录 %1").arg(folder));
+
+    // The key goes first: if the credential store refuses it, the previous file stays as it was.
+    if (!settings.api_key.isEmpty()) {
+        const KeyStore::Result stored = keys_.write(settings.api_key);
+        if (!stored.ok) return fail(QStringLiteral("无法写入系统凭据存储: %1").arg(stored.error));
+    }
+
+    // Written beside the old file and swapped in, so a crash or a full disk never leaves it truncated.
+    QSaveFile file(file_path);
+    if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
+    const QByteArray bytes = serialize(settings);
+    if (file.write(bytes) != bytes.size()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return fail(error);
+    }
+    if (!file.commit()) return fail(file.errorString());
+
+    if (settings.api_key.isEmpty()) {
+        const KeyStore::Result removed = keys_.write(QString());
+        if (!removed.ok) log(QStringLiteral("⚠️ 未能从系统凭据存储删除旧的 API Key: %1").arg(removed.error));
+    }
+    log(QStringLiteral("💾 设置已保存"));
+    return true;
+}
+
+}  // namespace quillfern

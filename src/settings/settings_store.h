@@ -1,0 +1,45 @@
+#pragma once
+
+#include "settings/key_store.h"
+#include "settings/settings_paths.h"
+
+#include <QtCore/QString>
+
+#include <functional>
+
+namespace quillfern {
+
+using LogFn = std::function<void(const QString&)>;
+
+// The three settings the program keeps between runs.
+struct Settings {
+    QString server_base_url;
+    QString download_dir;
+    QString api_key;
+};
+
+// settings.json in the per-user folder, with the API key in the credential store.
+class SettingsStore final {
+public:
+    SettingsStore(SettingsEnvironment environment, KeyStore keys);
+
+    QString path() const { return settings_file_path(environment_); }
+    QString default_download_dir() const { return quillfern::default_download_dir(environment_); }
+    const SettingsEnvironment& environment() const { return environment_; }
+
+    // load_local_settings: never fails; a missing or damaged file gives the defaults.
+    Settings load(const LogFn& log) const;
+    // check_initial_config: true when a server address is configured.
+    bool check_initial_config(const LogFn& log) const;
+    // save_local_settings: the file never holds the key, which goes to the credential store.
+    bool save(const Settings& settings, const LogFn& log) const;
+
+    // The file's exact bytes for the given settings (api_key always "").
+    static QByteArray serialize(const Settings& settings);
+
+private:
+    SettingsEnvironment environment_;
+    KeyStore keys_;
+};
+
+}  // namespace quillfern

@@ -1,0 +1,82 @@
+#include "app_support.h"
+
+#include "app/ui_thread.h"
+#include "ui/log_view.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
+#include <QtTest/QTest>
+
+namespace quillfern::test {
+
+AppHarness::AppHarness() : AppHarness(Options{}) {}
+
+AppHarness::AppHarness(Options options) {
+    UiThread::install();
+    const QString home = home_.path();
+    env_.push_back(std::make_unique<ScopedEnv>("HOME", home.toUtf8()));
+    env_.push_back(std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toUtf8()));
+    env_.push_back(std::make_unique<ScopedEnv>("XDG_DATA_HOME", (home + QStringLiteral("/data")).toUtf8()));
+    QDir().mkpath(app_dir());
+    if (options.prepare_app_dir) options.prepare_app_dir(app_dir());
+    if (options.server_base_url) {
+        write_settings(settings_path(), *options.server_base_url,
+                       options.download_dir.value_or(home + QStringLiteral("/downloads")), options.api_key);
+    }
+    dialogs_ = std::make_unique<DialogAnswerer>();
+    if (options.queue_answers) options.queue_answers(*dialogs_);
+    root_ = std::make_unique<MainWindow>();
+    root_->resize(options.size);
+    app_ = new ModernDesignInstaller(root_.get(), {app_dir()});
+    if (options.show) {
+        root_->show();
+        QTest::qWaitForWindowExposed(root_.get());
+        root_->window_visible = true;
+    }
+}
+
+AppHarness::~AppHarness() {
+    root_.reset();
+    dialogs_.reset();
+    env_.clear();
+}
+
+QString AppHarness::app_dir() const { return home_.filePath(QStringLiteral("program")); }
+
+QString AppHarness::settings_path() const { return home_.filePath(QStringLiteral("config/Quillfern/settings.json")); }
+
+void AppHarness::write_settings(const QString& path, const QString& server, const QString& dir, const QString& key) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    auto escape = [](QString s) { return s.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\"")); };
+    file.write(QStringLiteral("{\n  \"server_base_url\": \"%1\",\n  \"download_dir\": \"%2\",\n  \"api_key\": \"%3\"\n}")
+                   .arg(escape(server), escape(dir), escape(key))
+                   .toUtf8());
+}
+
+QString AppHarness::log_text() const { return app_->log_text->text(); }
+
+QStringList AppHarness::log_messages() const {
+    static const QRegularExpression stamp(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] "));
+    QStringList messages;
+    for (const QString& line : log_text().split(u'\n')) {
+        if (line.contains(stamp)) messages.append(QString(line).remove(stamp));
+    }
+    return messages;
+}
+
+bool AppHarness::wait_for_log(const QString& message, int timeout_ms) const {
+    QDeadlineTimer deadline(timeout_ms);
+    while (!log_messages().contains(message)) {
+        if (deadline.hasExpired()) return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+int AppHarness::count_log(const QString& message) const { return static_cast<int>(log_messages().count(message)); }
+
+}  // namespace quillfern::test

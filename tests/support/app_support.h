@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/modern_design_installer.h"
+#include "ui_support.h"
+
+#include <QtCore/QTemporaryDir>
+
+#include <memory>
+
+namespace quillfern::test {
+
+// A running controller in a private home: its own settings folder, data folder and program
+// folder, a settings file when asked for, and every dialog answered by `dialogs`.
+class AppHarness final {
+public:
+    struct Options {
+        std::optional<QString> server_base_url = QStringLiteral("http://127.0.0.1:9");
+        std::optional<QString> download_dir;  // default: <home>/downloads
+        QString api_key;
+        bool show = true;
+        QSize size{1280, 864};
+        std::function<void(const QString& app_dir)> prepare_app_dir;
+        // Queue answers for the dialogs of start-up before the controller exists.
+        std::function<void(DialogAnswerer&)> queue_answers;
+    };
+
+    AppHarness();
+    explicit AppHarness(Options options);
+    ~AppHarness();
+
+    ModernDesignInstaller* app() const { return app_; }
+    MainWindow* root() const { return root_.get(); }
+    DialogAnswerer& dialogs() { return *dialogs_; }
+    QString home() const { return home_.path(); }
+    QString app_dir() const;
+    QString settings_path() const;
+    QString log_text() const;
+    QStringList log_messages() const;  // console lines without their timestamps
+    bool wait_for_log(const QString& message, int timeout_ms = 20000) const;
+    int count_log(const QString& message) const;
+
+    static void write_settings(const QString& path, const QString& server, const QString& dir,
+                               const QString& key = {});
+
+private:
+    QTemporaryDir home_;
+    std::vector<std::unique_ptr<ScopedEnv>> env_;
+    std::unique_ptr<DialogAnswerer> dialogs_;
+    std::unique_ptr<MainWindow> root_;
+    ModernDesignInstaller* app_ = nullptr;
+};
+
+}  // namespace quillfern::test

@@ -1,0 +1,207 @@
+// Start-up paths, the first-run prompt and the settings dialog, driven through their widgets.
+#include "app_support.h"
+#include "settings/settings_dialog.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+
+using namespace quillfern;
+using test::AppHarness;
+using test::DialogAnswerer;
+
+namespace {
+
+// Answers the settings dialog: fills the entries (nullopt leaves one as it is), then presses a button.
+DialogAnswerer::Handler fill_settings(std::optional<QString> server, std::optional<QString> key,
+                                      std::optional<QString> dir, const QString& button = QStringLiteral("保存")) {
+    return [=](QDialog* d) {
+        auto* dialog = qobject_cast<ui::SettingsDialog*>(d);
+        QVERIFY(dialog);
+        if (server) dialog->server_entry()->setText(*server);
+        if (key) dialog->key_entry()->setText(*key);
+        if (dir) dialog->dir_entry()->setText(*dir);
+        QTest::mouseClick(DialogAnswerer::find_button(dialog, button), Qt::LeftButton);
+    };
+}
+
+QByteArray read_all(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class TestFirstRun final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void no_settings_file_asks_and_does_not_load_apps() {
+        AppHarness::Options options;
+        options.server_base_url.reset();
+        bool quit = false;
+        options.queue_answers = [](DialogAnswerer& d) { d.click(QStringLiteral("否")); };
+        AppHarness h(options);
+        h.app()->quit_application = [&] { quit = true; };
+        QVERIFY(h.dialogs().wait_for_count(1));
+        QTRY_VERIFY(quit);
+        const QStringList log = h.log_messages();
+        QVERIFY(log[0].startsWith(QStringLiteral("UI: dpi=")));
+        QCOMPARE(log.mid(1, 3), (QStringList{QStringLiteral("📝 首次运行，需要配置"), QStringLiteral("⚠️ 首次运行，需要配置"),
+                                              QStringLiteral("⚠️ 配置不完整，请先配置服务器和下载目录")}));
+        QVERIFY(log.contains(QStringLiteral("User cancelled configuration, exiting application")));
+        QCOMPARE(h.dialogs().seen()[0].title, QStringLiteral("配置向导"));
+        QCOMPARE(h.dialogs().seen()[0].message, QStringLiteral("欢迎使用Quillfern！\n\n未检测到初始配置。\n\n是否现在打开配置界面？"));
+        for (const QString& line : log) QVERIFY(!line.startsWith(QStringLiteral("🌐 获取应用列表")));
+
+        // The header does not move the window in this run.
+        const QPoint before = h.root()->pos();
+        QWidget* title = h.root()->findChild<QWidget*>(QStringLiteral("header_title"));
+        const QPoint at = title->mapTo(h.root(), QPoint(5, 5));
+        QTest::mousePress(h.root()->windowHandle(), Qt::LeftButton, {}, at);
+        QTest::mouseMove(h.root()->windowHandle(), at + QPoint(40, 40));
+        QTest::mouseRelease(h.root()->windowHandle(), Qt::LeftButton, {}, at);
+        QCOMPARE(h.root()->pos(), before);
+    }
+
+    void closing_the_prompt_counts_as_no() {
+        AppHarness::Options options;
+        options.server_base_url.reset();
+        options.queue_answers = [](DialogAnswerer& d) { d.close_window(); };
+        AppHarness h(options);
+        bool quit = false;
+        h.app()->quit_application = [&] { quit = true; };
+        QTRY_VERIFY(quit);
+        QVERIFY(h.log_messages().contains(QStringLiteral("User cancelled configuration, exiting application")));
+    }
+
+    void yes_opens_settings_and_a_save_writes_everything() {
+        AppHarness::Options options;
+        options.server_base_url.reset();
+        QString dir;
+        options.queue_answers = [&](DialogAnswerer& d) {
+            d.click(QStringLiteral("是"));
+            d.handle([&](QDialog* dialog) {
+                auto* settings = qobject_cast<ui::SettingsDialog*>(dialog);
+                QCOMPARE(settings->key_entry()->echoMode(), QLineEdit::Password);
+                fill_settings(QStringLiteral("  http://127.0.0.1:9/  "), QStringLiteral("  key-42 "), dir)(dialog);
+            });
+        };
+        QTemporaryDir home;
+        dir = home.filePath(QStringLiteral("新 目录/下载"));
+        AppHarness h(options);
+        QVERIFY(h.wait_for_log(QStringLiteral("🔑 API Key 已设置")));
+        const QStringList log = h.log_messages();
+        const qsizetype saved = log.indexOf(QStringLiteral("💾 设置已保存"));
+        QVERIFY(saved > 0);
+        QCOMPARE(log.mid(saved, 5), (QStringList{QStringLiteral("💾 设置已保存"), QStringLiteral("✅ 配置已更新"),
+                                                  QStringLiteral("🌐 服务器地址: http://127.0.0.1:9/"),
+                                                  QStringLiteral("📁 下载目录: %1").arg(dir), QStringLiteral("🔑 API Key 已设置")}));
+        QVERIFY(QFileInfo(dir).isDir());
+        QCOMPARE(h.app()->server_base_url, QStringLiteral("http://127.0.0.1:9/"));
+        QCOMPARE(h.app()->api_key, QStringLiteral("key-42"));
+        const QByteArray file = read_all(h.settings_path());
+        QVERIFY(file.contains("\"server_base_url\": \"http://127.0.0.1:9/\""));
+        QVERIFY(file.contains("\"api_key\": \"\""));
+        QVERIFY(!file.contains("key-42"));
+        QVERIFY(!h.log_text().contains(QStringLiteral("key-42")));
+    }
+
+    void empty_fields_warn_and_cancel_keeps_the_settings() {
+        AppHarness h;
+        const QString server = h.app()->server_base_url;
+        const QString dir = h.app()->download_dir;
+        const QByteArray file_before = read_all(h.settings_path());
+        int warned = 0;
+        h.dialogs().handle([&](QDialog* d) {
+            auto* dialog = qobject_cast<ui::SettingsDialog*>(d);
+            dialog->server_entry()->setText(QStringLiteral("   "));
+            QTest::mouseClick(dialog->save_button(), Qt::LeftButton);  // warning, answered by default
+            QVERIFY(dialog->isVisible());
+            dialog->server_entry()->setText(QStringLiteral("http://x"));
+            dialog->dir_entry()->setText(QStringLiteral(" "));
+            QTest::mouseClick(dialog->save_button(), Qt::LeftButton);
+            QVERIFY(dialog->isVisible());
+            warned = 2;
+            QTest::mouseClick(dialog->cancel_button(), Qt::LeftButton);
+        });
+        h.app()->configure_server();
+        QCOMPARE(warned, 2);
+        QStringList messages;
+        for (const auto& s : h.dialogs().seen()) messages.append(s.message);
+        QVERIFY(messages.contains(QStringLiteral("请输入有效的服务器地址")));
+        QVERIFY(messages.contains(QStringLiteral("请输入有效的下载目录")));
+        QCOMPARE(h.app()->server_base_url, server);
+        QCOMPARE(h.app()->download_dir, dir);
+        QCOMPARE(read_all(h.settings_path()), file_before);
+        QVERIFY(!h.log_messages().contains(QStringLiteral("✅ 配置已更新")));
+    }
+
+    void the_chooser_starts_in_the_stored_directory() {
+        AppHarness h;
+        QString started_in;
+        QTemporaryDir other;
+        h.app()->directory_chooser = [&](QWidget*, const QString& start) {
+            started_in = start;
+            return other.path();
+        };
+        QString entry_after;
+        h.dialogs().handle([&](QDialog* d) {
+            auto* dialog = qobject_cast<ui::SettingsDialog*>(d);
+            dialog->dir_entry()->setText(QStringLiteral("/typed/elsewhere"));
+            QTest::mouseClick(dialog->browse_button(), Qt::LeftButton);
+            entry_after = dialog->dir_entry()->text();
+            QTest::mouseClick(dialog->cancel_button(), Qt::LeftButton);
+        });
+        const QString stored = h.app()->download_dir;
+        h.app()->configure_server();
+        QCOMPARE(started_in, stored);
+        QCOMPARE(entry_after, other.path());
+        QCOMPARE(h.app()->download_dir, stored);  // cancelled: unchanged
+    }
+
+    void a_blank_key_is_saved_as_none() {
+        AppHarness h;
+        h.dialogs().handle(fill_settings(std::nullopt, QStringLiteral("    "), std::nullopt));
+        h.app()->configure_server();
+        QVERIFY(h.log_messages().contains(QStringLiteral("⚠️ 未设置 API Key")));
+        QCOMPARE(h.app()->api_key, QString());
+    }
+
+    void a_directory_that_cannot_be_created_keeps_the_dialog_open() {
+        AppHarness h;
+        QFile blocker(h.home() + QStringLiteral("/blocker"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString stored = h.app()->download_dir;
+        const QByteArray file_before = read_all(h.settings_path());
+        bool still_open = false;
+        h.dialogs().handle([&](QDialog* d) {
+            auto* dialog = qobject_cast<ui::SettingsDialog*>(d);
+            dialog->dir_entry()->setText(h.home() + QStringLiteral("/blocker/sub"));
+            QTest::mouseClick(dialog->save_button(), Qt::LeftButton);
+            still_open = dialog->isVisible();
+            QTest::mouseClick(dialog->cancel_button(), Qt::LeftButton);
+        });
+        h.app()->configure_server();
+        QVERIFY(still_open);
+        QCOMPARE(h.app()->download_dir, stored);
+        QCOMPARE(read_all(h.settings_path()), file_before);
+        QVERIFY(!h.log_messages().contains(QStringLiteral("💾 设置已保存")));
+    }
+
+    void a_missing_download_directory_is_created_at_start() {
+        AppHarness::Options options;
+        QTemporaryDir base;
+        options.download_dir = base.filePath(QStringLiteral("a/b/c"));
+        AppHarness h(options);
+        QVERIFY(QFileInfo(*options.download_dir).isDir());
+        QVERIFY(h.log_messages().contains(QStringLiteral("⚙️ 已加载本地设置")));
+        QVERIFY(!h.log_messages().contains(QStringLiteral("⚠️ 配置不完整，请先配置服务器和下载目录")));
+    }
+};
+
+QTEST_MAIN(TestFirstRun)
+#include "test_first_run.moc"

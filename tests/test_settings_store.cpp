@@ -1,0 +1,177 @@
+// The settings file and the API key in a real Secret Service (gnome-keyring on a private bus).
+#include "core_support.h"
+#include "settings/settings_store.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+
+using namespace quillfern;
+
+namespace {
+
+const QString kService = QStringLiteral("Quillfern-settings-test");
+
+QByteArray read_all(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class TestSettingsStore final : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir dir_;
+    SettingsEnvironment environment_;
+    KeyStore keys_{kService};
+
+    SettingsStore store() const { return SettingsStore(environment_, keys_); }
+    QString default_dir() const { return dir_.filePath(QStringLiteral("app/downloads")); }
+    void write_file(const QByteArray& bytes) {
+        const QString path = store().path();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+
+private Q_SLOTS:
+    void init() {
+        environment_.os = OsKind::Other;
+        const QString base = dir_.path();
+        environment_.env = [base](const char* name) {
+            if (qstrcmp(name, "XDG_CONFIG_HOME") == 0) return base + QStringLiteral("/config");
+            if (qstrcmp(name, "XDG_DATA_HOME") == 0) return base + QStringLiteral("/data");
+            return QString();
+        };
+        environment_.home = base + QStringLiteral("/home");
+        environment_.app_dir = base + QStringLiteral("/app");
+        QFile::remove(store().path());
+        QDir(store().path()).removeRecursively();
+        QVERIFY(keys_.write(QString()).ok);
+    }
+
+    void loading_and_checking_data() {
+        QTest::addColumn<QByteArray>("file");  // "<none>": no file, "<dir>": a directory in its place
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("dir");      // "<default>" for the default download directory
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("load_line");
+        QTest::addColumn<bool>("complete");
+        QTest::addColumn<QString>("check_line");
+        const QString loaded = QStringLiteral("⚙️ 已加载本地设置");
+        const QString damaged = QStringLiteral("⚠️ 配置文件损坏，需要重新配置");
+        const QString incomplete = QStringLiteral("⚠️ 配置不完整，需要重新配置");
+        QTest::newRow("no file") << QByteArray("<none>") << "" << "<default>" << "" << QStringLiteral("📝 首次运行，需要配置")
+                                 << false << QStringLiteral("⚠️ 首次运行，需要配置");
+        QTest::newRow("array") << QByteArray("[]") << "" << "<default>" << ""
+                               << QStringLiteral("⚠️ 设置加载失败，需要重新配置: 内容不是 JSON 对象") << false << damaged;
+        QTest::newRow("invalid json") << QByteArray("{\"server_base_url\": ") << "" << "<default>" << ""
+                                      << QStringLiteral("⚠️ 设置加载失败，需要重新配置: 不是有效的 JSON") << false << damaged;
+        QTest::newRow("server null") << QByteArray("{\"server_base_url\": null}") << "" << "<default>" << "" << loaded << false << damaged;
+        QTest::newRow("server number") << QByteArray("{\"server_base_url\": 8080}") << "" << "<default>" << "" << loaded << false << damaged;
+        QTest::newRow("server blanks") << QByteArray("{\"server_base_url\": \"   \", \"download_dir\": \"/d\"}") << "   " << "/d" << ""
+                                       << loaded << false << incomplete;
+        QTest::newRow("no download_dir") << QByteArray("{\"server_base_url\": \"http://h\"}") << "http://h" << "<default>" << ""
+                                         << loaded << true << "";
+        for (const char* empty : {"false", "0", "[]", "{}", "null", "\"\""}) {
+            QTest::addRow("download_dir %s", empty) << QByteArray("{\"server_base_url\": \"http://h\", \"download_dir\": ") + empty + "}"
+                                                    << "http://h" << "<default>" << "" << loaded << true << "";
+        }
+        QTest::newRow("download_dir number") << QByteArray("{\"server_base_url\": \"http://h\", \"download_dir\": 7}") << "http://h"
+                                             << "<default>" << "" << loaded << false << damaged;
+        QTest::newRow("legacy key") << QByteArray("{\"server_base_url\": \"http://h\", \"download_dir\": \"/d\", \"api_key\": \"legacy\"}")
+                                    << "http://h" << "/d" << "legacy" << loaded << true << "";
+        QTest::newRow("chinese dir") << QStringLiteral("{\"server_base_url\": \"http://h\", \"download_dir\": \"/数据/下载\"}").toUtf8()
+                                     << "http://h" << "/数据/下载" << "" << loaded << true << "";
+        QTest::newRow("directory") << QByteArray("<dir>") << "" << "<default>" << "" << "<failed>" << false << damaged;
+    }
+    void loading_and_checking() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, server);
+        QFETCH(QString, dir);
+        QFETCH(QString, key);
+        QFETCH(QString, load_line);
+        QFETCH(bool, complete);
+        QFETCH(QString, check_line);
+        if (file == "<dir>") {
+            QVERIFY(QDir().mkpath(store().path()));
+        } else if (file != "<none>") {
+            write_file(file);
+        }
+        test::LogRecorder load_log;
+        const Settings settings = store().load(load_log.sink());
+        QCOMPARE(settings.server_base_url, server);
+        QCOMPARE(settings.download_dir, dir == u"<default>" ? default_dir() : dir);
+        QCOMPARE(settings.api_key, key);
+        QCOMPARE(load_log.lines().size(), 1);
+        if (load_line == u"<failed>") {
+            QVERIFY(load_log.lines()[0].startsWith(QStringLiteral("⚠️ 设置加载失败，需要重新配置: ")));
+        } else {
+            QCOMPARE(load_log.lines()[0], load_line);
+        }
+        test::LogRecorder check_log;
+        QCOMPARE(store().check_initial_config(check_log.sink()), complete);
+        QCOMPARE(check_log.lines(), check_line.isEmpty() ? QStringList() : QStringList{check_line});
+        // Reading never changes the file.
+        if (file != "<none>" && file != "<dir>") QCOMPARE(read_all(store().path()), file);
+    }
+
+    void saved_file_has_the_exact_format() {
+        test::LogRecorder log;
+        const Settings settings{QStringLiteral("http://h:8/"), QStringLiteral("/数据/下载 \"x\"\\y\t\x01"), QStringLiteral("k-123")};
+        QVERIFY(store().save(settings, log.sink()));
+        QCOMPARE(log.lines(), QStringList{QStringLiteral("💾 设置已保存")});
+        const QByteArray expected = QStringLiteral(
+                                        "{\n  \"server_base_url\": \"http://h:8/\",\n"
+                                        "  \"download_dir\": \"/数据/下载 \\\"x\\\"\\\\y\\t\\u0001\",\n"
+                                        "  \"api_key\": \"\"\n}")
+                                        .toUtf8();
+        QCOMPARE(read_all(store().path()), expected);
+        QCOMPARE(keys_.read().key, QStringLiteral("k-123"));
+        // Reloaded: the key comes back from the credential store.
+        test::LogRecorder reload;
+        QCOMPARE(store().load(reload.sink()).api_key, QStringLiteral("k-123"));
+        // An empty key removes the stored one.
+        QVERIFY(store().save({QStringLiteral("http://h"), QStringLiteral("/d"), QString()}, log.sink()));
+        QCOMPARE(keys_.read().key, QString());
+        QCOMPARE(store().load(reload.sink()).api_key, QString());
+    }
+
+    void a_legacy_key_moves_to_the_store_on_save() {
+        write_file("{\"server_base_url\": \"http://h\", \"download_dir\": \"/d\", \"api_key\": \"legacy-key\"}");
+        test::LogRecorder log;
+        Settings settings = store().load(log.sink());
+        QCOMPARE(settings.api_key, QStringLiteral("legacy-key"));
+        QVERIFY(store().save(settings, log.sink()));
+        QVERIFY(read_all(store().path()).contains("\"api_key\": \"\""));
+        QVERIFY(!read_all(store().path()).contains("legacy-key"));
+        QCOMPARE(store().load(log.sink()).api_key, QStringLiteral("legacy-key"));
+    }
+
+    void a_save_that_cannot_write_reports_and_keeps_the_fields() {
+        QVERIFY(QDir().mkpath(store().path()));  // a directory where the file should be
+        test::LogRecorder log;
+        QVERIFY(!store().save({QStringLiteral("http://h"), QStringLiteral("/d"), QString()}, log.sink()));
+        QCOMPARE(log.lines().size(), 1);
+        QVERIFY(log.lines()[0].startsWith(QStringLiteral("❌ 设置保存失败: ")));
+    }
+
+    void a_key_saved_by_one_process_is_read_by_the_next() {
+        const QString probe = QStringLiteral(QUILLFERN_PROBE);
+        QCOMPARE(QProcess::execute(probe, {QStringLiteral("write"), kService, QStringLiteral("from-another-process")}), 0);
+        QCOMPARE(keys_.read().key, QStringLiteral("from-another-process"));
+        QVERIFY(keys_.write(QStringLiteral("from-this-process")).ok);
+        QProcess reader;
+        reader.start(probe, {QStringLiteral("read"), kService});
+        QVERIFY(reader.waitForFinished(20000));
+        QCOMPARE(reader.exitCode(), 0);
+        QCOMPARE(reader.readAllStandardOutput(), QByteArray("from-this-process"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsStore)
+#include "test_settings_store.moc"
