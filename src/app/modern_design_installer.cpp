@@ -90,7 +90,15 @@ bool ModernDesignInstaller::packaged() const { return resource_location(environm
 
 void ModernDesignInstaller::_set_window_icon() { apply_window_icon(root, resource_dir()); }
 
-void ModernDesignInstaller::refresh_all() { log(QStringLiteral("🔄 刷新中...")); }
+void ModernDesignInstaller::refresh_all() {
+    log(QStringLiteral("🔄 刷新中..."));
+    detect_hdc_tool();
+    if (app_tree) app_tree->deselect_all();
+    if (version_tree) version_tree->deselect_all();
+    current_app.reset();
+    current_app_ref_.reset();
+    load_apps_list_async();
+}
 
 QPushButton* ModernDesignInstaller::create_modern_button(QWidget* parent, const QString& text,
                                                          std::function<void()> command, const QString& bg_color,
@@ -317,15 +325,7 @@ void ModernDesignInstaller::save_log() {
 
 void ModernDesignInstaller::get_device_udid() {}
 
-void ModernDesignInstaller::load_apps_list_async() {}
-
 void ModernDesignInstaller::detect_hdc_tool() {}
-
-void ModernDesignInstaller::on_app_select() {}
-
-void ModernDesignInstaller::on_version_select() {}
-
-void ModernDesignInstaller::_on_version_tree_scroll() {}
 
 void ModernDesignInstaller::install_selected_version() {}
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/main_window.h"
+#include "catalogue/catalogue_client.h"
+#include "catalogue/version_pager.h"
 #include "ui/dialogs.h"
 #include "ui/theme.h"
 
@@ -133,7 +135,20 @@ public:
     std::function<void()> quit_application;
 
     // --- catalogue -------------------------------------------------------------------------
+    QHash<QString, QString> _get_api_headers() const;
+    CatalogueConnection catalogue_connection(int timeout_ms = 10000) const;
     void load_apps_list_async();
+    void populate_app_list();
+    void update_control_center();
+    void load_version_list_async(bool select_first = false, int page = 1, bool append = false);
+    void _load_next_versions_page();
+    void select_first_version();
+    void show_version_info_by_id(const json& version_id);
+    std::optional<json> get_version_info_by_id(const json& version_id);
+
+    std::optional<json> apps_config;
+    std::optional<json> current_app;
+    VersionPager version_pager;
 
     // --- device and install ----------------------------------------------------------------
     void detect_hdc_tool();
@@ -205,6 +220,16 @@ private:
     int header_align_passes_ = 0;
     bool drag_bound_ = false;
     std::pair<int, quint64> last_mouse_event_{};
+    // Identity of current_app: which app list it came from and its index there.
+    struct AppRef {
+        quint64 list = 0;
+        int index = -1;
+        bool operator==(const AppRef&) const = default;
+    };
+    std::optional<AppRef> current_app_ref_;
+    quint64 apps_generation_ = 0;
+    void apply_app_list(const CatalogueResult& result);
+    void apply_versions_page(quint64 run, std::optional<AppRef> app, bool select_first, const VersionsPageResult& result);
     QPoint drag_pointer_origin_;
     QPoint drag_window_origin_;
     ui::InstallSpinner* spinner_ = nullptr;

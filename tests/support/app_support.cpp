@@ -1,6 +1,7 @@
 #include "app_support.h"
 
 #include "app/ui_thread.h"
+#include "app/workers.h"
 #include "ui/log_view.h"
 
 #include <QtCore/QDir>
@@ -38,6 +39,9 @@ AppHarness::AppHarness(Options options) {
 }
 
 AppHarness::~AppHarness() {
+    // Workers of this run stop (their waits poll the shutdown flag) before the next run starts.
+    UiThread::shutdown();
+    wait_for_workers(10000);
     root_.reset();
     dialogs_.reset();
     env_.clear();

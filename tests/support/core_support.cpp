@@ -65,3 +65,103 @@ QByteArray sha256_of_file(const QString& path) {
 }
 
 }  // namespace quillfern::test
+
+#include <QtCore/QUrl>
+#include <QtCore/QDeadlineTimer>
+#include <QtNetwork/QSslSocket>
+
+namespace quillfern::test {
+
+CatalogueServer::CatalogueServer(const QString& data_dir, const QString& api_key, const QStringList& extra_args) {
+    QStringList args{QStringLiteral("--data"), data_dir, QStringLiteral("--port"), QStringLiteral("0")};
+    if (!api_key.isEmpty()) args << QStringLiteral("--api-key") << api_key;
+    args << extra_args;
+    tls_ = extra_args.contains(QStringLiteral("--tls-cert"));
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(tool_path(QStringLiteral("catalogue-server")), args);
+    if (!process_.waitForStarted(10000)) return;
+    QByteArray line;
+    QDeadlineTimer deadline(10000);
+    while (!line.contains('\n') && !deadline.hasExpired()) {
+        process_.waitForReadyRead(100);
+        line += process_.readAllStandardOutput();
+    }
+    if (line.startsWith("LISTENING ")) port_ = static_cast<quint16>(line.mid(10).trimmed().toUInt());
+}
+
+CatalogueServer::~CatalogueServer() { stop(); }
+
+void CatalogueServer::stop() {
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+}
+
+QByteArray CatalogueServer::control(const QString& target) {
+    QSslSocket socket;
+    if (tls_) {
+        socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port_);
+        if (!socket.waitForEncrypted(5000)) return {};
+    } else {
+        socket.connectToHost(QStringLiteral("127.0.0.1"), port_);
+        if (!socket.waitForConnected(5000)) return {};
+    }
+    socket.write("GET " + target.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    QByteArray reply;
+    while (socket.state() == QAbstractSocket::ConnectedState || socket.bytesAvailable()) {
+        if (!socket.waitForReadyRead(5000) && socket.state() == QAbstractSocket::ConnectedState) break;
+        reply += socket.readAll();
+    }
+    const qsizetype body = reply.indexOf("\r\n\r\n");
+    return body < 0 ? QByteArray() : reply.mid(body + 4);
+}
+
+void CatalogueServer::fault(const QString& query) { control(QStringLiteral("/_control/fault?") + query); }
+
+void CatalogueServer::reset() { control(QStringLiteral("/_control/reset")); }
+
+nlohmann::json CatalogueServer::requests() {
+    const QByteArray body = control(QStringLiteral("/_control/requests"));
+    return nlohmann::json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+}
+
+CatalogueData::CatalogueData() = default;
+
+nlohmann::json& CatalogueData::add_app(int app_id, const QString& name, int versions) {
+    nlohmann::json app = {{"id", app_id}, {"name", name.toStdString()},
+                          {"bundle_name", QStringLiteral("com.example.app%1").arg(app_id).toStdString()},
+                          {"main_ability", "EntryAbility"}, {"versions", nlohmann::json::array()}};
+    for (int i = 1; i <= versions; ++i) {
+        const int id = app_id * 100 + i;
+        const std::string hap = QStringLiteral("app%1-%2.hap").arg(app_id).arg(i).toStdString();
+        const std::string hsp = QStringLiteral("app%1-%2.hsp").arg(app_id).arg(i).toStdString();
+        app["versions"].push_back({{"id", id}, {"version", QStringLiteral("1.0.%1").arg(i).toStdString()},
+                                   {"version_no", QStringLiteral("V%1").arg(i).toStdString()},
+                                   {"release_date", "2026-03-01"}, {"description", "版本说明"},
+                                   {"files", {{"hap", hap}, {"hsp", hsp}}}});
+        write_package(QString::number(id), QString::fromStdString(hap), QByteArray(1000 + i, 'h'));
+        write_package(QString::number(id), QString::fromStdString(hsp), QByteArray(500 + i, 's'));
+    }
+    document_["apps"].push_back(app);
+    return document_["apps"].back();
+}
+
+void CatalogueData::write_package(const QString& version_id, const QString& name, const QByteArray& bytes) {
+    const QString folder = dir_.filePath(QStringLiteral("packages/") + version_id);
+    QDir().mkpath(folder);
+    QFile file(QDir(folder).filePath(name));
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(bytes);
+}
+
+void CatalogueData::save() {
+    QFile file(dir_.filePath(QStringLiteral("catalogue.json")));
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(QByteArray::fromStdString(document_.dump(1)));
+}
+
+QString percent_encoded(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
+
+}  // namespace quillfern::test

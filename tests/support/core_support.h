@@ -45,3 +45,53 @@ private:
 QByteArray sha256_of_file(const QString& path);
 
 }  // namespace quillfern::test
+
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <nlohmann/json.hpp>
+
+namespace quillfern::test {
+
+// The project's catalogue server, started as a real process on a loopback port.
+class CatalogueServer final {
+public:
+    // Serves `data_dir` (catalogue.json + packages/); an empty key leaves it open.
+    explicit CatalogueServer(const QString& data_dir, const QString& api_key = {}, const QStringList& extra_args = {});
+    ~CatalogueServer();
+    bool running() const { return port_ != 0; }
+    quint16 port() const { return port_; }
+    QString base_url() const { return QStringLiteral("%1://127.0.0.1:%2").arg(tls_ ? u"https" : u"http").arg(port_); }
+
+    // Fault switches: see tools/catalogue-server. `query` is the part after "fault?".
+    void fault(const QString& query);
+    void reset();
+    nlohmann::json requests();
+    void stop();
+
+private:
+    QByteArray control(const QString& target);
+    QProcess process_;
+    quint16 port_ = 0;
+    bool tls_ = false;
+};
+
+// A catalogue folder built by a test.
+class CatalogueData final {
+public:
+    CatalogueData();
+    QString path() const { return dir_.path(); }
+    nlohmann::json& document() { return document_; }
+    // Adds an app with `versions` versions (ids app_id * 100 + i), each with small packages.
+    nlohmann::json& add_app(int app_id, const QString& name, int versions = 0);
+    // Writes a package file for a version.
+    void write_package(const QString& version_id, const QString& name, const QByteArray& bytes);
+    void save();
+
+private:
+    QTemporaryDir dir_;
+    nlohmann::json document_ = nlohmann::json{{"apps", nlohmann::json::array()}};
+};
+
+QString percent_encoded(const QString& text);
+
+}  // namespace quillfern::test

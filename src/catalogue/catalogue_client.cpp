@@ -1,0 +1,116 @@
+#include "catalogue/catalogue_client.h"
+
+#include "catalogue/http_client.h"
+
+namespace quillfern {
+namespace {
+
+HttpResponse get(const CatalogueConnection& connection, const QString& url) {
+    HttpRequest request;
+    request.url = url;
+    request.api_key = connection.api_key;
+    request.key_origin = origin_of(connection.base_url);
+    request.timeout_ms = connection.timeout_ms;
+    return http_request(request);
+}
+
+QString status_text(int status) { return QStringLiteral("服务器响应错误: %1").arg(status); }
+
+QString auth_detail(const QByteArray& body) {
+    return QStringLiteral("认证失败: %1\n\n请在设置中更新有效的 API Key。").arg(auth_error_text(body));
+}
+
+QString not_json_text(const QByteArray& body) {
+    const QByteArray start = body.left(40).simplified();
+    return QStringLiteral("服务器返回的不是有效的 JSON（开头: %1）").arg(QString::fromUtf8(start));
+}
+
+}  // namespace
+
+QString apps_url(const QString& base) { return base + QStringLiteral("/api/apps"); }
+
+QString versions_url(const QString& base, const QString& app_id, int page, int page_size) {
+    return base + QStringLiteral("/api/apps/%1/versions?page=%2&page_size=%3").arg(app_id).arg(page).arg(page_size);
+}
+
+QString version_info_url(const QString& base, const QString& version_id) {
+    return base + QStringLiteral("/api/versions/%1/info").arg(version_id);
+}
+
+QString package_url(const QString& base, const QString& version_id, const QString& kind) {
+    return base + QStringLiteral("/api/versions/%1/files/%2/download").arg(version_id, kind);
+}
+
+QString auth_error_text(const QByteArray& body) {
+    const std::optional<json> document = parse_json(body);
+    if (document && document->is_object()) {
+        const auto it = document->find("error");
+        if (it != document->end() && !is_empty_value(*it)) return text_form(*it);
+    }
+    return QStringLiteral("API Key 无效或已过期");
+}
+
+CatalogueResult fetch_app_list(const CatalogueConnection& connection, const QString& url) {
+    auto transport = [](const QString& detail) {
+        return CatalogueResult{false, {}, QStringLiteral("无法连接到服务器: %1\n\n请检查服务器地址配置或网络连接。").arg(detail)};
+    };
+    const HttpResponse response = get(connection, url);
+    if (!response.transport_ok) return transport(response.error);
+    if (response.status == 401) return {false, {}, auth_detail(response.body)};
+    if (response.status == 200) {
+        std::optional<json> document = parse_json(response.body);
+        if (!document) return transport(not_json_text(response.body));
+        return {true, std::move(*document), {}};
+    }
+    return {false, {}, QStringLiteral("配置加载失败: %1").arg(status_text(response.status))};
+}
+
+VersionsPageResult fetch_versions_page(const CatalogueConnection& connection, const QString& url, int page_number) {
+    VersionsPageResult result;
+    result.page_number = page_number;
+    const HttpResponse response = get(connection, url);
+    if (!response.transport_ok) {
+        result.message = QStringLiteral("无法连接到服务器: %1").arg(response.error);
+    } else if (response.status == 401) {
+        result.message = QStringLiteral("版本加载失败: %1").arg(auth_detail(response.body));
+    } else if (response.status == 200) {
+        const std::optional<json> document = parse_json(response.body);
+        if (!document) {
+            result.message = QStringLiteral("无法连接到服务器: %1").arg(not_json_text(response.body));
+        } else if (std::optional<VersionsPage> page = read_versions_page(*document)) {
+            result.ok = true;
+            result.page = std::move(*page);
+        } else {
+            result.message = QStringLiteral("版本加载失败: 服务器返回的版本数据不是 JSON 对象");
+        }
+    } else {
+        result.message = QStringLiteral("版本加载失败: %1").arg(status_text(response.status));
+    }
+    return result;
+}
+
+std::optional<json> fetch_version_info(const CatalogueConnection& connection, const json& version_id,
+                                       const std::function<void(const QString&)>& log) {
+    const std::optional<QString> id = integer_id(version_id);
+    if (!id) return std::nullopt;
+    const QString url = version_info_url(connection.base_url, *id);
+    log(QStringLiteral("🌐 获取版本信息: %1").arg(url));
+    const HttpResponse response = get(connection, url);
+    if (!response.transport_ok) return std::nullopt;
+    if (response.status == 401) {
+        log(QStringLiteral("❌ 认证失败: %1").arg(auth_error_text(response.body)));
+        return std::nullopt;
+    }
+    if (response.status != 200) {
+        log(QStringLiteral("❌ 版本信息获取失败: HTTP %1").arg(response.status));
+        return std::nullopt;
+    }
+    std::optional<json> document = parse_json(response.body);
+    if (!document) return std::nullopt;  // like any other transport failure: silent
+    if (!document->is_object()) return std::nullopt;
+    (*document)["id"] = json::parse(id->toStdString(), nullptr, false);
+    if ((*document)["id"].is_discarded()) (*document)["id"] = id->toStdString();
+    return document;
+}
+
+}  // namespace quillfern

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "catalogue/documents.h"
+
+#include <QtCore/QString>
+
+#include <functional>
+
+namespace quillfern {
+
+// What a request step needs, copied when its worker starts.
+struct CatalogueConnection {
+    QString base_url;
+    QString api_key;
+    int timeout_ms = 10000;
+};
+
+// URLs: the base address followed by the path, nothing encoded ("http://h/" + "/api" gives "//").
+QString apps_url(const QString& base);
+QString versions_url(const QString& base, const QString& app_id, int page, int page_size);
+QString version_info_url(const QString& base, const QString& version_id);
+QString package_url(const QString& base, const QString& version_id, const QString& kind);  // kind: hap | hsp
+
+// The message of a 401 answer: the body's non-empty `error`, else the default.
+QString auth_error_text(const QByteArray& body);
+
+// A request step's answer: success and the document, or a message for the user.
+struct CatalogueResult {
+    bool ok = false;
+    json document;
+    QString message;
+};
+
+// The app-list request (run on a worker thread).
+CatalogueResult fetch_app_list(const CatalogueConnection& connection, const QString& url);
+
+struct VersionsPageResult {
+    bool ok = false;
+    VersionsPage page;
+    int page_number = 1;
+    QString message;
+};
+// One page of an app's versions (run on a worker thread).
+VersionsPageResult fetch_versions_page(const CatalogueConnection& connection, const QString& url, int page_number);
+
+// get_version_info_by_id: the info document with `id` set to the integer, or nothing. Logs its
+// own lines; an id that is no decimal integer sends nothing and logs nothing.
+std::optional<json> fetch_version_info(const CatalogueConnection& connection, const json& version_id,
+                                       const std::function<void(const QString&)>& log);
+
+}  // namespace quillfern

@@ -1,0 +1,93 @@
+#include "catalogue/documents.h"
+
+namespace quillfern {
+
+std::optional<json> parse_json(const QByteArray& bytes) {
+    json value = json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (value.is_discarded()) return std::nullopt;
+    return value;
+}
+
+QString text_form(const json& value) {
+    switch (value.type()) {
+        case json::value_t::string: return QString::fromStdString(value.get_ref<const std::string&>());
+        case json::value_t::number_integer: return QString::number(value.get<std::int64_t>());
+        case json::value_t::number_unsigned: return QString::number(value.get<std::uint64_t>());
+        case json::value_t::null: return QString();
+        default: return QString::fromStdString(value.dump());
+    }
+}
+
+bool has_member(const json& object, const char* name) { return object.is_object() && object.contains(name); }
+
+QString member_text(const json& object, const char* name, const QString& fallback) {
+    if (!has_member(object, name)) return fallback;
+    return text_form(object.at(name));
+}
+
+bool is_empty_value(const json& value) {
+    switch (value.type()) {
+        case json::value_t::null: return true;
+        case json::value_t::boolean: return !value.get<bool>();
+        case json::value_t::number_integer:
+        case json::value_t::number_unsigned:
+        case json::value_t::number_float: return value.get<double>() == 0.0;
+        case json::value_t::string: return value.get_ref<const std::string&>().empty();
+        case json::value_t::array:
+        case json::value_t::object: return value.empty();
+        default: return false;
+    }
+}
+
+std::optional<QString> integer_id(const json& value) {
+    if (value.is_number_integer()) return text_form(value);
+    if (!value.is_string()) return std::nullopt;
+    QString text = text_form(value).trimmed();
+    bool negative = false;
+    if (text.startsWith(u'+') || text.startsWith(u'-')) {
+        negative = text.startsWith(u'-');
+        text.remove(0, 1);
+    }
+    if (text.isEmpty()) return std::nullopt;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9') return std::nullopt;
+    }
+    while (text.size() > 1 && text.startsWith(u'0')) text.remove(0, 1);
+    if (negative && text != u"0") text.prepend(u'-');
+    return text;
+}
+
+std::optional<VersionsPage> read_versions_page(const json& document) {
+    if (!document.is_object()) {
+        if (!is_empty_value(document)) return std::nullopt;
+        return VersionsPage{};  // null, false, 0, "" and [] read as an empty page
+    }
+    VersionsPage page;
+    if (const auto it = document.find("versions"); it != document.end() && it->is_array()) page.versions = *it;
+    if (const auto it = document.find("has_more"); it != document.end()) page.has_more = !is_empty_value(*it);
+    if (const auto it = document.find("total"); it != document.end()) page.total = *it;
+    return page;
+}
+
+QString version_detail_text(const json& app, const json& info) {
+    const QString na = QStringLiteral("N/A");
+    auto value = [&](const json& from, const char* name) {
+        if (!has_member(from, name) || from.at(name).is_null()) return na;
+        return text_form(from.at(name));
+    };
+    QString text;
+    text += QStringLiteral("应用名称: %1\n").arg(value(app, "name"));
+    text += QStringLiteral("应用包名: %1\n").arg(value(app, "bundle_name"));
+    text += QStringLiteral("选中版本: %1\n").arg(value(info, "version"));
+    text += QStringLiteral("发布日期: %1\n").arg(value(info, "release_date"));
+    text += QStringLiteral("应用入口: %1\n").arg(value(app, "main_ability"));
+    text += QStringLiteral("版本描述: %1\n").arg(value(info, "description"));
+    const bool files_present = has_member(info, "files");
+    if (!files_present || info.at("files").is_object()) {
+        const json files = files_present ? info.at("files") : json::object();
+        text += QStringLiteral("\n文件信息:\n  HAP: %1\n  HSP: %2\n").arg(value(files, "hap"), value(files, "hsp"));
+    }
+    return text;
+}
+
+}  // namespace quillfern

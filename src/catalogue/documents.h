@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QtCore/QString>
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+namespace quillfern {
+
+using json = nlohmann::json;
+
+// Parses any JSON value (scalars at the top level included); nothing when the text is not JSON.
+std::optional<json> parse_json(const QByteArray& bytes);
+
+// A value's text form: strings as they are, integers as their exact decimal digits.
+QString text_form(const json& value);
+// A member's text form; `fallback` when the member is absent (or the value is not an object).
+QString member_text(const json& object, const char* name, const QString& fallback = {});
+bool has_member(const json& object, const char* name);
+
+// null, false, 0, "", [] and {}.
+bool is_empty_value(const json& value);
+
+// The version-info id: a JSON integer, or a text holding a decimal integer (blanks around it
+// allowed), as canonical decimal digits.
+std::optional<QString> integer_id(const json& value);
+
+// A versions page as the pager uses it.
+struct VersionsPage {
+    json versions = json::array();  // always an array
+    bool has_more = false;
+    json total = 0;
+};
+// Nothing when the document is neither an object nor one of the values that count as one.
+std::optional<VersionsPage> read_versions_page(const json& document);
+
+// The detail pane's text for the selected app and a version-info document.
+QString version_detail_text(const json& app, const json& info);
+
+}  // namespace quillfern

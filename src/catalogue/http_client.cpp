@@ -1,0 +1,171 @@
+#include "catalogue/http_client.h"
+
+#include "app/ui_thread.h"
+
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
+
+#include <memory>
+
+namespace quillfern {
+namespace {
+
+constexpr int kMaxRedirects = 10;
+constexpr qint64 kReadBuffer = 256 * 1024;
+
+int default_port(const QUrl& url) {
+    if (url.scheme() == u"https") return 443;
+    if (url.scheme() == u"http") return 80;
+    return -1;
+}
+
+// Errors that HTTP statuses map to (4xx: 201-299, 5xx: 401-499) are answers, not failures.
+bool is_transport_error(QNetworkReply::NetworkError error) {
+    const int code = static_cast<int>(error);
+    return code != 0 && !(code >= 201 && code <= 299) && !(code >= 401 && code <= 499);
+}
+
+bool is_redirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
+
+}  // namespace
+
+QUrl origin_of(const QString& url) {
+    const QUrl parsed(url);
+    QUrl origin;
+    origin.setScheme(parsed.scheme().toLower());
+    origin.setHost(parsed.host().toLower());
+    origin.setPort(parsed.port(default_port(parsed)));
+    return origin;
+}
+
+bool same_origin(const QUrl& a, const QUrl& b) {
+    return !a.host().isEmpty() && a.scheme().toLower() == b.scheme().toLower() && a.host().toLower() == b.host().toLower() &&
+           a.port(default_port(a)) == b.port(default_port(b));
+}
+
+HttpResponse http_request(const HttpRequest& request, const HttpBodySink* sink) {
+    HttpResponse response;
+    QNetworkAccessManager manager;
+    manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    QByteArray method = request.method;
+    QUrl url(request.url);
+
+    for (int hop = 0;; ++hop) {
+        if (hop > kMaxRedirects) {
+            response.error = QStringLiteral("重定向次数过多（超过 %1 次）").arg(kMaxRedirects);
+            return response;
+        }
+        QNetworkRequest req(url);
+        req.setTransferTimeout(request.timeout_ms);
+        req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+        req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+        for (const auto& [name, value] : request.headers) req.setRawHeader(name, value);
+        if (!request.api_key.isEmpty() && same_origin(url, request.key_origin)) {
+            req.setRawHeader("X-API-Key", request.api_key.toUtf8());
+        }
+
+        std::unique_ptr<QNetworkReply> reply(method == "HEAD" ? manager.head(req)
+                                                              : manager.sendCustomRequest(req, method));
+        reply->setReadBufferSize(kReadBuffer);
+        QEventLoop loop;
+        bool head_seen = false;
+        bool streaming = false;
+        bool stopped_by_sink = false;
+        bool cancelled = false;
+        int status = 0;
+        auto on_head = [&] {
+            if (head_seen) return;
+            const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (!code.isValid()) return;
+            head_seen = true;
+            status = code.toInt();
+            if (sink && !is_redirect(status)) {
+                QHash<QByteArray, QByteArray> headers;
+                for (const auto& pair : reply->rawHeaderPairs()) headers.insert(pair.first.toLower(), pair.second);
+                streaming = sink->stream_body(status, headers);
+            }
+        };
+        auto drain = [&] {
+            on_head();
+            if (!streaming || stopped_by_sink) return;
+            while (reply->bytesAvailable() > 0) {
+                const QByteArray chunk = reply->read(sink->chunk_size);
+                if (chunk.isEmpty()) break;
+                if (!sink->on_data(chunk.constData(), chunk.size())) {
+                    stopped_by_sink = true;
+                    reply->abort();
+                    return;
+                }
+            }
+        };
+        QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, on_head);
+        QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, drain);
+        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        // Closing the program stops a transfer that would otherwise wait for its time-out.
+        QTimer watchdog;
+        watchdog.setInterval(100);
+        QObject::connect(&watchdog, &QTimer::timeout, &loop, [&] {
+            if (shutdown_requested()) {
+                cancelled = true;
+                reply->abort();
+            }
+        });
+        watchdog.start();
+        if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+        watchdog.stop();
+        drain();
+
+        response.final_url = url;
+        if (stopped_by_sink) {
+            response.status = status;
+            response.head_received = true;
+            response.stopped_by_sink = true;
+            response.error = QStringLiteral("传输已中止");
+            return response;
+        }
+        const QNetworkReply::NetworkError error = reply->error();
+        if (!head_seen || is_transport_error(error)) {
+            // Failures below the HTTP level: no connection, time-out, TLS, a cut body.
+            if (cancelled) {
+                response.error = QStringLiteral("已取消");
+            } else if (error == QNetworkReply::OperationCanceledError) {
+                response.error = QStringLiteral("请求超时（%1 秒内没有数据）").arg(request.timeout_ms / 1000.0);
+            } else {
+                response.error = reply->errorString();
+            }
+            response.status = status;
+            response.head_received = head_seen;
+            return response;
+        }
+        response.status = status;
+        response.head_received = true;
+        response.headers.clear();
+        for (const auto& pair : reply->rawHeaderPairs()) response.headers.insert(pair.first.toLower(), pair.second);
+
+        if (is_redirect(status)) {
+            const QByteArray location = reply->rawHeader("Location");
+            if (location.isEmpty()) {
+                response.transport_ok = true;
+                return response;
+            }
+            const QUrl next = url.resolved(QUrl::fromEncoded(location));
+            if (url.scheme() == u"https" && next.scheme() != u"https") {
+                response.error = QStringLiteral("拒绝从 HTTPS 重定向到非加密地址: %1").arg(next.toString());
+                return response;
+            }
+            if (status == 303 && method != "HEAD") method = "GET";
+            url = next;
+            continue;
+        }
+        if (!streaming) response.body = reply->readAll();
+        response.transport_ok = true;
+        return response;
+    }
+}
+
+}  // namespace quillfern

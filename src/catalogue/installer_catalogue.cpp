@@ -1,0 +1,188 @@
+// The controller's catalogue operations: the app list, the version pager and the detail pane.
+#include "app/modern_design_installer.h"
+
+#include "app/ui_thread.h"
+#include "app/workers.h"
+#include "ui/list_views.h"
+#include "ui/workspace.h"
+
+#include <QtWidgets/QPushButton>
+
+namespace quillfern {
+
+QHash<QString, QString> ModernDesignInstaller::_get_api_headers() const {
+    QHash<QString, QString> headers;
+    if (!api_key.isEmpty()) headers.insert(QStringLiteral("X-API-Key"), api_key);
+    return headers;
+}
+
+CatalogueConnection ModernDesignInstaller::catalogue_connection(int timeout_ms) const {
+    return {server_base_url, api_key, timeout_ms};
+}
+
+// --- app list -----------------------------------------------------------------------------
+
+void ModernDesignInstaller::load_apps_list_async() {
+    const QString url = apps_url(server_base_url);
+    log(QStringLiteral("🌐 获取应用列表: %1").arg(url));
+    show_toast(QStringLiteral("应用加载中..."));
+    const CatalogueConnection connection = catalogue_connection();
+    QPointer<ModernDesignInstaller> self(this);
+    start_worker([self, connection, url] {
+        const CatalogueResult result = fetch_app_list(connection, url);
+        UiThread::post([self, result] {
+            if (self) self->apply_app_list(result);
+        });
+    });
+}
+
+void ModernDesignInstaller::apply_app_list(const CatalogueResult& result) {
+    if (!result.ok) {
+        log(QStringLiteral("❌ 服务器连接失败: %1").arg(result.message));
+        show_toast(QStringLiteral("应用加载失败"));
+        show_error(QStringLiteral("错误"), result.message);
+        return;
+    }
+    apps_config = result.document;
+    ++apps_generation_;
+    int count = 0;
+    if (apps_config->is_object()) {
+        const auto apps = apps_config->find("apps");
+        if (apps != apps_config->end() && apps->is_array()) count = static_cast<int>(apps->size());
+    }
+    log(QStringLiteral("📱 已从服务器加载 %1 个应用").arg(count));
+    show_toast(QStringLiteral("应用加载完成"));
+    populate_app_list();
+}
+
+void ModernDesignInstaller::populate_app_list() {
+    if (!apps_config || is_empty_value(*apps_config)) return;
+    auto fail = [this](const QString& error) {
+        log(QStringLiteral("❌ 配置加载失败: %1").arg(error));
+        show_error(QStringLiteral("错误"), QStringLiteral("配置加载失败: %1").arg(error));
+    };
+    app_tree->clear_rows();
+    const json& document = *apps_config;
+    if (!document.is_object() || !document.contains("apps")) return fail(QStringLiteral("'apps'"));
+    const json& apps = document.at("apps");
+    if (!apps.is_array()) return fail(QStringLiteral("'apps' 不是数组"));
+    for (size_t i = 0; i < apps.size(); ++i) {
+        const json& app = apps[i];
+        if (!has_member(app, "name")) return fail(QStringLiteral("'name'"));
+        app_tree->add_row(QString::number(i), {u' ' + text_form(app.at("name"))}, i % 2 == 0);
+    }
+    log(QStringLiteral("🚀 应用列表已更新"));
+    if (!apps.empty()) app_tree->select_row(QStringLiteral("0"));
+}
+
+void ModernDesignInstaller::on_app_select() {
+    const QStringList selected = app_tree->selected_ids();
+    if (selected.isEmpty()) return;
+    bool is_number = false;
+    const int index = selected.constFirst().toInt(&is_number);
+    if (!is_number || index < 0 || !apps_config || !apps_config->is_object()) return;
+    const auto apps = apps_config->find("apps");
+    if (apps == apps_config->end() || !apps->is_array() || static_cast<size_t>(index) >= apps->size()) return;
+    current_app = (*apps)[static_cast<size_t>(index)];
+    current_app_ref_ = AppRef{apps_generation_, index};
+    log(QStringLiteral("📝 已选择: %1").arg(member_text(*current_app, "name")));
+    update_control_center();
+    load_version_list_async(true, 1, false);
+}
+
+void ModernDesignInstaller::update_control_center() {
+    if (!current_app) return;
+    if (install_button) install_button->setEnabled(true);
+    if (uninstall_button) uninstall_button->setEnabled(true);
+}
+
+// --- version pager ------------------------------------------------------------------------
+
+void ModernDesignInstaller::load_version_list_async(bool select_first, int page, bool append) {
+    if (!current_app) return;
+    const json app_id = has_member(*current_app, "id") ? current_app->at("id") : json();
+    const std::optional<VersionPager::Request> request = version_pager.request(app_id, select_first, page, append);
+    if (!request) return;
+    if (!request->append) {
+        version_tree->clear_rows();
+        version_pager.clear_versions();
+    }
+    const QString url = versions_url(server_base_url, text_form(app_id), request->page, VersionPager::kPageSize);
+    log(QStringLiteral("🌐 正在加载第 %1 页版本列表").arg(request->page));
+    const CatalogueConnection connection = catalogue_connection();
+    QPointer<ModernDesignInstaller> self(this);
+    const std::optional<AppRef> app = current_app_ref_;
+    const quint64 run = request->run;
+    const int page_number = request->page;
+    start_worker([self, connection, url, run, app, select_first, page_number] {
+        const VersionsPageResult result = fetch_versions_page(connection, url, page_number);
+        UiThread::post([self, run, app, select_first, result] {
+            if (self) self->apply_versions_page(run, app, select_first, result);
+        });
+    });
+}
+
+void ModernDesignInstaller::apply_versions_page(quint64 run, std::optional<AppRef> app, bool select_first,
+                                                const VersionsPageResult& result) {
+    if (!version_pager.is_current_run(run)) return;  // an earlier app's answer
+    version_pager.answer_arrived();
+    if (!current_app_ref_ || current_app_ref_ != app) return;  // the app list changed meanwhile
+    if (!result.ok) {
+        log(QStringLiteral("❌ 版本加载失败: %1").arg(result.message));
+        show_error(QStringLiteral("错误"), result.message);
+        return;
+    }
+    const VersionPager::Applied applied = version_pager.apply(result.page);
+    for (const VersionRow& row : applied.rows) version_tree->add_row(row.id, row.cells, row.even);
+    log(QStringLiteral("📦 已加载第 %1 页，共 %2 个版本 (总计 %3/%4)")
+            .arg(result.page_number)
+            .arg(applied.count)
+            .arg(applied.loaded)
+            .arg(applied.total));
+    if (select_first && result.page_number == 1) select_first_version();
+}
+
+void ModernDesignInstaller::_on_version_tree_scroll() {
+    if (version_pager.loading() || !version_pager.has_more()) return;
+    if (version_tree->vertical_fractions().second > 0.95) _load_next_versions_page();
+}
+
+void ModernDesignInstaller::_load_next_versions_page() {
+    if (version_pager.loading() || !version_pager.has_more()) return;
+    load_version_list_async(false, version_pager.page() + 1, true);
+}
+
+void ModernDesignInstaller::select_first_version() {
+    if (const std::optional<QString> row = version_pager.first_version_row()) version_tree->select_row(*row);
+}
+
+void ModernDesignInstaller::on_version_select() {
+    const QStringList selected = version_tree->selected_ids();
+    if (selected.isEmpty()) return;
+    const json* entry = version_pager.entry(selected.constFirst());
+    if (!entry || !entry->is_object() || member_text(*entry, "version").isEmpty()) return;
+    const json id = entry->contains("id") ? entry->at("id") : json();
+    log(QStringLiteral("📝 Selected version: %1 (version_id=%2)")
+            .arg(member_text(*entry, "version"), id.is_null() ? QStringLiteral("None") : text_form(id)));
+    if (!is_empty_value(id)) show_version_info_by_id(id);
+    update_control_center();
+}
+
+std::optional<json> ModernDesignInstaller::get_version_info_by_id(const json& version_id) {
+    flush_log();
+    return fetch_version_info(catalogue_connection(), version_id, [this](const QString& line) {
+        log(line);
+        flush_log();
+    });
+}
+
+void ModernDesignInstaller::show_version_info_by_id(const json& version_id) {
+    if (!current_app || is_empty_value(version_id)) return;
+    const std::optional<AppRef> app = current_app_ref_;
+    const std::optional<json> info = get_version_info_by_id(version_id);
+    // The request keeps painting and timers going; drop it if the app changed meanwhile.
+    if (!info || !current_app || current_app_ref_ != app) return;
+    app_info_text->setPlainText(version_detail_text(*current_app, *info));
+}
+
+}  // namespace quillfern

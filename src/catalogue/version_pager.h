@@ -1,0 +1,76 @@
+#pragma once
+
+#include "catalogue/documents.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+#include <QtCore/QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace quillfern {
+
+// One row of the version table.
+struct VersionRow {
+    QString id;          // "ver_{id}", or "ver_{position}" for an entry without a usable id
+    QStringList cells;   // 编号, 版本, 发布日期, 描述
+    bool even = false;
+};
+
+// The version pager: which page to ask for, which answers still count, and the rows a page adds.
+// UI-free; the controller applies what it returns to the table.
+class VersionPager final {
+public:
+    static constexpr int kPageSize = 20;
+
+    struct Request {
+        int page = 1;
+        bool append = false;
+        bool select_first = false;
+        quint64 run = 0;
+        bool reset = false;  // a new app: the pager started over
+    };
+    // load_version_list_async steps 3 to 6. Nothing when no request is to be made.
+    std::optional<Request> request(const json& app_id, bool select_first, int page, bool append);
+    // Empties current_versions and the row map (a first page).
+    void clear_versions();
+
+    bool is_current_run(quint64 run) const { return run == run_; }
+    // An answer of the current run arrived: the in-flight mark is cleared.
+    void answer_arrived() { loading_ = false; }
+
+    struct Applied {
+        std::vector<VersionRow> rows;
+        int count = 0;   // entries in this page
+        int loaded = 0;  // entries received so far
+        QString total;
+    };
+    // Applying step 5 to 7: records the page and gives the rows to append.
+    Applied apply(const VersionsPage& page);
+
+    // The row of the first version, for select_first_version; nothing when it lacks an id.
+    std::optional<QString> first_version_row() const;
+    // The page entry behind a row.
+    const json* entry(const QString& row_id) const;
+
+    static VersionRow make_row(const json& entry, int position);
+
+    int page() const { return page_; }
+    bool has_more() const { return has_more_; }
+    bool loading() const { return loading_; }
+    const std::optional<json>& app_id() const { return app_id_; }
+    const json& current_versions() const { return current_versions_; }
+    int row_count() const { return static_cast<int>(item_map_.size()); }
+
+private:
+    int page_ = 1;
+    bool has_more_ = true;
+    bool loading_ = false;
+    std::optional<json> app_id_;
+    quint64 run_ = 0;
+    json current_versions_ = json::array();
+    QHash<QString, json> item_map_;
+};
+
+}  // namespace quillfern

@@ -1,0 +1,251 @@
+// The catalogue protocol against the project's catalogue server over real loopback sockets.
+#include "catalogue/catalogue_client.h"
+#include "catalogue/http_client.h"
+#include "core_support.h"
+
+#include <QtCore/QProcess>
+#include <QtNetwork/QSslConfiguration>
+#include <QtNetwork/QSslCertificate>
+#include <QtTest/QTest>
+
+using namespace quillfern;
+using test::CatalogueServer;
+using test::percent_encoded;
+
+namespace {
+
+bool got_key(const nlohmann::json& requests, const std::string& path_prefix) {
+    for (const auto& r : requests) {
+        if (r["path"].get<std::string>().rfind(path_prefix, 0) == 0 && r["headers"].contains("x-api-key")) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+class TestCatalogueClient final : public QObject {
+    Q_OBJECT
+private:
+    test::CatalogueData data_;
+    std::unique_ptr<CatalogueServer> server_;
+
+    CatalogueConnection connection(const QString& key = {}, int timeout_ms = 10000) const {
+        return {server_->base_url(), key, timeout_ms};
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        data_.add_app(1, QStringLiteral("天气"), 3);
+        data_.add_app(2, QStringLiteral("Notes"), 0);
+        data_.save();
+        server_ = std::make_unique<CatalogueServer>(data_.path());
+        QVERIFY(server_->running());
+    }
+    void init() { server_->reset(); }
+
+    void urls_are_the_base_plus_the_path() {
+        QCOMPARE(apps_url(QStringLiteral("http://h:8")), QStringLiteral("http://h:8/api/apps"));
+        QCOMPARE(apps_url(QStringLiteral("http://h:8/")), QStringLiteral("http://h:8//api/apps"));
+        QCOMPARE(versions_url(QStringLiteral("http://h"), QStringLiteral("7"), 2, 20),
+                 QStringLiteral("http://h/api/apps/7/versions?page=2&page_size=20"));
+        QCOMPARE(version_info_url(QStringLiteral("http://h"), QStringLiteral("42")), QStringLiteral("http://h/api/versions/42/info"));
+        QCOMPARE(package_url(QStringLiteral("http://h"), QStringLiteral("9"), QStringLiteral("hsp")),
+                 QStringLiteral("http://h/api/versions/9/files/hsp/download"));
+    }
+
+    void app_list_answers_data() {
+        QTest::addColumn<QString>("fault");  // empty: the real answer
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("message");
+        const QString transport = QStringLiteral("无法连接到服务器: ");
+        QTest::newRow("ok") << QString() << true << QString();
+        QTest::newRow("401 with error") << QStringLiteral("status=401&content_type=application/json&body=") +
+                                               percent_encoded(QStringLiteral("{\"error\": \"密钥已停用\"}"))
+                                        << false << QStringLiteral("认证失败: 密钥已停用\n\n请在设置中更新有效的 API Key。");
+        QTest::newRow("401 empty error") << QStringLiteral("status=401&body=") + percent_encoded(QStringLiteral("{\"error\": \"\"}"))
+                                         << false << QStringLiteral("认证失败: API Key 无效或已过期\n\n请在设置中更新有效的 API Key。");
+        QTest::newRow("401 html") << QStringLiteral("status=401&body=%3Chtml%3E") << false
+                                  << QStringLiteral("认证失败: API Key 无效或已过期\n\n请在设置中更新有效的 API Key。");
+        QTest::newRow("500") << QStringLiteral("status=500&body=oops") << false << QStringLiteral("配置加载失败: 服务器响应错误: 500");
+        QTest::newRow("200 html") << QStringLiteral("status=200&body=%3Chtml%3Ehi%3C/html%3E") << false << transport;
+        QTest::newRow("200 null") << QStringLiteral("status=200&content_type=application/json&body=null") << true << QString();
+    }
+    void app_list_answers() {
+        QFETCH(QString, fault);
+        QFETCH(bool, ok);
+        QFETCH(QString, message);
+        if (!fault.isEmpty()) server_->fault(QStringLiteral("path=/api/apps&") + fault);
+        const CatalogueResult result = fetch_app_list(connection(), apps_url(server_->base_url()));
+        QCOMPARE(result.ok, ok);
+        if (message.endsWith(u": ")) {
+            QVERIFY2(result.message.startsWith(message), qPrintable(result.message));
+            QVERIFY(result.message.endsWith(QStringLiteral("\n\n请检查服务器地址配置或网络连接。")));
+        } else {
+            QCOMPARE(result.message, message);
+        }
+        if (ok && fault.isEmpty()) QVERIFY(result.document["apps"].size() == 2u);
+    }
+
+    void unreachable_and_empty_addresses_are_transport_failures() {
+        CatalogueServer gone(data_.path());
+        const QString url = gone.base_url();
+        gone.stop();
+        CatalogueResult result = fetch_app_list({url, {}, 5000}, apps_url(url));
+        QVERIFY(result.message.startsWith(QStringLiteral("无法连接到服务器: ")));
+        result = fetch_app_list({QString(), {}, 5000}, apps_url(QString()));
+        QVERIFY(result.message.startsWith(QStringLiteral("无法连接到服务器: ")));
+    }
+
+    void versions_page_answers_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("versions");
+        QTest::addColumn<bool>("has_more");
+        auto body = [](const char* json) { return QStringLiteral("status=200&body=") + percent_encoded(QString::fromUtf8(json)); };
+        QTest::newRow("real") << QString() << true << QString() << 2 << true;
+        QTest::newRow("null") << body("null") << true << QString() << 0 << false;
+        QTest::newRow("empty array") << body("[]") << true << QString() << 0 << false;
+        QTest::newRow("zero") << body("0") << true << QString() << 0 << false;
+        QTest::newRow("versions object") << body("{\"versions\": {\"a\": 1}, \"has_more\": true}") << true << QString() << 0 << true;
+        QTest::newRow("array of one") << body("[1]") << false << QStringLiteral("版本加载失败: ") << 0 << false;
+        QTest::newRow("text") << body("\"x\"") << false << QStringLiteral("版本加载失败: ") << 0 << false;
+        QTest::newRow("401") << QStringLiteral("status=401&body=") + percent_encoded(QStringLiteral("{\"error\": \"no\"}")) << false
+                             << QStringLiteral("版本加载失败: 认证失败: no\n\n请在设置中更新有效的 API Key。") << 0 << false;
+        QTest::newRow("500") << QStringLiteral("status=500") << false << QStringLiteral("版本加载失败: 服务器响应错误: 500") << 0 << false;
+        QTest::newRow("html") << QStringLiteral("status=200&body=%3Chtml%3E") << false << QStringLiteral("无法连接到服务器: ") << 0 << false;
+    }
+    void versions_page_answers() {
+        QFETCH(QString, fault);
+        QFETCH(bool, ok);
+        QFETCH(QString, message);
+        QFETCH(int, versions);
+        QFETCH(bool, has_more);
+        if (!fault.isEmpty()) server_->fault(QStringLiteral("path=/api/apps/1/versions&") + fault);
+        const VersionsPageResult result =
+            fetch_versions_page(connection(), versions_url(server_->base_url(), QStringLiteral("1"), 1, 2), 1);
+        QCOMPARE(result.ok, ok);
+        if (message.endsWith(u": ")) {
+            QVERIFY2(result.message.startsWith(message), qPrintable(result.message));
+            QVERIFY(!result.message.contains(QStringLiteral("\n\n")));
+        } else {
+            QCOMPARE(result.message, message);
+        }
+        QCOMPARE(static_cast<int>(result.page.versions.size()), versions);
+        QCOMPARE(result.page.has_more, has_more);
+        if (fault.isEmpty()) QVERIFY(result.page.total == 3);
+    }
+
+    void version_info_rules() {
+        test::LogRecorder log;
+        // Not a decimal integer: no request, no line.
+        QVERIFY(!fetch_version_info(connection(), nlohmann::json("1.5"), log.sink()));
+        QVERIFY(!fetch_version_info(connection(), nlohmann::json("abc"), log.sink()));
+        QVERIFY(log.lines().isEmpty());
+        QVERIFY(server_->requests().empty());
+        // " 102 " asks for 102 and the answer's id becomes the integer.
+        server_->fault(QStringLiteral("path=/api/versions/102/info&status=200&content_type=application/json&body=") +
+                       percent_encoded(QStringLiteral("{\"id\": \"other\", \"version\": \"1.0.2\"}")));
+        const auto info = fetch_version_info(connection(), nlohmann::json(" 102 "), log.sink());
+        QVERIFY(info);
+        QVERIFY((*info)["id"] == nlohmann::json(102));
+        QCOMPARE(log.lines(), QStringList{QStringLiteral("🌐 获取版本信息: %1/api/versions/102/info").arg(server_->base_url())});
+        // Statuses.
+        log.clear();
+        server_->fault(QStringLiteral("path=/api/versions/103/info&status=404"));
+        QVERIFY(!fetch_version_info(connection(), nlohmann::json(103), log.sink()));
+        QCOMPARE(log.lines().last(), QStringLiteral("❌ 版本信息获取失败: HTTP 404"));
+        server_->fault(QStringLiteral("path=/api/versions/101/info&status=401"));
+        QVERIFY(!fetch_version_info(connection(), nlohmann::json(101), log.sink()));
+        QCOMPARE(log.lines().last(), QStringLiteral("❌ 认证失败: API Key 无效或已过期"));
+        // A body that is not an object: nothing, and no line beyond the request's.
+        log.clear();
+        server_->fault(QStringLiteral("path=/api/versions/1/info&status=200&body=%5B%5D"));
+        QVERIFY(!fetch_version_info(connection(), nlohmann::json(1), log.sink()));
+        QCOMPARE(log.lines().size(), 1);
+        // Big ids keep every digit.
+        QCOMPARE(text_form(nlohmann::json::parse("9007199254740993")), QStringLiteral("9007199254740993"));
+        QCOMPARE(integer_id(nlohmann::json(" 0009007199254740993 ")), std::optional<QString>(QStringLiteral("9007199254740993")));
+    }
+
+    void the_key_goes_only_to_the_catalogue_origin() {
+        // No key: no header at all; a key: sent.
+        fetch_app_list(connection(), apps_url(server_->base_url()));
+        QVERIFY(!got_key(server_->requests(), "/api/apps"));
+        server_->reset();
+        fetch_app_list(connection(QStringLiteral("k1")), apps_url(server_->base_url()));
+        QVERIFY(got_key(server_->requests(), "/api/apps"));
+        QVERIFY(server_->requests()[0]["headers"]["x-api-key"] == "k1");
+
+        // Redirected to another origin: followed, without the key.
+        CatalogueServer other(data_.path());
+        server_->reset();
+        server_->fault(QStringLiteral("path=/api/apps&status=302&redirect=") + percent_encoded(other.base_url() + QStringLiteral("/api/apps")));
+        const CatalogueResult result = fetch_app_list(connection(QStringLiteral("k1")), apps_url(server_->base_url()));
+        QVERIFY(result.ok);
+        QVERIFY(got_key(server_->requests(), "/api/apps"));
+        QVERIFY(other.requests().size() == 1u);
+        QVERIFY(!got_key(other.requests(), "/api/apps"));
+
+        // Redirected within the origin: the key goes along.
+        server_->reset();
+        server_->fault(QStringLiteral("path=/api/apps&times=1&status=307&redirect=/api/apps"));
+        QVERIFY(fetch_app_list(connection(QStringLiteral("k1")), apps_url(server_->base_url())).ok);
+        QVERIFY(server_->requests().size() == 2u);
+        QVERIFY(server_->requests()[1]["headers"].contains("x-api-key"));
+
+        // A redirect loop ends as a transport failure.
+        server_->reset();
+        server_->fault(QStringLiteral("path=/api/apps&status=302&redirect=/api/apps"));
+        const CatalogueResult loop = fetch_app_list(connection(), apps_url(server_->base_url()));
+        QVERIFY(loop.message.startsWith(QStringLiteral("无法连接到服务器: 重定向次数过多")));
+    }
+
+    void https_is_checked_and_never_downgraded() {
+        QTemporaryDir dir;
+        const QString cert = dir.filePath(QStringLiteral("cert.pem"));
+        const QString key = dir.filePath(QStringLiteral("key.pem"));
+        QProcess openssl;
+        openssl.setStandardOutputFile(QProcess::nullDevice());
+        openssl.setStandardErrorFile(QProcess::nullDevice());
+        openssl.start(QStringLiteral("openssl"),
+                                   {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                                    QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                                    QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+                                    QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
+        QVERIFY(openssl.waitForFinished(60000));
+        QCOMPARE(openssl.exitCode(), 0);
+        CatalogueServer secure(data_.path(), {}, {QStringLiteral("--tls-cert"), cert, QStringLiteral("--tls-key"), key});
+        QVERIFY(secure.running());
+        // Not trusted yet: the standard checks refuse it.
+        CatalogueResult result = fetch_app_list({secure.base_url(), {}, 5000}, apps_url(secure.base_url()));
+        QVERIFY(result.message.startsWith(QStringLiteral("无法连接到服务器: ")));
+        // Trusted: works.
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.addCaCertificates(cert);
+        QSslConfiguration::setDefaultConfiguration(config);
+        QVERIFY(fetch_app_list({secure.base_url(), {}, 5000}, apps_url(secure.base_url())).ok);
+        // A redirect to plain http is refused.
+        secure.fault(QStringLiteral("path=/api/apps&status=302&redirect=") + percent_encoded(server_->base_url() + QStringLiteral("/api/apps")));
+        result = fetch_app_list({secure.base_url(), QStringLiteral("k"), 5000}, apps_url(secure.base_url()));
+        QVERIFY2(result.message.startsWith(QStringLiteral("无法连接到服务器: 拒绝从 HTTPS 重定向")), qPrintable(result.message));
+        QVERIFY(server_->requests().empty());
+    }
+
+    void a_stalled_server_times_out_but_a_slow_steady_one_does_not() {
+        server_->fault(QStringLiteral("path=/api/apps&times=1&stall=head"));
+        CatalogueResult result = fetch_app_list(connection({}, 1000), apps_url(server_->base_url()));
+        QVERIFY2(result.message.startsWith(QStringLiteral("无法连接到服务器: 请求超时")), qPrintable(result.message));
+
+        // Nine pieces 300 ms apart: 2.7 s in all, never 1 s without data.
+        QString body = QStringLiteral("{\"apps\": [], \"pad\": \"");
+        body += QString(8 * 1024, u'x');
+        body += QStringLiteral("\"}");
+        server_->fault(QStringLiteral("path=/api/apps&times=1&slow_ms=300&status=200&body=") + percent_encoded(body));
+        result = fetch_app_list(connection({}, 1000), apps_url(server_->base_url()));
+        QVERIFY2(result.ok, qPrintable(result.message));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCatalogueClient)
+#include "test_catalogue_client.moc"

@@ -1,0 +1,456 @@
+// catalogue-server: a small catalogue service for the tests and the demo.
+//
+//   catalogue-server --data DIR [--port N] [--api-key KEY] [--tls-cert PEM --tls-key PEM]
+//
+// DIR holds catalogue.json ({"apps": [{id, name, bundle_name, main_ability, versions: [...]}]})
+// and the package files as packages/<version id>/<file name>. It listens on 127.0.0.1 (port 0:
+// any free port) and prints "LISTENING <port>" once ready.
+//
+// Fault switches for tests, set over HTTP (never protected by the key):
+//   GET /_control/fault?path=P[&method=M][&times=N]&<action>...   applies to paths starting with P
+//     status=N [body=TEXT] [content_type=T]   a fixed answer
+//     redirect=URL [status=302]               a redirect
+//     stall=head|body                         stop before the headers, or after them
+//     slow_ms=N                               send the body in 1 KiB pieces, N ms apart
+//     cut_after=N                             close the connection after N body bytes
+//     ignore_range=1 | range_star=1 | range_shift=N | no_length=1
+//   GET /_control/reset                       drop all faults and the request log
+//   GET /_control/requests                    the requests seen, as JSON
+#include <QtCore/QBuffer>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtCore/QUrlQuery>
+#include <QtNetwork/QSslCertificate>
+#include <QtNetwork/QSslConfiguration>
+#include <QtNetwork/QSslKey>
+#include <QtNetwork/QSslServer>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+struct Fault {
+    QString path;
+    QString method;
+    int times = -1;  // -1: every request
+    int status = 0;
+    QByteArray body;
+    QByteArray content_type = "text/html; charset=utf-8";
+    QByteArray redirect;
+    QString stall;
+    int slow_ms = 0;
+    qint64 cut_after = -1;
+    bool ignore_range = false;
+    bool range_star = false;
+    qint64 range_shift = 0;
+    bool no_length = false;
+};
+
+struct Request {
+    QByteArray method;
+    QByteArray target;
+    QString path;
+    QUrlQuery query;
+    QHash<QByteArray, QByteArray> headers;  // lower-case names
+};
+
+struct Response {
+    int status = 200;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    void add(const QByteArray& name, const QByteArray& value) { headers.append(qMakePair(name, value)); }
+    QByteArray body;
+    std::unique_ptr<QFile> file;  // streamed body
+    qint64 file_offset = 0;
+    qint64 file_length = 0;
+    bool head_only = false;
+    bool send_length = true;
+};
+
+QByteArray reason(int status) {
+    switch (status) {
+        case 200: return "OK";
+        case 206: return "Partial Content";
+        case 301: return "Moved Permanently";
+        case 302: return "Found";
+        case 303: return "See Other";
+        case 307: return "Temporary Redirect";
+        case 401: return "Unauthorized";
+        case 404: return "Not Found";
+        case 416: return "Range Not Satisfiable";
+        case 500: return "Internal Server Error";
+        default: return "Status";
+    }
+}
+
+class Catalogue final {
+public:
+    explicit Catalogue(QString dir) : dir_(std::move(dir)) {}
+
+    bool load() {
+        QFile file(QDir(dir_).filePath(QStringLiteral("catalogue.json")));
+        if (!file.open(QIODevice::ReadOnly)) return false;
+        const QByteArray bytes = file.readAll();
+        data_ = json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+        return !data_.is_discarded() && data_.is_object();
+    }
+
+    json apps() const {
+        json apps = json::array();
+        for (const json& app : data_.value("apps", json::array())) {
+            json copy = app;
+            copy.erase("versions");
+            apps.push_back(copy);
+        }
+        return json{{"apps", apps}};
+    }
+
+    const json& list(const json& object, const char* name) const {
+        static const json empty = json::array();
+        const auto it = object.find(name);
+        return it != object.end() && it->is_array() ? *it : empty;
+    }
+
+    const json* app(const QString& id) const {
+        for (const json& app : list(data_, "apps")) {
+            if (id_text(app.value("id", json())) == id) return &app;
+        }
+        return nullptr;
+    }
+
+    const json* version(const QString& id) const {
+        for (const json& app : list(data_, "apps")) {
+            for (const json& v : list(app, "versions")) {
+                if (v.is_object() && id_text(v.value("id", json())) == id) return &v;
+            }
+        }
+        return nullptr;
+    }
+
+    QString package_path(const QString& version_id, const QString& name) const {
+        return QDir(dir_).filePath(QStringLiteral("packages/%1/%2").arg(version_id, name));
+    }
+
+    static QString id_text(const json& id) {
+        if (id.is_string()) return QString::fromStdString(id.get<std::string>());
+        if (id.is_number_integer() || id.is_number_unsigned()) return QString::fromStdString(id.dump());
+        return {};
+    }
+
+private:
+    QString dir_;
+    json data_;
+};
+
+class Server final : public QObject {
+public:
+    Server(Catalogue catalogue, QString api_key, std::optional<QSslConfiguration> tls)
+        : catalogue_(std::move(catalogue)), api_key_(std::move(api_key)) {
+        if (tls) {
+            auto* secure = new QSslServer(this);
+            secure->setSslConfiguration(*tls);
+            tcp_ = secure;
+        } else {
+            tcp_ = new QTcpServer(this);
+        }
+        connect(tcp_, &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket* socket = tcp_->nextPendingConnection()) serve(socket);
+        });
+    }
+
+    bool listen(quint16 port) { return tcp_->listen(QHostAddress::LocalHost, port); }
+    quint16 port() const { return tcp_->serverPort(); }
+
+private:
+    void serve(QTcpSocket* socket) {
+        auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+            buffer->append(socket->readAll());
+            const qsizetype end = buffer->indexOf("\r\n\r\n");
+            if (end < 0) return;
+            disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+            Request request;
+            const QList<QByteArray> lines = buffer->left(end).split('\n');
+            const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+            request.method = first.value(0);
+            request.target = first.value(1);
+            const QUrl url = QUrl::fromEncoded(QByteArray("http://x") + request.target);
+            request.path = url.path();
+            request.query = QUrlQuery(url);
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                const qsizetype colon = lines[i].indexOf(':');
+                if (colon > 0) request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+            }
+            handle(socket, request);
+        });
+    }
+
+    void log_request(const Request& r) {
+        json headers = json::object();
+        for (auto it = r.headers.cbegin(); it != r.headers.cend(); ++it) headers[it.key().toStdString()] = it.value().toStdString();
+        requests_.push_back({{"method", r.method.toStdString()}, {"target", r.target.toStdString()},
+                             {"path", r.path.toStdString()}, {"headers", headers}});
+    }
+
+    Fault* matching_fault(const Request& r) {
+        for (Fault& f : faults_) {
+            if (f.times == 0) continue;
+            if (!r.path.startsWith(f.path)) continue;
+            if (!f.method.isEmpty() && f.method.toUtf8() != r.method) continue;
+            if (f.times > 0) --f.times;
+            return &f;
+        }
+        return nullptr;
+    }
+
+    void handle(QTcpSocket* socket, const Request& r) {
+        if (r.path.startsWith(u"/_control/")) return control(socket, r);
+        log_request(r);
+        Response response;
+        response.head_only = r.method == "HEAD";
+        const Fault* fault = matching_fault(r);
+        if (fault && fault->stall == u"head") return;  // nothing at all: the client waits
+        if (fault && !fault->redirect.isEmpty()) {
+            response.status = fault->status ? fault->status : 302;
+            response.add("Location", fault->redirect);
+            return send(socket, std::move(response), fault);
+        }
+        if (fault && fault->status) {
+            response.status = fault->status;
+            response.body = fault->body;
+            response.add("Content-Type", fault->content_type);
+            return send(socket, std::move(response), fault);
+        }
+        if (!api_key_.isEmpty() && r.headers.value("x-api-key") != api_key_.toUtf8()) {
+            response.status = 401;
+            response.body = json{{"error", "API Key 无效"}}.dump().c_str();
+            response.add("Content-Type", "application/json");
+            return send(socket, std::move(response), fault);
+        }
+        route(r, response, fault);
+        send(socket, std::move(response), fault);
+    }
+
+    void route(const Request& r, Response& response, const Fault* fault) {
+        const QStringList parts = r.path.split(u'/', Qt::SkipEmptyParts);
+        auto json_answer = [&](const json& document) {
+            response.body = QByteArray::fromStdString(document.dump());
+            response.add("Content-Type", "application/json; charset=utf-8");
+        };
+        auto not_found = [&] {
+            response.status = 404;
+            json_answer(json{{"error", "not found"}});
+        };
+        if (parts == QStringList{QStringLiteral("api"), QStringLiteral("apps")}) return json_answer(catalogue_.apps());
+        if (parts.size() == 4 && parts[0] == u"api" && parts[1] == u"apps" && parts[3] == u"versions") {
+            const json* app = catalogue_.app(parts[2]);
+            if (!app) return not_found();
+            const json all = app->value("versions", json::array());
+            const int page = std::max(1, r.query.queryItemValue(QStringLiteral("page")).toInt());
+            const int size = std::max(1, r.query.queryItemValue(QStringLiteral("page_size")).toInt());
+            json slice = json::array();
+            const size_t from = static_cast<size_t>(page - 1) * size;
+            for (size_t i = from; i < all.size() && i < from + size; ++i) slice.push_back(all[i]);
+            return json_answer(json{{"versions", slice}, {"page", page}, {"page_size", size},
+                                    {"total", all.size()}, {"has_more", from + size < all.size()}});
+        }
+        if (parts.size() == 4 && parts[0] == u"api" && parts[1] == u"versions" && parts[3] == u"info") {
+            const json* v = catalogue_.version(parts[2]);
+            if (!v) return not_found();
+            json info = json::object();
+            for (const char* key : {"id", "version", "release_date", "description", "files"}) {
+                if (v->contains(key)) info[key] = v->at(key);
+            }
+            return json_answer(info);
+        }
+        if (parts.size() == 6 && parts[0] == u"api" && parts[1] == u"versions" && parts[3] == u"files" && parts[5] == u"download") {
+            const json* v = catalogue_.version(parts[2]);
+            const std::string kind = parts[4].toStdString();
+            if (!v || !v->contains("files") || !v->at("files").contains(kind)) return not_found();
+            auto file = std::make_unique<QFile>(catalogue_.package_path(parts[2], QString::fromStdString(v->at("files").at(kind).get<std::string>())));
+            if (!file->open(QIODevice::ReadOnly)) return not_found();
+            const qint64 size = file->size();
+            response.add("Content-Type", "application/octet-stream");
+            response.add("Accept-Ranges", "bytes");
+            qint64 offset = 0;
+            const QByteArray range = r.headers.value("range");
+            if (range.startsWith("bytes=") && !(fault && fault->ignore_range)) {
+                offset = range.mid(6, range.indexOf('-') - 6).toLongLong();
+                if (offset >= size) {
+                    response.status = 416;
+                    response.add("Content-Range", "bytes */" + QByteArray::number(size));
+                    return;
+                }
+                const qint64 shift = fault ? fault->range_shift : 0;
+                const qint64 start = std::min(size - 1, offset + shift);
+                response.status = 206;
+                const QByteArray total = fault && fault->range_star ? QByteArray("*") : QByteArray::number(size);
+                response.add("Content-Range", "bytes " + QByteArray::number(start) + "-" +
+                                                              QByteArray::number(size - 1) + "/" + total);
+                offset = start;
+            }
+            response.file_offset = offset;
+            response.file_length = size - offset;
+            response.file = std::move(file);
+            return;
+        }
+        not_found();
+    }
+
+    void control(QTcpSocket* socket, const Request& r) {
+        Response response;
+        response.add("Content-Type", "application/json");
+        if (r.path == u"/_control/reset") {
+            faults_.clear();
+            requests_ = json::array();
+            response.body = "{}";
+        } else if (r.path == u"/_control/requests") {
+            response.body = QByteArray::fromStdString(requests_.dump());
+        } else if (r.path == u"/_control/fault") {
+            const QUrlQuery& q = r.query;
+            auto value = [&](const char* name) { return q.queryItemValue(QString::fromLatin1(name), QUrl::FullyDecoded); };
+            Fault f;
+            f.path = value("path");
+            f.method = value("method");
+            if (q.hasQueryItem(QStringLiteral("times"))) f.times = value("times").toInt();
+            f.status = value("status").toInt();
+            f.body = value("body").toUtf8();
+            if (q.hasQueryItem(QStringLiteral("content_type"))) f.content_type = value("content_type").toUtf8();
+            f.redirect = value("redirect").toUtf8();
+            f.stall = value("stall");
+            f.slow_ms = value("slow_ms").toInt();
+            if (q.hasQueryItem(QStringLiteral("cut_after"))) f.cut_after = value("cut_after").toLongLong();
+            f.ignore_range = value("ignore_range") == u"1";
+            f.range_star = value("range_star") == u"1";
+            f.range_shift = value("range_shift").toLongLong();
+            f.no_length = value("no_length") == u"1";
+            faults_.append(f);
+            response.body = "{}";
+        } else {
+            response.status = 404;
+        }
+        send(socket, std::move(response), nullptr);
+    }
+
+    void send(QTcpSocket* socket, Response response, const Fault* fault) {
+        const bool streamed = response.file != nullptr;
+        const qint64 length = streamed ? response.file_length : response.body.size();
+        const bool send_length = !(fault && fault->no_length);
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " " + reason(response.status) + "\r\n";
+        for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
+        if (send_length) head += "Content-Length: " + QByteArray::number(length) + "\r\n";
+        head += "Connection: close\r\n\r\n";
+        socket->write(head);
+        if (response.head_only || (fault && fault->stall == u"body")) {
+            if (!(fault && fault->stall == u"body")) socket->disconnectFromHost();
+            return;
+        }
+        qint64 limit = fault && fault->cut_after >= 0 ? std::min(fault->cut_after, length) : length;
+        const int slow_ms = fault ? fault->slow_ms : 0;
+        // Bodies go out as the socket drains, so a large file never sits in memory.
+        std::shared_ptr<QIODevice> source;
+        if (streamed) {
+            source.reset(response.file.release());
+            source->seek(response.file_offset);
+        } else {
+            auto buffer = std::make_shared<QBuffer>();
+            buffer->setData(response.body);
+            buffer->open(QIODevice::ReadOnly);
+            source = buffer;
+        }
+        auto file = source;
+        auto left = std::make_shared<qint64>(limit);
+        const qint64 piece = slow_ms > 0 ? 1024 : 256 * 1024;
+        auto pump = std::make_shared<std::function<void()>>();
+        QPointer<QTcpSocket> guard(socket);
+        *pump = [guard, file, left, piece, slow_ms, pump] {
+            if (!guard) return;
+            while (*left > 0 && guard->bytesToWrite() < 1024 * 1024) {
+                const QByteArray chunk = file->read(std::min(piece, *left));
+                if (chunk.isEmpty()) {
+                    *left = 0;
+                    break;
+                }
+                guard->write(chunk);
+                *left -= chunk.size();
+                if (slow_ms > 0 && *left > 0) {
+                    QTimer::singleShot(slow_ms, guard, [pump] {
+                        if (*pump) (*pump)();
+                    });
+                    return;
+                }
+            }
+            if (*left == 0) {
+                guard->disconnectFromHost();
+                *pump = nullptr;  // breaks the self-reference
+            }
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, [pump, slow_ms] {
+            if (*pump && slow_ms == 0) (*pump)();
+        });
+        (*pump)();
+    }
+
+    QTcpServer* tcp_ = nullptr;
+    Catalogue catalogue_;
+    QString api_key_;
+    QList<Fault> faults_;
+    json requests_ = json::array();
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QString data;
+    QString key;
+    QString cert_path;
+    QString key_path;
+    quint16 port = 0;
+    const QStringList args = QCoreApplication::arguments();
+    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == u"--data") data = args[i + 1];
+        else if (args[i] == u"--port") port = static_cast<quint16>(args[i + 1].toUInt());
+        else if (args[i] == u"--api-key") key = args[i + 1];
+        else if (args[i] == u"--tls-cert") cert_path = args[i + 1];
+        else if (args[i] == u"--tls-key") key_path = args[i + 1];
+    }
+    std::optional<QSslConfiguration> tls;
+    if (!cert_path.isEmpty()) {
+        QFile cert_file(cert_path);
+        QFile key_file(key_path);
+        if (!cert_file.open(QIODevice::ReadOnly) || !key_file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "catalogue-server: cannot read the TLS certificate or key\n");
+            return 2;
+        }
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setLocalCertificate(QSslCertificate(cert_file.readAll(), QSsl::Pem));
+        config.setPrivateKey(QSslKey(key_file.readAll(), QSsl::Rsa, QSsl::Pem));
+        config.setPeerVerifyMode(QSslSocket::VerifyNone);
+        tls = config;
+    }
+    Catalogue catalogue(data);
+    if (data.isEmpty() || !catalogue.load()) {
+        std::fprintf(stderr, "catalogue-server: cannot read %s/catalogue.json\n", qPrintable(data));
+        return 2;
+    }
+    Server server(std::move(catalogue), key, tls);
+    if (!server.listen(port)) {
+        std::fprintf(stderr, "catalogue-server: cannot listen on 127.0.0.1:%u\n", port);
+        return 1;
+    }
+    std::printf("LISTENING %u\n", server.port());
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
