@@ -323,13 +323,7 @@ void ModernDesignInstaller::save_log() {
                        {{QStringLiteral("确定"), true}});
 }
 
-void ModernDesignInstaller::get_device_udid() {}
-
-void ModernDesignInstaller::detect_hdc_tool() {}
-
 void ModernDesignInstaller::install_selected_version() {}
-
-void ModernDesignInstaller::uninstall_current_app() {}
 
 void ModernDesignInstaller::update_time() { status_bar->update_time(); }
 

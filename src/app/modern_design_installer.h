@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "catalogue/catalogue_client.h"
 #include "catalogue/version_pager.h"
+#include "device/hdc_runner.h"
 #include "ui/dialogs.h"
 #include "ui/theme.h"
 
@@ -150,8 +151,16 @@ public:
     std::optional<json> current_app;
     VersionPager version_pager;
 
-    // --- device and install ----------------------------------------------------------------
+    // --- device ----------------------------------------------------------------------------
+    // A runner for this thread: the UI thread logs directly and paints before blocking.
+    HdcRunner hdc_runner() const;
+    HdcResult run_hdc_command(const QStringList& command, bool show_output = true);
+    QString format_hdc_error(const QString& raw_text) const;
     void detect_hdc_tool();
+    void show_udid_dialog(const QString& udid);
+    void copy_udid(const QString& udid);
+
+    // --- install ---------------------------------------------------------------------------
     void install_selected_version();
     void uninstall_current_app();
 
@@ -227,6 +236,7 @@ private:
         bool operator==(const AppRef&) const = default;
     };
     std::optional<AppRef> current_app_ref_;
+    bool install_running_ = false;
     quint64 apps_generation_ = 0;
     void apply_app_list(const CatalogueResult& result);
     void apply_versions_page(quint64 run, std::optional<AppRef> app, bool select_first, const VersionsPageResult& result);

@@ -92,7 +92,8 @@ void ModernDesignInstaller::on_app_select() {
 
 void ModernDesignInstaller::update_control_center() {
     if (!current_app) return;
-    if (install_button) install_button->setEnabled(true);
+    // While an install job runs its button stays disabled: one job at a time.
+    if (install_button && !install_running_) install_button->setEnabled(true);
     if (uninstall_button) uninstall_button->setEnabled(true);
 }
 

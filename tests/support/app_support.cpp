@@ -2,6 +2,7 @@
 
 #include "app/ui_thread.h"
 #include "app/workers.h"
+#include "device/hdc_detect.h"
 #include "ui/log_view.h"
 
 #include <QtCore/QDir>
@@ -21,6 +22,15 @@ AppHarness::AppHarness(Options options) {
     env_.push_back(std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toUtf8()));
     env_.push_back(std::make_unique<ScopedEnv>("XDG_DATA_HOME", (home + QStringLiteral("/data")).toUtf8()));
     QDir().mkpath(app_dir());
+    if (options.device_config) {
+        const auto build = hdc_build_for(system_name(), machine_name());
+        const QString folder = QDir(app_dir()).filePath(QStringLiteral("resources/") + build->folder);
+        QDir().mkpath(folder);
+        QFile::copy(tool_path(QStringLiteral("hdc-sim")), QDir(folder).filePath(build->file));
+        QDir().mkpath(device_dir());
+        env_.push_back(std::make_unique<ScopedEnv>("HDC_SIM_STATE", device_dir().toUtf8()));
+        configure_device(*options.device_config);
+    }
     if (options.prepare_app_dir) options.prepare_app_dir(app_dir());
     if (options.server_base_url) {
         write_settings(settings_path(), *options.server_base_url,
@@ -59,6 +69,37 @@ void AppHarness::write_settings(const QString& path, const QString& server, cons
     file.write(QStringLiteral("{\n  \"server_base_url\": \"%1\",\n  \"download_dir\": \"%2\",\n  \"api_key\": \"%3\"\n}")
                    .arg(escape(server), escape(dir), escape(key))
                    .toUtf8());
+}
+
+QString AppHarness::device_dir() const { return home_.filePath(QStringLiteral("device")); }
+
+void AppHarness::configure_device(const QByteArray& config_json) const {
+    QFile f(QDir(device_dir()).filePath(QStringLiteral("config.json")));
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(config_json);
+}
+
+nlohmann::json AppHarness::device_state() const {
+    QFile f(QDir(device_dir()).filePath(QStringLiteral("state.json")));
+    if (!f.open(QIODevice::ReadOnly)) return nlohmann::json::object();
+    const QByteArray bytes = f.readAll();
+    return nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+}
+
+void AppHarness::set_device_state(const nlohmann::json& state) const {
+    QFile f(QDir(device_dir()).filePath(QStringLiteral("state.json")));
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(QByteArray::fromStdString(state.dump()));
+}
+
+QList<nlohmann::json> AppHarness::device_log() const {
+    QList<nlohmann::json> records;
+    QFile f(QDir(device_dir()).filePath(QStringLiteral("log.jsonl")));
+    if (!f.open(QIODevice::ReadOnly)) return records;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (!line.trimmed().isEmpty()) records.append(nlohmann::json::parse(line.toStdString(), nullptr, false));
+    }
+    return records;
 }
 
 QString AppHarness::log_text() const { return app_->log_text->text(); }

@@ -20,6 +20,8 @@ public:
         bool show = true;
         QSize size{1280, 864};
         std::function<void(const QString& app_dir)> prepare_app_dir;
+        // A simulated device in the program's resource directory, with this config.json.
+        std::optional<QByteArray> device_config;
         // Queue answers for the dialogs of start-up before the controller exists.
         std::function<void(DialogAnswerer&)> queue_answers;
     };
@@ -38,6 +40,13 @@ public:
     QStringList log_messages() const;  // console lines without their timestamps
     bool wait_for_log(const QString& message, int timeout_ms = 20000) const;
     int count_log(const QString& message) const;
+
+    // The simulated device's folder and what it has recorded.
+    QString device_dir() const;
+    void configure_device(const QByteArray& config_json) const;
+    nlohmann::json device_state() const;
+    QList<nlohmann::json> device_log() const;
+    void set_device_state(const nlohmann::json& state) const;
 
     static void write_settings(const QString& path, const QString& server, const QString& dir,
                                const QString& key = {});

@@ -1,0 +1,153 @@
+#include "device/hdc_detect.h"
+
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QSysInfo>
+
+#ifndef Q_OS_WIN
+#include <sys/utsname.h>
+#endif
+
+namespace quillfern {
+
+std::optional<HdcBuild> hdc_build_for(const QString& system, const QString& machine) {
+    if (system == u"Darwin") {
+        return machine == u"arm64" ? HdcBuild{QStringLiteral("hdc_arm"), QStringLiteral("hdc")}
+                                   : HdcBuild{QStringLiteral("hdc_x86"), QStringLiteral("hdc_x86")};
+    }
+    if (system == u"Windows") return HdcBuild{QStringLiteral("hdc_win"), QStringLiteral("hdc_w.exe")};
+    if (system == u"Linux") {
+        return machine == u"aarch64" ? HdcBuild{QStringLiteral("hdc_arm"), QStringLiteral("hdc")}
+                                     : HdcBuild{QStringLiteral("hdc_x86"), QStringLiteral("hdc_x86")};
+    }
+    return std::nullopt;
+}
+
+QString system_name() {
+#ifdef Q_OS_WIN
+    return QStringLiteral("Windows");
+#else
+    struct utsname info {};
+    return ::uname(&info) == 0 ? QString::fromLocal8Bit(info.sysname) : QString();
+#endif
+}
+
+QString machine_name() {
+#ifdef Q_OS_WIN
+    return QSysInfo::currentCpuArchitecture() == u"x86_64" ? QStringLiteral("AMD64") : QSysInfo::currentCpuArchitecture().toUpper();
+#else
+    struct utsname info {};
+    return ::uname(&info) == 0 ? QString::fromLocal8Bit(info.machine) : QString();
+#endif
+}
+
+VersionProbe probe_hdc_version(const QString& path, int timeout_ms) {
+    VersionProbe probe;
+    QProcess process;
+    prepare_child(process);
+    process.start(path, {QStringLiteral("--version")});
+    if (!process.waitForStarted(10000)) {
+        probe.error = process.errorString();
+        return probe;
+    }
+    if (!process.waitForFinished(timeout_ms)) {
+        kill_child(process);
+        probe.outcome = VersionProbe::Outcome::TimedOut;
+        return probe;
+    }
+    auto text = [](const QByteArray& bytes) {
+        QString s = QString::fromLocal8Bit(bytes);
+        return s.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    };
+    if (process.exitStatus() == QProcess::CrashExit) {
+        probe.error = process.errorString();
+        return probe;
+    }
+    if (process.exitCode() != 0) {
+        probe.error = QStringLiteral("HDC版本检查失败: %1").arg(text(process.readAllStandardError()));
+        return probe;
+    }
+    probe.outcome = VersionProbe::Outcome::Usable;
+    probe.version = text(process.readAllStandardOutput()).trimmed();
+    return probe;
+}
+
+Detection detection_view(Detection::Outcome outcome) {
+    Detection d;
+    d.outcome = outcome;
+    switch (outcome) {
+        case Detection::Outcome::Connected:
+            d.status_text = QStringLiteral("HDC已连接");
+            d.color_role = QStringLiteral("bg_success");
+            d.indicator = QStringLiteral("success");
+            d.buttons_enabled = true;
+            break;
+        case Detection::Outcome::NoDevice:
+            d.status_text = QStringLiteral("设备未连接");
+            d.color_role = QStringLiteral("bg_warning");
+            d.indicator = QStringLiteral("warning");
+            break;
+        case Detection::Outcome::TimedOut:
+            d.status_text = QStringLiteral("HDC连接超时");
+            d.color_role = QStringLiteral("bg_warning");
+            d.indicator = QStringLiteral("warning");
+            d.buttons_enabled = true;
+            break;
+        case Detection::Outcome::Unusable:
+            d.status_text = QStringLiteral("HDC不可用");
+            d.color_role = QStringLiteral("bg_danger");
+            d.indicator = QStringLiteral("danger");
+            break;
+        case Detection::Outcome::Missing:
+            d.status_text = QStringLiteral("HDC未连接");
+            d.color_role = QStringLiteral("bg_danger");
+            d.indicator = QStringLiteral("danger");
+            break;
+    }
+    return d;
+}
+
+Detection detect_hdc(const DetectionInput& in, const std::function<void(const QString&)>& log,
+                     const std::function<void()>& before_wait) {
+    log(QStringLiteral("🔍 检测HDC工具..."));
+    log(in.packaged ? QStringLiteral("📦 运行在打包模式，基础路径: %1").arg(in.resource_dir)
+                    : QStringLiteral("🛠️ 运行在开发模式，基础路径: %1").arg(in.resource_dir));
+    log(QStringLiteral("💻 系统: %1, 架构: %2").arg(in.system, in.machine));
+    const std::optional<HdcBuild> build = hdc_build_for(in.system, in.machine);
+    std::optional<QString> path;
+    if (build) path = QDir(QDir(in.resource_dir).filePath(build->folder)).filePath(build->file);
+    const QString shown = path ? QDir::toNativeSeparators(*path) : QStringLiteral("无（此系统没有对应的 HDC 版本）");
+    log(QStringLiteral("🎯 预期HDC路径: %1").arg(shown));
+    auto finish = [&](Detection::Outcome outcome) {
+        Detection d = detection_view(outcome);
+        d.hdc_path = path;
+        return d;
+    };
+    if (!path || !QFileInfo::exists(*path)) {
+        log(QStringLiteral("❌ HDC工具未找到: %1").arg(shown));
+        return finish(Detection::Outcome::Missing);
+    }
+    log(QStringLiteral("✅ HDC工具找到: %1").arg(shown));
+    if (before_wait) before_wait();
+    const VersionProbe probe = probe_hdc_version(*path, in.probe_timeout_ms);
+    if (probe.outcome == VersionProbe::Outcome::TimedOut) {
+        log(QStringLiteral("⚠️ HDC工具响应超时，但文件存在"));
+        return finish(Detection::Outcome::TimedOut);
+    }
+    if (probe.outcome == VersionProbe::Outcome::Failed) {
+        log(QStringLiteral("❌ HDC工具测试失败: %1").arg(probe.error));
+        return finish(Detection::Outcome::Unusable);
+    }
+    log(QStringLiteral("✅ HDC工具可用: %1").arg(probe.version));
+    HdcRunner runner;
+    runner.hdc_path = path;
+    runner.log = log;
+    runner.before_wait = before_wait;
+    runner.timeout_ms = in.run_timeout_ms;
+    const HdcResult targets = runner.run({QStringLiteral("list"), QStringLiteral("targets")}, false);
+    return finish(device_connected(targets) ? Detection::Outcome::Connected : Detection::Outcome::NoDevice);
+}
+
+}  // namespace quillfern

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "device/hdc_runner.h"
+
+#include <QtCore/QString>
+
+#include <optional>
+
+namespace quillfern {
+
+// The hdc build for a system: folder and file inside the resource directory.
+struct HdcBuild {
+    QString folder;
+    QString file;
+};
+std::optional<HdcBuild> hdc_build_for(const QString& system, const QString& machine);
+
+// The running system's name and machine name as the kernel reports them ("Linux", "x86_64").
+QString system_name();
+QString machine_name();
+
+// The version probe: the build run directly with --version.
+struct VersionProbe {
+    enum class Outcome { Usable, Failed, TimedOut } outcome = Outcome::Failed;
+    QString version;  // trimmed standard output
+    QString error;    // the failure's description
+};
+VersionProbe probe_hdc_version(const QString& path, int timeout_ms = 5000);
+
+// What a detection found, and how the header and the buttons show it.
+struct Detection {
+    enum class Outcome { Connected, NoDevice, TimedOut, Unusable, Missing };
+    Outcome outcome = Outcome::Missing;
+    std::optional<QString> hdc_path;
+    QString status_text;
+    QString color_role;
+    QString indicator;  // "success", "warning", "danger"
+    bool buttons_enabled = false;
+};
+Detection detection_view(Detection::Outcome outcome);
+
+struct DetectionInput {
+    QString resource_dir;
+    bool packaged = false;
+    QString system;
+    QString machine;
+    int probe_timeout_ms = 5000;
+    int run_timeout_ms = 30000;
+};
+// detect_hdc_tool without the widgets: finds, probes and asks for a device, logging each step.
+Detection detect_hdc(const DetectionInput& input, const std::function<void(const QString&)>& log,
+                     const std::function<void()>& before_wait = {});
+
+}  // namespace quillfern

@@ -1,0 +1,47 @@
+#include "device/hdc_error.h"
+
+namespace quillfern {
+
+QString format_hdc_error(const QString& raw_text) {
+    const QString text = raw_text.trimmed();
+    const QString low = text.toLower();
+    const QString generic = QStringLiteral("HDC 执行失败，请确认设备连接与授权后重试。");
+    if (low.contains(u"need connect-key") || low.contains(u"need connect key")) {
+        return QStringLiteral("未检测到已授权的设备连接。\n\n请按以下步骤操作：\n1) 使用 USB 连接设备\n"
+                              "2) 在设备上确认 HDC 授权/连接提示\n3) 返回电脑端点击“刷新”后重试");
+    }
+    if (low.contains(u"no device") || low.contains(u"device not found") || low.contains(u"not connected") ||
+        low.contains(u"no targets")) {
+        return QStringLiteral("未检测到设备连接。\n\n请使用 USB 连接鸿蒙设备并确保设备已开启调试模式，然后点击“刷新”重试。");
+    }
+    if (low.contains(u"[fail]")) {
+        QString rest = text;
+        rest.remove(QStringLiteral("[Fail]"));
+        rest.remove(QStringLiteral("[FAIL]"));
+        rest = rest.trimmed();
+        return rest.isEmpty() ? generic : QStringLiteral("HDC 执行失败：%1").arg(rest);
+    }
+    if (low.contains(u"uninstall missing installed bundle") ||
+        (low.contains(u"failed to uninstall bundle") && low.contains(u"missing installed bundle"))) {
+        return QStringLiteral("卸载失败：设备上未安装该应用。\n\n说明：当前设备找不到这个包名对应的已安装应用，所以无法卸载。\n\n"
+                              "你可以：\n1) 直接点击【安装选中版本】进行安装\n2) 或点击【刷新】确认设备连接后再操作");
+    }
+    if (low.contains(u"failed to retrieve specified package information") || low.contains(u"is not installed")) {
+        return QStringLiteral("操作失败：设备上未安装该应用。\n\n说明：当前设备找不到该包名的应用，停止/启动等操作会失败属于正常现象。\n\n"
+                              "建议：直接点击【安装选中版本】进行安装。");
+    }
+    if (low.contains(u"install sign info inconsistent")) {
+        return QStringLiteral(
+            "安装失败：签名不一致。\n\n含义：设备上可能残留了同包名应用/模块，但签名与本次安装包不同；或本次 HAP/HSP 不是同一套证书签名。\n\n"
+            "建议你在客户端里按下面做（从上到下）：\n"
+            "1) 点击右侧【卸载】一次（已做彻底卸载与清理），完成后再点【安装选中版本】重试\n"
+            "2) 点击【刷新】后再重试安装（确保设备连接状态正常）\n"
+            "3) 如果仍失败：\n"
+            "   - 说明安装包签名确实不一致（HAP/HSP 不同证书或不是同一次构建）\n"
+            "   - 请让构建/打包同事确认该版本的 HAP 与 HSP 来自同一次构建、同一证书签名\n\n"
+            "如果你愿意，把客户端日志里 bm install 的完整输出发我，我可以进一步判断是哪一种冲突。");
+    }
+    return text.isEmpty() ? generic : text;
+}
+
+}  // namespace quillfern

@@ -1,0 +1,135 @@
+#include "device/hdc_runner.h"
+
+#include "app/ui_thread.h"
+
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <signal.h>
+#include <unistd.h>
+#endif
+
+namespace quillfern {
+
+const QStringList kNoDeviceMarkers = {
+    QStringLiteral("no device"),     QStringLiteral("device not found"),   QStringLiteral("not connected"),
+    QStringLiteral("no targets"),    QStringLiteral("offline"),            QStringLiteral("unauthorized"),
+    QStringLiteral("fail to connect"), QStringLiteral("failed to connect"), QStringLiteral("connection refused"),
+    QStringLiteral("timeout")};
+const QStringList kHdcFailMarkers = {QStringLiteral("[fail]"), QStringLiteral("need connect-key"),
+                                     QStringLiteral("need connect key"), QStringLiteral("executecommand need connect-key"),
+                                     QStringLiteral("executecommand need connect key")};
+const QStringList kHdcTextErrorMarkers = {QStringLiteral("error:"), QStringLiteral("error code:"), QStringLiteral("failed to ")};
+
+namespace {
+
+bool contains_any(const QString& text, const QStringList& markers) {
+    for (const QString& m : markers) {
+        if (text.contains(m)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+QString decode_output(const QByteArray& bytes) {
+    QString text = QString::fromUtf8(bytes);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
+void prepare_child(QProcess& process) {
+#ifdef Q_OS_WIN
+    process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* args) {
+        args->flags |= CREATE_NO_WINDOW;
+        args->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
+        args->startupInfo->wShowWindow = SW_HIDE;
+    });
+#else
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+#endif
+}
+
+void kill_child(QProcess& process) {
+#ifndef Q_OS_WIN
+    if (process.processId() > 0) ::kill(-static_cast<pid_t>(process.processId()), SIGKILL);
+#endif
+    process.kill();
+    process.waitForFinished(5000);
+}
+
+HdcRunner::Classified HdcRunner::classify(const QString& out, const QString& err, int exit_code, bool show_output) {
+    const QString combined = (out + u'\n' + err).toLower();
+    auto chosen = [&](const QString& fallback) {
+        if (!err.trimmed().isEmpty()) return err.trimmed();
+        if (!out.trimmed().isEmpty()) return out.trimmed();
+        return fallback;
+    };
+    if (contains_any(combined, kNoDeviceMarkers)) return {{false, chosen(QStringLiteral("设备未连接"))}, {}};
+    if (contains_any(combined, kHdcFailMarkers)) return {{false, chosen(QStringLiteral("HDC执行失败"))}, {}};
+    if (contains_any(combined, kHdcTextErrorMarkers)) return {{false, chosen(QStringLiteral("HDC执行失败"))}, {}};
+    if (exit_code == 0) return {{true, out}, show_output ? QStringLiteral("✅ 命令执行成功") : QString()};
+    const QString text = err.isEmpty() ? QStringLiteral("未知错误") : err.trimmed();
+    return {{false, text}, QStringLiteral("❌ 执行失败: %1").arg(text)};
+}
+
+HdcResult HdcRunner::run(const QStringList& command, bool show_output) const {
+    auto say = [this](const QString& line) {
+        if (log) log(line);
+    };
+    if (!hdc_path || hdc_path->isEmpty() || !QFileInfo::exists(*hdc_path)) return {false, QStringLiteral("HDC工具不可用")};
+    say(QStringLiteral("⚡ 执行: %1").arg(command.join(u' ')));
+    say(QStringLiteral("𝓋 HDC路径: %1").arg(*hdc_path));
+    say(QStringLiteral("𝓋 HDC存在: %1").arg(QFileInfo::exists(*hdc_path) ? QStringLiteral("True") : QStringLiteral("False")));
+    if (before_wait) before_wait();
+
+    QProcess process;
+    prepare_child(process);
+    process.start(*hdc_path, command);
+    if (!process.waitForStarted(10000)) {
+        const QString error = process.errorString();
+        say(QStringLiteral("❌ 执行异常: %1").arg(error));
+        return {false, error};
+    }
+    process.closeWriteChannel();
+    QDeadlineTimer deadline(timeout_ms);
+    while (!process.waitForFinished(100)) {
+        if (process.state() == QProcess::NotRunning) break;
+        if (shutdown_requested()) {
+            kill_child(process);
+            return {false, QStringLiteral("已取消")};
+        }
+        if (deadline.hasExpired()) {
+            kill_child(process);
+            say(QStringLiteral("⏰ 命令超时"));
+            return {false, QStringLiteral("命令执行超时")};
+        }
+    }
+    if (process.exitStatus() == QProcess::CrashExit) {
+        const QString error = process.errorString();
+        say(QStringLiteral("❌ 执行异常: %1").arg(error));
+        return {false, error};
+    }
+    const QString out = decode_output(process.readAllStandardOutput());
+    const QString err = decode_output(process.readAllStandardError());
+    const Classified classified = classify(out, err, process.exitCode(), show_output);
+    if (!classified.log_line.isEmpty()) say(classified.log_line);
+    return classified.result;
+}
+
+bool device_connected(const HdcResult& list_targets) {
+    if (!list_targets.success) return false;
+    QStringList lines;
+    for (const QString& line : list_targets.output.split(u'\n')) {
+        if (!line.trimmed().isEmpty()) lines.append(line.trimmed());
+    }
+    if (lines.size() == 1 && lines.constFirst().compare(QStringLiteral("[Empty]"), Qt::CaseInsensitive) == 0) return false;
+    return !lines.isEmpty();
+}
+
+}  // namespace quillfern

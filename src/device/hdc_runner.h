@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QtCore/QStringList>
+
+class QProcess;
+
+#include <functional>
+#include <optional>
+
+namespace quillfern {
+
+// The outcome of one hdc run: the full standard output on success, the failure text otherwise.
+struct HdcResult {
+    bool success = false;
+    QString output;
+};
+
+// Marker texts, matched in lower case as substrings of stdout + stderr.
+extern const QStringList kNoDeviceMarkers;
+extern const QStringList kHdcFailMarkers;
+extern const QStringList kHdcTextErrorMarkers;
+
+// Decodes a child's output: UTF-8 (bad bytes become U+FFFD), CR LF and lone CR become LF.
+QString decode_output(const QByteArray& bytes);
+
+// run_hdc_command: the one way the program runs hdc (apart from the version probe).
+class HdcRunner final {
+public:
+    std::optional<QString> hdc_path;
+    std::function<void(const QString&)> log;
+    // Runs before the calling thread blocks on the child, so held-back log lines get painted.
+    std::function<void()> before_wait;
+    int timeout_ms = 30000;
+
+    HdcResult run(const QStringList& command, bool show_output = true) const;
+
+    // Classification of a finished run (step 5), without its log line.
+    struct Classified {
+        HdcResult result;
+        QString log_line;  // empty when the rule writes none
+    };
+    static Classified classify(const QString& out, const QString& err, int exit_code, bool show_output);
+};
+
+// The device check: a successful `list targets` that names at least one device. "[Empty]" is
+// what hdc prints when none is connected.
+bool device_connected(const HdcResult& list_targets);
+
+// Starts a child for a run: its own process group (so a time-out kills everything it started),
+// and on Windows no console window.
+void prepare_child(QProcess& process);
+// Kills the child's whole process group and reaps it.
+void kill_child(QProcess& process);
+
+}  // namespace quillfern

@@ -1,0 +1,74 @@
+#include "device/udid_dialog.h"
+
+#include "ui/dialogs.h"
+#include "ui/theme.h"
+
+#include <QtCore/QRegularExpression>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace quillfern::ui {
+
+UdidDialog::UdidDialog(QWidget* main_window, const Theme& theme, const QString& udid, std::function<void()> copy)
+    : QDialog(main_window) {
+    setObjectName(QStringLiteral("udid_dialog"));
+    setWindowTitle(QStringLiteral("设备 UDID"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::ApplicationModal);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, theme.color(QStringLiteral("bg_secondary")));
+    setPalette(pal);
+
+    auto* content = new QVBoxLayout(this);
+    content->setContentsMargins(20, 18, 20, 18);
+    content->setSpacing(0);
+    auto* heading = new QLabel(QStringLiteral("设备UDID:"), this);
+    heading->setFont(Theme::make_point_font(Theme::ui_families(), 12, true));
+    heading->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hex(QStringLiteral("text_primary"))));
+    content->addWidget(heading);
+    content->addSpacing(10);
+
+    auto* card = new QFrame(this);
+    card->setObjectName(QStringLiteral("udid_card"));
+    card->setStyleSheet(QStringLiteral("QFrame#udid_card { background: %1; border: 1px solid %2; }")
+                            .arg(theme.hex(QStringLiteral("bg_card")), theme.hex(QStringLiteral("border"))));
+    auto* card_layout = new QVBoxLayout(card);
+    card_layout->setContentsMargins(12, 12, 12, 12);
+    udid_label_ = new QLabel(udid, card);
+    udid_label_->setObjectName(QStringLiteral("udid_text"));
+    udid_label_->setFont(Theme::make_point_font(Theme::mono_families(), 11, false));
+    udid_label_->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 0;")
+                                   .arg(theme.hex(QStringLiteral("text_primary")), theme.hex(QStringLiteral("bg_card"))));
+    udid_label_->setWordWrap(true);
+    udid_label_->setMaximumWidth(400);
+    udid_label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    udid_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A UDID has no blanks; let it break anywhere so a long one wraps inside the card.
+    udid_label_->setText(QString(udid).replace(QRegularExpression(QStringLiteral("(.)")), QStringLiteral("\\1\u200B")).chopped(1));
+    card_layout->addWidget(udid_label_);
+    content->addWidget(card);
+    content->addSpacing(16);
+
+    auto* row = new QHBoxLayout();
+    row->setSpacing(10);
+    row->addStretch(1);
+    auto* copy_button = new QPushButton(QStringLiteral("复制 UDID"), this);
+    style_dialog_button(copy_button, theme, DialogButtonLook::Primary);
+    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    style_dialog_button(cancel, theme, DialogButtonLook::Secondary);
+    row->addWidget(copy_button);
+    row->addWidget(cancel);
+    content->addLayout(row);
+    content->addStretch(1);
+    connect(copy_button, &QPushButton::clicked, this, [copy] { copy(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::close);
+
+    setFixedSize(460, 240);
+    center_window(this, main_window, 460, 240);
+}
+
+}  // namespace quillfern::ui

@@ -1,0 +1,62 @@
+// A stand-in child process for runner tests, driven by its arguments:
+//   --out TEXT    write TEXT to standard output ("\r" and "\n" escapes understood)
+//   --err TEXT    write TEXT to standard error
+//   --exit N      exit status
+//   --hang        sleep forever, with a forked grandchild that sleeps too
+//   --pid-file F  write the grandchild's pid to F
+//   --args-file F write every argument received, one per line (\x1f-separated), to F
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+static std::string unescape(const char* s) {
+    std::string out;
+    for (; *s; ++s) {
+        if (*s == '\\' && s[1] == 'n') { out += '\n'; ++s; }
+        else if (*s == '\\' && s[1] == 't') { out += '\t'; ++s; }
+        else if (*s == '\\' && s[1] == 'r') { out += '\r'; ++s; }
+        else if (*s == '\\' && s[1] == 'x' && s[2] && s[3]) {
+            out += static_cast<char>(std::strtol(std::string(s + 2, 2).c_str(), nullptr, 16));
+            s += 3;
+        } else out += *s;
+    }
+    return out;
+}
+
+int main(int argc, char** argv) {
+    int code = 0;
+    bool hang = false;
+    const char* pid_file = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--out" && i + 1 < argc) { const std::string t = unescape(argv[++i]); fwrite(t.data(), 1, t.size(), stdout); }
+        else if (a == "--err" && i + 1 < argc) { const std::string t = unescape(argv[++i]); fwrite(t.data(), 1, t.size(), stderr); }
+        else if (a == "--exit" && i + 1 < argc) code = std::atoi(argv[++i]);
+        else if (a == "--hang") hang = true;
+        else if (a == "--pid-file" && i + 1 < argc) pid_file = argv[++i];
+        else if (a == "--args-file" && i + 1 < argc) {
+            FILE* f = std::fopen(argv[++i], "wb");
+            for (int j = 1; j < argc; ++j) { std::fputs(argv[j], f); std::fputc('\x1f', f); }
+            std::fclose(f);
+        }
+    }
+    fflush(stdout);
+    fflush(stderr);
+    if (hang) {
+        const pid_t child = fork();
+        if (child == 0) {
+            for (;;) pause();
+        }
+        if (pid_file) {
+            FILE* f = std::fopen(pid_file, "w");
+            std::fprintf(f, "%d", static_cast<int>(child));
+            std::fclose(f);
+        }
+        for (;;) pause();
+    }
+    return code;
+}

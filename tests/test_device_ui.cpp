@@ -1,0 +1,136 @@
+// Detection, device ID and uninstall in the program, against the simulated device.
+#include "app_support.h"
+#include "device/udid_dialog.h"
+#include "ui/toast.h"
+
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+using namespace quillfern;
+using test::AppHarness;
+using test::DialogAnswerer;
+
+class TestDeviceUi final : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<AppHarness> start(const QByteArray& config = "{}") {
+        AppHarness::Options options;
+        options.device_config = config;
+        auto h = std::make_unique<AppHarness>(options);
+        // Start-up's app list fails (no catalogue here); let its dialog come and go first.
+        h->dialogs().wait_for_count(1, 10000);
+        QTest::qWait(50);
+        return h;
+    }
+    static void select_app(AppHarness& h, const QString& bundle) {
+        h.app()->current_app = nlohmann::json{{"id", 7}, {"name", "天气"}, {"bundle_name", bundle.toStdString()}};
+    }
+    static int runs_of(const AppHarness& h, const std::string& command) {
+        int n = 0;
+        for (const auto& r : h.device_log()) {
+            if (r.value("device_command", "").rfind(command, 0) == 0) ++n;
+        }
+        return n;
+    }
+
+private Q_SLOTS:
+    void detection_turns_the_header_green_and_refresh_follows_the_device() {
+        auto h = start();
+        ModernDesignInstaller* app = h->app();
+        QTRY_COMPARE(app->status_text->text(), QStringLiteral("HDC已连接"));
+        QVERIFY(app->status_text->styleSheet().contains(app->theme().hex(QStringLiteral("bg_success"))));
+        QVERIFY(app->install_button->isEnabled());
+        QVERIFY(h->log_messages().contains(QStringLiteral("✅ HDC工具可用: Ver: 3.2.0f")));
+
+        h->configure_device("{\"devices\": []}");
+        app->refresh_all();
+        QCOMPARE(app->status_text->text(), QStringLiteral("设备未连接"));
+        QVERIFY(app->status_text->styleSheet().contains(app->theme().hex(QStringLiteral("bg_warning"))));
+        QVERIFY(!app->install_button->isEnabled());
+        QVERIFY(!app->uninstall_button->isEnabled());
+    }
+
+    void device_id_shows_the_last_line_and_copies_it() {
+        auto h = start("{\"fail\": {\"udid\": \"notice: something\\r\\nudid of current device is :\\r\\nABCDEF0123456789\\r\\n\"}}");
+        ModernDesignInstaller* app = h->app();
+        QString shown;
+        h->dialogs().handle([&](QDialog* d) {
+            auto* dialog = qobject_cast<ui::UdidDialog*>(d);
+            QVERIFY(dialog);
+            shown = dialog->udid_label()->text().remove(QChar(0x200B));
+            QCOMPARE(dialog->size(), QSize(460, 240));
+            QTest::mouseClick(DialogAnswerer::find_button(dialog, QStringLiteral("复制 UDID")), Qt::LeftButton);
+        });
+        // Pressed in the header, like a user would.
+        QWidget* segments = app->header_segment_container;
+        QTRY_VERIFY(segments->x() > 0);
+        QTest::mousePress(segments->findChildren<QWidget*>().constFirst(), Qt::LeftButton, {}, QPoint(20, 10));
+        QTRY_COMPARE(shown, QStringLiteral("ABCDEF0123456789"));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ABCDEF0123456789"));
+        QVERIFY(h->log_messages().contains(QStringLiteral("🆔 设备UDID: ABCDEF0123456789")));
+        QCOMPARE(app->_toast_window->message(), QStringLiteral("UDID 复制成功!"));
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+    }
+
+    void an_empty_answer_warns() {
+        auto h = start("{\"fail\": {\"udid\": \"  \\r\\n\"}}");
+        const int before = h->dialogs().seen().size();
+        h->app()->get_device_udid();
+        QTRY_COMPARE(h->dialogs().seen().size(), before + 1);
+        QCOMPARE(h->dialogs().seen().last().title, QStringLiteral("警告"));
+        QCOMPARE(h->dialogs().seen().last().message,
+                 QStringLiteral("未获取到设备UDID。\n\n请确认设备已连接并完成 HDC 授权，然后点击“刷新”重试。"));
+        QVERIFY(h->log_messages().contains(QStringLiteral("⚠️ 未获取到UDID")));
+    }
+
+    void uninstall_reports_each_outcome() {
+        auto h = start();
+        ModernDesignInstaller* app = h->app();
+        QTRY_COMPARE(app->status_text->text(), QStringLiteral("HDC已连接"));
+
+        // Nothing selected.
+        app->current_app.reset();
+        app->uninstall_current_app();
+        QTRY_COMPARE(h->dialogs().seen().last().message, QStringLiteral("请先选择要卸载的应用"));
+
+        // Not installed: the explanation of a missing bundle.
+        select_app(*h, QStringLiteral("com.example.weather"));
+        QTest::mouseClick(app->uninstall_button, Qt::LeftButton);
+        QTRY_COMPARE(h->dialogs().seen().last().title, QStringLiteral("卸载失败"));
+        QVERIFY(h->dialogs().seen().last().message.startsWith(QStringLiteral("应用卸载失败：\n卸载失败：设备上未安装该应用。")));
+        QVERIFY(h->log_messages().contains(QStringLiteral("🗑️ 卸载应用: 天气")));
+
+        // Installed: removed, with a toast.
+        nlohmann::json state = h->device_state();
+        state["installed"]["com.example.weather"] = {{"signature", "x"}, {"mainElement", "EntryAbility"}};
+        h->set_device_state(state);
+        app->uninstall_current_app();
+        QVERIFY(h->log_messages().contains(QStringLiteral("✅ 卸载成功")));
+        QCOMPARE(app->_toast_window->message(), QStringLiteral("应用卸载成功"));
+        QVERIFY(!h->device_state()["installed"].contains("com.example.weather"));
+
+        // No device: no uninstall is run at all.
+        const int uninstalls = runs_of(*h, "bm uninstall");
+        h->configure_device("{\"devices\": []}");
+        app->uninstall_current_app();
+        QTRY_COMPARE(h->dialogs().seen().last().message,
+                     QStringLiteral("未检测到已连接设备，请通过 USB 连接鸿蒙设备并完成 HDC 授权后重试。"));
+        QCOMPARE(runs_of(*h, "bm uninstall"), uninstalls);
+    }
+
+    void a_bundle_name_with_shell_syntax_reaches_the_device_as_one_word() {
+        auto h = start();
+        QTRY_COMPARE(h->app()->status_text->text(), QStringLiteral("HDC已连接"));
+        select_app(*h, QStringLiteral("com.x $(touch pwned) 'q'"));
+        h->app()->uninstall_current_app();
+        const nlohmann::json last = h->device_log().last();
+        QVERIFY(!last.contains("injected"));
+        QVERIFY(last["words"][3] == "com.x $(touch pwned) 'q'");
+    }
+};
+
+QTEST_MAIN(TestDeviceUi)
+#include "test_device_ui.moc"

@@ -1,0 +1,345 @@
+// The hdc runner, quoting, the error explainer and detection, with real child processes: a fake
+// child for exact outputs and the device simulator for hdc's own behaviour.
+#include "core_support.h"
+#include "device/hdc_detect.h"
+#include "device/hdc_error.h"
+#include "device/hdc_runner.h"
+#include "device/shell_quote.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <signal.h>
+
+using namespace quillfern;
+
+namespace {
+
+const QString kFake = QStringLiteral(QUILLFERN_FAKE_CHILD);
+
+// A resource directory whose x86 Linux build is the simulator, with its own device folder.
+struct SimDevice {
+    QTemporaryDir dir;
+    std::unique_ptr<test::ScopedEnv> env;
+    SimDevice() {
+        QDir().mkpath(dir.filePath(QStringLiteral("resources/hdc_x86")));
+        QFile::copy(test::tool_path(QStringLiteral("hdc-sim")), path());
+        env = std::make_unique<test::ScopedEnv>("HDC_SIM_STATE", dir.filePath(QStringLiteral("state")).toUtf8());
+        QDir().mkpath(dir.filePath(QStringLiteral("state")));
+    }
+    QString resources() const { return dir.filePath(QStringLiteral("resources")); }
+    QString path() const { return dir.filePath(QStringLiteral("resources/hdc_x86/hdc_x86")); }
+    void configure(const QByteArray& config) {
+        QFile f(dir.filePath(QStringLiteral("state/config.json")));
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(config);
+    }
+    nlohmann::json last_record() const {
+        QFile f(dir.filePath(QStringLiteral("state/log.jsonl")));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        const QList<QByteArray> lines = f.readAll().trimmed().split('\n');
+        return nlohmann::json::parse(lines.constLast().toStdString(), nullptr, false);
+    }
+};
+
+}  // namespace
+
+class TestHdcRunner final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void classification_data() {
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::addColumn<int>("exit_code");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("line");  // the runner's last line, when it writes one
+        QTest::newRow("ok") << "install bundle successfully.\\n" << "" << 0 << true << "install bundle successfully.\n" << "✅ 命令执行成功";
+        QTest::newRow("need connect-key, exit 0") << "[Fail]ExecuteCommand need connect-key? please confirm a device by help info\\r\\n"
+                                                   << "" << 0 << false
+                                                   << "[Fail]ExecuteCommand need connect-key? please confirm a device by help info" << "";
+        QTest::newRow("offline inside a listing") << "ID: 100:\\n\\tcom.offline.reader\\n" << "" << 0 << false
+                                                  << "ID: 100:\n\tcom.offline.reader" << "";
+        QTest::newRow("unauthorized") << "FMR0223\\tUnauthorized\\r\\n" << "" << 0 << false << "FMR0223\tUnauthorized" << "";
+        QTest::newRow("error text") << "error: failed to install bundle.\\ncode:9568332\\nerror: install sign info inconsistent.\\n" << ""
+                                    << 0 << false << "error: failed to install bundle.\ncode:9568332\nerror: install sign info inconsistent."
+                                    << "";
+        QTest::newRow("stderr preferred") << "out" << "error: from stderr\\n" << 0 << false << "error: from stderr" << "";
+        QTest::newRow("exit 1, blank stderr") << "" << "  \\n " << 1 << false << "" << "❌ 执行失败: ";
+        QTest::newRow("exit 1, empty stderr") << "some output" << "" << 1 << false << "未知错误" << "❌ 执行失败: 未知错误";
+        QTest::newRow("exit 2, stderr") << "" << "boom\\n" << 2 << false << "boom" << "❌ 执行失败: boom";
+        QTest::newRow("list targets any word") << "whatever\\r\\n" << "" << 0 << true << "whatever\n" << "✅ 命令执行成功";
+        QTest::newRow("bad utf-8 and lone cr") << "a\\xffb\\rc" << "" << 0 << true << QStringLiteral("a\uFFFDb\nc") << "✅ 命令执行成功";
+    }
+    void classification() {
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QFETCH(int, exit_code);
+        QFETCH(bool, success);
+        QFETCH(QString, text);
+        QFETCH(QString, line);
+        test::LogRecorder log;
+        HdcRunner runner;
+        runner.hdc_path = kFake;
+        runner.log = log.sink();
+        const QStringList command{QStringLiteral("--out"), out, QStringLiteral("--err"), err, QStringLiteral("--exit"), QString::number(exit_code)};
+        const HdcResult result = runner.run(command);
+        QCOMPARE(result.success, success);
+        QCOMPARE(result.output, text);
+        const QStringList lines = log.lines();
+        QCOMPARE(lines[0], QStringLiteral("⚡ 执行: ") + command.join(u' '));
+        QCOMPARE(lines[1], QStringLiteral("𝓋 HDC路径: ") + kFake);
+        QCOMPARE(lines[2], QStringLiteral("𝓋 HDC存在: True"));
+        QCOMPARE(lines.size(), line.isEmpty() ? 3 : 4);
+        if (!line.isEmpty()) QCOMPARE(lines[3], line);
+    }
+
+    void no_output_line_when_asked_for_none() {
+        test::LogRecorder log;
+        HdcRunner runner;
+        runner.hdc_path = kFake;
+        runner.log = log.sink();
+        QVERIFY(runner.run({QStringLiteral("--out"), QStringLiteral("x")}, false).success);
+        QCOMPARE(log.lines().size(), 3);
+    }
+
+    void a_missing_tool_is_unavailable_without_a_line() {
+        test::LogRecorder log;
+        HdcRunner runner;
+        runner.log = log.sink();
+        QCOMPARE(runner.run({QStringLiteral("list"), QStringLiteral("targets")}).output, QStringLiteral("HDC工具不可用"));
+        runner.hdc_path = QStringLiteral("/nonexistent/hdc");
+        QCOMPARE(runner.run({QStringLiteral("list"), QStringLiteral("targets")}).output, QStringLiteral("HDC工具不可用"));
+        QVERIFY(log.lines().isEmpty());
+    }
+
+    void a_hanging_run_is_killed_with_everything_it_started() {
+        QTemporaryDir dir;
+        const QString pid_file = dir.filePath(QStringLiteral("pid"));
+        test::LogRecorder log;
+        HdcRunner runner;
+        runner.hdc_path = kFake;
+        runner.log = log.sink();
+        runner.timeout_ms = 800;
+        const HdcResult result = runner.run({QStringLiteral("--hang"), QStringLiteral("--pid-file"), pid_file});
+        QCOMPARE(result.success, false);
+        QCOMPARE(result.output, QStringLiteral("命令执行超时"));
+        QCOMPARE(log.lines().last(), QStringLiteral("⏰ 命令超时"));
+        QFile f(pid_file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const pid_t grandchild = f.readAll().toInt();
+        QVERIFY(grandchild > 0);
+        QTRY_VERIFY(::kill(grandchild, 0) != 0 || QFile(QStringLiteral("/proc/%1/stat").arg(grandchild)).open(QIODevice::ReadOnly) == false ||
+                    [&] {
+                        QFile stat(QStringLiteral("/proc/%1/stat").arg(grandchild));
+                        stat.open(QIODevice::ReadOnly);
+                        return stat.readAll().contains(") Z ");
+                    }());
+    }
+
+    void arguments_arrive_intact() {
+        QTemporaryDir dir;
+        const QString args_file = dir.filePath(QStringLiteral("args"));
+        HdcRunner runner;
+        runner.hdc_path = kFake;
+        const QString spaced = QStringLiteral("/tmp/下载 目录/app \"1\"/a.hap");
+        QVERIFY(runner.run({QStringLiteral("--args-file"), args_file, QStringLiteral("file"), QStringLiteral("send"), spaced,
+                            QStringLiteral("data/local/tmp/1"), QString()})
+                    .success);
+        QFile f(args_file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList received = QString::fromUtf8(f.readAll()).split(QChar(0x1f));
+        QCOMPARE(received.mid(2, 4), (QStringList{QStringLiteral("file"), QStringLiteral("send"), spaced, QStringLiteral("data/local/tmp/1")}));
+        QCOMPARE(received.value(6), QString());  // the empty argument too
+    }
+
+    void device_check_data() {
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("a key") << true << "FMR0223C13000649\n" << true;
+        QTest::newRow("two keys") << true << "A\nB\n" << true;
+        QTest::newRow("empty marker") << true << "[Empty]\n" << false;
+        QTest::newRow("blank") << true << " \n\n" << false;
+        QTest::newRow("failed run") << false << "FMR\n" << false;
+        QTest::newRow("any word") << true << "hello\n" << true;
+    }
+    void device_check() {
+        QFETCH(bool, success);
+        QFETCH(QString, output);
+        QFETCH(bool, connected);
+        QCOMPARE(device_connected({success, output}), connected);
+    }
+
+    void quoting_matches_the_shell_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("quoted");
+        QTest::newRow("plain") << "com.example.app_1" << "com.example.app_1";
+        QTest::newRow("empty") << "" << "''";
+        QTest::newRow("blank") << "a b" << "'a b'";
+        QTest::newRow("single quote") << "it's" << "'it'\\''s'";
+        QTest::newRow("substitution") << "x $(touch /tmp/pwned) y" << "'x $(touch /tmp/pwned) y'";
+        QTest::newRow("backquotes") << "`id`" << "'`id`'";
+        QTest::newRow("double quotes") << "a\"b\"" << "'a\"b\"'";
+        QTest::newRow("newline") << "a\nrm -rf /" << "'a\nrm -rf /'";
+        QTest::newRow("semicolon") << "a; reboot" << "'a; reboot'";
+        QTest::newRow("chinese") << "应用" << "'应用'";
+    }
+    void quoting_matches_the_shell() {
+        QFETCH(QString, value);
+        QFETCH(QString, quoted);
+        QCOMPARE(shell_quote(value), quoted);
+        // /bin/sh itself reads the quoted word back as the value.
+        QProcess sh;
+        sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("printf '%s' ") + quoted});
+        QVERIFY(sh.waitForFinished(10000));
+        QCOMPARE(QString::fromUtf8(sh.readAllStandardOutput()), value);
+        // So does the device behind hdc, as one word, with nothing injected.
+        SimDevice device;
+        HdcRunner runner;
+        runner.hdc_path = device.path();
+        runner.run(device_shell({QStringLiteral("bm"), QStringLiteral("dump"), QStringLiteral("-n"), quoted}));
+        const nlohmann::json record = device.last_record();
+        QVERIFY(!record.contains("injected"));
+        QCOMPARE(QString::fromStdString(record["words"][3].get<std::string>()), value);
+        QCOMPARE(record["words"].size(), 4u);
+    }
+
+    void separate_arguments_would_have_been_injected() {
+        // The old form, each word its own argument: hdc wraps the blank one in double quotes.
+        SimDevice device;
+        HdcRunner runner;
+        runner.hdc_path = device.path();
+        const HdcResult result = runner.run({QStringLiteral("shell"), QStringLiteral("bm"), QStringLiteral("dump"), QStringLiteral("-n"),
+                                             shell_quote(QStringLiteral("x $(id)"))});
+        QVERIFY(!result.success);
+        QVERIFY(device.last_record().value("injected", false));
+    }
+
+    void explanations_data() {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QString>("expected");  // a prefix, when it ends with "…"
+        const QString generic = QStringLiteral("HDC 执行失败，请确认设备连接与授权后重试。");
+        QTest::newRow("absent") << QString() << generic;
+        QTest::newRow("blank") << "  \n " << generic;
+        QTest::newRow("need connect-key and no device") << "[Fail]ExecuteCommand need connect-key? no device"
+                                                        << QStringLiteral("未检测到已授权的设备连接。…");
+        QTest::newRow("no targets") << "No targets found" << QStringLiteral("未检测到设备连接。…");
+        QTest::newRow("fail alone") << "[Fail]" << generic;
+        QTest::newRow("FAIL words") << "[FAIL] Transfer Stop" << QStringLiteral("HDC 执行失败：Transfer Stop");
+        QTest::newRow("fail before signature") << "[Fail]install sign info inconsistent" << QStringLiteral("HDC 执行失败：install sign info inconsistent");
+        QTest::newRow("mixed case fail stays") << "[fAIL]x" << QStringLiteral("HDC 执行失败：[fAIL]x");
+        QTest::newRow("missing bundle") << "error: failed to uninstall bundle.\ncode:9568386\nerror: uninstall missing installed bundle."
+                                        << QStringLiteral("卸载失败：设备上未安装该应用。…");
+        QTest::newRow("uninstall failed only") << "  Error: Failed To Uninstall Bundle.  " << "Error: Failed To Uninstall Bundle.";
+        QTest::newRow("not installed") << "bundle is not installed" << QStringLiteral("操作失败：设备上未安装该应用。…");
+        QTest::newRow("signature") << "error: install sign info inconsistent." << QStringLiteral("安装失败：签名不一致。…");
+        QTest::newRow("timeout text") << QStringLiteral("命令执行超时") << QStringLiteral("命令执行超时");
+        QTest::newRow("unavailable") << QStringLiteral("HDC工具不可用") << QStringLiteral("HDC工具不可用");
+    }
+    void explanations() {
+        QFETCH(QString, raw);
+        QFETCH(QString, expected);
+        const QString explained = format_hdc_error(raw);
+        if (expected.endsWith(u'…')) {
+            QVERIFY2(explained.startsWith(expected.chopped(1)), qPrintable(explained));
+        } else {
+            QCOMPARE(explained, expected);
+        }
+    }
+
+    void the_signature_explanation_is_exact() {
+        const QString text = format_hdc_error(QStringLiteral("install sign info inconsistent"));
+        QVERIFY(text.contains(QStringLiteral("\n   - 说明安装包签名确实不一致（HAP/HSP 不同证书或不是同一次构建）\n")));
+        QVERIFY(text.endsWith(QStringLiteral("可以进一步判断是哪一种冲突。")));
+        QVERIFY(format_hdc_error(QStringLiteral("need connect key")).endsWith(QStringLiteral("点击“刷新”后重试")));
+    }
+
+    void builds_by_system_data() {
+        QTest::addColumn<QString>("system");
+        QTest::addColumn<QString>("machine");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("mac arm") << "Darwin" << "arm64" << "hdc_arm/hdc";
+        QTest::newRow("mac intel") << "Darwin" << "x86_64" << "hdc_x86/hdc_x86";
+        QTest::newRow("windows") << "Windows" << "AMD64" << "hdc_win/hdc_w.exe";
+        QTest::newRow("linux arm") << "Linux" << "aarch64" << "hdc_arm/hdc";
+        QTest::newRow("linux arm64 name") << "Linux" << "arm64" << "hdc_x86/hdc_x86";
+        QTest::newRow("linux") << "Linux" << "x86_64" << "hdc_x86/hdc_x86";
+        QTest::newRow("lower-case linux") << "linux" << "x86_64" << "";
+        QTest::newRow("other") << "FreeBSD" << "amd64" << "";
+    }
+    void builds_by_system() {
+        QFETCH(QString, system);
+        QFETCH(QString, machine);
+        QFETCH(QString, path);
+        const auto build = hdc_build_for(system, machine);
+        QCOMPARE(build ? build->folder + u'/' + build->file : QString(), path);
+    }
+
+    void detection_outcomes_data() {
+        QTest::addColumn<QByteArray>("config");  // "<missing>": no build; "<broken>": a failing tool
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("buttons");
+        QTest::addColumn<QString>("line");
+        using O = Detection::Outcome;
+        QTest::newRow("connected") << QByteArray("{}") << int(O::Connected) << "HDC已连接" << true << "";
+        QTest::newRow("no device") << QByteArray("{\"devices\": []}") << int(O::NoDevice) << "设备未连接" << false << "";
+        QTest::newRow("unauthorized") << QByteArray("{\"unauthorized\": true}") << int(O::NoDevice) << "设备未连接" << false << "";
+        QTest::newRow("probe hangs") << QByteArray("{\"hang\": [\"version\"]}") << int(O::TimedOut) << "HDC连接超时" << true
+                                     << "⚠️ HDC工具响应超时，但文件存在";
+        QTest::newRow("device check hangs") << QByteArray("{\"hang\": [\"list\"]}") << int(O::NoDevice) << "设备未连接" << false << "⏰ 命令超时";
+        QTest::newRow("broken tool") << QByteArray("<broken>") << int(O::Unusable) << "HDC不可用" << false
+                                     << "❌ HDC工具测试失败: HDC版本检查失败: boom\n";
+        QTest::newRow("missing") << QByteArray("<missing>") << int(O::Missing) << "HDC未连接" << false << "";
+    }
+    void detection_outcomes() {
+        QFETCH(QByteArray, config);
+        QFETCH(int, outcome);
+        QFETCH(QString, status);
+        QFETCH(bool, buttons);
+        QFETCH(QString, line);
+        SimDevice device;
+        if (config == "<missing>") {
+            QFile::remove(device.path());
+        } else if (config == "<broken>") {
+            QFile::remove(device.path());
+            QFile script(device.path());
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\necho boom >&2\nexit 3\n");
+            script.close();
+            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        } else {
+            device.configure(config);
+        }
+        test::LogRecorder log;
+        DetectionInput input{device.resources(), false, QStringLiteral("Linux"), QStringLiteral("x86_64"), 1000, 1000};
+        const Detection found = detect_hdc(input, log.sink());
+        QCOMPARE(int(found.outcome), outcome);
+        QCOMPARE(found.status_text, status);
+        QCOMPARE(found.buttons_enabled, buttons);
+        QCOMPARE(found.hdc_path, std::optional<QString>(device.path()));
+        const QStringList lines = log.lines();
+        QCOMPARE(lines.mid(0, 3), (QStringList{QStringLiteral("🔍 检测HDC工具..."),
+                                               QStringLiteral("🛠️ 运行在开发模式，基础路径: ") + device.resources(),
+                                               QStringLiteral("💻 系统: Linux, 架构: x86_64")}));
+        QCOMPARE(lines[3], QStringLiteral("🎯 预期HDC路径: ") + device.path());
+        if (!line.isEmpty()) QVERIFY2(lines.contains(line), qPrintable(lines.join(u'|')));
+        if (outcome == int(Detection::Outcome::Missing)) QCOMPARE(lines.last(), QStringLiteral("❌ HDC工具未找到: ") + device.path());
+        if (outcome == int(Detection::Outcome::Connected)) QVERIFY(lines.contains(QStringLiteral("✅ HDC工具可用: Ver: 3.2.0f")));
+    }
+
+    void a_system_without_a_build_is_missing() {
+        test::LogRecorder log;
+        const Detection found = detect_hdc({QStringLiteral("/res"), true, QStringLiteral("Plan9"), QStringLiteral("mips")}, log.sink());
+        QCOMPARE(int(found.outcome), int(Detection::Outcome::Missing));
+        QVERIFY(!found.hdc_path);
+        QVERIFY(log.lines()[1].startsWith(QStringLiteral("📦 运行在打包模式，基础路径: ")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHdcRunner)
+#include "test_hdc_runner.moc"
