@@ -323,8 +323,6 @@ void ModernDesignInstaller::save_log() {
                        {{QStringLiteral("确定"), true}});
 }
 
-void ModernDesignInstaller::install_selected_version() {}
-
 void ModernDesignInstaller::update_time() { status_bar->update_time(); }
 
 // --- dialogs ------------------------------------------------------------------------------

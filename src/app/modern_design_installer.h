@@ -4,6 +4,7 @@
 #include "catalogue/catalogue_client.h"
 #include "catalogue/version_pager.h"
 #include "device/hdc_runner.h"
+#include "install/install_job.h"
 #include "ui/dialogs.h"
 #include "ui/theme.h"
 
@@ -162,6 +163,10 @@ public:
 
     // --- install ---------------------------------------------------------------------------
     void install_selected_version();
+    bool install_running() const { return install_running_; }
+    // The job's view of the program from a worker thread: lines and dialogs handed over in order.
+    JobUi worker_ui();
+    int install_verify_delay_ms = 2000;
     void uninstall_current_app();
 
     // Stand-in for the save-file chooser (tests); empty result means cancelled.

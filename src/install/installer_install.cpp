@@ -1,0 +1,76 @@
+// The controller's side of the install job: checks on the UI thread, the worker, its hand-overs.
+#include "app/modern_design_installer.h"
+
+#include "app/ui_thread.h"
+#include "app/workers.h"
+#include "ui/list_views.h"
+
+#include <QtWidgets/QPushButton>
+
+namespace quillfern {
+
+JobUi ModernDesignInstaller::worker_ui() {
+    QPointer<ModernDesignInstaller> self(this);
+    auto dialog = [self](const QString& variant) {
+        return [self, variant](const QString& title, const QString& message) {
+            // Waits until the dialog is closed; released at once if the program closes.
+            UiThread::post_and_wait<bool>([self, variant, title, message] {
+                if (self) self->_show_modal_dialog(title, message, variant, {{QStringLiteral("确定"), true}});
+                return true;
+            });
+        };
+    };
+    JobUi ui;
+    ui.log = [self](const QString& line) {
+        UiThread::post([self, line] {
+            if (self) self->log(line);
+        });
+    };
+    ui.show_error = dialog(QStringLiteral("error"));
+    ui.show_warning = dialog(QStringLiteral("warning"));
+    ui.show_success = dialog(QStringLiteral("info"));
+    return ui;
+}
+
+void ModernDesignInstaller::install_selected_version() {
+    if (install_running_) {
+        show_warning(QStringLiteral("警告"), QStringLiteral("已有安装任务正在进行，请等待其完成后再试。"));
+        return;
+    }
+    const QStringList selected = version_tree->selected_ids();
+    if (selected.isEmpty()) {
+        show_warning(QStringLiteral("警告"), QStringLiteral("请选择要安装的版本"));
+        return;
+    }
+    if (!current_app) {
+        show_warning(QStringLiteral("警告"), QStringLiteral("请选择应用"));
+        return;
+    }
+    const json* record = version_pager.entry(selected.constFirst());
+    const json id = record && record->is_object() && record->contains("id") ? record->at("id") : json();
+    if (is_empty_value(id)) {
+        show_error(QStringLiteral("错误"), QStringLiteral("无法获取选中版本，请先刷新版本列表后重试。"));
+        return;
+    }
+    const json version_info = *record;
+    log(QStringLiteral("𝓋 选中的版本号: '%1' (version_id=%2)").arg(member_text(version_info, "version"), text_form(id)));
+
+    install_running_ = true;
+    run_on_ui_thread([this] { _install_spinner_start(); });
+    InstallContext context{*current_app, download_dir, server_base_url, api_key, hdc_path, worker_ui(), install_verify_delay_ms};
+    QPointer<ModernDesignInstaller> self(this);
+    start_worker([self, context, version_info] {
+        install_app_version(context, version_info);
+        // However the job ended: the spinner stops, then the button comes back.
+        UiThread::post([self] {
+            if (self) self->_install_spinner_stop();
+        });
+        UiThread::post([self] {
+            if (!self) return;
+            self->install_running_ = false;
+            if (self->install_button) self->install_button->setEnabled(true);
+        });
+    });
+}
+
+}  // namespace quillfern

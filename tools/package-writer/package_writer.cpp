@@ -1,0 +1,54 @@
+#include "package_writer.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QFile>
+#include <nlohmann/json.hpp>
+#include <zip.h>
+
+namespace quillfern::tools {
+
+bool write_package(const QString& path, const PackageSpec& spec, QString* error) {
+    QFile::remove(path);
+    int code = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!archive) {
+        if (error) *error = QStringLiteral("zip_open failed (%1)").arg(code);
+        return false;
+    }
+    const nlohmann::ordered_json module = {
+        {"app", {{"bundleName", spec.bundle_name.toStdString()}, {"versionCode", spec.version_code},
+                 {"versionName", spec.version_name.toStdString()}}},
+        {"module", {{"name", spec.module_name.toStdString()}, {"type", spec.module_type.toStdString()},
+                    {"mainElement", spec.main_element.toStdString()}, {"deviceTypes", {"phone", "tablet"}}}}};
+    // The payload is deterministic, so the same spec always gives the same bytes.
+    QByteArray payload;
+    QByteArray seed = (spec.bundle_name + spec.version_name + spec.module_type).toUtf8();
+    while (payload.size() < spec.payload_bytes) {
+        seed = QCryptographicHash::hash(seed, QCryptographicHash::Sha256);
+        payload += seed;
+    }
+    payload.truncate(spec.payload_bytes);
+    const QByteArray entries[][2] = {
+        {"module.json", QByteArray::fromStdString(module.dump(2))},
+        {"META-INF/signature.txt", spec.signature.toUtf8()},
+        {"resources/base/media/payload.bin", payload},
+    };
+    bool ok = true;
+    for (const auto& entry : entries) {
+        // libzip reads the buffers when the archive is closed; `entries` outlives that.
+        zip_source_t* source = zip_source_buffer(archive, entry[1].constData(), static_cast<zip_uint64_t>(entry[1].size()), 0);
+        if (!source || zip_file_add(archive, entry[0].constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+            if (source) zip_source_free(source);
+            ok = false;
+        }
+    }
+    if (zip_close(archive) != 0) {
+        if (error) *error = QString::fromUtf8(zip_strerror(archive));
+        zip_discard(archive);
+        return false;
+    }
+    return ok;
+}
+
+}  // namespace quillfern::tools

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QtCore/QString>
+
+// Writes HAP and HSP packages as the simulated device reads them: a zip archive with
+// module.json naming the bundle, a signing marker in META-INF/signature.txt and some payload.
+namespace quillfern::tools {
+
+struct PackageSpec {
+    QString bundle_name;
+    QString module_name = QStringLiteral("entry");
+    QString module_type = QStringLiteral("entry");  // "entry" for a HAP, "shared" for an HSP
+    QString main_element = QStringLiteral("EntryAbility");
+    int version_code = 1000000;
+    QString version_name = QStringLiteral("1.0.0");
+    QString signature = QStringLiteral("demo-release-cert");
+    int payload_bytes = 4096;
+};
+
+bool write_package(const QString& path, const PackageSpec& spec, QString* error = nullptr);
+
+}  // namespace quillfern::tools
