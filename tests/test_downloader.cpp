@@ -1,0 +1,279 @@
+// Resumable downloads against the catalogue server's fault switches; after every case nothing
+// lies outside the download directory and no final file differs from what the server holds.
+#include "core_support.h"
+#include "download/downloader.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
+#include <QtCore/QRandomGenerator>
+#include <QtTest/QTest>
+
+using namespace quillfern;
+using nlohmann::json;
+using test::CatalogueServer;
+
+namespace {
+
+constexpr int kSize = 300 * 1024 + 123;
+
+QByteArray random_bytes(int size, quint32 seed) {
+    QByteArray bytes(size, '\0');
+    QRandomGenerator generator(seed);
+    generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+    return bytes;
+}
+
+QByteArray read_all(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void write_file(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(bytes);
+}
+
+}  // namespace
+
+class TestDownloader final : public QObject {
+    Q_OBJECT
+private:
+    test::CatalogueData data_;
+    std::unique_ptr<CatalogueServer> server_;
+    QByteArray hap_ = random_bytes(kSize, 1);
+    QByteArray hsp_ = random_bytes(kSize / 3, 2);
+    std::unique_ptr<QTemporaryDir> root_;  // holds the download directory and a sibling that must stay empty
+    test::LogRecorder log_;
+    QStringList dialogs_;
+
+    QString download_dir() const { return root_->filePath(QStringLiteral("downloads")); }
+    QString final_path(const QString& name = QStringLiteral("app.hap")) const {
+        return download_dir() + QStringLiteral("/5/501/") + name;
+    }
+    json version(const QString& hap = QStringLiteral("app.hap"), const QString& hsp = QStringLiteral("app.hsp")) const {
+        return json{{"id", 501}, {"version", "5.0.1"}, {"files", {{"hap", hap.toStdString()}, {"hsp", hsp.toStdString()}}}};
+    }
+    // download_file alone expects its folder to exist, as download_version_files leaves it.
+    void make_folder() const { QDir().mkpath(download_dir() + QStringLiteral("/5/501")); }
+    Downloader downloader(const QString& key = {}, json app = json{{"id", 5}}) {
+        return Downloader({download_dir(), server_->base_url(), key, std::move(app), log_.sink(),
+                           [this](const QString& title, const QString& message) { dialogs_.append(title + u'/' + message); }, 10000,
+                           3000});
+    }
+    QString hap_url() const { return server_->base_url() + QStringLiteral("/api/versions/501/files/hap/download"); }
+    QStringList gets_of(const std::string& kind, const char* header = nullptr) {
+        QStringList out;
+        for (const auto& r : server_->requests()) {
+            if (r["path"].get<std::string>().find("/files/" + kind) == std::string::npos) continue;
+            QString entry = QString::fromStdString(r["method"].get<std::string>());
+            if (header && r["headers"].contains(header)) entry += u' ' + QString::fromStdString(r["headers"][header].get<std::string>());
+            out.append(entry);
+        }
+        return out;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        json& app = data_.add_app(5, QStringLiteral("Five"));
+        app["versions"] = json::array({json{{"id", 501}, {"version", "5.0.1"}, {"files", {{"hap", "app.hap"}, {"hsp", "app.hsp"}}}}});
+        data_.write_package(QStringLiteral("501"), QStringLiteral("app.hap"), hap_);
+        data_.write_package(QStringLiteral("501"), QStringLiteral("app.hsp"), hsp_);
+        data_.save();
+        server_ = std::make_unique<CatalogueServer>(data_.path());
+        QVERIFY(server_->running());
+    }
+    void init() {
+        server_->reset();
+        root_ = std::make_unique<QTemporaryDir>();
+        log_.clear();
+        dialogs_.clear();
+    }
+    void cleanup() {
+        // Nothing ever lands beside the download directory, and finals match the source.
+        QDirIterator it(root_->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QVERIFY2(path.startsWith(download_dir() + u'/'), qPrintable(path));
+            if (path == final_path()) QCOMPARE(read_all(path), hap_);
+            if (path == final_path(QStringLiteral("app.hsp"))) QCOMPARE(read_all(path), hsp_);
+        }
+    }
+
+    void a_fresh_download_streams_to_the_final_file() {
+        QVERIFY(downloader().download_version_files(version()));
+        QVERIFY(!QFileInfo::exists(final_path() + QStringLiteral(".part")));
+        const QStringList lines = log_.lines();
+        QCOMPARE(lines[0], QStringLiteral("📁 创建应用下载目录: %1").arg(download_dir() + QStringLiteral("/5/501")));
+        QCOMPARE(lines[1], QStringLiteral("📥 下载HAP文件: app.hap"));
+        QCOMPARE(lines[2], QStringLiteral("📊 下载进度: 2.7%"));  // 8192 of 307323 bytes
+        QCOMPARE(lines.count(QStringLiteral("✅ 文件下载完成: app.hap")), 1);
+        // One line per chunk of at most 8192 bytes (a chunk may be shorter when less has arrived).
+        QVERIFY(lines.filter(QStringLiteral("📊 下载进度")).size() >= (kSize + 8191) / 8192 + (kSize / 3 + 8191) / 8192);
+        QCOMPARE(lines.count(QStringLiteral("📊 下载进度: 100.0%")), 2);
+        // Again: both are complete, nothing is fetched.
+        log_.clear();
+        server_->reset();
+        QVERIFY(downloader().download_version_files(version()));
+        QCOMPARE(log_.lines(), (QStringList{QStringLiteral("✅ HAP文件已存在: app.hap"), QStringLiteral("✅ HSP文件已存在: app.hsp")}));
+        QCOMPARE(gets_of("hap"), QStringList{QStringLiteral("HEAD")});
+    }
+
+    void a_cut_body_is_resumed_to_an_identical_file() {
+        make_folder();
+        server_->fault(QStringLiteral("path=/api/versions/501/files/hap&method=GET&times=1&cut_after=100000"));
+        Downloader d = downloader();
+        QVERIFY(!d.download_file(hap_url(), final_path()));
+        QCOMPARE(log_.lines().last(), QStringLiteral("❌ 下载中断: app.hap (100000/%1)").arg(kSize));
+        QCOMPARE(QFileInfo(final_path() + QStringLiteral(".part")).size(), 100000);
+        QVERIFY(!QFileInfo::exists(final_path()));
+        log_.clear();
+        QVERIFY(d.download_file(hap_url(), final_path()));
+        QCOMPARE(log_.lines()[0], QStringLiteral("📍 发现未完成的下载，已下载: 0.10 MB"));
+        QCOMPARE(log_.lines()[1], QStringLiteral("📍 断点续传: 0.10 MB / 0.29 MB"));
+        QCOMPARE(gets_of("hap", "range").last(), QStringLiteral("GET bytes=100000-"));
+        QCOMPARE(read_all(final_path()), hap_);
+    }
+
+    void resume_variants_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("range ignored") << QStringLiteral("ignore_range=1") << QStringLiteral("⚠️ 服务器不支持断点续传，重新开始下载");
+        QTest::newRow("unknown total") << QStringLiteral("range_star=1") << QStringLiteral("📍 断点续传: 0.05 MB / 0.29 MB");
+        QTest::newRow("wrong start") << QStringLiteral("times=1&range_shift=1000")
+                                     << QStringLiteral("⚠️ 服务器续传的位置与请求不符，丢弃未完成的部分并重新下载");
+    }
+    void resume_variants() {
+        make_folder();
+        QFETCH(QString, fault);
+        QFETCH(QString, line);
+        write_file(final_path() + QStringLiteral(".part"), hap_.left(50000));
+        server_->fault(QStringLiteral("path=/api/versions/501/files/hap&method=GET&") + fault);
+        QVERIFY(downloader().download_file(hap_url(), final_path()));
+        QVERIFY2(log_.lines().contains(line), qPrintable(log_.lines().join(u'|')));
+        QCOMPARE(read_all(final_path()), hap_);
+        QVERIFY(!QFileInfo::exists(final_path() + QStringLiteral(".part")));
+    }
+
+    void a_416_finishes_a_whole_partial_and_drops_a_stale_one() {
+        make_folder();
+        write_file(final_path() + QStringLiteral(".part"), hap_);  // already whole
+        QVERIFY(downloader().download_file(hap_url(), final_path()));
+        QCOMPARE(log_.lines().last(), QStringLiteral("✅ 文件下载完成: app.hap"));
+        QCOMPARE(read_all(final_path()), hap_);
+
+        QFile::remove(final_path());
+        write_file(final_path() + QStringLiteral(".part"), hap_ + QByteArray("extra"));  // longer than the file
+        log_.clear();
+        QVERIFY(!downloader().download_file(hap_url(), final_path()));
+        QCOMPARE(log_.lines().last(), QStringLiteral("❌ 下载失败: HTTP 416"));
+        QVERIFY(!QFileInfo::exists(final_path() + QStringLiteral(".part")));
+        QVERIFY(downloader().download_file(hap_url(), final_path()));  // the next attempt starts afresh
+    }
+
+    void statuses_that_end_a_download() {
+        make_folder();
+        write_file(final_path() + QStringLiteral(".part"), hap_.left(1000));
+        server_->fault(QStringLiteral("path=/api/versions/501/files/hap&method=GET&times=1&status=404"));
+        QVERIFY(!downloader().download_file(hap_url(), final_path()));
+        QCOMPARE(log_.lines().last(), QStringLiteral("❌ 下载失败: HTTP 404"));
+        QCOMPARE(QFileInfo(final_path() + QStringLiteral(".part")).size(), 1000);  // untouched
+
+        server_->fault(QStringLiteral("path=/api/versions/501/files/hap&method=GET&times=1&status=401&body=") +
+                       test::percent_encoded(QStringLiteral("{\"error\": \"令牌过期\"}")));
+        QVERIFY(!downloader().download_file(hap_url(), final_path()));
+        QCOMPARE(log_.lines().last(), QStringLiteral("❌ 下载失败 - 认证失败: 令牌过期"));
+        QFile::remove(final_path() + QStringLiteral(".part"));
+    }
+
+    void no_length_means_no_progress_and_whatever_arrives() {
+        make_folder();
+        server_->fault(QStringLiteral("path=/api/versions/501/files/hap&method=GET&times=1&no_length=1"));
+        QVERIFY(downloader().download_file(hap_url(), final_path()));
+        QVERIFY(log_.lines().filter(QStringLiteral("📊")).isEmpty());
+        QCOMPARE(read_all(final_path()), hap_);
+    }
+
+    void the_size_probe_decides_about_an_existing_file() {
+        make_folder();
+        // Wrong size: deleted and fetched again.
+        write_file(final_path(), QByteArray(10, 'x'));
+        Downloader d = downloader(QStringLiteral("secret"));
+        QVERIFY(!d._is_local_file_complete(hap_url(), final_path()));
+        QVERIFY(!QFileInfo::exists(final_path()));
+        QVERIFY(d.download_file(hap_url(), final_path()));
+        // The probe never carries the key; the download does.
+        QCOMPARE(gets_of("hap", "x-api-key"), (QStringList{QStringLiteral("HEAD"), QStringLiteral("GET secret")}));
+
+        // A probe that fails, is refused or has no length: the file counts as complete.
+        for (const QString& fault : {QStringLiteral("status=401"), QStringLiteral("no_length=1"), QStringLiteral("status=500")}) {
+            server_->reset();
+            write_file(final_path(), QByteArray(10, 'x'));
+            server_->fault(QStringLiteral("path=/api/versions/501/files/hap&method=HEAD&") + fault);
+            QVERIFY(d._is_local_file_complete(hap_url(), final_path()));
+            QCOMPARE(gets_of("hap"), QStringList{QStringLiteral("HEAD")});
+        }
+        QFile::remove(final_path());
+    }
+
+    void the_key_is_not_forwarded_to_another_origin() {
+        make_folder();
+        CatalogueServer other(data_.path());
+        server_->fault(QStringLiteral("path=/api/versions/501/files/hap&method=GET&status=302&redirect=") +
+                       test::percent_encoded(other.base_url() + QStringLiteral("/api/versions/501/files/hap/download")));
+        QVERIFY(downloader(QStringLiteral("secret")).download_file(hap_url(), final_path()));
+        QCOMPARE(read_all(final_path()), hap_);
+        const json seen = other.requests();
+        QVERIFY(seen.size() == 1u);
+        QVERIFY(!seen[0]["headers"].contains("x-api-key"));
+    }
+
+    void refused_names_and_ids_send_nothing_data() {
+        QTest::addColumn<QString>("hap");
+        QTest::addColumn<json>("app");
+        QTest::addColumn<json>("version_id");
+        QTest::addColumn<QString>("message");
+        const QString missing = QStringLiteral("错误/版本信息中缺少文件信息");
+        QTest::newRow("dot dot") << ".." << json{{"id", 5}} << json(501) << missing;
+        QTest::newRow("slash") << "../evil.hap" << json{{"id", 5}} << json(501) << missing;
+        QTest::newRow("backslash") << "..\\evil.hap" << json{{"id", 5}} << json(501) << missing;
+        QTest::newRow("empty") << "" << json{{"id", 5}} << json(501) << missing;
+        QTest::newRow("dot") << "." << json{{"id", 5}} << json(501) << missing;
+        QTest::newRow("app id ..") << "app.hap" << json{{"id", ".."}} << json(501) << QStringLiteral("错误/版本信息无效：");
+        QTest::newRow("version id with slash") << "app.hap" << json{{"id", 5}} << json("../../x") << QStringLiteral("错误/版本信息无效：");
+        QTest::newRow("app id with backslash") << "app.hap" << json{{"id", "a\\b"}} << json(501) << QStringLiteral("错误/版本信息无效：");
+    }
+    void refused_names_and_ids_send_nothing() {
+        QFETCH(QString, hap);
+        QFETCH(json, app);
+        QFETCH(json, version_id);
+        QFETCH(QString, message);
+        json v = version(hap);
+        v["id"] = version_id;
+        QVERIFY(!downloader({}, app).download_version_files(v));
+        QCOMPARE(dialogs_.size(), 1);
+        QVERIFY2(dialogs_[0].startsWith(message), qPrintable(dialogs_[0]));
+        QVERIFY(server_->requests().empty());
+    }
+
+    void a_files_member_that_is_no_object() {
+        json v = version();
+        v["files"] = json::array();
+        QVERIFY(!downloader().download_version_files(v));
+        QCOMPARE(log_.lines(), QStringList{QStringLiteral("❌ 文件信息格式错误: 期望字典，实际收到 array")});
+        QCOMPARE(dialogs_, QStringList{QStringLiteral("错误/文件信息格式错误: array")});
+    }
+
+    void an_unwritable_download_directory() {
+        write_file(download_dir(), "a file where the directory should be");
+        QVERIFY(!downloader().download_version_files(version()));
+        QVERIFY(log_.lines().last().startsWith(QStringLiteral("❌ 文件下载失败: ")));
+        QVERIFY(dialogs_.last().startsWith(QStringLiteral("错误/文件下载失败: ")));
+        QFile::remove(download_dir());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDownloader)
+#include "test_downloader.moc"

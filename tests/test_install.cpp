@@ -1,0 +1,244 @@
+// The install job end to end in the program: real catalogue server, simulated device, widgets.
+#include "app_support.h"
+#include "package_writer.h"
+#include "ui/list_views.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QPushButton>
+
+using namespace quillfern;
+using nlohmann::json;
+using test::AppHarness;
+using test::CatalogueServer;
+using test::DialogAnswerer;
+
+namespace {
+
+// An app whose versions carry real packages; `signatures` gives each version's HSP signer.
+json& add_app(test::CatalogueData& data, int id, const QString& bundle, const QStringList& hsp_signers) {
+    json& app = data.add_app(id, QStringLiteral("App %1").arg(id));
+    app["bundle_name"] = bundle.toStdString();
+    for (int i = 0; i < hsp_signers.size(); ++i) {
+        const int vid = id * 100 + i + 1;
+        const QString hap = QStringLiteral("entry-%1.hap").arg(vid);
+        const QString hsp = QStringLiteral("lib-%1.hsp").arg(vid);
+        app["versions"].push_back({{"id", vid}, {"version", QStringLiteral("2.0.%1").arg(i).toStdString()},
+                                   {"files", {{"hap", hap.toStdString()}, {"hsp", hsp.toStdString()}}}});
+        const QString folder = data.path() + QStringLiteral("/packages/%1").arg(vid);
+        QDir().mkpath(folder);
+        tools::PackageSpec spec;
+        spec.bundle_name = bundle;
+        spec.payload_bytes = 20000;
+        tools::write_package(folder + u'/' + hap, spec);
+        spec.module_type = QStringLiteral("shared");
+        spec.module_name = QStringLiteral("lib");
+        spec.signature = hsp_signers[i];
+        tools::write_package(folder + u'/' + hsp, spec);
+    }
+    return app;
+}
+
+}  // namespace
+
+class TestInstall final : public QObject {
+    Q_OBJECT
+private:
+    test::CatalogueData data_;
+    std::unique_ptr<CatalogueServer> server_;
+    const QString sig_ = QStringLiteral("demo-release-cert");
+
+    std::unique_ptr<AppHarness> start(const QByteArray& device = "{}", std::optional<QString> download_dir = std::nullopt) {
+        AppHarness::Options options;
+        options.server_base_url = server_->base_url();
+        options.device_config = device;
+        options.download_dir = download_dir;
+        auto h = std::make_unique<AppHarness>(options);
+        h->app()->install_verify_delay_ms = 0;
+        h->wait_for_log(QStringLiteral("📝 Selected version: 2.0.0 (version_id=101)"));
+        return h;
+    }
+    static void pick(AppHarness& h, int app_row, int version_row) {
+        ModernDesignInstaller* app = h.app();
+        if (app_row != 0) {
+            QTest::mouseClick(app->app_tree->viewport(), Qt::LeftButton, {},
+                              app->app_tree->visualItemRect(app->app_tree->topLevelItem(app_row)).center());
+            QTRY_VERIFY(app->version_tree->topLevelItemCount() > version_row);
+        }
+        QTest::mouseClick(app->version_tree->viewport(), Qt::LeftButton, {},
+                          app->version_tree->visualItemRect(app->version_tree->topLevelItem(version_row)).center());
+    }
+    static void install(AppHarness& h) {
+        QTest::mouseClick(h.app()->install_button, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!h.app()->install_running(), 60000);
+        QTest::qWait(20);
+    }
+    static QStringList device_commands(const AppHarness& h) {
+        QStringList commands;
+        for (const json& r : h.device_log()) {
+            if (r.contains("device_command")) commands.append(QString::fromStdString(r["device_command"].get<std::string>()));
+            else if (r["args"].size() && r["args"][0] == "file") commands.append(QStringLiteral("file send ") + QString::fromStdString(r["args"][3].get<std::string>()));
+        }
+        return commands;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        add_app(data_, 1, QStringLiteral("com.example.one"), {sig_, QStringLiteral("other-cert")});
+        add_app(data_, 2, QStringLiteral("com.x $(touch /tmp/pwned) 'q'"), {sig_});
+        json& three = add_app(data_, 3, QStringLiteral("com.example.three"), {sig_, sig_, sig_});
+        three["versions"][0]["deploy_path"] = "data\\local\\tmp\\three";
+        three["versions"][1]["deploy_path"] = nullptr;
+        three["versions"][2]["id"] = 0;
+        data_.save();
+        server_ = std::make_unique<CatalogueServer>(data_.path());
+        QVERIFY(server_->running());
+    }
+
+    void a_full_install_on_a_fresh_device() {
+        QTemporaryDir base;
+        auto h = start("{}", base.filePath(QStringLiteral("下载 目录 with blanks")));
+        ModernDesignInstaller* app = h->app();
+        pick(*h, 0, 0);
+        QString button_during;
+        h->dialogs().handle([&](QDialog* d) {
+            button_during = app->install_button->text();
+            QTest::mouseClick(DialogAnswerer::find_button(d, QStringLiteral("确定")), Qt::LeftButton);
+        });
+        install(*h);
+        const QStringList log = h->log_messages();
+        QVERIFY(log.contains(QStringLiteral("𝓋 选中的版本号: '2.0.0' (version_id=101)")));
+        QVERIFY(log.contains(QStringLiteral("🚀 开始安装版本ID 101 版本号 2.0.0")));
+        QVERIFY(log.contains(QStringLiteral("⚠️ 停止应用失败，但继续执行")));
+        QVERIFY(log.contains(QStringLiteral("⚠️ 彻底卸载旧版本失败，但继续执行")));
+        QVERIFY(log.contains(QStringLiteral("Deploy path (Android format): data/local/tmp/1")));
+        QVERIFY(log.contains(QStringLiteral("App installation verification successful (bm dump)")));
+        QVERIFY(log.contains(QStringLiteral("App started successfully")));
+        QStringList steps;
+        for (const QString& line : log) {
+            if (line.startsWith(QStringLiteral("📋 "))) steps.append(line);
+        }
+        QCOMPARE(steps, (QStringList{QStringLiteral("📋 停止应用..."), QStringLiteral("📋 彻底卸载旧版本..."), QStringLiteral("📋 清理安装包缓存..."),
+                                    QStringLiteral("📋 上传HSP..."), QStringLiteral("📋 上传HAP..."), QStringLiteral("📋 安装应用..."),
+                                    QStringLiteral("📋 启动应用...")}));
+        QCOMPARE(h->dialogs().seen().last().title, QStringLiteral("安装成功"));
+        QCOMPARE(h->dialogs().seen().last().message, QStringLiteral("应用版本 2.0.0 安装成功！\n\n请在设备上验证"));
+        QVERIFY(button_during.endsWith(QStringLiteral(" 正在安装...")));
+        QCOMPARE(app->install_button->text(), QStringLiteral("🚀 安装选中版本"));
+        QVERIFY(app->install_button->isEnabled());
+        const json state = h->device_state();
+        QVERIFY(state["installed"]["com.example.one"]["starts"] == 2);
+        QCOMPARE(device_commands(*h).filter(QStringLiteral("file send")),
+                 (QStringList{QStringLiteral("file send data/local/tmp/1"), QStringLiteral("file send data/local/tmp/1")}));
+        QVERIFY(!state.contains("injections"));
+        QVERIFY(h->device_log().back()["device_command"] == "aa start -a EntryAbility -b com.example.one -m entry");
+    }
+
+    void a_signature_conflict_ends_after_the_install_step() {
+        auto h = start();
+        pick(*h, 0, 1);
+        install(*h);
+        const DialogAnswerer::Seen& shown = h->dialogs().seen().last();
+        QCOMPARE(shown.title, QStringLiteral("错误"));
+        QVERIFY2(shown.message.startsWith(QStringLiteral("安装应用失败:\n安装失败：签名不一致。")), qPrintable(shown.message));
+        QVERIFY(h->log_messages().contains(QStringLiteral("❌ 安装应用失败")));
+        QVERIFY(!h->log_messages().contains(QStringLiteral("Verifying installation result...")));
+        QVERIFY(h->app()->install_button->isEnabled());
+    }
+
+    void verification_paths_data() {
+        QTest::addColumn<QByteArray>("device");
+        QTest::addColumn<QString>("expect_line");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("start fails, install succeeded")
+            << QByteArray("{\"fail\": {\"start\": \"error: failed to start ability.\\nError Code:10104001\"}}")
+            << QStringLiteral("⚠️ 启动应用失败，但安装可能成功") << QStringLiteral("安装成功");
+        QTest::newRow("dump -n fails, dump -a lists it")
+            << QByteArray("{\"fail\": {\"dump\": \"error: failed to get information and the parameters may be wrong.\"}}")
+            << QStringLiteral("App installation verification successful (bm dump -a)") << QStringLiteral("安装成功");
+        QTest::newRow("listed only in another case")
+            << QByteArray("{\"fail\": {\"dump\": \"error: nope\", \"dump-a\": \"ID: 100:\\n\\tCOM.EXAMPLE.ONE\"}}")
+            << QStringLiteral("Installation verification failed") << QStringLiteral("安装警告");
+        QTest::newRow("no device") << QByteArray("{\"devices\": []}") << QStringLiteral("🚀 开始安装版本ID 101 版本号 2.0.0")
+                                   << QStringLiteral("错误");
+    }
+    void verification_paths() {
+        QFETCH(QByteArray, device);
+        QFETCH(QString, expect_line);
+        QFETCH(QString, dialog);
+        auto h = start(device);
+        pick(*h, 0, 0);
+        install(*h);
+        QVERIFY2(h->log_messages().contains(expect_line), qPrintable(h->log_messages().join(u'\n')));
+        QCOMPARE(h->dialogs().seen().last().title, dialog);
+        if (dialog == u"安装成功") QVERIFY(h->log_messages().contains(QStringLiteral("Attempting to start the app...")));
+        if (dialog == u"错误") {
+            QCOMPARE(h->dialogs().seen().last().message, QStringLiteral("未检测到已连接设备，请通过 USB 连接鸿蒙设备后重试。"));
+            QVERIFY(h->log_messages().filter(QStringLiteral("📥")).isEmpty());
+        }
+        if (dialog == u"安装警告") {
+            QCOMPARE(h->dialogs().seen().last().message, QStringLiteral("应用安装完成但验证失败。\n\n应用可能未正确安装。\n\n请在设备上手动检查。"));
+        }
+    }
+
+    void a_hostile_bundle_name_is_quoted_end_to_end() {
+        auto h = start();
+        pick(*h, 1, 0);
+        install(*h);
+        const json state = h->device_state();
+        QVERIFY(!state.contains("injections"));
+        QVERIFY(state["installed"].contains("com.x $(touch /tmp/pwned) 'q'"));
+        QVERIFY(state["installed"]["com.x $(touch /tmp/pwned) 'q'"]["starts"] == 2);
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/pwned")));
+    }
+
+    void deploy_paths_and_version_ids() {
+        auto h = start();
+        // Backslashes become slashes.
+        pick(*h, 2, 0);
+        install(*h);
+        QVERIFY(h->log_messages().contains(QStringLiteral("Deploy path (Android format): data/local/tmp/three")));
+        // A deploy_path that is not text ends the job as an unexpected failure.
+        pick(*h, 2, 1);
+        install(*h);
+        QCOMPARE(h->dialogs().seen().last().title, QStringLiteral("安装错误"));
+        QVERIFY(h->dialogs().seen().last().message.startsWith(QStringLiteral("安装异常：")));
+        // Version id 0: no job at all.
+        pick(*h, 2, 2);
+        const int lines = h->log_messages().size();
+        QTest::mouseClick(h->app()->install_button, Qt::LeftButton);
+        QTRY_COMPARE(h->dialogs().seen().last().message, QStringLiteral("无法获取选中版本，请先刷新版本列表后重试。"));
+        QVERIFY(h->log_messages().mid(lines).filter(QStringLiteral("🚀 开始安装")).isEmpty());
+    }
+
+    void one_job_at_a_time() {
+        auto h = start();
+        ModernDesignInstaller* app = h->app();
+        pick(*h, 0, 0);
+        bool enabled_during = true;
+        h->dialogs().handle([&](QDialog* d) {
+            // While the success dialog holds the job: a second start is refused, and selecting
+            // an app does not enable the button.
+            app->install_selected_version();
+            app->on_app_select();
+            enabled_during = app->install_button->isEnabled();
+            QTest::mouseClick(DialogAnswerer::find_button(d, QStringLiteral("确定")), Qt::LeftButton);
+        });
+        install(*h);
+        QVERIFY(!enabled_during);
+        QStringList messages;
+        for (const auto& s : h->dialogs().seen()) messages.append(s.message);
+        QVERIFY(messages.contains(QStringLiteral("已有安装任务正在进行，请等待其完成后再试。")));
+        QCOMPARE(h->count_log(QStringLiteral("🚀 开始安装版本ID 101 版本号 2.0.0")), 1);
+        QVERIFY(app->install_button->isEnabled());
+    }
+
+    void nothing_selected() {
+        auto h = start();
+        h->app()->version_tree->deselect_all();
+        h->app()->install_selected_version();
+        QCOMPARE(h->dialogs().seen().last().message, QStringLiteral("请选择要安装的版本"));
+    }
+};
+
+QTEST_MAIN(TestInstall)
+#include "test_install.moc"
