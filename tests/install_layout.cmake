@@ -1,0 +1,17 @@
+# Installs into PREFIX and checks the layout.
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cmake --install failed")
+endif()
+foreach(path quillfern quillfern.packaged LICENSE resources/logo.png resources/logo.ico
+        resources/hdc_win/README.txt resources/hdc_x86/README.txt resources/hdc_arm/README.txt)
+    if(NOT EXISTS ${PREFIX}/${path})
+        message(FATAL_ERROR "missing from the installation: ${path}")
+    endif()
+endforeach()
+foreach(path resources/hdc_x86/hdc_x86 resources/hdc_arm/hdc)
+    if(EXISTS ${PREFIX}/${path})
+        message(FATAL_ERROR "a simulated hdc must never be installed: ${path}")
+    endif()
+endforeach()

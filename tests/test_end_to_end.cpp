@@ -1,0 +1,97 @@
+// The main job end to end: the real start-up path, the demo catalogue served by the catalogue
+// server, the simulated device found by detection, and the user's clicks on the real widgets.
+#include "app/startup.h"
+#include "app/ui_thread.h"
+#include "app/workers.h"
+#include "app_support.h"
+#include "device/hdc_detect.h"
+#include "ui/list_views.h"
+#include "ui/workspace.h"
+
+#include <QtCore/QDir>
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+using namespace quillfern;
+using nlohmann::json;
+
+class TestEndToEnd final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void install_the_third_version_of_the_second_app() {
+        const QString catalogue = QStringLiteral(QUILLFERN_DEMO_CATALOGUE);
+        test::CatalogueServer server(catalogue);
+        QVERIFY(server.running());
+
+        // A private home: settings, data and the device; the program folder with the simulator
+        // where detection looks for this system's hdc.
+        QTemporaryDir home;
+        const QString program = home.filePath(QStringLiteral("program"));
+        const auto build = hdc_build_for(system_name(), machine_name());
+        QVERIFY(build);
+        QDir().mkpath(program + QStringLiteral("/resources/") + build->folder);
+        QVERIFY(QFile::copy(test::tool_path(QStringLiteral("hdc-sim")), program + QStringLiteral("/resources/") + build->folder + u'/' + build->file));
+        test::ScopedEnv config("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+        test::ScopedEnv data("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+        test::ScopedEnv device("HDC_SIM_STATE", home.filePath(QStringLiteral("device")).toUtf8());
+        const QString downloads = home.filePath(QStringLiteral("downloads"));
+        test::AppHarness::write_settings(home.filePath(QStringLiteral("config/Quillfern/settings.json")), server.base_url(), downloads);
+
+        UiThread::install();
+        test::DialogAnswerer dialogs;
+        Application running = start_application({program});
+        MainWindow* root = running.root.get();
+        QTRY_VERIFY(root->window_visible);
+        root->resize(1280, 864);  // the offscreen screen is small; the user enlarges the window
+        ModernDesignInstaller* app = running.controller;
+        QTRY_COMPARE_WITH_TIMEOUT(app->status_text->text(), QStringLiteral("HDC已连接"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(app->app_tree->topLevelItemCount(), 4, 20000);
+
+        // The second app, then its third version.
+        ui::AppListView* apps = app->app_tree;
+        QTest::mouseClick(apps->viewport(), Qt::LeftButton, {}, apps->visualItemRect(apps->topLevelItem(1)).center());
+        QTRY_COMPARE(app->version_tree->topLevelItemCount(), 6);
+        ui::VersionTableView* versions = app->version_tree;
+        const QString third = versions->topLevelItem(2)->text(1);
+        QTest::mouseClick(versions->viewport(), Qt::LeftButton, {}, versions->visualItemRect(versions->topLevelItem(2)).center());
+        QTRY_VERIFY(app->app_info_text->toPlainText().contains(QStringLiteral("选中版本: ") + third));
+
+        const int before = dialogs.seen().size();
+        QTest::mouseClick(app->install_button, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(dialogs.seen().size() > before && dialogs.seen().last().title == u"安装成功", 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(app->install_button->isEnabled(), 30000);
+        QCOMPARE(app->install_button->text(), QStringLiteral("🚀 安装选中版本"));
+
+        // The device: bundle installed, started twice, both files sent, nothing injected.
+        QFile state_file(home.filePath(QStringLiteral("device/state.json")));
+        QVERIFY(state_file.open(QIODevice::ReadOnly));
+        const json state = json::parse(state_file.readAll().toStdString());
+        const json& notes = state["installed"]["com.quillfern.demo.notes"];
+        QVERIFY(notes["starts"] == 2);
+        QVERIFY(notes["versionName"] == third.toStdString());
+        QVERIFY(state["sent"].size() == 2u);
+        QVERIFY(!state.contains("injections"));
+
+        // The downloaded files are byte for byte what the server holds.
+        QFile catalogue_file(catalogue + QStringLiteral("/catalogue.json"));
+        QVERIFY(catalogue_file.open(QIODevice::ReadOnly));
+        const json document = json::parse(catalogue_file.readAll().toStdString());
+        const json& version = document["apps"][1]["versions"][2];
+        const QString vid = QString::number(version["id"].get<int>());
+        for (const char* kind : {"hap", "hsp"}) {
+            const QString name = QString::fromStdString(version["files"][kind].get<std::string>());
+            const QString served = catalogue + QStringLiteral("/packages/%1/%2").arg(vid, name);
+            const QString local = downloads + QStringLiteral("/2/%1/%2").arg(vid, name);
+            QCOMPARE(test::sha256_of_file(local), test::sha256_of_file(served));
+            QVERIFY(!test::sha256_of_file(local).isEmpty());
+        }
+
+        root->close();
+        UiThread::shutdown();
+        QVERIFY(wait_for_workers(10000));
+    }
+};
+
+QTEST_MAIN(TestEndToEnd)
+#include "test_end_to_end.moc"
