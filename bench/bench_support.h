@@ -35,3 +35,101 @@ inline void report(const char* name, double value, const char* unit, const QStri
 }
 
 }  // namespace quillfern::bench
+
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+
+namespace quillfern::bench {
+
+// A private home with a settings file pointing at `server`.
+inline void private_home(const QTemporaryDir& home, const QString& server) {
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    QDir().mkpath(home.filePath(QStringLiteral("config/Quillfern")));
+    QFile settings(home.filePath(QStringLiteral("config/Quillfern/settings.json")));
+    settings.open(QIODevice::WriteOnly);
+    settings.write(QStringLiteral("{\n  \"server_base_url\": \"%1\",\n  \"download_dir\": \"%2\",\n  \"api_key\": \"\"\n}")
+                       .arg(server, home.filePath(QStringLiteral("downloads")))
+                       .toUtf8());
+}
+
+// The catalogue server from the build's bin folder.
+class Server {
+public:
+    Server(const QString& bin_dir, const QString& data_dir) {
+        process_.start(QDir(bin_dir).filePath(QStringLiteral("catalogue-server")),
+                       {QStringLiteral("--data"), data_dir, QStringLiteral("--port"), QStringLiteral("0")});
+        process_.waitForStarted();
+        QByteArray line;
+        while (!line.contains('\n') && process_.waitForReadyRead(10000)) line += process_.readAllStandardOutput();
+        port_ = line.mid(10).trimmed().toUInt();
+    }
+    ~Server() {
+        process_.kill();
+        process_.waitForFinished();
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+
+private:
+    QProcess process_;
+    unsigned port_ = 0;
+};
+
+// Measures the longest time the UI thread went without running its event loop.
+class StallMonitor : public QObject {
+public:
+    StallMonitor() {
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            if (last_ > 0) longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+        clock_.start();
+        timer_.start();
+    }
+    void reset() {
+        longest_ = 0;
+        last_ = 0;
+    }
+    double longest_ms() const { return longest_ / 1e6; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
+}  // namespace quillfern::bench
+
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QLabel>
+
+namespace quillfern::bench {
+
+// Benchmarks run unattended: any dialog is reported on stderr and closed.
+class DialogCloser : public QObject {
+public:
+    DialogCloser() {
+        timer_.setInterval(50);
+        QObject::connect(&timer_, &QTimer::timeout, this, [] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            QStringList texts;
+            for (QLabel* label : dialog->findChildren<QLabel*>()) texts.append(label->text());
+            std::fprintf(stderr, "dialog closed: %s: %s\n", qPrintable(dialog->windowTitle()), qPrintable(texts.join(u' ')));
+            dialog->close();
+        });
+        timer_.start();
+    }
+
+private:
+    QTimer timer_;
+};
+
+}  // namespace quillfern::bench

@@ -86,6 +86,21 @@ private Q_SLOTS:
         if (ok && fault.isEmpty()) QVERIFY(result.document["apps"].size() == 2u);
     }
 
+    void a_large_document_arrives_whole() {
+        // Bigger than the reply's read buffer: read as it arrives, not only at the end.
+        QString apps = QStringLiteral("{\"apps\": [");
+        for (int i = 0; i < 12000; ++i) apps += QStringLiteral("%1{\"id\": %2, \"name\": \"应用 %2 with a longer name\"}").arg(i ? u"," : u"").arg(i);
+        apps += QStringLiteral("]}");
+        QVERIFY(apps.toUtf8().size() > 600 * 1024);
+        test::CatalogueData big;
+        big.document() = nlohmann::json::parse(apps.toStdString());
+        big.save();
+        CatalogueServer server(big.path());
+        const CatalogueResult result = fetch_app_list({server.base_url(), {}, 5000}, apps_url(server.base_url()));
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QVERIFY(result.document["apps"].size() == 12000u);
+    }
+
     void unreachable_and_empty_addresses_are_transport_failures() {
         CatalogueServer gone(data_.path());
         const QString url = gone.base_url();

@@ -90,9 +90,15 @@ HttpResponse http_request(const HttpRequest& request, const HttpBodySink* sink) 
                 streaming = sink->stream_body(status, headers);
             }
         };
+        QByteArray buffered;
         auto drain = [&] {
             on_head();
-            if (!streaming || stopped_by_sink) return;
+            if (stopped_by_sink) return;
+            if (!streaming) {
+                // Read as it comes: the reply's buffer is bounded and would stall when full.
+                buffered += reply->readAll();
+                return;
+            }
             while (reply->bytesAvailable() > 0) {
                 const QByteArray chunk = reply->read(sink->chunk_size);
                 if (chunk.isEmpty()) break;
@@ -162,7 +168,7 @@ HttpResponse http_request(const HttpRequest& request, const HttpBodySink* sink) 
             url = next;
             continue;
         }
-        if (!streaming) response.body = reply->readAll();
+        if (!streaming) response.body = buffered + reply->readAll();
         response.transport_ok = true;
         return response;
     }
