@@ -78,6 +78,26 @@ int main(int argc, char** argv) {
                   QStringLiteral("request + append, rows 9000..10000"));
     bench::report("version_pages_longest_ui_stall", stalls.longest_ms(), "ms",
                   QStringLiteral("%1 rows").arg(controller->version_tree->topLevelItemCount()));
+    // The table's own cost of one page of 20 rows: on a table of 10,000 rows and on an empty one.
+    auto append_page = [&](ui::VersionTableView* table, int from) {
+        QElapsedTimer t;
+        t.start();
+        for (int i = from; i < from + 20; ++i) {
+            table->add_row(QStringLiteral("extra_%1").arg(i), {QStringLiteral("n"), QStringLiteral("v"), QStringLiteral("d"), QStringLiteral("x")}, i % 2);
+        }
+        QCoreApplication::processEvents();
+        return t.nsecsElapsed() / 1e6;
+    };
+    const double on_full = append_page(controller->version_tree, 0);
+    ui::Theme theme(96.0);
+    QWidget holder;
+    auto* fresh = new ui::VersionTableView(theme, &holder);
+    holder.resize(600, 400);
+    holder.show();
+    QTest::qWaitForWindowExposed(&holder);
+    const double on_empty = append_page(fresh, 0);
+    bench::report("page_append_on_10000_rows", on_full, "ms", QStringLiteral("20 rows, table only"));
+    bench::report("page_append_on_empty_table", on_empty, "ms", QStringLiteral("20 rows, table only"));
     bench::report("catalogue_peak_rss", bench::peak_rss_mib(), "MiB");
     UiThread::shutdown();
     return 0;

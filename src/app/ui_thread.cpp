@@ -5,6 +5,8 @@
 #include <QtCore/QPointer>
 
 #include <atomic>
+#include <chrono>
+#include <deque>
 #include <vector>
 
 namespace quillfern {
@@ -15,6 +17,46 @@ std::atomic<bool> g_shutdown{false};
 QPointer<QObject> g_receiver;  // lives in the UI thread
 std::mutex g_waiters_mutex;
 std::vector<std::weak_ptr<void>> g_waiters;  // type-erased UiThread::Waiter
+
+// Calls wait in one queue, in the order they were posted, and the UI thread works through it
+// in slices: a worker that logs thousands of lines never holds up painting and input for long.
+constexpr auto kSlice = std::chrono::milliseconds(8);
+std::mutex g_queue_mutex;
+std::deque<std::function<void()>> g_queue;
+bool g_drain_posted = false;
+
+void schedule_drain_locked();
+
+void drain() {
+    {
+        std::lock_guard lock(g_queue_mutex);
+        g_drain_posted = false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kSlice;
+    for (;;) {
+        std::function<void()> call;
+        {
+            std::lock_guard lock(g_queue_mutex);
+            if (g_queue.empty()) return;
+            if (std::chrono::steady_clock::now() >= deadline) {
+                schedule_drain_locked();  // the rest after the event loop had its turn
+                return;
+            }
+            call = std::move(g_queue.front());
+            g_queue.pop_front();
+        }
+        // Unlocked: the call may open a dialog whose nested loop drains further calls.
+        if (g_accepting.load()) call();
+    }
+}
+
+void schedule_drain_locked() {
+    if (g_drain_posted) return;
+    QObject* receiver = g_receiver.data();
+    if (!receiver) return;
+    g_drain_posted = true;
+    QMetaObject::invokeMethod(receiver, &drain, Qt::QueuedConnection);
+}
 
 }  // namespace
 
@@ -50,16 +92,12 @@ bool UiThread::is_ui_thread() {
 bool UiThread::accepting() { return g_accepting.load(); }
 
 bool UiThread::post(std::function<void()> call) {
-    if (!g_accepting.load()) return false;
-    QObject* receiver = g_receiver.data();
-    if (!receiver) return false;
+    if (!g_accepting.load() || !g_receiver) return false;
     // Queued even from the UI thread, so the call never runs inside post().
-    return QMetaObject::invokeMethod(
-        receiver,
-        [call = std::move(call)] {
-            if (g_accepting.load()) call();
-        },
-        Qt::QueuedConnection);
+    std::lock_guard lock(g_queue_mutex);
+    g_queue.push_back(std::move(call));
+    schedule_drain_locked();
+    return true;
 }
 
 bool UiThread::register_waiter(const std::shared_ptr<Waiter>& waiter) {
@@ -89,6 +127,12 @@ void UiThread::shutdown() {
         g_waiters.clear();
     }
     for (auto& w : pending) w->release();
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard lock(g_queue_mutex);
+        dropped.swap(g_queue);
+        g_drain_posted = false;
+    }
 }
 
 bool shutdown_requested() { return g_shutdown.load(); }

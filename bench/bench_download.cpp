@@ -1,0 +1,109 @@
+// A 256 MiB package through the real downloader, its progress logged to the console, against
+// curl fetching the same file from the same server.
+#include "app/modern_design_installer.h"
+#include "app/ui_thread.h"
+#include "app/workers.h"
+#include "bench_support.h"
+#include "download/downloader.h"
+
+#include <QtCore/QRandomGenerator>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+
+#include <algorithm>
+#include <atomic>
+
+using namespace quillfern;
+using json = nlohmann::json;
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    UiThread::install();
+    bench::DialogCloser dialogs;
+    constexpr qint64 kSize = 256LL * 1024 * 1024;
+
+    QTemporaryDir data;
+    {
+        QDir().mkpath(data.filePath(QStringLiteral("packages/101")));
+        QFile f(data.filePath(QStringLiteral("packages/101/big.hap")));
+        f.open(QIODevice::WriteOnly);
+        QByteArray block(1 << 20, '\0');
+        QRandomGenerator generator(7);
+        for (qint64 written = 0; written < kSize; written += block.size()) {
+            generator.fillRange(reinterpret_cast<quint32*>(block.data()), block.size() / 4);
+            f.write(block);
+        }
+        QFile c(data.filePath(QStringLiteral("catalogue.json")));
+        c.open(QIODevice::WriteOnly);
+        c.write(json{{"apps", json::array({{{"id", 1}, {"name", "Big"}, {"bundle_name", "com.big"},
+                                             {"versions", json::array({{{"id", 101}, {"version", "1.0"},
+                                                                        {"files", {{"hap", "big.hap"}, {"hsp", "big.hsp"}}}}})}}})}}
+                    .dump()
+                    .c_str());
+    }
+    bench::Server server(QStringLiteral(QUILLFERN_BIN_DIR), data.path());
+    QTemporaryDir home;
+    bench::private_home(home, server.url());
+    MainWindow root;
+    root.resize(1280, 864);
+    auto* controller = new ModernDesignInstaller(&root, {home.filePath(QStringLiteral("app"))});
+    root.show();
+    QTest::qWaitForWindowExposed(&root);
+    root.window_visible = true;
+    QTest::qWait(800);
+    const double idle_rss = bench::current_rss_mib();
+
+    const QString url = server.url() + QStringLiteral("/api/versions/101/files/hap/download");
+    const QString target = home.filePath(QStringLiteral("downloads/big.hap"));
+    QDir().mkpath(home.filePath(QStringLiteral("downloads")));
+    bench::StallMonitor stalls;
+    const JobUi ui = controller->worker_ui();
+    double peak_rss = 0;
+    bool ok = true;
+    // Three rounds each, interleaved; the medians are compared.
+    std::vector<double> ours_runs, curl_runs;
+    double stall = 0;
+    for (int round = 0; round < 3; ++round) {
+        QFile::remove(target);
+        stalls.reset();
+        std::atomic<bool> done{false};
+        std::atomic<bool> round_ok{false};
+        QElapsedTimer timer;
+        timer.start();
+        start_worker([&, ui] {
+            Downloader downloader({home.filePath(QStringLiteral("downloads")), server.url(), {}, json{{"id", 1}}, ui.log, ui.show_error});
+            round_ok = downloader.download_file(url, target);
+            done = true;
+        });
+        while (!done) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            peak_rss = std::max(peak_rss, bench::current_rss_mib());
+        }
+        ours_runs.push_back(timer.nsecsElapsed() / 1e9);
+        ok = ok && round_ok;
+        // The console catches up with the 32,768 progress lines before curl runs.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        stall = std::max(stall, stalls.longest_ms());
+        QElapsedTimer curl_timer;
+        curl_timer.start();
+        QProcess::execute(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), home.filePath(QStringLiteral("curl.hap")), url});
+        curl_runs.push_back(curl_timer.nsecsElapsed() / 1e9);
+    }
+    std::sort(ours_runs.begin(), ours_runs.end());
+    std::sort(curl_runs.begin(), curl_runs.end());
+    const double ours = ours_runs[1];
+    const double theirs = curl_runs[1];
+    const int curl_status = 0;
+    const double mib = kSize / 1048576.0;
+    bench::report("download_throughput", mib / ours, "MiB/s", QStringLiteral("%1, %2 s").arg(ok ? "ok" : "FAILED").arg(ours, 0, 'f', 2));
+    bench::report("curl_throughput", mib / theirs, "MiB/s", QStringLiteral("exit %1, %2 s").arg(curl_status).arg(theirs, 0, 'f', 2));
+    bench::report("download_vs_curl", (mib / ours) / (mib / theirs), "ratio");
+    bench::report("download_rss_above_idle", peak_rss - idle_rss, "MiB", QStringLiteral("idle %1 MiB").arg(idle_rss, 0, 'f', 1));
+    bench::report("download_longest_ui_stall", stall, "ms", QStringLiteral("while the progress lines arrive"));
+    UiThread::shutdown();
+    wait_for_workers(5000);
+    return ok ? 0 : 1;
+}
