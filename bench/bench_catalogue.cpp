@@ -1,6 +1,7 @@
 // App list of 10,000 apps and 500 appended pages of 20 versions, through the real server.
 #include "app/modern_design_installer.h"
 #include "app/ui_thread.h"
+#include "bench_program.h"
 #include "bench_support.h"
 #include "ui/list_views.h"
 #include "ui/log_view.h"
@@ -37,13 +38,8 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     bench::private_home(home, server.url());
 
-    MainWindow root;
-    root.resize(1280, 864);
-    auto* controller = new ModernDesignInstaller(&root, {home.filePath(QStringLiteral("app"))});
-    root.show();
-    QTest::qWaitForWindowExposed(&root);
-    root.window_visible = true;
-    QTest::qWait(500);  // start-up's own load
+    bench::ShownProgram program(home.filePath(QStringLiteral("app")));
+    ModernDesignInstaller* controller = program.controller;
     bench::StallMonitor stalls;
 
     // Parse and populate 10,000 apps.

@@ -3,6 +3,7 @@
 #include "app/modern_design_installer.h"
 #include "app/ui_thread.h"
 #include "app/workers.h"
+#include "bench_program.h"
 #include "bench_support.h"
 #include "download/downloader.h"
 
@@ -45,13 +46,8 @@ int main(int argc, char** argv) {
     bench::Server server(QStringLiteral(QUILLFERN_BIN_DIR), data.path());
     QTemporaryDir home;
     bench::private_home(home, server.url());
-    MainWindow root;
-    root.resize(1280, 864);
-    auto* controller = new ModernDesignInstaller(&root, {home.filePath(QStringLiteral("app"))});
-    root.show();
-    QTest::qWaitForWindowExposed(&root);
-    root.window_visible = true;
-    QTest::qWait(800);
+    bench::ShownProgram program(home.filePath(QStringLiteral("app")), 800);
+    ModernDesignInstaller* controller = program.controller;
     const double idle_rss = bench::current_rss_mib();
 
     const QString url = server.url() + QStringLiteral("/api/versions/101/files/hap/download");

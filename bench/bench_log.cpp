@@ -1,6 +1,7 @@
 // log() with the main window shown: lines per second and memory per line.
 #include "app/modern_design_installer.h"
 #include "app/ui_thread.h"
+#include "bench_program.h"
 #include "bench_support.h"
 #include "ui/log_view.h"
 
@@ -17,16 +18,10 @@ int main(int argc, char** argv) {
     UiThread::install();
     bench::DialogCloser dialogs;
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    bench::private_home(home, QStringLiteral("http://127.0.0.1:9"));  // no catalogue: its error dialog is closed
 
-    MainWindow root;
-    root.resize(1280, 864);
-    auto* controller = new ModernDesignInstaller(&root, {home.filePath(QStringLiteral("app"))});
-    root.show();
-    QTest::qWaitForWindowExposed(&root);
-    root.window_visible = true;
-    QTest::qWait(300);
+    bench::ShownProgram program(home.filePath(QStringLiteral("app")));
+    ModernDesignInstaller* controller = program.controller;
     controller->clear_log();
 
     constexpr int kLines = 100000;

@@ -155,61 +155,47 @@ void ModernDesignInstaller::create_workspace(QWidget* parent) {
     workspace_grid->set_cards({cards_[0], cards_[1], cards_[2]}, cards_[3]);
 }
 
-QWidget* ModernDesignInstaller::create_card_with_header(QWidget* parent, const QString& title,
-                                                        const QString& accent, QWidget** body_out,
-                                                        QFrame** card_out) {
+ModernDesignInstaller::Card ModernDesignInstaller::create_card_with_header(QWidget* parent, const QString& title,
+                                                                        const QString& accent_role) {
     QFrame* card = ui::create_card_frame(*theme_, parent);
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(15, 10, 15, 10);
     layout->setSpacing(5);
-    layout->addWidget(ui::create_panel_header(*theme_, card, title, accent));
+    layout->addWidget(ui::create_panel_header(*theme_, card, title, theme_->hex(accent_role)));
     auto* body = new QWidget(card);
     body->setObjectName(QStringLiteral("panel_body"));
     auto* body_layout = new QVBoxLayout(body);
     body_layout->setContentsMargins(0, 0, 0, 0);
     body_layout->setSpacing(0);
     layout->addWidget(body, 1);
-    *body_out = body;
-    if (card_out) *card_out = card;
-    return card;
+    return {card, body};
 }
 
 void ModernDesignInstaller::create_app_panel(QWidget* parent) {
-    QWidget* body = nullptr;
-    QWidget* card = create_card_with_header(parent, QStringLiteral("应用列表"),
-                                            theme_->hex(QStringLiteral("bg_accent")), &body);
-    card->setProperty("panel", QStringLiteral("app"));
-    app_panel_body_ = body;
-    cards_[0] = card;
-    app_tree = create_modern_app_treeview(body);
-    body->layout()->addWidget(app_tree->container());
+    const Card card = create_card_with_header(parent, QStringLiteral("应用列表"), QStringLiteral("bg_accent"));
+    cards_[0] = card.frame;
+    app_tree = create_modern_app_treeview(card.body);
+    card.body->layout()->addWidget(app_tree->container());
     connect(app_tree, &QTreeWidget::itemSelectionChanged, this, [this] { on_app_select(); });
 }
 
 void ModernDesignInstaller::create_version_panel(QWidget* parent) {
-    QWidget* body = nullptr;
-    QWidget* card = create_card_with_header(parent, QStringLiteral("版本列表"),
-                                            theme_->hex(QStringLiteral("bg_success")), &body);
-    card->setProperty("panel", QStringLiteral("version"));
-    version_panel_body_ = body;
-    cards_[1] = card;
-    version_tree = create_modern_treeview(body);
-    body->layout()->addWidget(version_tree->container());
+    const Card card = create_card_with_header(parent, QStringLiteral("版本列表"), QStringLiteral("bg_success"));
+    cards_[1] = card.frame;
+    version_tree = create_modern_treeview(card.body);
+    card.body->layout()->addWidget(version_tree->container());
     connect(version_tree, &QTreeWidget::itemSelectionChanged, this, [this] { on_version_select(); });
 }
 
 void ModernDesignInstaller::create_control_panel(QWidget* parent) {
-    QWidget* body = nullptr;
-    QFrame* card = nullptr;
-    create_card_with_header(parent, QStringLiteral("版本详情"), theme_->hex(QStringLiteral("bg_warning")), &body, &card);
-    card->setProperty("panel", QStringLiteral("control"));
-    control_panel_frame = card;
-    control_panel_content = body;
-    cards_[2] = card;
+    const Card card = create_card_with_header(parent, QStringLiteral("版本详情"), QStringLiteral("bg_warning"));
+    cards_[2] = card.frame;
+    control_panel_frame = card.frame;
+    control_panel_content = card.body;
     schedule_header_segment_align();
-    create_app_info_section(body);
-    create_action_buttons(body);
-    static_cast<QVBoxLayout*>(body->layout())->addStretch(1);
+    create_app_info_section(card.body);
+    create_action_buttons(card.body);
+    static_cast<QVBoxLayout*>(card.body->layout())->addStretch(1);
 }
 
 void ModernDesignInstaller::create_app_info_section(QWidget* parent) {
@@ -251,14 +237,11 @@ void ModernDesignInstaller::create_action_buttons(QWidget* parent) {
 }
 
 void ModernDesignInstaller::create_console_panel(QWidget* parent) {
-    QWidget* body = nullptr;
-    QWidget* card = create_card_with_header(parent, QStringLiteral("💻 控制台输出"),
-                                            theme_->hex(QStringLiteral("bg_danger")), &body);
-    card->setProperty("panel", QStringLiteral("console"));
-    console = new ui::ConsoleView(*theme_, is_macos(), [this] { clear_log(); }, [this] { save_log(); }, body);
-    body->layout()->addWidget(console);
+    const Card card = create_card_with_header(parent, QStringLiteral("💻 控制台输出"), QStringLiteral("bg_danger"));
+    console = new ui::ConsoleView(*theme_, is_macos(), [this] { clear_log(); }, [this] { save_log(); }, card.body);
+    card.body->layout()->addWidget(console);
     log_text = console->text();
-    cards_[3] = card;
+    cards_[3] = card.frame;
 }
 
 // --- console ------------------------------------------------------------------------------

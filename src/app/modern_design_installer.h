@@ -219,16 +219,17 @@ protected:
 public:
 
 private:
-    QWidget* create_card_with_header(QWidget* parent, const QString& title, const QString& accent,
-                                     QWidget** body_out, QFrame** card_out = nullptr);
+    struct Card {
+        QFrame* frame;
+        QWidget* body;
+    };
+    Card create_card_with_header(QWidget* parent, const QString& title, const QString& accent_role);
 
     InstallerEnvironment environment_;
     std::unique_ptr<ui::Theme> theme_;
     std::unique_ptr<SettingsStore> settings_store_;
     ui::FrameFlusher* log_flusher_ = nullptr;
     QWidget* content_area_ = nullptr;
-    QWidget* app_panel_body_ = nullptr;
-    QWidget* version_panel_body_ = nullptr;
     std::array<QWidget*, 4> cards_{};
     QTimer header_align_timer_;
     int header_align_passes_ = 0;

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "app/modern_design_installer.h"
+
+#include <QtTest/QTest>
+
+namespace quillfern::bench {
+
+// The program's window and controller, shown and past start-up's first timers.
+struct ShownProgram {
+    explicit ShownProgram(const QString& app_dir, int settle_ms = 500) {
+        root.resize(1280, 864);
+        controller = new ModernDesignInstaller(&root, {app_dir});
+        root.show();
+        QTest::qWaitForWindowExposed(&root);
+        root.window_visible = true;
+        QTest::qWait(settle_ms);
+    }
+    MainWindow root;
+    ModernDesignInstaller* controller = nullptr;  // owned by root
+};
+
+}  // namespace quillfern::bench
