@@ -54,6 +54,7 @@ ModernDesignInstaller::ModernDesignInstaller(MainWindow* root_window, InstallerE
     settings_store_ = std::make_unique<SettingsStore>(SettingsEnvironment::current(environment_.app_dir), KeyStore());
     ui_scale = theme_->ui_scale();
     system_dpi = theme_->system_dpi();
+    QApplication::setPalette(theme_->application_palette());
 
     create_modern_interface();
 

@@ -117,6 +117,26 @@ QFont Theme::make_point_font(const QStringList& families, double points, bool bo
     return font;
 }
 
+QPalette Theme::application_palette() const {
+    QPalette pal;
+    pal.setColor(QPalette::Window, color(QStringLiteral("bg_secondary")));
+    pal.setColor(QPalette::WindowText, color(QStringLiteral("text_primary")));
+    pal.setColor(QPalette::Base, color(QStringLiteral("bg_primary")));
+    pal.setColor(QPalette::AlternateBase, color(QStringLiteral("bg_card")));
+    pal.setColor(QPalette::Text, color(QStringLiteral("text_primary")));
+    pal.setColor(QPalette::Button, color(QStringLiteral("bg_selection")));
+    pal.setColor(QPalette::ButtonText, color(QStringLiteral("text_primary")));
+    pal.setColor(QPalette::Highlight, color(QStringLiteral("hover")));
+    pal.setColor(QPalette::HighlightedText, Qt::white);
+    pal.setColor(QPalette::ToolTipBase, color(QStringLiteral("bg_card")));
+    pal.setColor(QPalette::ToolTipText, color(QStringLiteral("text_primary")));
+    pal.setColor(QPalette::PlaceholderText, color(QStringLiteral("text_secondary")));
+    pal.setColor(QPalette::Disabled, QPalette::Text, color(QStringLiteral("text_muted")));
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText, color(QStringLiteral("text_muted")));
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, color(QStringLiteral("text_muted")));
+    return pal;
+}
+
 QString Theme::list_style_sheet() const {
     return QStringLiteral(
                "QTreeView { background: %1; color: %2; border: 0; outline: 0; }"

@@ -4,6 +4,7 @@
 #include <QtCore/QString>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
+#include <QtGui/QPalette>
 
 #include <functional>
 #include <optional>
@@ -45,6 +46,9 @@ public:
     int list_row_height() const { return row_height_; }
     int heading_vpad() const { return heading_vpad_; }
     QFont heading_font() const;  // "Segoe UI" 11 pt bold, in points
+
+    // The palette of everything the program does not style itself (menus, file choosers).
+    QPalette application_palette() const;
 
     // Style sheets of the themed widgets.
     QString list_style_sheet() const;
