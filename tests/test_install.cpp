@@ -26,14 +26,14 @@ json& add_app(test::CatalogueData& data, int id, const QString& bundle, const QS
                                    {"files", {{"hap", hap.toStdString()}, {"hsp", hsp.toStdString()}}}});
         const QString folder = data.path() + QStringLiteral("/packages/%1").arg(vid);
         QDir().mkpath(folder);
-        tools::PackageSpec spec;
-        spec.bundle_name = bundle;
-        spec.payload_bytes = 20000;
-        tools::write_package(folder + u'/' + hap, spec);
-        spec.module_type = QStringLiteral("shared");
-        spec.module_name = QStringLiteral("lib");
-        spec.signature = hsp_signers[i];
-        tools::write_package(folder + u'/' + hsp, spec);
+        tools::PackageSpec package;
+        package.bundle_name = bundle;
+        package.payload_bytes = 20000;
+        tools::write_package(folder + u'/' + hap, package);
+        package.module_type = QStringLiteral("shared");
+        package.module_name = QStringLiteral("lib");
+        package.signature = hsp_signers[i];
+        tools::write_package(folder + u'/' + hsp, package);
     }
     return app;
 }

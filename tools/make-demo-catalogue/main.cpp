@@ -51,31 +51,31 @@ int main(int argc, char** argv) {
     const QDir out(args[at + 1]);
     QDir().mkpath(out.filePath(QStringLiteral("packages")));
     json apps = json::array();
-    for (const AppSpec& spec : kApps) {
+    for (const AppSpec& entry : kApps) {
         json versions = json::array();
-        for (int n = spec.versions; n >= 1; --n) {  // newest first
-            const int id = spec.id * 100 + n;
+        for (int n = entry.versions; n >= 1; --n) {  // newest first
+            const int id = entry.id * 100 + n;
             const QString name = QStringLiteral("%1.%2.%3").arg(1 + n / 20).arg((n / 5) % 4).arg(n % 5);
-            const QString stem = QString::fromLatin1(spec.bundle).section(u'.', -1);
+            const QString stem = QString::fromLatin1(entry.bundle).section(u'.', -1);
             const QString hap = QStringLiteral("%1-%2.hap").arg(stem, name);
             const QString hsp = QStringLiteral("%1-common-%2.hsp").arg(stem, name);
             json version = {{"id", id},
                             {"version", name.toStdString()},
                             {"version_no", QStringLiteral("%1").arg(1000000 + n * 100).toStdString()},
-                            {"release_date", QDate(2026, 11, 30).addDays(-9 * (spec.versions - n)).toString(Qt::ISODate).toStdString()},
-                            {"description", spec.notes[n % 4][0] ? spec.notes[n % 4] : spec.notes[0]},
+                            {"release_date", QDate(2026, 11, 30).addDays(-9 * (entry.versions - n)).toString(Qt::ISODate).toStdString()},
+                            {"description", entry.notes[n % 4][0] ? entry.notes[n % 4] : entry.notes[0]},
                             {"files", {{"hap", hap.toStdString()}, {"hsp", hsp.toStdString()}}}};
             // One version is signed inconsistently, so the signature conflict can be seen.
-            const bool mismatched = spec.id == 2 && n == 3;
+            const bool mismatched = entry.id == 2 && n == 3;
             if (mismatched) version["description"] = "⚠️ HAP 与 HSP 签名不一致的测试构建 / Test build with mismatched signatures";
-            if (spec.id == 3 && n == 2) version["deploy_path"] = "data\\local\\tmp\\steps";
+            if (entry.id == 3 && n == 2) version["deploy_path"] = "data\\local\\tmp\\steps";
             versions.push_back(version);
 
             const QString folder = out.filePath(QStringLiteral("packages/%1").arg(id));
             QDir().mkpath(folder);
             PackageSpec package;
-            package.bundle_name = QString::fromLatin1(spec.bundle);
-            package.main_element = QString::fromLatin1(spec.ability);
+            package.bundle_name = QString::fromLatin1(entry.bundle);
+            package.main_element = QString::fromLatin1(entry.ability);
             package.version_code = 1000000 + n * 100;
             package.version_name = name;
             package.payload_bytes = 256 * 1024;
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
-        apps.push_back({{"id", spec.id}, {"name", spec.name}, {"bundle_name", spec.bundle}, {"main_ability", spec.ability},
+        apps.push_back({{"id", entry.id}, {"name", entry.name}, {"bundle_name", entry.bundle}, {"main_ability", entry.ability},
                         {"versions", versions}});
     }
     QFile file(out.filePath(QStringLiteral("catalogue.json")));

@@ -8,7 +8,7 @@
 
 namespace quillfern::tools {
 
-bool write_package(const QString& path, const PackageSpec& spec, QString* error) {
+bool write_package(const QString& path, const PackageSpec& package, QString* error) {
     QFile::remove(path);
     int code = 0;
     zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
@@ -17,21 +17,21 @@ bool write_package(const QString& path, const PackageSpec& spec, QString* error)
         return false;
     }
     const nlohmann::ordered_json module = {
-        {"app", {{"bundleName", spec.bundle_name.toStdString()}, {"versionCode", spec.version_code},
-                 {"versionName", spec.version_name.toStdString()}}},
-        {"module", {{"name", spec.module_name.toStdString()}, {"type", spec.module_type.toStdString()},
-                    {"mainElement", spec.main_element.toStdString()}, {"deviceTypes", {"phone", "tablet"}}}}};
-    // The payload is deterministic, so the same spec always gives the same bytes.
+        {"app", {{"bundleName", package.bundle_name.toStdString()}, {"versionCode", package.version_code},
+                 {"versionName", package.version_name.toStdString()}}},
+        {"module", {{"name", package.module_name.toStdString()}, {"type", package.module_type.toStdString()},
+                    {"mainElement", package.main_element.toStdString()}, {"deviceTypes", {"phone", "tablet"}}}}};
+    // The payload is deterministic, so the same description always gives the same bytes.
     QByteArray payload;
-    QByteArray seed = (spec.bundle_name + spec.version_name + spec.module_type).toUtf8();
-    while (payload.size() < spec.payload_bytes) {
+    QByteArray seed = (package.bundle_name + package.version_name + package.module_type).toUtf8();
+    while (payload.size() < package.payload_bytes) {
         seed = QCryptographicHash::hash(seed, QCryptographicHash::Sha256);
         payload += seed;
     }
-    payload.truncate(spec.payload_bytes);
+    payload.truncate(package.payload_bytes);
     const QByteArray entries[][2] = {
         {"module.json", QByteArray::fromStdString(module.dump(2))},
-        {"META-INF/signature.txt", spec.signature.toUtf8()},
+        {"META-INF/signature.txt", package.signature.toUtf8()},
         {"resources/base/media/payload.bin", payload},
     };
     bool ok = true;

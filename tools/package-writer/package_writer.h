@@ -17,6 +17,6 @@ struct PackageSpec {
     int payload_bytes = 4096;
 };
 
-bool write_package(const QString& path, const PackageSpec& spec, QString* error = nullptr);
+bool write_package(const QString& path, const PackageSpec& package, QString* error = nullptr);
 
 }  // namespace quillfern::tools
