@@ -115,7 +115,7 @@ public:
     void _install_spinner_start(const QString& base_text = {});
     void _install_spinner_stop();
 
-    // --- segments and selections (filled in by their subsystems) ---------------------------
+    // --- device ID, settings and selections ------------------------------------------------
     void get_device_udid();
     void configure_server();
     void on_app_select();
