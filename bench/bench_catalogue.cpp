@@ -16,9 +16,7 @@ using json = nlohmann::json;
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    UiThread::install();
-    bench::DialogCloser dialogs;
+    bench::GuiSession session;
     QTemporaryDir data;
     {
         json apps = json::array();

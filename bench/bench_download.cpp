@@ -19,9 +19,7 @@ using json = nlohmann::json;
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    UiThread::install();
-    bench::DialogCloser dialogs;
+    bench::GuiSession session;
     constexpr qint64 kSize = 256LL * 1024 * 1024;
 
     QTemporaryDir data;

@@ -14,9 +14,7 @@ using namespace quillfern;
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    UiThread::install();
-    bench::DialogCloser dialogs;
+    bench::GuiSession session;
     QTemporaryDir home;
     bench::private_home(home, QStringLiteral("http://127.0.0.1:9"));  // no catalogue: its error dialog is closed
 

@@ -1,10 +1,21 @@
 #pragma once
 
 #include "app/modern_design_installer.h"
+#include "app/ui_thread.h"
+#include "bench_support.h"
 
 #include <QtTest/QTest>
 
 namespace quillfern::bench {
+
+// What every window benchmark sets up once its QApplication exists.
+struct GuiSession {
+    GuiSession() {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        UiThread::install();
+    }
+    DialogCloser dialogs;
+};
 
 // The program's window and controller, shown and past start-up's first timers.
 struct ShownProgram {

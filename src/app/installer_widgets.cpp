@@ -31,10 +31,7 @@ void ModernDesignInstaller::create_header_bar() {
     auto* header = new QFrame(main_frame);
     header->setObjectName(QStringLiteral("header_frame"));
     header->setFixedHeight(g.height);
-    header->setAutoFillBackground(true);
-    QPalette pal = header->palette();
-    pal.setColor(QPalette::Window, theme_->color(QStringLiteral("bg_secondary")));
-    header->setPalette(pal);
+    ui::fill_background(header, theme_->color(QStringLiteral("bg_secondary")));
     header_frame = header;
 
     auto* row = new QHBoxLayout(header);

@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include "ui/theme.h"
+
 #include <QtGui/QWindow>
 
 namespace quillfern {
@@ -7,10 +9,7 @@ namespace quillfern {
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("main_window"));
     setWindowTitle(QStringLiteral("Quillfern"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(QStringLiteral("#0F1419")));
-    setPalette(pal);
+    ui::fill_background(this, QColor(QStringLiteral("#0F1419")));
 }
 
 bool MainWindow::is_mapped() const {

@@ -114,10 +114,7 @@ void ModernDesignInstaller::create_modern_interface() {
     root_layout->setContentsMargins(0, 0, 0, 0);
     main_frame = new QWidget(root);
     main_frame->setObjectName(QStringLiteral("main_frame"));
-    main_frame->setAutoFillBackground(true);
-    QPalette pal = main_frame->palette();
-    pal.setColor(QPalette::Window, theme_->color(QStringLiteral("bg_primary")));
-    main_frame->setPalette(pal);
+    ui::fill_background(main_frame, theme_->color(QStringLiteral("bg_primary")));
     root_layout->addWidget(main_frame);
 
     auto* column = new QVBoxLayout(main_frame);
@@ -140,7 +137,7 @@ void ModernDesignInstaller::create_modern_interface() {
     column->addWidget(status_bar);
 
     log_flusher_ = new ui::FrameFlusher(this);
-    log_flusher_->add(log_text->viewport(), [this] { console->scroll_to_end(); });
+    log_flusher_->add(log_text->viewport());
     log_flusher_->add(console->findChild<ui::ModernScrollBar*>());
     log_flusher_->add(status_info);
 }
@@ -250,12 +247,9 @@ void ModernDesignInstaller::create_console_panel(QWidget* parent) {
 void ModernDesignInstaller::log(const QString& message) {
     const QString stamp = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
     console->append_line(QStringLiteral("[%1] %2").arg(stamp, message));
+    console->scroll_to_end();
     status_bar->set_message(message);
-    if (root->window_visible) {
-        log_flusher_->request();
-    } else {
-        console->scroll_to_end();
-    }
+    if (root->window_visible) log_flusher_->request();
 }
 
 void ModernDesignInstaller::flush_log() {

@@ -126,7 +126,6 @@ HttpResponse http_request(const HttpRequest& request, const HttpBodySink* sink) 
         watchdog.stop();
         drain();
 
-        response.final_url = url;
         if (stopped_by_sink) {
             response.status = status;
             response.head_received = true;

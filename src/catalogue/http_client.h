@@ -33,7 +33,6 @@ struct HttpResponse {
     int status = 0;
     QHash<QByteArray, QByteArray> headers;  // names in lower case
     QByteArray body;  // the buffered body (not filled while a body is streamed)
-    QUrl final_url;
     QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
 };
 

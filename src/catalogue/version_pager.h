@@ -61,7 +61,6 @@ public:
     bool loading() const { return loading_; }
     const std::optional<json>& app_id() const { return app_id_; }
     const json& current_versions() const { return current_versions_; }
-    int row_count() const { return static_cast<int>(item_map_.size()); }
 
 private:
     int page_ = 1;

@@ -18,10 +18,7 @@ UdidDialog::UdidDialog(QWidget* main_window, const Theme& theme, const QString& 
     setWindowTitle(QStringLiteral("设备 UDID"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::ApplicationModal);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, theme.color(QStringLiteral("bg_secondary")));
-    setPalette(pal);
+    fill_background(this, theme.color(QStringLiteral("bg_secondary")));
 
     auto* content = new QVBoxLayout(this);
     content->setContentsMargins(20, 18, 20, 18);

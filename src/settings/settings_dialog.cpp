@@ -50,10 +50,7 @@ SettingsDialog::SettingsDialog(QWidget* main_window, const Theme& theme, const S
     setObjectName(QStringLiteral("settings_dialog"));
     setWindowTitle(QStringLiteral("设置"));
     setModal(true);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, theme.color(QStringLiteral("bg_secondary")));
-    setPalette(pal);
+    fill_background(this, theme.color(QStringLiteral("bg_secondary")));
 
     auto* content = new QVBoxLayout(this);
     content->setContentsMargins(24, 20, 24, 20);

@@ -27,8 +27,8 @@ FrameFlusher::FrameFlusher(QObject* parent) : QObject(parent) {
     connect(&timer_, &QTimer::timeout, this, &FrameFlusher::flush);
 }
 
-void FrameFlusher::add(QWidget* widget, std::function<void()> before_paint) {
-    targets_.append({widget, std::move(before_paint)});
+void FrameFlusher::add(QWidget* widget) {
+    targets_.append(widget);
 }
 
 void FrameFlusher::request() {
@@ -47,10 +47,8 @@ void FrameFlusher::flush() {
 void FrameFlusher::paint_now() {
     dirty_ = false;
     timer_.stop();
-    for (const Target& target : targets_) {
-        if (!target.widget || !target.widget->isVisible()) continue;
-        if (target.before_paint) target.before_paint();
-        target.widget->repaint();
+    for (const QPointer<QWidget>& target : targets_) {
+        if (target && target->isVisible()) target->repaint();
     }
     since_paint_.start();
 }
@@ -59,25 +57,13 @@ ConsoleView::ConsoleView(Theme& theme, bool mac, std::function<void()> on_clear,
                          std::function<void()> on_save, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("console"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, theme.color(QStringLiteral("bg_card")));
-    setPalette(pal);
+    fill_background(this, theme.color(QStringLiteral("bg_card")));
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
 
-    auto* container = new QWidget(this);
-    container->setObjectName(QStringLiteral("text_container"));
-    container->setAutoFillBackground(true);
-    QPalette container_palette = container->palette();
-    container_palette.setColor(QPalette::Window, theme.color(QStringLiteral("bg_primary")));
-    container->setPalette(container_palette);
-    auto* container_layout = new QHBoxLayout(container);
-    container_layout->setContentsMargins(0, 0, 0, 0);
-    container_layout->setSpacing(0);
-    text_ = new LogView(mac ? 11 : 10, container);
+    text_ = new LogView(mac ? 11 : 10);
     text_->setObjectName(QStringLiteral("log_text"));
     text_->setFont(theme.font(QStringLiteral("mono")));
     QPalette text_palette = text_->palette();
@@ -85,11 +71,7 @@ ConsoleView::ConsoleView(Theme& theme, bool mac, std::function<void()> on_clear,
     text_palette.setColor(QPalette::Text, theme.color(QStringLiteral("text_primary")));
     text_palette.setColor(QPalette::Highlight, theme.color(QStringLiteral("hover")));
     text_->setPalette(text_palette);
-    text_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    scroll_bar_ = create_modern_scrollbar(theme, container, text_);
-    container_layout->addWidget(text_, 1);
-    container_layout->addWidget(scroll_bar_);
-    layout->addWidget(container, 1);
+    layout->addWidget(wrap_with_scroll_bar(theme, this, text_).container, 1);
 
     auto* column = new QWidget(this);
     auto* column_layout = new QVBoxLayout(column);
@@ -124,10 +106,7 @@ QString ConsoleView::saved_text() const {
 StatusBar::StatusBar(const Theme& theme, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("status_bar"));
     setFixedHeight(30);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, theme.color(QStringLiteral("bg_secondary")));
-    setPalette(pal);
+    fill_background(this, theme.color(QStringLiteral("bg_secondary")));
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(20, 5, 20, 5);

@@ -22,18 +22,14 @@ class FrameFlusher final : public QObject {
     Q_OBJECT
 public:
     explicit FrameFlusher(QObject* parent = nullptr);
-    void add(QWidget* widget, std::function<void()> before_paint = {});
+    void add(QWidget* widget);
     void request();
     void flush();
 
 private:
     void paint_now();
 
-    struct Target {
-        QPointer<QWidget> widget;
-        std::function<void()> before_paint;
-    };
-    QList<Target> targets_;
+    QList<QPointer<QWidget>> targets_;
     QElapsedTimer since_paint_;
     QTimer timer_;
     bool dirty_ = false;
@@ -59,7 +55,6 @@ public:
 
 private:
     LogView* text_ = nullptr;
-    ModernScrollBar* scroll_bar_ = nullptr;
     QPushButton* clear_button_ = nullptr;
     QPushButton* save_button_ = nullptr;
 };

@@ -37,10 +37,7 @@ StripedListView::StripedListView(const Theme& theme, QWidget* parent)
       row_height_(theme.list_row_height()) {
     container_ = new QWidget(parent);
     container_->setObjectName(QStringLiteral("list_container"));
-    container_->setAutoFillBackground(true);
-    QPalette pal = container_->palette();
-    pal.setColor(QPalette::Window, theme.color(QStringLiteral("bg_card")));
-    container_->setPalette(pal);
+    fill_background(container_, theme.color(QStringLiteral("bg_card")));
     auto* layout = new QHBoxLayout(container_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

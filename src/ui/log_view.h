@@ -27,8 +27,6 @@ public:
     // The whole text: lines joined by '\n' (after logged lines, the text ends in '\n').
     QString text() const;
     int line_count() const { return static_cast<int>(lines_.size()); }
-    QString line(int index) const { return lines_.at(static_cast<size_t>(index)); }
-    int row_count() const { return total_rows_; }
     void scroll_to_end();
     bool at_end() const;
 

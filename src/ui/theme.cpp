@@ -187,4 +187,11 @@ void Theme::bind_button_hover(QPushButton* button, const QString& normal_color,
     button->setStyleSheet(*it);
 }
 
+void fill_background(QWidget* widget, const QColor& color) {
+    widget->setAutoFillBackground(true);
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::Window, color);
+    widget->setPalette(pal);
+}
+
 }  // namespace quillfern::ui

@@ -68,9 +68,6 @@ public:
     static QFont make_font(const QStringList& families, int pixel_size, bool bold);
     static QFont make_point_font(const QStringList& families, double points, bool bold);
 
-    // Button style cache: one style sheet per (colour, hover colour, font) triple.
-    const QHash<QString, QString>& dynamic_button_styles() const { return dynamic_button_styles_; }
-
 private:
     double ui_scale_ = 1.0;
     double system_dpi_ = 96.0;
@@ -78,7 +75,11 @@ private:
     QHash<QString, QFont> fonts_;
     int row_height_ = 40;
     int heading_vpad_ = 4;
+    // Button style cache: one style sheet per (colour, hover colour, font) triple.
     QHash<QString, QString> dynamic_button_styles_;
 };
+
+// Paints a widget's background in one colour (its Window role).
+void fill_background(QWidget* widget, const QColor& color);
 
 }  // namespace quillfern::ui

@@ -31,7 +31,6 @@ public:
     // Shows the message at `position` for 3000 ms; a new message restarts the time.
     void show_message(const QString& message, const QPoint& position, const ToastGeometry& geometry);
     QString message() const { return message_; }
-    bool hide_pending() const { return hide_timer_.isActive(); }
     int remaining_ms() const { return hide_timer_.remainingTime(); }
 
 protected:

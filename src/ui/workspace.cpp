@@ -82,31 +82,34 @@ QSize TextArea::sizeHint() const { return {1, text_area_height(this, lines_)}; }
 
 QSize TextArea::minimumSizeHint() const { return {1, text_area_height(this, 1)}; }
 
-ModernText create_modern_text(const Theme& theme, QWidget* parent, int lines) {
-    ModernText result;
+ScrolledArea wrap_with_scroll_bar(const Theme& theme, QWidget* parent, QAbstractScrollArea* area) {
+    ScrolledArea result;
     result.container = new QWidget(parent);
     result.container->setObjectName(QStringLiteral("text_container"));
-    result.container->setAutoFillBackground(true);
-    QPalette pal = result.container->palette();
-    pal.setColor(QPalette::Window, theme.color(QStringLiteral("bg_primary")));
-    result.container->setPalette(pal);
-
+    fill_background(result.container, theme.color(QStringLiteral("bg_primary")));
     auto* layout = new QHBoxLayout(result.container);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    area->setParent(result.container);
+    area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    result.scroll_bar = create_modern_scrollbar(theme, result.container, area);
+    layout->addWidget(area, 1);
+    layout->addWidget(result.scroll_bar);
+    return result;
+}
 
-    result.text = new TextArea(lines, result.container);
+ModernText create_modern_text(const Theme& theme, QWidget* parent, int lines) {
+    ModernText result;
+    result.text = new TextArea(lines, nullptr);
     result.text->setFrameShape(QFrame::NoFrame);
     result.text->setFont(theme.font(QStringLiteral("mono")));
     result.text->setStyleSheet(theme.text_area_style_sheet());
     result.text->document()->setDocumentMargin(kTextPadding);
     result.text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     result.text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    result.text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-
-    result.scroll_bar = create_modern_scrollbar(theme, result.container, result.text);
-    layout->addWidget(result.text, 1);
-    layout->addWidget(result.scroll_bar);
+    const ScrolledArea wrapped = wrap_with_scroll_bar(theme, parent, result.text);
+    result.container = wrapped.container;
+    result.scroll_bar = wrapped.scroll_bar;
     return result;
 }
 

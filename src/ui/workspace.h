@@ -6,6 +6,7 @@
 
 #include <array>
 
+class QAbstractScrollArea;
 class QFrame;
 class QLabel;
 
@@ -39,6 +40,13 @@ public:
 private:
     int lines_;
 };
+
+// A scroll area beside its themed scroll bar, both held in `container`, which the caller places.
+struct ScrolledArea {
+    QWidget* container = nullptr;
+    ModernScrollBar* scroll_bar = nullptr;
+};
+ScrolledArea wrap_with_scroll_bar(const Theme& theme, QWidget* parent, QAbstractScrollArea* area);
 
 // create_modern_text: a text area with its own themed scroll bar, held in `container`.
 struct ModernText {
