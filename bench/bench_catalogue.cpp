@@ -1,6 +1,6 @@
 // App list of 10,000 apps and 500 appended pages of 20 versions, through the real server.
 #include "app/modern_design_installer.h"
-#include "app/ui_thread.h"
+#include "common/ui_thread.h"
 #include "bench_program.h"
 #include "bench_support.h"
 #include "ui/list_views.h"

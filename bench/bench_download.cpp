@@ -1,8 +1,8 @@
 // A 256 MiB package through the real downloader, its progress logged to the console, against
 // curl fetching the same file from the same server.
 #include "app/modern_design_installer.h"
-#include "app/ui_thread.h"
-#include "app/workers.h"
+#include "common/ui_thread.h"
+#include "common/workers.h"
 #include "bench_program.h"
 #include "bench_support.h"
 #include "download/downloader.h"

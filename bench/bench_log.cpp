@@ -1,6 +1,6 @@
 // log() with the main window shown: lines per second and memory per line.
 #include "app/modern_design_installer.h"
-#include "app/ui_thread.h"
+#include "common/ui_thread.h"
 #include "bench_program.h"
 #include "bench_support.h"
 #include "ui/log_view.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/modern_design_installer.h"
-#include "app/ui_thread.h"
+#include "common/ui_thread.h"
 #include "bench_support.h"
 
 #include <QtTest/QTest>

@@ -2,7 +2,7 @@
 //   bench_startup           runs both children repeatedly and reports
 //   bench_startup quillfern | minimal   one child: prints READY once its window has painted
 #include "app/startup.h"
-#include "app/ui_thread.h"
+#include "common/ui_thread.h"
 #include "bench_support.h"
 
 #include <QtWidgets/QApplication>

@@ -1,6 +1,6 @@
 // The console log, the status bar and saving the log.
 #include "app/modern_design_installer.h"
-#include "app/ui_thread.h"
+#include "common/ui_thread.h"
 #include "ui/console_view.h"
 #include "ui/log_view.h"
 #include "ui/workspace.h"

@@ -1,8 +1,8 @@
 // The main job end to end: the real start-up path, the demo catalogue served by the catalogue
 // server, the simulated device found by detection, and the user's clicks on the real widgets.
 #include "app/startup.h"
-#include "app/ui_thread.h"
-#include "app/workers.h"
+#include "common/ui_thread.h"
+#include "common/workers.h"
 #include "app_support.h"
 #include "device/hdc_detect.h"
 #include "ui/list_views.h"

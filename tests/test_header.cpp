@@ -1,6 +1,6 @@
 // Header bar: geometry, alignment, logo, segments, status indicator and the window drag.
 #include "app/modern_design_installer.h"
-#include "app/ui_thread.h"
+#include "common/ui_thread.h"
 #include "ui/header_bar.h"
 #include "ui/lanczos.h"
 #include "app_support.h"

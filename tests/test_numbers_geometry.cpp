@@ -1,6 +1,6 @@
 // Pure computations of the shell, the theme, the workspace and the dialogs, against worked numbers.
-#include "app/numbers.h"
-#include "app/window_geometry.h"
+#include "common/numbers.h"
+#include "common/window_geometry.h"
 #include "ui/dialogs.h"
 #include "ui/theme.h"
 #include "ui/workspace.h"

@@ -1,6 +1,6 @@
 // Hand-over of calls from workers to the UI thread: order, waiting, no re-entrancy, shutdown.
-#include "app/ui_thread.h"
-#include "app/workers.h"
+#include "common/ui_thread.h"
+#include "common/workers.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtTest/QTest>

@@ -1,7 +1,7 @@
 #include "app/startup.h"
-#include "app/ui_thread.h"
-#include "app/workers.h"
-#include "app/platform.h"
+#include "common/ui_thread.h"
+#include "common/workers.h"
+#include "common/platform.h"
 
 #include <QtWidgets/QApplication>
 

@@ -1,10 +1,10 @@
 #include "app/modern_design_installer.h"
 
-#include "app/numbers.h"
-#include "app/resource_dir.h"
+#include "common/numbers.h"
+#include "common/resource_dir.h"
 #include "app/startup.h"
 #include "settings/settings_store.h"
-#include "app/ui_thread.h"
+#include "common/ui_thread.h"
 #include "ui/console_view.h"
 #include "ui/list_views.h"
 #include "ui/log_view.h"

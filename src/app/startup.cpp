@@ -1,8 +1,8 @@
 #include "app/startup.h"
 
-#include "app/platform.h"
-#include "app/resource_dir.h"
-#include "app/window_geometry.h"
+#include "common/platform.h"
+#include "common/resource_dir.h"
+#include "common/window_geometry.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>

@@ -1,6 +1,6 @@
 #include "catalogue/http_client.h"
 
-#include "app/ui_thread.h"
+#include "common/ui_thread.h"
 
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>

@@ -1,8 +1,8 @@
 // The controller's catalogue operations: the app list, the version pager and the detail pane.
 #include "app/modern_design_installer.h"
 
-#include "app/ui_thread.h"
-#include "app/workers.h"
+#include "common/ui_thread.h"
+#include "common/workers.h"
 #include "ui/list_views.h"
 #include "ui/workspace.h"
 

@@ -1,6 +1,6 @@
 #include "device/hdc_runner.h"
 
-#include "app/ui_thread.h"
+#include "common/ui_thread.h"
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QFileInfo>

@@ -1,6 +1,6 @@
 #include "install/install_job.h"
 
-#include "app/ui_thread.h"
+#include "common/ui_thread.h"
 #include "device/hdc_error.h"
 #include "device/hdc_runner.h"
 #include "device/shell_quote.h"

@@ -1,8 +1,8 @@
 // The controller's side of the install job: checks on the UI thread, the worker, its hand-overs.
 #include "app/modern_design_installer.h"
 
-#include "app/ui_thread.h"
-#include "app/workers.h"
+#include "common/ui_thread.h"
+#include "common/workers.h"
 #include "ui/list_views.h"
 
 #include <QtWidgets/QPushButton>

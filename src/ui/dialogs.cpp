@@ -1,6 +1,6 @@
 #include "ui/dialogs.h"
 
-#include "app/numbers.h"
+#include "common/numbers.h"
 #include "ui/theme.h"
 
 #include <QtGui/QKeyEvent>

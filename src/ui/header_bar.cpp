@@ -1,6 +1,6 @@
 #include "ui/header_bar.h"
 
-#include "app/numbers.h"
+#include "common/numbers.h"
 #include "ui/lanczos.h"
 #include "ui/theme.h"
 

@@ -1,6 +1,6 @@
 #include "ui/theme.h"
 
-#include "app/numbers.h"
+#include "common/numbers.h"
 
 #include <QtGui/QFontMetrics>
 #include <QtWidgets/QPushButton>

@@ -1,6 +1,6 @@
 #include "ui/toast.h"
 
-#include "app/numbers.h"
+#include "common/numbers.h"
 #include "ui/theme.h"
 
 #include <QtGui/QPainter>

@@ -1,6 +1,6 @@
 #include "ui/workspace.h"
 
-#include "app/numbers.h"
+#include "common/numbers.h"
 #include "ui/scroll_bar.h"
 #include "ui/theme.h"
 

@@ -1,7 +1,7 @@
 #include "app_support.h"
 
-#include "app/ui_thread.h"
-#include "app/workers.h"
+#include "common/ui_thread.h"
+#include "common/workers.h"
 #include "device/hdc_detect.h"
 #include "ui/log_view.h"
 

@@ -1,4 +1,4 @@
-#include "app/workers.h"
+#include "common/workers.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,6 +1,6 @@
-#include "app/window_geometry.h"
+#include "common/window_geometry.h"
 
-#include "app/numbers.h"
+#include "common/numbers.h"
 
 namespace quillfern {
 

@@ -1,4 +1,4 @@
-#include "app/resource_dir.h"
+#include "common/resource_dir.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
