@@ -64,7 +64,7 @@ private Q_SLOTS:
         QCOMPARE(app->install_button->text(), QStringLiteral("🚀 安装选中版本"));
 
         // The device: bundle installed, started twice, both files sent, nothing injected.
-        QFile state_file(home.filePath(QStringLiteral("device/state.json")));
+        QFile state_file(test::sim_device_folder(home.filePath(QStringLiteral("device"))) + QStringLiteral("/state.json"));
         QVERIFY(state_file.open(QIODevice::ReadOnly));
         const json state = json::parse(state_file.readAll().toStdString());
         const json& notes = state["installed"]["com.quillfern.demo.notes"];

@@ -9,6 +9,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -217,6 +218,79 @@ private Q_SLOTS:
                                              shell_quote(QStringLiteral("x $(id)"))});
         QVERIFY(!result.success);
         QVERIFY(device.last_record().value("injected", false));
+    }
+
+    // The simulator stands in for the real tool: it must be no kinder than what was measured on it.
+    void the_simulator_answers_as_the_real_tool_does_data() {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QStringList>("folders");  // on the device before the calls
+        QTest::addColumn<QList<QStringList>>("calls");  // {local} is a 6-byte local file a.hsp
+        QTest::addColumn<QString>("out");  // the last call's standard output, a regular expression
+        QTest::addColumn<QString>("device_path");
+        QTest::addColumn<QString>("holds");  // what is there afterwards: "file:N", "dir", "none"
+        const QString finish = QStringLiteral("FileTransfer finish, Size:6, File count = 1, time:\\d+ms rate:\\d+kB/s\r\n");
+        const QStringList send{QStringLiteral("file"), QStringLiteral("send"), QStringLiteral("{local}")};
+        QTest::newRow("no device") << QByteArray("{\"devices\": []}") << QStringList() << QList<QStringList>{{"list", "targets"}}
+                                   << "\\[Empty\\]\r\n" << "" << "";
+        QTest::newRow("two TCP devices") << QByteArray("{\"devices\": [\"127.0.0.1:18711\", \"127.0.0.1:18712\"]}") << QStringList()
+                                         << QList<QStringList>{{"list", "targets"}} << "127\\.0\\.0\\.1:18711\n127\\.0\\.0\\.1:18712\n" << "" << "";
+        QTest::newRow("verbose") << QByteArray("{}") << QStringList() << QList<QStringList>{{"list", "targets", "-v"}}
+                                 << "FMR0223C13000649\t\tUSB\tConnected\tlocalhost\thdc\n" << "" << "";
+        QTest::newRow("two devices, no -t") << QByteArray("{\"devices\": [\"A\", \"B\"]}") << QStringList()
+                                            << QList<QStringList>{{"shell", "ls"}}
+                                            << "\\[Fail\\]ExecuteCommand need connect-key\\? please confirm a device by help info\r\n" << "" << "";
+        QTest::newRow("unknown -t") << QByteArray("{}") << QStringList() << QList<QStringList>{{"-t", "nosuch", "shell", "ls"}}
+                                    << "\\[Fail\\]Not match target founded, check connect-key please\r\n" << "" << "";
+        QTest::newRow("offline -t") << QByteArray("{\"devices\": [{\"key\": \"A\", \"state\": \"Offline\"}]}") << QStringList()
+                                    << QList<QStringList>{{"-t", "A", "shell", "ls"}} << "\\[Fail\\]\\[E001005\\] Device not found or connected\r\n"
+                                    << "" << "";
+        QTest::newRow("send into a missing folder writes a file of its name")
+            << QByteArray("{}") << QStringList() << QList<QStringList>{send + QStringList{"data/local/tmp/7"}, send + QStringList{"data/local/tmp/7"}}
+            << finish << "data/local/tmp/7" << "file:6";
+        QTest::newRow("send into a missing folder with a slash")
+            << QByteArray("{}") << QStringList() << QList<QStringList>{send + QStringList{"data/local/tmp/7/"}}
+            << "\\[Fail\\]Error opening file: no such file or directory, path:data/local/tmp/7/a\\.hsp\r\n" << "data/local/tmp/7" << "none";
+        QTest::newRow("send into an existing folder") << QByteArray("{}") << QStringList{"/data/local/tmp/7"}
+                                                     << QList<QStringList>{send + QStringList{"data/local/tmp/7"}} << finish
+                                                     << "data/local/tmp/7/a.hsp" << "file:6";
+        QTest::newRow("the device is lost half-way")
+            << QByteArray("{\"drop_during_send\": 1}") << QStringList{"data/local/tmp/7"} << QList<QStringList>{send + QStringList{"data/local/tmp/7"}}
+            << "\\[F\\]\\[[^]]+\\] SendWithCmd hChannel nullptr channelId:\\d+\n" << "data/local/tmp/7/a.hsp" << "file:3";
+        QTest::newRow("a fresh device has data/local/tmp") << QByteArray("{}") << QStringList()
+                                                          << QList<QStringList>{{"shell", "[ -d /data/local/tmp ] && echo yes"}} << "yes\n"
+                                                          << "data/local/tmp" << "dir";
+    }
+    void the_simulator_answers_as_the_real_tool_does() {
+        QFETCH(QByteArray, config);
+        QFETCH(QStringList, folders);
+        QFETCH(QList<QStringList>, calls);
+        QFETCH(QString, out);
+        QFETCH(QString, device_path);
+        QFETCH(QString, holds);
+        SimDevice device;
+        device.configure(config);
+        const QString files = test::sim_device_folder(device.dir.filePath(QStringLiteral("state"))) + QStringLiteral("/files/");
+        for (const QString& folder : folders) QVERIFY(QDir().mkpath(files + folder));
+        const QString local = device.dir.filePath(QStringLiteral("a.hsp"));
+        QFile file(local);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("abcdef");
+        file.close();
+        QByteArray printed;
+        for (QStringList call : calls) {
+            call.replaceInStrings(QStringLiteral("{local}"), local);
+            QProcess hdc;
+            hdc.start(device.path(), call);
+            QVERIFY(hdc.waitForFinished(10000));
+            QCOMPARE(hdc.exitCode(), 0);
+            printed = hdc.readAllStandardOutput();
+        }
+        QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(out)).match(QString::fromUtf8(printed)).hasMatch(), printed.constData());
+        if (device_path.isEmpty()) return;
+        const QFileInfo there(files + device_path);
+        if (holds == u"dir") QVERIFY(there.isDir());
+        else if (holds == u"none") QVERIFY(!there.exists());
+        else QCOMPARE(QStringLiteral("file:%1").arg(there.isFile() ? there.size() : -1), holds);
     }
 
     void explanations_data() {

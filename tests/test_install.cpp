@@ -89,6 +89,12 @@ private Q_SLOTS:
         three["versions"][0]["deploy_path"] = "data\\local\\tmp\\three";
         three["versions"][1]["deploy_path"] = nullptr;
         three["versions"][2]["id"] = 0;
+        // One version per kind of device folder.
+        json& four = add_app(data_, 4, QStringLiteral("com.example.four"), {sig_, sig_, sig_, sig_});
+        four["versions"][0]["deploy_path"] = "/data/local/tmp/absolute";
+        four["versions"][1]["deploy_path"] = "data/local/tmp/relative";
+        four["versions"][2]["deploy_path"] = "data/local/tmp/trailing/";
+        four["versions"][3]["deploy_path"] = "data/local/tmp/it's a folder";
         data_.save();
         server_ = std::make_unique<CatalogueServer>(data_.path());
         QVERIFY(server_->running());
@@ -117,7 +123,8 @@ private Q_SLOTS:
         for (const QString& line : log) {
             if (line.startsWith(QStringLiteral("📋 "))) steps.append(line);
         }
-        QCOMPARE(steps, (QStringList{QStringLiteral("📋 停止应用..."), QStringLiteral("📋 彻底卸载旧版本..."), QStringLiteral("📋 清理安装包缓存..."),
+        QCOMPARE(steps, (QStringList{QStringLiteral("📋 停止应用..."), QStringLiteral("📋 彻底卸载旧版本..."),
+                                    QStringLiteral("📋 创建部署目录..."), QStringLiteral("📋 清理安装包缓存..."),
                                     QStringLiteral("📋 上传HSP..."), QStringLiteral("📋 上传HAP..."), QStringLiteral("📋 安装应用..."),
                                     QStringLiteral("📋 启动应用...")}));
         QCOMPARE(h->dialogs().seen().last().title, QStringLiteral("安装成功"));
@@ -131,6 +138,66 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("file send data/local/tmp/1"), QStringLiteral("file send data/local/tmp/1")}));
         QVERIFY(!state.contains("injections"));
         QVERIFY(h->device_log().back()["device_command"] == "aa start -a EntryAbility -b com.example.one -m entry");
+    }
+
+    // hdc's `file send` never makes folders: whatever the device holds at the deploy path, the
+    // packages must end up inside a folder there.
+    void the_deploy_folder_is_made_on_the_device_data() {
+        QTest::addColumn<int>("app_row");
+        QTest::addColumn<int>("version_row");
+        QTest::addColumn<QString>("folder");  // on the device
+        QTest::addColumn<bool>("stray_file");  // left by an earlier upload into the missing folder
+        QTest::newRow("default, fresh device") << 0 << 0 << "data/local/tmp/1" << false;
+        QTest::newRow("default, stray file") << 0 << 0 << "data/local/tmp/1" << true;
+        QTest::newRow("absolute") << 3 << 0 << "/data/local/tmp/absolute" << false;
+        QTest::newRow("relative, stray file") << 3 << 1 << "data/local/tmp/relative" << true;
+        QTest::newRow("trailing slash, stray file") << 3 << 2 << "data/local/tmp/trailing" << true;
+        QTest::newRow("blank and quote") << 3 << 3 << "data/local/tmp/it's a folder" << false;
+    }
+    void the_deploy_folder_is_made_on_the_device() {
+        QFETCH(int, app_row);
+        QFETCH(int, version_row);
+        QFETCH(QString, folder);
+        QFETCH(bool, stray_file);
+        auto h = start();
+        if (stray_file) {
+            QFile stray(h->device_file(folder));
+            QVERIFY(QDir().mkpath(QFileInfo(stray.fileName()).absolutePath()));
+            QVERIFY(stray.open(QIODevice::WriteOnly));
+            stray.write("an earlier upload");
+        }
+        pick(*h, app_row, version_row);
+        install(*h);
+        QVERIFY2(h->dialogs().seen().last().title == u"安装成功", qPrintable(h->log_messages().join(u'\n')));
+        QVERIFY(QFileInfo(h->device_file(folder)).isDir());
+        const int vid = (app_row == 0 ? 100 : 400) + version_row + 1;
+        QVERIFY(QFileInfo(h->device_file(folder + QStringLiteral("/entry-%1.hap").arg(vid))).isFile());
+        QVERIFY(QFileInfo(h->device_file(folder + QStringLiteral("/lib-%1.hsp").arg(vid))).isFile());
+        const json state = h->device_state();
+        const char* bundle = app_row == 0 ? "com.example.one" : "com.example.four";
+        QVERIFY(state["installed"][bundle]["starts"] == 2);
+        QVERIFY(!state.contains("injections"));
+    }
+
+    void a_device_lost_during_an_upload_ends_the_job_and_the_next_try_installs() {
+        auto h = start("{\"drop_during_send\": 1}");
+        pick(*h, 0, 0);
+        install(*h);
+        const DialogAnswerer::Seen failed = h->dialogs().seen().last();
+        QCOMPARE(failed.title, QStringLiteral("错误"));
+        QVERIFY2(failed.message.startsWith(QStringLiteral("上传HSP失败:\n文件传输未完成：")), qPrintable(failed.message));
+        QVERIFY(failed.message.contains(QStringLiteral("SendWithCmd hChannel nullptr")));
+        QStringList log = h->log_messages();
+        const QStringList upload = log.mid(log.indexOf(QStringLiteral("📋 上传HSP...")));
+        QVERIFY(upload.contains(QStringLiteral("❌ 上传HSP失败")));
+        QVERIFY(!upload.mid(0, upload.indexOf(QStringLiteral("❌ 上传HSP失败"))).contains(QStringLiteral("✅ 命令执行成功")));
+        QVERIFY(!log.contains(QStringLiteral("📋 上传HAP...")));
+        QVERIFY(!log.contains(QStringLiteral("Installation completed successfully")));
+        QVERIFY(!h->device_state()["installed"].contains("com.example.one"));
+
+        install(*h);
+        QCOMPARE(h->dialogs().seen().last().title, QStringLiteral("安装成功"));
+        QVERIFY(h->device_state()["installed"]["com.example.one"]["starts"] == 2);
     }
 
     void a_signature_conflict_ends_after_the_install_step() {

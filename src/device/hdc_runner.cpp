@@ -63,7 +63,8 @@ void kill_child(QProcess& process) {
     process.waitForFinished(5000);
 }
 
-HdcRunner::Classified HdcRunner::classify(const QString& out, const QString& err, int exit_code, bool show_output) {
+HdcRunner::Classified HdcRunner::classify(const QString& out, const QString& err, int exit_code, bool show_output,
+                                          const std::optional<Confirmation>& confirmation) {
     const QString combined = (out + u'\n' + err).toLower();
     auto chosen = [&](const QString& fallback) {
         if (!err.trimmed().isEmpty()) return err.trimmed();
@@ -73,12 +74,16 @@ HdcRunner::Classified HdcRunner::classify(const QString& out, const QString& err
     if (contains_any(combined, kNoDeviceMarkers)) return {{false, chosen(QStringLiteral("设备未连接"))}, {}};
     if (contains_any(combined, kHdcFailMarkers)) return {{false, chosen(QStringLiteral("HDC执行失败"))}, {}};
     if (contains_any(combined, kHdcTextErrorMarkers)) return {{false, chosen(QStringLiteral("HDC执行失败"))}, {}};
+    if (exit_code == 0 && confirmation && !out.contains(confirmation->marker)) {
+        const QString printed = out.trimmed().isEmpty() ? err.trimmed() : out.trimmed();
+        return {{false, printed.isEmpty() ? confirmation->failure : confirmation->failure + u'\n' + printed}, {}};
+    }
     if (exit_code == 0) return {{true, out}, show_output ? QStringLiteral("✅ 命令执行成功") : QString()};
     const QString text = err.isEmpty() ? QStringLiteral("未知错误") : err.trimmed();
     return {{false, text}, QStringLiteral("❌ 执行失败: %1").arg(text)};
 }
 
-HdcResult HdcRunner::run(const QStringList& command, bool show_output) const {
+HdcResult HdcRunner::run(const QStringList& command, bool show_output, const std::optional<Confirmation>& confirmation) const {
     auto say = [this](const QString& line) {
         if (log) log(line);
     };
@@ -117,7 +122,7 @@ HdcResult HdcRunner::run(const QStringList& command, bool show_output) const {
     }
     const QString out = decode_output(process.readAllStandardOutput());
     const QString err = decode_output(process.readAllStandardError());
-    const Classified classified = classify(out, err, process.exitCode(), show_output);
+    const Classified classified = classify(out, err, process.exitCode(), show_output, confirmation);
     if (!classified.log_line.isEmpty()) say(classified.log_line);
     return classified.result;
 }

@@ -23,6 +23,14 @@ extern const QStringList kHdcTextErrorMarkers;
 // Decodes a child's output: UTF-8 (bad bytes become U+FFFD), CR LF and lone CR become LF.
 QString decode_output(const QByteArray& bytes);
 
+// A text a run must print to count as done. hdc exits 0 whatever happened and some failures
+// print no marker at all (a device lost in the middle of `file send`, or of a shell command), so
+// a step whose success matters names the text that proves it.
+struct Confirmation {
+    QString marker;   // looked for, case-sensitive, in standard output
+    QString failure;  // the failure text when it is missing; what was printed follows it
+};
+
 // run_hdc_command: the one way the program runs hdc (apart from the version probe).
 class HdcRunner final {
 public:
@@ -32,14 +40,16 @@ public:
     std::function<void()> before_wait;
     int timeout_ms = 30000;
 
-    HdcResult run(const QStringList& command, bool show_output = true) const;
+    HdcResult run(const QStringList& command, bool show_output = true, const std::optional<Confirmation>& confirmation = {}) const;
 
-    // Classification of a finished run (step 5), without its log line.
+    // Classification of a finished run, without its log line. A run that would succeed without
+    // printing the confirmation fails with its text and writes no line.
     struct Classified {
         HdcResult result;
         QString log_line;  // empty when the rule writes none
     };
-    static Classified classify(const QString& out, const QString& err, int exit_code, bool show_output);
+    static Classified classify(const QString& out, const QString& err, int exit_code, bool show_output,
+                               const std::optional<Confirmation>& confirmation = {});
 };
 
 // The device check: a successful `list targets` that names at least one device. "[Empty]" is

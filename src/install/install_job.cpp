@@ -20,7 +20,24 @@ struct Step {
     QString name;
     QStringList command;
     OnFailure on_failure;
+    std::optional<Confirmation> confirmation = {};
 };
+
+// `file send` exits 0 and prints no failure when the device goes away half-way; only this line
+// says the file arrived whole.
+const QString kTransferDone = QStringLiteral("FileTransfer finish");
+const QString kFolderReady = QStringLiteral("quillfern-deploy-folder-ready");
+
+// `file send` never makes folders: into a missing folder it writes a file of the folder's name,
+// which then stands in the way of every later try. So the folder is made first, after removing
+// such a file, and the command says so only when the folder is there.
+QStringList deploy_folder_command(const QString& deploy_path) {
+    QString folder = deploy_path;
+    while (folder.size() > 1 && folder.endsWith(u'/')) folder.chop(1);
+    const QString quoted = shell_quote(folder);
+    return device_shell({QStringLiteral("[ -d"), quoted, QStringLiteral("] || rm -f"), quoted + u';', QStringLiteral("mkdir -p"),
+                         quoted, QStringLiteral("&& [ -d"), quoted, QStringLiteral("] && echo"), kFolderReady});
+}
 
 // Waits on the worker, giving up early when the program closes.
 void pause_ms(int ms) {
@@ -97,14 +114,17 @@ void install_app_version(const InstallContext& context, const json& version_info
     const QStringList start_command = device_shell({QStringLiteral("aa"), QStringLiteral("start"), QStringLiteral("-a"),
                                                     shell_quote(member_text(context.app, "main_ability")), QStringLiteral("-b"),
                                                     bundle, QStringLiteral("-m"), QStringLiteral("entry")});
+    const Confirmation transfer{kTransferDone, QStringLiteral("文件传输未完成：与设备的连接可能已中断，hdc 没有报告传输完成。")};
     const Step steps[] = {
         {QStringLiteral("停止应用"), device_shell({QStringLiteral("aa"), QStringLiteral("force-stop"), bundle}), OnFailure::GoOn},
         {QStringLiteral("彻底卸载旧版本"), device_shell({QStringLiteral("bm"), QStringLiteral("uninstall"), QStringLiteral("-n"), bundle}),
          OnFailure::GoOn},
+        {QStringLiteral("创建部署目录"), deploy_folder_command(*deploy_path), OnFailure::End,
+         Confirmation{kFolderReady, QStringLiteral("无法在设备上创建部署目录: %1").arg(*deploy_path)}},
         {QStringLiteral("清理安装包缓存"),
          device_shell({QStringLiteral("rm"), QStringLiteral("-f"), shell_quote(hsp_remote), shell_quote(hap_remote)}), OnFailure::End},
-        {QStringLiteral("上传HSP"), {QStringLiteral("file"), QStringLiteral("send"), hsp_file, *deploy_path}, OnFailure::End},
-        {QStringLiteral("上传HAP"), {QStringLiteral("file"), QStringLiteral("send"), hap_file, *deploy_path}, OnFailure::End},
+        {QStringLiteral("上传HSP"), {QStringLiteral("file"), QStringLiteral("send"), hsp_file, *deploy_path}, OnFailure::End, transfer},
+        {QStringLiteral("上传HAP"), {QStringLiteral("file"), QStringLiteral("send"), hap_file, *deploy_path}, OnFailure::End, transfer},
         {QStringLiteral("安装应用"),
          device_shell({QStringLiteral("bm"), QStringLiteral("install"), QStringLiteral("-p"), shell_quote(hsp_remote),
                        QStringLiteral("-p"), shell_quote(hap_remote)}),
@@ -113,7 +133,7 @@ void install_app_version(const InstallContext& context, const json& version_info
     };
     for (const Step& step : steps) {
         ui.log(QStringLiteral("📋 %1...").arg(step.name));
-        const HdcResult result = runner.run(step.command, true);
+        const HdcResult result = runner.run(step.command, true, step.confirmation);
         if (!result.output.isEmpty()) ui.log(QStringLiteral("𝓋 输出: %1").arg(result.output.trimmed()));
         if (result.success) continue;
         ui.log(QStringLiteral("❌ %1失败").arg(step.name));

@@ -79,17 +79,23 @@ void AppHarness::configure_device(const QByteArray& config_json) const {
     f.write(config_json);
 }
 
-nlohmann::json AppHarness::device_state() const {
-    QFile f(QDir(device_dir()).filePath(QStringLiteral("state.json")));
+nlohmann::json AppHarness::device_state(const QString& key) const {
+    QFile f(QDir(sim_device_folder(device_dir(), key)).filePath(QStringLiteral("state.json")));
     if (!f.open(QIODevice::ReadOnly)) return nlohmann::json::object();
     const QByteArray bytes = f.readAll();
     return nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
 }
 
-void AppHarness::set_device_state(const nlohmann::json& state) const {
-    QFile f(QDir(device_dir()).filePath(QStringLiteral("state.json")));
+void AppHarness::set_device_state(const nlohmann::json& state, const QString& key) const {
+    const QString folder = sim_device_folder(device_dir(), key);
+    QDir().mkpath(folder);
+    QFile f(QDir(folder).filePath(QStringLiteral("state.json")));
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
     f.write(QByteArray::fromStdString(state.dump()));
+}
+
+QString AppHarness::device_file(const QString& device_path, const QString& key) const {
+    return QDir::cleanPath(sim_device_folder(device_dir(), key) + QStringLiteral("/files/") + device_path);
 }
 
 QList<nlohmann::json> AppHarness::device_log() const {

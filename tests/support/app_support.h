@@ -41,12 +41,14 @@ public:
     bool wait_for_log(const QString& message, int timeout_ms = 20000) const;
     int count_log(const QString& message) const;
 
-    // The simulated device's folder and what it has recorded.
+    // The simulator's folder, one device's state and files, and what the simulator has recorded.
     QString device_dir() const;
     void configure_device(const QByteArray& config_json) const;
-    nlohmann::json device_state() const;
+    nlohmann::json device_state(const QString& key = QString::fromLatin1(kSimDeviceKey)) const;
+    void set_device_state(const nlohmann::json& state, const QString& key = QString::fromLatin1(kSimDeviceKey)) const;
+    // A path on a device (relative paths start at its /) as a file of the test machine.
+    QString device_file(const QString& device_path, const QString& key = QString::fromLatin1(kSimDeviceKey)) const;
     QList<nlohmann::json> device_log() const;
-    void set_device_state(const nlohmann::json& state) const;
 
     static void write_settings(const QString& path, const QString& server, const QString& dir,
                                const QString& key = {});

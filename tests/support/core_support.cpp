@@ -3,6 +3,7 @@
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QUrl>
 
 #include <mutex>
 
@@ -54,6 +55,10 @@ QStringList LogRecorder::lines() const {
 void LogRecorder::clear() {
     std::lock_guard lock(shared_->mutex);
     shared_->lines.clear();
+}
+
+QString sim_device_folder(const QString& state_dir, const QString& key) {
+    return QDir(state_dir).filePath(QStringLiteral("devices/") + QString::fromLatin1(QUrl::toPercentEncoding(key)));
 }
 
 QByteArray sha256_of_file(const QString& path) {

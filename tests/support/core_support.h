@@ -44,6 +44,10 @@ private:
 
 QByteArray sha256_of_file(const QString& path);
 
+// The simulated device's default key, and where the simulator keeps a device's state and files.
+inline constexpr const char* kSimDeviceKey = "FMR0223C13000649";
+QString sim_device_folder(const QString& state_dir, const QString& key = QString::fromLatin1(kSimDeviceKey));
+
 }  // namespace quillfern::test
 
 #include <QtCore/QProcess>

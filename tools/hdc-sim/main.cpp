@@ -1,19 +1,29 @@
-// hdc-sim: a simulated HarmonyOS device behind the hdc command line, for the tests and the demo.
+// hdc-sim: simulated HarmonyOS devices behind the hdc command line, for the tests and the demo.
 //
-// It answers the invocations the program makes with the real tool's texts (exit status 0 even
-// on failure, CR LF on hdc's own messages, LF on device output). Device-shell commands are joined
-// and unwrapped as hdc and the device do, then split into words by a POSIX parser of its own: it
-// never runs a shell, and shell syntax left unquoted ($, `, ;, |, &, <, >, newline; $ and ` also
-// inside double quotes) is refused and recorded as an injection.
+// It answers the invocations the program makes with the real tool's texts and quirks: exit
+// status 0 even on failure, CR LF on hdc's own messages and LF on device output and device keys,
+// `file send` that never makes folders, relative device paths taken from the device's /, and
+// `-t KEY` required as soon as more than one device is attached. Device-shell commands are joined
+// and unwrapped as hdc and the device do, then run by a small shell of its own: simple commands
+// joined by `;`, `&&` and `||`, with the words split and unquoted by POSIX rules. It never runs a
+// real shell; other shell syntax left unquoted ($, `, |, &, <, >, (, ), newline; $ and ` also inside
+// double quotes) is refused and recorded as an injection.
 //
-// The device lives in a folder: $HDC_SIM_STATE, else hdc-sim-state/ beside this program.
-//   config.json  {"devices": [...], "unauthorized": false, "udid": "...",
-//                 "hang": ["install", ...], "fail": {"start": "error: ...", ...}}
-//   state.json   installed bundles and their starts (kept by the simulator)
-//   files/       what `file send` delivered, under its remote path
-//   log.jsonl    one line per invocation
-// Step names for hang/fail: version, list, udid, force-stop, uninstall, rm, send, install, start,
-// dump, dump-a.
+// Everything lives in a folder: $HDC_SIM_STATE, else hdc-sim-state/ beside this program.
+//   config.json   {"devices": ["KEY", {"key": "KEY2", "state": "Connected" | "Offline" | "Unauthorized",
+//                                      "connection": "USB" | "TCP", "name": "...", "udid": "...",
+//                                      <switches>}],
+//                  "server": "HOST:PORT",   when set, every call must carry `-s HOST:PORT`
+//                  <switches>}              top-level switches apply to every device
+//   switches:     "udid": "...", "unauthorized": true, "hang": ["install", ...],
+//                 "fail": {"start": "error: ...", ...}  (the step prints this instead),
+//                 "drop_during_send": N     the next N `file send`s lose the device half-way,
+//                 "latency_ms": N           every call on the device takes this long
+//   devices/<key>/state.json   installed bundles and their starts, what was sent, drops so far
+//   devices/<key>/files/       the device's file system from /; data/local/tmp exists from the start
+//   log.jsonl                  one line per invocation
+// Step names for hang/fail: version, list, udid, force-stop, uninstall, rm, mkdir, send, install,
+// start, dump, dump-a.
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
@@ -21,10 +31,12 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QLockFile>
 #include <QtCore/QThread>
+#include <QtCore/QUrl>
 #include <nlohmann/json.hpp>
 #include <zip.h>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <unistd.h>
 
@@ -35,7 +47,8 @@ namespace {
 QString g_state_dir;
 QLockFile* g_lock = nullptr;
 
-QString state_path(const QString& name) { return QDir(g_state_dir).filePath(name); }
+const char* const kDefaultKey = "FMR0223C13000649";
+const char* const kDefaultUdid = "6A1F3B2C9D8E7F60514233241506F7E8A9B0C1D2E3F405162738495A6B7C8D9E";
 
 json read_json(const QString& path, json fallback) {
     QFile f(path);
@@ -50,33 +63,74 @@ void write_json(const QString& path, const json& value) {
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(QByteArray::fromStdString(value.dump(2)));
 }
 
-json default_config() {
-    return json{{"devices", json::array({"FMR0223C13000649"})},
-                {"unauthorized", false},
-                {"udid", "6A1F3B2C9D8E7F60514233241506F7E8A9B0C1D2E3F405162738495A6B7C8D9E"},
-                {"hang", json::array()},
-                {"fail", json::object()}};
+QString qs(const json& value) { return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString(); }
+
+// One attached (or once attached) device: its settings merged over the top-level ones.
+struct Device {
+    QString key;
+    QString state = QStringLiteral("Connected");
+    QString connection = QStringLiteral("USB");
+    QString name = QStringLiteral("localhost");
+    json config;  // switches: udid, fail, hang, drop_during_send, latency_ms
+
+    QString folder() const {
+        return QDir(g_state_dir).filePath(QStringLiteral("devices/") + QString::fromLatin1(QUrl::toPercentEncoding(key)));
+    }
+};
+
+std::vector<Device> read_devices(const json& config) {
+    json defaults = config;
+    defaults.erase("devices");
+    defaults.erase("server");
+    const json list = config.contains("devices") ? config["devices"] : json::array({kDefaultKey});
+    std::vector<Device> devices;
+    for (const json& entry : list) {
+        Device d;
+        d.config = defaults;
+        if (entry.is_string()) {
+            d.key = qs(entry);
+        } else if (entry.is_object()) {
+            d.key = qs(entry.value("key", json()));
+            for (auto& [k, v] : entry.items()) d.config[k] = v;
+            if (entry.contains("state")) d.state = qs(entry["state"]);
+            if (entry.contains("connection")) d.connection = qs(entry["connection"]);
+            if (entry.contains("name")) d.name = qs(entry["name"]);
+        }
+        if (d.config.value("unauthorized", false) && !(entry.is_object() && entry.contains("state"))) {
+            d.state = QStringLiteral("Unauthorized");
+        }
+        if (!d.key.isEmpty()) devices.push_back(d);
+    }
+    return devices;
 }
 
 struct Sim {
-    json config;
-    json state;
     json record = json::object();
     QString out;  // standard output
     QString err;  // standard error
 
     void hdc_message(const QString& text) { out += text + QStringLiteral("\r\n"); }
     void device_output(const QString& text) { out += text; }
+};
+
+// The device's side of one invocation: its switches and its persistent state.
+struct DeviceSession {
+    Device device;
+    json state;
+    std::unique_ptr<QLockFile> lock;
+
     bool hangs(const char* step) const {
-        for (const auto& s : config["hang"]) {
+        for (const auto& s : device.config.value("hang", json::array())) {
             if (s == step) return true;
         }
         return false;
     }
     std::optional<QString> forced_failure(const char* step) const {
-        if (config["fail"].contains(step)) return QString::fromStdString(config["fail"][step].get<std::string>());
+        const json fail = device.config.value("fail", json::object());
+        if (fail.contains(step)) return qs(fail[step]);
         return std::nullopt;
     }
+    QString files_root() const { return QDir(device.folder()).filePath(QStringLiteral("files")); }
 };
 
 [[noreturn]] void hang_forever() {
@@ -90,62 +144,30 @@ struct Sim {
     for (;;) ::pause();
 }
 
-// hdc's joining: blanks between arguments, an argument holding a blank wrapped in "".
-QString join_shell_args(const QStringList& args) {
+// --- the device's file system --------------------------------------------------------------
+
+// A device path as its components from /: relative paths start at / (the daemon's folder), and
+// ".." never climbs above it.
+QStringList device_components(const QString& path) {
     QStringList parts;
-    for (const QString& a : args) parts.append(a.contains(u' ') ? u'"' + a + u'"' : a);
-    return parts.join(u' ');
-}
-
-// The device's unwrapping: one outer pair of double quotes, when the whole command has one.
-QString unwrap(const QString& command) {
-    if (command.size() >= 2 && command.startsWith(u'"') && command.endsWith(u'"')) return command.mid(1, command.size() - 2);
-    return command;
-}
-
-// POSIX word splitting without expansion; false when the command holds live shell syntax.
-bool split_words(const QString& command, QStringList& words) {
-    QString word;
-    bool in_word = false;
-    enum { None, Single, Double } quote = None;
-    for (qsizetype i = 0; i < command.size(); ++i) {
-        const QChar c = command.at(i);
-        if (quote == Single) {
-            if (c == u'\'') quote = None;
-            else word += c;
+    for (const QString& part : path.split(u'/', Qt::SkipEmptyParts)) {
+        if (part == u".") continue;
+        if (part == u"..") {
+            if (!parts.isEmpty()) parts.removeLast();
             continue;
         }
-        if (quote == Double) {
-            if (c == u'"') {
-                quote = None;
-            } else if (c == u'$' || c == u'`') {
-                return false;
-            } else if (c == u'\\' && i + 1 < command.size() && QStringLiteral("$`\"\\\n").contains(command.at(i + 1))) {
-                word += command.at(++i);
-            } else {
-                word += c;
-            }
-            continue;
-        }
-        if (c == u' ' || c == u'\t') {
-            if (in_word) words.append(word);
-            word.clear();
-            in_word = false;
-            continue;
-        }
-        if (QStringLiteral("$`;|&<>\n()").contains(c)) return false;
-        in_word = true;
-        if (c == u'\'') quote = Single;
-        else if (c == u'"') quote = Double;
-        else if (c == u'\\' && i + 1 < command.size()) word += command.at(++i);
-        else word += c;
+        parts.append(part);
     }
-    if (quote != None) return false;
-    if (in_word) words.append(word);
-    return true;
+    return parts;
 }
 
-QString device_file(const QString& remote) { return QDir(state_path(QStringLiteral("files"))).filePath(QDir::cleanPath(remote)); }
+QString host_path(const DeviceSession& session, const QString& device_path) {
+    QString path = session.files_root();
+    for (const QString& part : device_components(device_path)) path += u'/' + part;
+    return path;
+}
+
+// --- packages ------------------------------------------------------------------------------
 
 struct Package {
     bool ok = false;
@@ -156,10 +178,11 @@ struct Package {
 
 Package read_package(const QString& path) {
     Package p;
+    const QString parse_failed = QStringLiteral("code:9568269\nerror: install parse profile bundle failed.");
     int code = 0;
     zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
     if (!archive) {
-        p.error = QStringLiteral("code:9568269\nerror: install parse profile bundle failed.");
+        p.error = parse_failed;
         return p;
     }
     auto read_entry = [archive](const char* name) -> std::optional<QByteArray> {
@@ -178,12 +201,12 @@ Package read_package(const QString& path) {
     const auto signature = read_entry("META-INF/signature.txt");
     zip_close(archive);
     if (!module) {
-        p.error = QStringLiteral("code:9568269\nerror: install parse profile bundle failed.");
+        p.error = parse_failed;
         return p;
     }
     p.module = json::parse(module->constBegin(), module->constEnd(), nullptr, false);
     if (p.module.is_discarded() || !p.module.is_object()) {
-        p.error = QStringLiteral("code:9568269\nerror: install parse profile bundle failed.");
+        p.error = parse_failed;
         return p;
     }
     if (!signature) {
@@ -198,8 +221,103 @@ Package read_package(const QString& path) {
 const QStringList kSystemBundles = {QStringLiteral("com.ohos.settings"), QStringLiteral("com.ohos.launcher"),
                                     QStringLiteral("com.ohos.systemui"), QStringLiteral("com.huawei.hmos.browser")};
 
-void run_device_command(Sim& sim, const QStringList& words) {
-    json& installed = sim.state["installed"];
+// --- the device shell ------------------------------------------------------------------------
+
+// hdc's joining: blanks between arguments, an argument holding a blank wrapped in "".
+QString join_shell_args(const QStringList& args) {
+    QStringList parts;
+    for (const QString& a : args) parts.append(a.contains(u' ') ? u'"' + a + u'"' : a);
+    return parts.join(u' ');
+}
+
+// The device's unwrapping: one outer pair of double quotes, when the whole command has one.
+QString unwrap(const QString& command) {
+    if (command.size() >= 2 && command.startsWith(u'"') && command.endsWith(u'"')) return command.mid(1, command.size() - 2);
+    return command;
+}
+
+// A list of simple commands and the operator that follows each (";", "&&", "||", or "" last).
+struct CommandList {
+    QList<QStringList> commands;
+    QStringList operators;
+};
+
+// POSIX word splitting without expansion; nothing when the command holds live shell syntax
+// beyond the list operators.
+std::optional<CommandList> parse_command_list(const QString& command) {
+    CommandList list;
+    QStringList words;
+    QString word;
+    bool in_word = false;
+    enum { None, Single, Double } quote = None;
+    auto end_word = [&] {
+        if (in_word) words.append(word);
+        word.clear();
+        in_word = false;
+    };
+    auto end_command = [&](const QString& op) {
+        end_word();
+        if (words.isEmpty()) return false;
+        list.commands.append(words);
+        list.operators.append(op);
+        words.clear();
+        return true;
+    };
+    for (qsizetype i = 0; i < command.size(); ++i) {
+        const QChar c = command.at(i);
+        if (quote == Single) {
+            if (c == u'\'') quote = None;
+            else word += c;
+            continue;
+        }
+        if (quote == Double) {
+            if (c == u'"') {
+                quote = None;
+            } else if (c == u'$' || c == u'`') {
+                return std::nullopt;
+            } else if (c == u'\\' && i + 1 < command.size() && QStringLiteral("$`\"\\\n").contains(command.at(i + 1))) {
+                word += command.at(++i);
+            } else {
+                word += c;
+            }
+            continue;
+        }
+        if (c == u' ' || c == u'\t') {
+            end_word();
+            continue;
+        }
+        const QString rest = command.mid(i, 2);
+        if (c == u';') {
+            if (!end_command(QStringLiteral(";"))) return std::nullopt;
+            continue;
+        }
+        if (rest == u"&&" || rest == u"||") {
+            if (!end_command(rest)) return std::nullopt;
+            ++i;
+            continue;
+        }
+        if (QStringLiteral("$`|&<>\n()").contains(c)) return std::nullopt;
+        in_word = true;
+        if (c == u'\'') quote = Single;
+        else if (c == u'"') quote = Double;
+        else if (c == u'\\' && i + 1 < command.size()) word += command.at(++i);
+        else word += c;
+    }
+    if (quote != None) return std::nullopt;
+    end_word();
+    if (!words.isEmpty()) {
+        list.commands.append(words);
+        list.operators.append(QString());
+    } else if (!list.operators.isEmpty() && list.operators.constLast() != u";") {
+        return std::nullopt;  // "a &&" with nothing after it
+    }
+    if (list.commands.isEmpty()) return std::nullopt;
+    return list;
+}
+
+// Runs one simple command; the result is its exit status. bm and aa exit 0 even on failure.
+int run_simple_command(Sim& sim, DeviceSession& session, const QStringList& words) {
+    json& installed = session.state["installed"];
     auto is = [&](std::initializer_list<const char*> head) {
         if (words.size() < static_cast<qsizetype>(head.size())) return false;
         int i = 0;
@@ -208,48 +326,121 @@ void run_device_command(Sim& sim, const QStringList& words) {
         }
         return true;
     };
-    auto fail_or = [&](const char* step) {
-        if (sim.hangs(step)) hang_forever();
-        if (auto forced = sim.forced_failure(step)) {
-            sim.device_output(*forced + u'\n');
+    auto forced = [&](const char* step) {
+        if (session.hangs(step)) hang_forever();
+        if (auto text = session.forced_failure(step)) {
+            sim.device_output(*text + u'\n');
             return true;
         }
         return false;
     };
+    const QString program = words.value(0);
+    if (program == u"echo") {
+        sim.device_output(words.mid(1).join(u' ') + u'\n');
+        return 0;
+    }
+    if (program == u"[" || program == u"test") {
+        QStringList args = words.mid(1);
+        if (program == u"[") {
+            if (args.isEmpty() || args.constLast() != u"]") {
+                sim.device_output(QStringLiteral("sh: [: missing ]\n"));
+                return 2;
+            }
+            args.removeLast();
+        }
+        bool negate = false;
+        if (!args.isEmpty() && args.constFirst() == u"!") {
+            negate = true;
+            args.removeFirst();
+        }
+        if (args.size() != 2) return 2;
+        const QFileInfo info(host_path(session, args[1]));
+        bool result = false;
+        if (args[0] == u"-d") result = info.isDir();
+        else if (args[0] == u"-f") result = info.isFile();
+        else if (args[0] == u"-e") result = info.exists();
+        else return 2;
+        return result != negate ? 0 : 1;
+    }
+    if (program == u"mkdir") {
+        if (forced("mkdir")) return 1;
+        const bool parents = words.value(1) == u"-p";
+        int status = 0;
+        for (const QString& target : words.mid(parents ? 2 : 1)) {
+            QString path = session.files_root();
+            const QStringList parts = device_components(target);
+            for (qsizetype i = 0; i < parts.size(); ++i) {
+                path += u'/' + parts[i];
+                const QFileInfo info(path);
+                const bool last = i + 1 == parts.size();
+                if (info.isDir()) {
+                    if (last && !parents) {
+                        sim.device_output(QStringLiteral("mkdir: '%1': File exists\n").arg(target));
+                        status = 1;
+                    }
+                    continue;
+                }
+                if (info.exists()) {
+                    sim.device_output(QStringLiteral("mkdir: '%1': %2\n").arg(target, last ? QStringLiteral("File exists") : QStringLiteral("Not a directory")));
+                    status = 1;
+                    break;
+                }
+                if (!last && !parents) {
+                    sim.device_output(QStringLiteral("mkdir: '%1': No such file or directory\n").arg(target));
+                    status = 1;
+                    break;
+                }
+                QDir().mkdir(path);
+            }
+        }
+        return status;
+    }
+    if (is({"rm", "-f"})) {
+        if (forced("rm")) return 1;
+        int status = 0;
+        for (qsizetype i = 2; i < words.size(); ++i) {
+            const QFileInfo info(host_path(session, words[i]));
+            if (info.isDir()) {
+                sim.device_output(QStringLiteral("rm: %1: Is a directory\n").arg(words[i]));
+                status = 1;
+            } else if (info.exists()) {
+                QFile::remove(info.filePath());
+            }
+        }
+        return status;
+    }
     if (is({"bm", "get", "--udid"})) {
-        if (fail_or("udid")) return;
-        sim.device_output(QStringLiteral("udid of current device is :\n%1\n").arg(QString::fromStdString(sim.config["udid"].get<std::string>())));
+        if (forced("udid")) return 0;
+        sim.device_output(QStringLiteral("udid of current device is :\n%1\n").arg(qs(session.device.config.value("udid", json(kDefaultUdid)))));
     } else if (is({"aa", "force-stop"}) && words.size() == 3) {
-        if (fail_or("force-stop")) return;
+        if (forced("force-stop")) return 0;
         if (installed.contains(words[2].toStdString())) {
             sim.device_output(QStringLiteral("force stop process successfully.\n"));
         } else {
             sim.device_output(QStringLiteral("error: failed to force stop process.\nError Code:10106401  Error Message:kill process failed\n"));
         }
     } else if (is({"bm", "uninstall", "-n"}) && words.size() == 4) {
-        if (fail_or("uninstall")) return;
+        if (forced("uninstall")) return 0;
         if (installed.erase(words[3].toStdString()) > 0) {
             sim.device_output(QStringLiteral("uninstall bundle successfully.\n"));
         } else {
             sim.device_output(QStringLiteral("error: failed to uninstall bundle.\ncode:9568386\nerror: uninstall missing installed bundle.\n"));
         }
-    } else if (is({"rm", "-f"})) {
-        if (fail_or("rm")) return;
-        for (qsizetype i = 2; i < words.size(); ++i) QFile::remove(device_file(words[i]));
     } else if (is({"bm", "install"})) {
-        if (fail_or("install")) return;
+        if (forced("install")) return 0;
         QStringList paths;
         for (qsizetype i = 2; i + 1 < words.size(); i += 2) {
             if (words[i] == u"-p") paths.append(words[i + 1]);
         }
         auto refuse = [&](const QString& why) {
             sim.device_output(QStringLiteral("error: failed to install bundle.\n%1\n").arg(why));
+            return 0;
         };
         std::optional<Package> hap;
         std::optional<Package> hsp;
         for (const QString& remote : paths) {
-            const QString local = device_file(remote);
-            if (!QFileInfo::exists(local)) return refuse(QStringLiteral("code:9568269\nerror: install file path invalid."));
+            const QString local = host_path(session, remote);
+            if (!QFileInfo(local).isFile()) return refuse(QStringLiteral("code:9568269\nerror: install file path invalid."));
             Package p = read_package(local);
             if (!p.ok) return refuse(p.error);
             const std::string type = p.module["module"].value("type", "");
@@ -275,7 +466,7 @@ void run_device_command(Sim& sim, const QStringList& words) {
                                  {"starts", starts}};
         sim.device_output(QStringLiteral("install bundle successfully.\n"));
     } else if (is({"aa", "start", "-a"}) && words.size() == 8 && words[4] == u"-b" && words[6] == u"-m") {
-        if (fail_or("start")) return;
+        if (forced("start")) return 0;
         const std::string bundle = words[5].toStdString();
         if (installed.contains(bundle) && installed[bundle]["mainElement"] == words[3].toStdString()) {
             installed[bundle]["starts"] = installed[bundle].value("starts", 0) + 1;
@@ -284,11 +475,11 @@ void run_device_command(Sim& sim, const QStringList& words) {
             sim.device_output(QStringLiteral("error: failed to start ability.\nError Code:10104001  Error Message:The specified ability does not exist\n"));
         }
     } else if (is({"bm", "dump", "-n"}) && words.size() == 4) {
-        if (fail_or("dump")) return;
+        if (forced("dump")) return 0;
         const std::string bundle = words[3].toStdString();
         if (!installed.contains(bundle)) {
             sim.device_output(QStringLiteral("error: failed to get information and the parameters may be wrong.\n"));
-            return;
+            return 0;
         }
         const json& b = installed[bundle];
         json info = {{"name", bundle}, {"versionCode", b["versionCode"]}, {"versionName", b["versionName"]},
@@ -296,84 +487,189 @@ void run_device_command(Sim& sim, const QStringList& words) {
                      {"applicationInfo", {{"bundleName", bundle}, {"debug", true}}}};
         sim.device_output(QString::fromStdString(bundle) + QStringLiteral(":\n") + QString::fromStdString(info.dump(4)) + u'\n');
     } else if (is({"bm", "dump", "-a"})) {
-        if (fail_or("dump-a")) return;
+        if (forced("dump-a")) return 0;
         QString listing = QStringLiteral("ID: 100:\n");
         for (const QString& b : kSystemBundles) listing += u'\t' + b + u'\n';
         for (auto it = installed.begin(); it != installed.end(); ++it) listing += u'\t' + QString::fromStdString(it.key()) + u'\n';
         sim.device_output(listing);
     } else {
-        sim.device_output(QStringLiteral("/bin/sh: %1: not found\n").arg(words.value(0)));
+        sim.device_output(QStringLiteral("/bin/sh: %1: not found\n").arg(program));
+        return 127;
+    }
+    return 0;
+}
+
+void run_shell(Sim& sim, DeviceSession& session, const QStringList& args) {
+    const QString command = unwrap(join_shell_args(args));
+    sim.record["device_command"] = command.toStdString();
+    const std::optional<CommandList> list = parse_command_list(command);
+    if (!list) {
+        sim.record["injected"] = true;
+        session.state["injections"].push_back(command.toStdString());
+        return sim.device_output(QStringLiteral("[Fail]hdc-sim: refused unquoted shell syntax in: %1\n").arg(command));
+    }
+    json all = json::array();
+    for (const QStringList& words : list->commands) {
+        json w = json::array();
+        for (const QString& word : words) w.push_back(word.toStdString());
+        all.push_back(w);
+    }
+    sim.record["words"] = all[0];
+    if (all.size() > 1) sim.record["commands"] = all;
+    int status = 0;
+    QString previous;
+    for (qsizetype i = 0; i < list->commands.size(); ++i) {
+        const bool run = i == 0 || previous == u";" || (previous == u"&&" && status == 0) || (previous == u"||" && status != 0);
+        if (run) status = run_simple_command(sim, session, list->commands[i]);
+        previous = list->operators[i];
     }
 }
 
-void run(Sim& sim, QStringList args) {
+void run_file_send(Sim& sim, DeviceSession& session, const QStringList& args) {
+    if (args.size() != 4 || args[1] != u"send") return sim.hdc_message(QStringLiteral("[Fail]There is no remote path"));
+    if (session.hangs("send")) hang_forever();
+    if (auto forced = session.forced_failure("send")) return sim.hdc_message(*forced);
+    const QString local = args[2];
+    const QString remote = args[3];
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    QFile source(local);
+    if (!QFileInfo(local).isFile() || !source.open(QIODevice::ReadOnly)) {
+        const QString shown = QFileInfo(local).absoluteFilePath();
+        sim.hdc_message(QStringLiteral("[Fail]Error opening file: no such file or directory, path:%1").arg(shown));
+        return sim.device_output(QStringLiteral("[F][%1] open path:%2 failed\n").arg(stamp, shown));
+    }
+    const QString name = QFileInfo(local).fileName();
+    // Never makes folders: an existing folder gets the file under its own name; any other path
+    // is the file's own name, and one ending in "/" cannot be opened.
+    QString target = host_path(session, remote);
+    if (QFileInfo(target).isDir()) {
+        target += u'/' + name;
+    } else if (remote.endsWith(u'/')) {
+        return sim.hdc_message(QStringLiteral("[Fail]Error opening file: no such file or directory, path:%1/%2")
+                                   .arg(remote.left(remote.size() - 1), name));
+    } else if (!QFileInfo(QFileInfo(target).absolutePath()).isDir()) {
+        return sim.hdc_message(QStringLiteral("[Fail]Error opening file: no such file or directory, path:%1").arg(remote));
+    }
+    const QByteArray bytes = source.readAll();
+    QFile destination(target);
+    if (QFileInfo(target).isDir() || !destination.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return sim.hdc_message(QStringLiteral("[Fail]Error opening file: is a directory, path:%1").arg(remote));
+    }
+    sim.record["sent"] = json{{"local", local.toStdString()}, {"remote", remote.toStdString()}};
+    const int drops = session.state.value("drops", 0);
+    if (drops < session.device.config.value("drop_during_send", 0)) {
+        // The device goes away half-way: part of the file stays, and the client says only this.
+        destination.write(bytes.left(bytes.size() / 2));
+        session.state["drops"] = drops + 1;
+        sim.record["dropped"] = true;
+        return sim.device_output(QStringLiteral("[F][%1] SendWithCmd hChannel nullptr channelId:%2\n").arg(stamp).arg(3000 + drops));
+    }
+    destination.write(bytes);
+    session.state["sent"].push_back(json{{"name", name.toStdString()}, {"remote", remote.toStdString()}});
+    sim.hdc_message(QStringLiteral("FileTransfer finish, Size:%1, File count = 1, time:12ms rate:%2kB/s")
+                        .arg(bytes.size())
+                        .arg(bytes.size() / 12));
+}
+
+// --- one invocation ------------------------------------------------------------------------
+
+std::unique_ptr<DeviceSession> open_session(const Device& device) {
+    auto session = std::make_unique<DeviceSession>();
+    session->device = device;
+    QDir().mkpath(device.folder());
+    // One invocation at a time changes a device; devices run side by side.
+    session->lock = std::make_unique<QLockFile>(QDir(device.folder()).filePath(QStringLiteral(".lock")));
+    session->lock->setStaleLockTime(0);
+    if (!session->lock->tryLock(60000)) return nullptr;
+    g_lock = session->lock.get();
+    // A device starts like a real one: data/local/tmp exists, nothing below it.
+    QDir().mkpath(QDir(session->files_root()).filePath(QStringLiteral("data/local/tmp")));
+    session->state = read_json(QDir(device.folder()).filePath(QStringLiteral("state.json")), json::object());
+    if (!session->state.contains("installed")) session->state["installed"] = json::object();
+    return session;
+}
+
+void close_session(DeviceSession& session) {
+    write_json(QDir(session.device.folder()).filePath(QStringLiteral("state.json")), session.state);
+    session.lock->unlock();
+    g_lock = nullptr;
+}
+
+void list_targets(Sim& sim, const std::vector<Device>& devices, bool verbose, const json& config) {
+    for (const auto& s : config.value("hang", json::array())) {
+        if (s == "list") hang_forever();
+    }
+    QString listing;
+    for (const Device& d : devices) {
+        if (verbose) {
+            listing += QStringLiteral("%1\t\t%2\t%3\t%4\thdc\n").arg(d.key, d.connection, d.state, d.name);
+        } else if (d.state == u"Unauthorized") {
+            listing += d.key + QStringLiteral("\tUnauthorized\n");
+        } else if (d.state == u"Connected") {
+            listing += d.key + u'\n';
+        }
+    }
+    if (listing.isEmpty()) return sim.hdc_message(QStringLiteral("[Empty]"));
+    sim.device_output(listing);
+}
+
+void run(Sim& sim, const json& config, QStringList args) {
     QString target;
-    if (args.size() >= 2 && args[0] == u"-t") {
-        target = args[1];
+    QString server;
+    while (args.size() >= 2 && (args[0] == u"-t" || args[0] == u"-s")) {
+        (args[0] == u"-t" ? target : server) = args[1];
         args = args.mid(2);
+    }
+    if (!target.isEmpty()) sim.record["target"] = target.toStdString();
+    if (config.contains("server") && server != qs(config["server"])) {
+        sim.err += QStringLiteral("Connect server failed\n");
+        return;
     }
     if (args.isEmpty()) return sim.hdc_message(QStringLiteral("[Fail]Unknown command"));
     if (args[0] == u"--version" || args[0] == u"-v" || args[0] == u"version") {
-        if (sim.hangs("version")) hang_forever();
+        for (const auto& s : config.value("hang", json::array())) {
+            if (s == "version") hang_forever();
+        }
         return sim.hdc_message(QStringLiteral("Ver: 3.2.0f"));
     }
-    const json& devices = sim.config["devices"];
-    const bool unauthorized = sim.config.value("unauthorized", false);
+    const std::vector<Device> devices = read_devices(config);
     if (args.size() >= 2 && args[0] == u"list" && args[1] == u"targets") {
-        if (sim.hangs("list")) hang_forever();
-        if (devices.empty()) return sim.hdc_message(QStringLiteral("[Empty]"));
-        for (const auto& d : devices) {
-            const QString key = QString::fromStdString(d.get<std::string>());
-            sim.hdc_message(unauthorized ? key + QStringLiteral("\tUnauthorized") : key);
-        }
-        return;
+        return list_targets(sim, devices, args.size() >= 3 && args[2] == u"-v", config);
     }
     if (args[0] != u"shell" && args[0] != u"file") return sim.hdc_message(QStringLiteral("[Fail]Unknown command: %1").arg(args[0]));
+
+    const Device* device = nullptr;
     if (!target.isEmpty()) {
-        bool known = false;
-        for (const auto& d : devices) known = known || d == target.toStdString();
-        if (!known) return sim.hdc_message(QStringLiteral("[Fail]Not match target founded, check connect-key please"));
-    } else if (devices.size() != 1) {
-        return sim.hdc_message(QStringLiteral("[Fail]ExecuteCommand need connect-key? please confirm a device by help info"));
-    }
-    if (unauthorized) return sim.hdc_message(QStringLiteral("[Fail][E001005] Device not found or connected"));
-
-    if (args[0] == u"file") {
-        if (args.size() != 4 || args[1] != u"send") return sim.hdc_message(QStringLiteral("[Fail]There is no remote path"));
-        if (sim.hangs("send")) hang_forever();
-        if (auto forced = sim.forced_failure("send")) return sim.hdc_message(*forced);
-        const QString local = args[2];
-        QFile source(local);
-        if (!source.open(QIODevice::ReadOnly)) {
-            return sim.hdc_message(QStringLiteral("[Fail]Error opening file: no such file or directory, path:%1").arg(local));
+        for (const Device& d : devices) {
+            if (d.key == target) device = &d;
         }
-        const QString remote_dir = device_file(args[3]);
-        QDir().mkpath(remote_dir);
-        const QString copy = QDir(remote_dir).filePath(QFileInfo(local).fileName());
-        QFile::remove(copy);
-        source.close();
-        QFile::copy(local, copy);
-        sim.record["sent"] = json{{"local", local.toStdString()}, {"remote", args[3].toStdString()}};
-        json& sent = sim.state["sent"];
-        sent.push_back(json{{"name", QFileInfo(local).fileName().toStdString()}, {"remote", args[3].toStdString()}});
-        return sim.hdc_message(QStringLiteral("FileTransfer finish, Size:%1, File count = 1, time:12ms rate:%2kB/s")
-                                   .arg(QFileInfo(local).size())
-                                   .arg(QFileInfo(local).size() / 12));
+        if (!device) return sim.hdc_message(QStringLiteral("[Fail]Not match target founded, check connect-key please"));
+    } else {
+        std::vector<const Device*> attached;
+        for (const Device& d : devices) {
+            if (d.state != u"Offline") attached.push_back(&d);
+        }
+        if (attached.size() != 1) {
+            return sim.hdc_message(QStringLiteral("[Fail]ExecuteCommand need connect-key? please confirm a device by help info"));
+        }
+        device = attached.front();
     }
+    if (device->state != u"Connected") return sim.hdc_message(QStringLiteral("[Fail][E001005] Device not found or connected"));
 
-    const QString command = unwrap(join_shell_args(args.mid(1)));
-    sim.record["device_command"] = command.toStdString();
-    QStringList words;
-    if (!split_words(command, words)) {
-        sim.record["injected"] = true;
-        json& injections = sim.state["injections"];
-        injections.push_back(command.toStdString());
-        return sim.device_output(QStringLiteral("[Fail]hdc-sim: refused unquoted shell syntax in: %1\n").arg(command));
+    const int latency = device->config.value("latency_ms", 0);
+    if (latency > 0) QThread::msleep(static_cast<unsigned long>(latency));
+    std::unique_ptr<DeviceSession> session = open_session(*device);
+    if (!session) {
+        sim.err += QStringLiteral("hdc-sim: the device state is locked\n");
+        return;
     }
-    json w = json::array();
-    for (const QString& word : words) w.push_back(word.toStdString());
-    sim.record["words"] = w;
-    run_device_command(sim, words);
+    sim.record["device"] = device->key.toStdString();
+    if (args[0] == u"file") {
+        run_file_send(sim, *session, args);
+    } else {
+        run_shell(sim, *session, args.mid(1));
+    }
+    close_session(*session);
 }
 
 }  // namespace
@@ -384,33 +680,18 @@ int main(int argc, char** argv) {
     if (g_state_dir.isEmpty()) g_state_dir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("hdc-sim-state"));
     QDir().mkpath(g_state_dir);
 
-    // One invocation at a time changes the device.
-    QLockFile lock(state_path(QStringLiteral(".lock")));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(60000)) {
-        std::fprintf(stderr, "hdc-sim: the device state is locked\n");
-        return 1;
-    }
-    Sim sim;
-    sim.config = read_json(state_path(QStringLiteral("config.json")), default_config());
-    const json defaults = default_config();
-    for (auto& [key, value] : defaults.items()) {
-        if (!sim.config.contains(key)) sim.config[key] = value;
-    }
-    sim.state = read_json(state_path(QStringLiteral("state.json")), json::object());
-    if (!sim.state.contains("installed")) sim.state["installed"] = json::object();
-
+    const json config = read_json(QDir(g_state_dir).filePath(QStringLiteral("config.json")), json::object());
     const QStringList args = QCoreApplication::arguments().mid(1);
+    Sim sim;
     json args_json = json::array();
     for (const QString& a : args) args_json.push_back(a.toStdString());
     sim.record["args"] = args_json;
-    g_lock = &lock;
-    run(sim, args);
-    write_json(state_path(QStringLiteral("state.json")), sim.state);
+    run(sim, config.is_object() ? config : json::object(), args);
+
     sim.record["stdout"] = sim.out.toStdString();
-    QFile log(state_path(QStringLiteral("log.jsonl")));
-    if (log.open(QIODevice::Append)) log.write(QByteArray::fromStdString(sim.record.dump()) + '\n');
-    lock.unlock();
+    QFile log(QDir(g_state_dir).filePath(QStringLiteral("log.jsonl")));
+    // One write per record: invocations on other devices append at the same time.
+    if (log.open(QIODevice::Append | QIODevice::Unbuffered)) log.write(QByteArray::fromStdString(sim.record.dump()) + '\n');
 
     const QByteArray out = sim.out.toUtf8();
     std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
