@@ -1,6 +1,7 @@
 // The hdc runner, quoting, the error explainer and detection, with real child processes: a fake
 // child for exact outputs and the device simulator for hdc's own behaviour.
 #include "core_support.h"
+#include "device/device_list.h"
 #include "device/hdc_detect.h"
 #include "device/hdc_error.h"
 #include "device/hdc_runner.h"
@@ -157,22 +158,43 @@ private Q_SLOTS:
         QCOMPARE(received.value(6), QString());  // the empty argument too
     }
 
-    void device_check_data() {
-        QTest::addColumn<bool>("success");
+    // Real listings: `list targets -v` with USB and TCP devices, devices that cannot be used, the
+    // plain form of older clients, and hdc's own lines, which name no device.
+    void device_listings_data() {
         QTest::addColumn<QString>("output");
-        QTest::addColumn<bool>("connected");
-        QTest::newRow("a key") << true << "FMR0223C13000649\n" << true;
-        QTest::newRow("two keys") << true << "A\nB\n" << true;
-        QTest::newRow("empty marker") << true << "[Empty]\n" << false;
-        QTest::newRow("blank") << true << " \n\n" << false;
-        QTest::newRow("failed run") << false << "FMR\n" << false;
-        QTest::newRow("any word") << true << "hello\n" << true;
+        QTest::addColumn<QStringList>("devices");  // key|connection|state
+        QTest::addColumn<QStringList>("usable");
+        QTest::newRow("USB") << "FMR0223C13000649\t\tUSB\tConnected\tlocalhost\thdc\n"
+                             << QStringList{"FMR0223C13000649|USB|Connected"} << QStringList{"FMR0223C13000649"};
+        QTest::newRow("two TCP") << "127.0.0.1:18711\t\tTCP\tConnected\tlocalhost\thdc\n127.0.0.1:18712\t\tTCP\tConnected\tlocalhost\thdc\n"
+                                 << QStringList{"127.0.0.1:18711|TCP|Connected", "127.0.0.1:18712|TCP|Connected"}
+                                 << QStringList{"127.0.0.1:18711", "127.0.0.1:18712"};
+        QTest::newRow("offline stays listed") << "127.0.0.1:18711\t\tTCP\tOffline\tlocalhost\thdc\nFMR1\t\tUSB\tConnected\tlocalhost\thdc\n"
+                                              << QStringList{"127.0.0.1:18711|TCP|Offline", "FMR1|USB|Connected"} << QStringList{"FMR1"};
+        QTest::newRow("unauthorized, verbose") << "FMR0223\t\tUSB\tUnauthorized\tlocalhost\thdc\n"
+                                               << QStringList{"FMR0223|USB|Unauthorized"} << QStringList();
+        QTest::newRow("unauthorized, plain") << "FMR0223\tUnauthorized\n" << QStringList{"FMR0223||Unauthorized"} << QStringList();
+        QTest::newRow("plain keys") << "FMR0223C13000649\nFMR0223C13000650\n"
+                                    << QStringList{"FMR0223C13000649||Connected", "FMR0223C13000650||Connected"}
+                                    << QStringList{"FMR0223C13000649", "FMR0223C13000650"};
+        QTest::newRow("a key with a blank") << "lab device 7\t\tUSB\tConnected\tlocalhost\thdc\n" << QStringList{"lab device 7|USB|Connected"}
+                                            << QStringList{"lab device 7"};
+        QTest::newRow("none") << "[Empty]\n" << QStringList() << QStringList();
+        QTest::newRow("hdc's own failure") << "[Fail]ExecuteCommand need connect-key? please confirm a device by help info\n" << QStringList()
+                                           << QStringList();
     }
-    void device_check() {
-        QFETCH(bool, success);
+    void device_listings() {
         QFETCH(QString, output);
-        QFETCH(bool, connected);
-        QCOMPARE(device_connected({success, output}), connected);
+        QFETCH(QStringList, devices);
+        QFETCH(QStringList, usable);
+        QStringList parsed;
+        QStringList parsed_usable;
+        for (const DeviceInfo& d : parse_device_list(output)) {
+            parsed.append(d.key + u'|' + d.connection + u'|' + d.state);
+            if (d.usable()) parsed_usable.append(d.key);
+        }
+        QCOMPARE(parsed, devices);
+        QCOMPARE(parsed_usable, usable);
     }
 
     void quoting_matches_the_shell_data() {
@@ -362,7 +384,10 @@ private Q_SLOTS:
         using O = Detection::Outcome;
         QTest::newRow("connected") << QByteArray("{}") << int(O::Connected) << "HDC已连接" << true << "";
         QTest::newRow("no device") << QByteArray("{\"devices\": []}") << int(O::NoDevice) << "设备未连接" << false << "";
-        QTest::newRow("unauthorized") << QByteArray("{\"unauthorized\": true}") << int(O::NoDevice) << "设备未连接" << false << "";
+        QTest::newRow("unauthorized") << QByteArray("{\"unauthorized\": true}") << int(O::Unauthorized) << "设备未授权" << false
+                                      << "⚠️ 设备未授权: FMR0223C13000649，请在设备上确认 HDC 调试授权";
+        QTest::newRow("two devices") << QByteArray("{\"devices\": [\"A\", {\"key\": \"B\", \"connection\": \"TCP\"}]}") << int(O::Connected)
+                                     << "HDC已连接 (2台设备)" << true << "";
         QTest::newRow("probe hangs") << QByteArray("{\"hang\": [\"version\"]}") << int(O::TimedOut) << "HDC连接超时" << true
                                      << "⚠️ HDC工具响应超时，但文件存在";
         QTest::newRow("device check hangs") << QByteArray("{\"hang\": [\"list\"]}") << int(O::NoDevice) << "设备未连接" << false << "⏰ 命令超时";

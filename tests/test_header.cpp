@@ -166,6 +166,10 @@ private Q_SLOTS:
 
     void a_burst_of_requests_gives_one_pass() {
         start();
+        // Start-up's own work moves widgets too: detection, then the app list and its error dialog.
+        QVERIFY(harness_->wait_for_log(QStringLiteral("🔍 检测HDC工具...")));
+        QVERIFY(harness_->dialogs().wait_for_count(1, 10000));
+        QTest::qWait(50);
         QTRY_VERIFY(!app_->header_align_pending());
         const int before = app_->header_align_passes();
         for (int i = 0; i < 20; ++i) app_->schedule_header_segment_align();

@@ -76,7 +76,7 @@ private:
         QStringList commands;
         for (const json& r : h.device_log()) {
             if (r.contains("device_command")) commands.append(QString::fromStdString(r["device_command"].get<std::string>()));
-            else if (r["args"].size() && r["args"][0] == "file") commands.append(QStringLiteral("file send ") + QString::fromStdString(r["args"][3].get<std::string>()));
+            else if (r.contains("sent")) commands.append(QStringLiteral("file send ") + QString::fromStdString(r["sent"]["remote"].get<std::string>()));
         }
         return commands;
     }

@@ -6,6 +6,7 @@
 #include "settings/settings_store.h"
 #include "common/ui_thread.h"
 #include "ui/console_view.h"
+#include "ui/device_selector.h"
 #include "ui/list_views.h"
 #include "ui/log_view.h"
 #include "ui/scroll_bar.h"
@@ -219,10 +220,19 @@ void ModernDesignInstaller::create_action_buttons(QWidget* parent) {
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
+    // Shown only while two or more devices are attached; a hidden item takes no room or spacing.
+    device_selector = new ui::DeviceSelector(*theme_, [this](const QString& key) { select_device(key); }, frame);
+    device_selector->setVisible(false);
+    layout->addWidget(device_selector);
     install_button = create_modern_button(frame, QStringLiteral("🚀 安装选中版本"), [this] { install_selected_version(); },
                                           theme_->hex(QStringLiteral("bg_success")), QStringLiteral("#0E7C4A"));
     install_button->setObjectName(QStringLiteral("install_button"));
     layout->addWidget(install_button);
+    install_all_button = create_modern_button(frame, QStringLiteral("📲 安装到全部设备"), [this] { install_selected_version_on_all_devices(); },
+                                              theme_->hex(QStringLiteral("bg_accent")), theme_->hex(QStringLiteral("hover")));
+    install_all_button->setObjectName(QStringLiteral("install_all_button"));
+    install_all_button->setVisible(false);
+    layout->addWidget(install_all_button);
     auto* row = new QWidget(frame);
     auto* row_layout = new QVBoxLayout(row);
     row_layout->setContentsMargins(0, 0, 0, 8);

@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "catalogue/catalogue_client.h"
 #include "catalogue/version_pager.h"
+#include "device/device_list.h"
 #include "device/hdc_runner.h"
 #include "install/install_job.h"
 #include "ui/dialogs.h"
@@ -31,6 +32,7 @@ class SettingsStore;
 namespace ui {
 class ConsoleView;
 class AppListView;
+class DeviceSelector;
 class FrameFlusher;
 class InstallSpinner;
 class LogoWidget;
@@ -160,9 +162,15 @@ public:
     void detect_hdc_tool();
     void show_udid_dialog(const QString& udid);
     void copy_udid(const QString& udid);
+    // The devices the last detection listed, and the one every device command goes to.
+    const DeviceList& devices() const { return device_list_; }
+    QString selected_device() const { return selected_device_; }
+    void select_device(const QString& key);
 
     // --- install ---------------------------------------------------------------------------
     void install_selected_version();
+    // The same version on every usable device at once, with one summary at the end.
+    void install_selected_version_on_all_devices();
     bool install_running() const { return install_running_; }
     // The job's view of the program from a worker thread: lines and dialogs handed over in order.
     JobUi worker_ui();
@@ -187,13 +195,16 @@ public:
     QString server_base_url;
     QString download_dir;
     QString api_key;
+    QString hdc_server;  // host:port of the hdc server with the devices; empty: the local one
 
     // --- widgets ---------------------------------------------------------------------------
     QPointer<QWidget> main_frame;
     QPointer<QFrame> control_panel_frame;
     QPointer<ui::TextArea> app_info_text;
     QPointer<QPushButton> install_button;
+    QPointer<QPushButton> install_all_button;
     QPointer<QPushButton> uninstall_button;
+    QPointer<ui::DeviceSelector> device_selector;
     QPointer<ui::LogView> log_text;
     QPointer<QLabel> status_info;
     QPointer<QLabel> time_label;
@@ -243,6 +254,13 @@ private:
     };
     std::optional<AppRef> current_app_ref_;
     bool install_running_ = false;
+    DeviceList device_list_;
+    QString selected_device_;
+    void apply_devices(const DeviceList& list);
+    // The selected version's page entry, or nothing after telling the user why not.
+    std::optional<json> version_to_install();
+    InstallContext install_context();
+    void start_install_job(std::function<void(const InstallContext&)> job);
     quint64 apps_generation_ = 0;
     void apply_app_list(const CatalogueResult& result);
     void apply_versions_page(quint64 run, std::optional<AppRef> app, bool select_first, const VersionsPageResult& result);

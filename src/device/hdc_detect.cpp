@@ -43,11 +43,57 @@ QString machine_name() {
 #endif
 }
 
-VersionProbe probe_hdc_version(const QString& path, int timeout_ms) {
+DetectionInput DetectionInput::from_environment(const QString& resource_dir, bool packaged) {
+    DetectionInput input;
+    input.resource_dir = resource_dir;
+    input.packaged = packaged;
+    input.system = system_name();
+    input.machine = machine_name();
+    input.path_env = qEnvironmentVariable("PATH");
+    for (const char* name : {"OHOS_SDK_HOME", "DEVECO_SDK_HOME"}) {
+        const QString home = qEnvironmentVariable(name);
+        if (!home.isEmpty()) input.sdk_homes.append(home);
+    }
+    return input;
+}
+
+std::optional<FoundHdc> find_installed_hdc(const QString& path_env, const QStringList& sdk_homes) {
+#ifdef Q_OS_WIN
+    const QString file = QStringLiteral("hdc.exe");
+#else
+    const QString file = QStringLiteral("hdc");
+#endif
+    auto usable = [](const QString& candidate) {
+        const QFileInfo info(candidate);
+        return info.isFile() && info.isExecutable();
+    };
+    for (const QString& dir : path_env.split(QDir::listSeparator(), Qt::SkipEmptyParts)) {
+        const QString candidate = QDir(dir).filePath(file);
+        if (usable(candidate)) return FoundHdc{QDir::cleanPath(candidate), QStringLiteral("PATH")};
+    }
+    // An SDK holds toolchains/ at its top, or under one folder per API level or edition
+    // (…/12/toolchains, …/default/openharmony/toolchains); the newest name first.
+    for (const QString& home : sdk_homes) {
+        QStringList candidates{QDir(home).filePath(QStringLiteral("toolchains/") + file)};
+        QStringList levels = QDir(home).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed);
+        for (const QString& level : levels) {
+            candidates.append(QDir(home).filePath(level + QStringLiteral("/toolchains/") + file));
+            candidates.append(QDir(home).filePath(level + QStringLiteral("/openharmony/toolchains/") + file));
+        }
+        for (const QString& candidate : candidates) {
+            if (usable(candidate)) return FoundHdc{QDir::cleanPath(candidate), home};
+        }
+    }
+    return std::nullopt;
+}
+
+VersionProbe probe_hdc_version(const QString& path, int timeout_ms, const QString& server) {
     VersionProbe probe;
     QProcess process;
     prepare_child(process);
-    process.start(path, {QStringLiteral("--version")});
+    QStringList args;
+    if (!server.isEmpty()) args << QStringLiteral("-s") << server;
+    process.start(path, args << QStringLiteral("--version"));
     if (!process.waitForStarted(10000)) {
         probe.error = process.errorString();
         return probe;
@@ -89,6 +135,11 @@ Detection detection_view(Detection::Outcome outcome) {
             d.color_role = QStringLiteral("bg_warning");
             d.indicator = QStringLiteral("warning");
             break;
+        case Detection::Outcome::Unauthorized:
+            d.status_text = QStringLiteral("设备未授权");
+            d.color_role = QStringLiteral("bg_warning");
+            d.indicator = QStringLiteral("warning");
+            break;
         case Detection::Outcome::TimedOut:
             d.status_text = QStringLiteral("HDC连接超时");
             d.color_role = QStringLiteral("bg_warning");
@@ -118,20 +169,28 @@ Detection detect_hdc(const DetectionInput& in, const std::function<void(const QS
     const std::optional<HdcBuild> build = hdc_build_for(in.system, in.machine);
     std::optional<QString> path;
     if (build) path = QDir(QDir(in.resource_dir).filePath(build->folder)).filePath(build->file);
-    const QString shown = path ? QDir::toNativeSeparators(*path) : QStringLiteral("无（此系统没有对应的 HDC 版本）");
+    QString shown = path ? QDir::toNativeSeparators(*path) : QStringLiteral("无（此系统没有对应的 HDC 版本）");
     log(QStringLiteral("🎯 预期HDC路径: %1").arg(shown));
     auto finish = [&](Detection::Outcome outcome) {
         Detection d = detection_view(outcome);
         d.hdc_path = path;
         return d;
     };
+    // The bundled build wins; without it, the hdc the user already has from the SDK.
     if (!path || !QFileInfo::exists(*path)) {
-        log(QStringLiteral("❌ HDC工具未找到: %1").arg(shown));
-        return finish(Detection::Outcome::Missing);
+        if (const std::optional<FoundHdc> found = find_installed_hdc(in.path_env, in.sdk_homes)) {
+            path = found->path;
+            shown = QDir::toNativeSeparators(found->path);
+            log(found->where == u"PATH" ? QStringLiteral("🔎 未找到内置HDC，使用 PATH 中的 HDC: %1").arg(shown)
+                                        : QStringLiteral("🔎 未找到内置HDC，使用 SDK (%1) 中的 HDC: %2").arg(found->where, shown));
+        } else {
+            log(QStringLiteral("❌ HDC工具未找到: %1").arg(shown));
+            return finish(Detection::Outcome::Missing);
+        }
     }
     log(QStringLiteral("✅ HDC工具找到: %1").arg(shown));
     if (before_wait) before_wait();
-    const VersionProbe probe = probe_hdc_version(*path, in.probe_timeout_ms);
+    const VersionProbe probe = probe_hdc_version(*path, in.probe_timeout_ms, in.hdc_server);
     if (probe.outcome == VersionProbe::Outcome::TimedOut) {
         log(QStringLiteral("⚠️ HDC工具响应超时，但文件存在"));
         return finish(Detection::Outcome::TimedOut);
@@ -143,11 +202,25 @@ Detection detect_hdc(const DetectionInput& in, const std::function<void(const QS
     log(QStringLiteral("✅ HDC工具可用: %1").arg(probe.version));
     HdcRunner runner;
     runner.hdc_path = path;
+    runner.server = in.hdc_server;
     runner.log = log;
     runner.before_wait = before_wait;
     runner.timeout_ms = in.run_timeout_ms;
-    const HdcResult targets = runner.run({QStringLiteral("list"), QStringLiteral("targets")}, false);
-    return finish(device_connected(targets) ? Detection::Outcome::Connected : Detection::Outcome::NoDevice);
+    const DeviceList devices = list_devices(runner);
+    const std::vector<DeviceInfo> usable = devices.usable();
+    Detection::Outcome outcome = Detection::Outcome::NoDevice;
+    if (!usable.empty()) {
+        outcome = Detection::Outcome::Connected;
+    } else if (std::any_of(devices.devices.begin(), devices.devices.end(), [](const DeviceInfo& d) { return d.unauthorized(); })) {
+        outcome = Detection::Outcome::Unauthorized;
+    }
+    Detection d = finish(outcome);
+    d.devices = devices;
+    if (usable.size() > 1) d.status_text = QStringLiteral("HDC已连接 (%1台设备)").arg(usable.size());
+    for (const DeviceInfo& device : devices.devices) {
+        if (device.unauthorized()) log(QStringLiteral("⚠️ 设备未授权: %1，请在设备上确认 HDC 调试授权").arg(device.key));
+    }
+    return d;
 }
 
 }  // namespace quillfern

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/device_list.h"
 #include "device/hdc_runner.h"
 
 #include <QtCore/QString>
@@ -25,13 +26,14 @@ struct VersionProbe {
     QString version;  // trimmed standard output
     QString error;    // the failure's description
 };
-VersionProbe probe_hdc_version(const QString& path, int timeout_ms = 5000);
+VersionProbe probe_hdc_version(const QString& path, int timeout_ms = 5000, const QString& server = {});
 
 // What a detection found, and how the header and the buttons show it.
 struct Detection {
-    enum class Outcome { Connected, NoDevice, TimedOut, Unusable, Missing };
+    enum class Outcome { Connected, NoDevice, Unauthorized, TimedOut, Unusable, Missing };
     Outcome outcome = Outcome::Missing;
     std::optional<QString> hdc_path;
+    DeviceList devices;  // what the device check listed
     QString status_text;
     QString color_role;
     QString indicator;  // "success", "warning", "danger"
@@ -46,7 +48,20 @@ struct DetectionInput {
     QString machine;
     int probe_timeout_ms = 5000;
     int run_timeout_ms = 30000;
+    QString hdc_server;  // -s HOST:PORT on every call; empty: the local server
+    // Where to look when the bundled build is missing: the PATH and the SDK folders named by
+    // OHOS_SDK_HOME and DEVECO_SDK_HOME.
+    QString path_env;
+    QStringList sdk_homes;
+    static DetectionInput from_environment(const QString& resource_dir, bool packaged);
 };
+
+// An hdc found outside the resource directory: on the PATH, then in an SDK's toolchains folder.
+struct FoundHdc {
+    QString path;
+    QString where;  // "PATH" or the SDK folder
+};
+std::optional<FoundHdc> find_installed_hdc(const QString& path_env, const QStringList& sdk_homes);
 // detect_hdc_tool without the widgets: finds, probes and asks for a device, logging each step.
 Detection detect_hdc(const DetectionInput& input, const std::function<void(const QString&)>& log,
                      const std::function<void()>& before_wait = {});

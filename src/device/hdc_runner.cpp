@@ -83,23 +83,35 @@ HdcRunner::Classified HdcRunner::classify(const QString& out, const QString& err
     return {{false, text}, QStringLiteral("❌ 执行失败: %1").arg(text)};
 }
 
-HdcResult HdcRunner::run(const QStringList& command, bool show_output, const std::optional<Confirmation>& confirmation) const {
+QStringList HdcRunner::arguments(const QStringList& command) const {
+    QStringList args;
+    if (!server.isEmpty()) args << QStringLiteral("-s") << server;
+    if (!target.isEmpty()) args << QStringLiteral("-t") << target;
+    return args + command;
+}
+
+HdcOutput HdcRunner::capture(const QStringList& command) const {
     auto say = [this](const QString& line) {
         if (log) log(line);
     };
-    if (!hdc_path || hdc_path->isEmpty() || !QFileInfo::exists(*hdc_path)) return {false, QStringLiteral("HDC工具不可用")};
-    say(QStringLiteral("⚡ 执行: %1").arg(command.join(u' ')));
+    HdcOutput output;
+    if (!hdc_path || hdc_path->isEmpty() || !QFileInfo::exists(*hdc_path)) {
+        output.failure = QStringLiteral("HDC工具不可用");
+        return output;
+    }
+    const QStringList args = arguments(command);
+    say(QStringLiteral("⚡ 执行: %1").arg(args.join(u' ')));
     say(QStringLiteral("𝓋 HDC路径: %1").arg(*hdc_path));
     say(QStringLiteral("𝓋 HDC存在: %1").arg(QFileInfo::exists(*hdc_path) ? QStringLiteral("True") : QStringLiteral("False")));
     if (before_wait) before_wait();
 
     QProcess process;
     prepare_child(process);
-    process.start(*hdc_path, command);
+    process.start(*hdc_path, args);
     if (!process.waitForStarted(10000)) {
-        const QString error = process.errorString();
-        say(QStringLiteral("❌ 执行异常: %1").arg(error));
-        return {false, error};
+        output.failure = process.errorString();
+        say(QStringLiteral("❌ 执行异常: %1").arg(output.failure));
+        return output;
     }
     process.closeWriteChannel();
     QDeadlineTimer deadline(timeout_ms);
@@ -107,34 +119,35 @@ HdcResult HdcRunner::run(const QStringList& command, bool show_output, const std
         if (process.state() == QProcess::NotRunning) break;
         if (shutdown_requested()) {
             kill_child(process);
-            return {false, QStringLiteral("已取消")};
+            output.failure = QStringLiteral("已取消");
+            return output;
         }
         if (deadline.hasExpired()) {
             kill_child(process);
             say(QStringLiteral("⏰ 命令超时"));
-            return {false, QStringLiteral("命令执行超时")};
+            output.failure = QStringLiteral("命令执行超时");
+            return output;
         }
     }
-    if (process.exitStatus() == QProcess::CrashExit) {
-        const QString error = process.errorString();
-        say(QStringLiteral("❌ 执行异常: %1").arg(error));
-        return {false, error};
-    }
-    const QString out = decode_output(process.readAllStandardOutput());
-    const QString err = decode_output(process.readAllStandardError());
-    const Classified classified = classify(out, err, process.exitCode(), show_output, confirmation);
-    if (!classified.log_line.isEmpty()) say(classified.log_line);
-    return classified.result;
+    output.finished = true;
+    output.crashed = process.exitStatus() == QProcess::CrashExit;
+    if (output.crashed) output.failure = process.errorString();
+    output.exit_code = process.exitCode();
+    output.out = decode_output(process.readAllStandardOutput());
+    output.err = decode_output(process.readAllStandardError());
+    return output;
 }
 
-bool device_connected(const HdcResult& list_targets) {
-    if (!list_targets.success) return false;
-    QStringList lines;
-    for (const QString& line : list_targets.output.split(u'\n')) {
-        if (!line.trimmed().isEmpty()) lines.append(line.trimmed());
+HdcResult HdcRunner::run(const QStringList& command, bool show_output, const std::optional<Confirmation>& confirmation) const {
+    const HdcOutput output = capture(command);
+    if (!output.finished) return {false, output.failure};
+    if (output.crashed) {
+        if (log) log(QStringLiteral("❌ 执行异常: %1").arg(output.failure));
+        return {false, output.failure};
     }
-    if (lines.size() == 1 && lines.constFirst().compare(QStringLiteral("[Empty]"), Qt::CaseInsensitive) == 0) return false;
-    return !lines.isEmpty();
+    const Classified classified = classify(output.out, output.err, output.exit_code, show_output, confirmation);
+    if (!classified.log_line.isEmpty() && log) log(classified.log_line);
+    return classified.result;
 }
 
 }  // namespace quillfern

@@ -31,16 +31,35 @@ struct Confirmation {
     QString failure;  // the failure text when it is missing; what was printed follows it
 };
 
+// What one hdc child printed, before any rule judged it.
+struct HdcOutput {
+    bool finished = false;  // the child ran to its end; otherwise `failure` says why not
+    QString failure;
+    bool crashed = false;
+    int exit_code = 0;
+    QString out;
+    QString err;
+};
+
 // run_hdc_command: the one way the program runs hdc (apart from the version probe).
 class HdcRunner final {
 public:
     std::optional<QString> hdc_path;
+    // `-s HOST:PORT`: the hdc server that has the devices, when it is not the local one.
+    QString server;
+    // `-t KEY`: the device every command goes to, so a second device plugged in cannot break it.
+    QString target;
     std::function<void(const QString&)> log;
     // Runs before the calling thread blocks on the child, so held-back log lines get painted.
     std::function<void()> before_wait;
     int timeout_ms = 30000;
 
     HdcResult run(const QStringList& command, bool show_output = true, const std::optional<Confirmation>& confirmation = {}) const;
+    // Runs the child and hands back what it printed, unjudged (for listings, where a device's
+    // state such as "Offline" is data, not a failure). Logs the same lines as run().
+    HdcOutput capture(const QStringList& command) const;
+    // The arguments hdc gets: the server and the target first, then the command.
+    QStringList arguments(const QStringList& command) const;
 
     // Classification of a finished run, without its log line. A run that would succeed without
     // printing the confirmation fails with its text and writes no line.
@@ -51,10 +70,6 @@ public:
     static Classified classify(const QString& out, const QString& err, int exit_code, bool show_output,
                                const std::optional<Confirmation>& confirmation = {});
 };
-
-// The device check: a successful `list targets` that names at least one device. "[Empty]" is
-// what hdc prints when none is connected.
-bool device_connected(const HdcResult& list_targets);
 
 // Starts a child for a run: its own process group (so a time-out kills everything it started),
 // and on Windows no console window.

@@ -2,6 +2,7 @@
 #include "app/modern_design_installer.h"
 
 #include "device/hdc_detect.h"
+#include "ui/device_selector.h"
 #include "device/hdc_error.h"
 #include "device/shell_quote.h"
 #include "device/udid_dialog.h"
@@ -17,6 +18,8 @@ namespace quillfern {
 HdcRunner ModernDesignInstaller::hdc_runner() const {
     HdcRunner runner;
     runner.hdc_path = hdc_path;
+    runner.server = hdc_server;
+    runner.target = selected_device_;
     auto* self = const_cast<ModernDesignInstaller*>(this);
     runner.log = [self](const QString& line) { self->log(line); };
     runner.before_wait = [self] { self->flush_log(); };
@@ -30,11 +33,8 @@ HdcResult ModernDesignInstaller::run_hdc_command(const QStringList& command, boo
 QString ModernDesignInstaller::format_hdc_error(const QString& raw_text) const { return quillfern::format_hdc_error(raw_text); }
 
 void ModernDesignInstaller::detect_hdc_tool() {
-    DetectionInput input;
-    input.resource_dir = resource_dir();
-    input.packaged = packaged();
-    input.system = system_name();
-    input.machine = machine_name();
+    DetectionInput input = DetectionInput::from_environment(resource_dir(), packaged());
+    input.hdc_server = hdc_server;
     const Detection found = detect_hdc(input, [this](const QString& line) { log(line); }, [this] { flush_log(); });
     hdc_path = found.hdc_path;
     if (status_text) {
@@ -45,6 +45,46 @@ void ModernDesignInstaller::detect_hdc_tool() {
     // A running install keeps its button disabled until the job ends.
     if (install_button && !install_running_) install_button->setEnabled(found.buttons_enabled);
     if (uninstall_button) uninstall_button->setEnabled(found.buttons_enabled);
+    apply_devices(found.devices);
+}
+
+void ModernDesignInstaller::apply_devices(const DeviceList& list) {
+    device_list_ = list;
+    const std::vector<DeviceInfo> usable = list.usable();
+    // The choice stays while its device does; otherwise the first usable device takes over.
+    const QString previous = selected_device_;
+    const DeviceInfo* kept = previous.isEmpty() ? nullptr : list.find(previous);
+    if (!kept || !kept->usable()) {
+        selected_device_ = usable.empty() ? QString() : usable.front().key;
+        if (!previous.isEmpty()) {
+            log(selected_device_.isEmpty() ? QStringLiteral("⚠️ 目标设备 %1 已断开").arg(previous)
+                                           : QStringLiteral("⚠️ 目标设备 %1 已断开，改用 %2").arg(previous, selected_device_));
+        }
+    }
+    // One device: the window as it always was. Two or more: the choice and the all-devices button.
+    if (device_selector) {
+        QList<ui::DeviceSelector::Entry> entries;
+        for (const DeviceInfo& d : list.devices) {
+            QString label = d.key;
+            if (!d.connection.isEmpty()) label += QStringLiteral(" (%1)").arg(d.connection);
+            if (!d.usable()) label += QStringLiteral(" · ") + d.state_text();
+            entries.append({d.key, label, d.usable()});
+        }
+        device_selector->set_devices(entries, selected_device_);
+        device_selector->setVisible(list.devices.size() >= 2);
+    }
+    if (install_all_button) {
+        install_all_button->setVisible(usable.size() >= 2);
+        install_all_button->setEnabled(!install_running_);
+    }
+}
+
+void ModernDesignInstaller::select_device(const QString& key) {
+    const DeviceInfo* device = device_list_.find(key);
+    if (!device || !device->usable() || key == selected_device_) return;
+    selected_device_ = key;
+    log(QStringLiteral("📱 目标设备: %1").arg(key));
+    if (device_selector && device_selector->selected() != key) apply_devices(device_list_);
 }
 
 void ModernDesignInstaller::get_device_udid() {
@@ -97,14 +137,18 @@ void ModernDesignInstaller::uninstall_current_app() {
         return;
     }
     const json app = *current_app;
-    const HdcResult targets = run_hdc_command({QStringLiteral("list"), QStringLiteral("targets")}, false);
-    if (!device_connected(targets)) {
+    const DeviceList devices = list_devices(hdc_runner());
+    const std::optional<DeviceInfo> device = pick_device(devices, selected_device_);
+    if (!device) {
         show_error(QStringLiteral("卸载失败"),
-                   QStringLiteral("未检测到已连接设备，请通过 USB 连接鸿蒙设备并完成 HDC 授权后重试。"));
+                   device_problem(devices, selected_device_,
+                                  QStringLiteral("未检测到已连接设备，请通过 USB 连接鸿蒙设备并完成 HDC 授权后重试。")));
         return;
     }
     log(QStringLiteral("🗑️ 卸载应用: %1").arg(member_text(app, "name")));
-    const HdcResult result = run_hdc_command(device_shell(
+    HdcRunner runner = hdc_runner();
+    runner.target = device->key;
+    const HdcResult result = runner.run(device_shell(
         {QStringLiteral("bm"), QStringLiteral("uninstall"), QStringLiteral("-n"), shell_quote(member_text(app, "bundle_name"))}));
     if (result.success) {
         log(QStringLiteral("✅ 卸载成功"));

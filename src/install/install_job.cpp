@@ -1,8 +1,8 @@
 #include "install/install_job.h"
 
 #include "common/ui_thread.h"
+#include "device/device_list.h"
 #include "device/hdc_error.h"
-#include "device/hdc_runner.h"
 #include "device/shell_quote.h"
 #include "download/downloader.h"
 
@@ -11,8 +11,13 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QThread>
 
+#include <atomic>
+#include <thread>
+
 namespace quillfern {
 namespace {
+
+using LogFn = std::function<void(const QString&)>;
 
 enum class OnFailure { GoOn, End, Verify };
 
@@ -27,6 +32,7 @@ struct Step {
 // says the file arrived whole.
 const QString kTransferDone = QStringLiteral("FileTransfer finish");
 const QString kFolderReady = QStringLiteral("quillfern-deploy-folder-ready");
+const QString kNoDevice = QStringLiteral("未检测到已连接设备，请通过 USB 连接鸿蒙设备后重试。");
 
 // `file send` never makes folders: into a missing folder it writes a file of the folder's name,
 // which then stands in the way of every later try. So the folder is made first, after removing
@@ -44,6 +50,168 @@ void pause_ms(int ms) {
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired() && !shutdown_requested()) QThread::msleep(20);
 }
+
+// Runs work(i) for every i below count, at most `parallel` at a time, and returns when all ended.
+void for_each_in_parallel(int count, int parallel, const std::function<void(int)>& work) {
+    std::atomic<int> next{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < std::min(count, std::max(parallel, 1)); ++t) {
+        threads.emplace_back([&] {
+            for (int i = next++; i < count; i = next++) work(i);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+}
+
+// What the device steps need, worked out once per job.
+struct Plan {
+    QString version;
+    QString bundle;  // as the catalogue gives it
+    QString hap_name;
+    QString hsp_name;
+    QString deploy_path;
+    QStringList start_command;
+    std::vector<Step> steps;
+};
+
+HdcRunner make_runner(const InstallContext& context, const QString& device, LogFn log) {
+    HdcRunner runner;
+    runner.hdc_path = context.hdc_path;
+    runner.server = context.hdc_server;
+    runner.target = device;
+    runner.log = std::move(log);
+    runner.timeout_ms = context.hdc_timeout_ms;
+    return runner;
+}
+
+// The job up to the device steps: downloads, local files and the plan. Nothing when the job
+// ended; its dialog has been shown.
+std::optional<Plan> prepare(const InstallContext& context, const json& version_info) {
+    const JobUi& ui = context.ui;
+    Downloader downloader({context.download_dir, context.base_url, context.api_key, context.app, ui.log, ui.show_error});
+    if (!downloader.download_version_files(version_info)) return std::nullopt;
+
+    const std::optional<QString> dir = downloader.app_download_dir(version_info);
+    const json& files = version_info.at("files");
+    Plan plan;
+    plan.version = member_text(version_info, "version");
+    plan.hap_name = text_form(files.at("hap"));
+    plan.hsp_name = text_form(files.at("hsp"));
+    const QString hap_file = QDir::toNativeSeparators(QFileInfo(QDir(*dir).filePath(plan.hap_name)).absoluteFilePath());
+    const QString hsp_file = QDir::toNativeSeparators(QFileInfo(QDir(*dir).filePath(plan.hsp_name)).absoluteFilePath());
+    ui.log(QStringLiteral("📁 HAP文件绝对路径: %1").arg(hap_file));
+    ui.log(QStringLiteral("📁 HSP文件绝对路径: %1").arg(hsp_file));
+
+    const std::optional<QString> deploy_path = deploy_path_for(context.app, version_info);
+    if (!deploy_path) {
+        const QString error = QStringLiteral("deploy_path 不是文本");
+        ui.log(QStringLiteral("❌ 安装异常: %1").arg(error));
+        ui.show_error(QStringLiteral("安装错误"), QStringLiteral("安装异常：%1").arg(error));
+        return std::nullopt;
+    }
+    plan.deploy_path = *deploy_path;
+    ui.log(QStringLiteral("Deploy path (Android format): %1").arg(plan.deploy_path));
+
+    const struct {
+        const char* label;
+        const QString& file;
+    } locals[] = {{"HAP", hap_file}, {"HSP", hsp_file}};
+    for (const auto& local : locals) {
+        if (QFileInfo::exists(local.file)) continue;
+        ui.log(QStringLiteral("❌ %1文件不存在: %2").arg(QLatin1String(local.label), local.file));
+        ui.show_error(QStringLiteral("错误"), QStringLiteral("%1文件不存在:\n%2\n\n请检查下载是否完成或文件是否被删除。")
+                                                  .arg(QLatin1String(local.label), local.file));
+        return std::nullopt;
+    }
+    ui.log(QStringLiteral("✅ 文件检查通过: HAP=%1, HSP=%2").arg(plan.hap_name, plan.hsp_name));
+
+    const QString hap_remote = plan.deploy_path + u'/' + plan.hap_name;
+    const QString hsp_remote = plan.deploy_path + u'/' + plan.hsp_name;
+    plan.bundle = member_text(context.app, "bundle_name");
+    const QString bundle = shell_quote(plan.bundle);
+    plan.start_command = device_shell({QStringLiteral("aa"), QStringLiteral("start"), QStringLiteral("-a"),
+                                       shell_quote(member_text(context.app, "main_ability")), QStringLiteral("-b"), bundle,
+                                       QStringLiteral("-m"), QStringLiteral("entry")});
+    const Confirmation transfer{kTransferDone, QStringLiteral("文件传输未完成：与设备的连接可能已中断，hdc 没有报告传输完成。")};
+    plan.steps = {
+        {QStringLiteral("停止应用"), device_shell({QStringLiteral("aa"), QStringLiteral("force-stop"), bundle}), OnFailure::GoOn},
+        {QStringLiteral("彻底卸载旧版本"), device_shell({QStringLiteral("bm"), QStringLiteral("uninstall"), QStringLiteral("-n"), bundle}),
+         OnFailure::GoOn},
+        {QStringLiteral("创建部署目录"), deploy_folder_command(plan.deploy_path), OnFailure::End,
+         Confirmation{kFolderReady, QStringLiteral("无法在设备上创建部署目录: %1").arg(plan.deploy_path)}},
+        {QStringLiteral("清理安装包缓存"),
+         device_shell({QStringLiteral("rm"), QStringLiteral("-f"), shell_quote(hsp_remote), shell_quote(hap_remote)}), OnFailure::End},
+        {QStringLiteral("上传HSP"), {QStringLiteral("file"), QStringLiteral("send"), hsp_file, plan.deploy_path}, OnFailure::End, transfer},
+        {QStringLiteral("上传HAP"), {QStringLiteral("file"), QStringLiteral("send"), hap_file, plan.deploy_path}, OnFailure::End, transfer},
+        {QStringLiteral("安装应用"),
+         device_shell({QStringLiteral("bm"), QStringLiteral("install"), QStringLiteral("-p"), shell_quote(hsp_remote),
+                       QStringLiteral("-p"), shell_quote(hap_remote)}),
+         OnFailure::End},
+        {QStringLiteral("启动应用"), plan.start_command, OnFailure::Verify},
+    };
+    return plan;
+}
+
+// The hdc steps, the verification and the first start on one device.
+DeviceOutcome run_device_steps(const Plan& plan, const HdcRunner& runner, const LogFn& log, int verify_delay_ms) {
+    DeviceOutcome outcome;
+    outcome.device = runner.target;
+    for (const Step& step : plan.steps) {
+        log(QStringLiteral("📋 %1...").arg(step.name));
+        const HdcResult result = runner.run(step.command, true, step.confirmation);
+        if (!result.output.isEmpty()) log(QStringLiteral("𝓋 输出: %1").arg(result.output.trimmed()));
+        if (result.success) continue;
+        log(QStringLiteral("❌ %1失败").arg(step.name));
+        switch (step.on_failure) {
+            case OnFailure::GoOn: log(QStringLiteral("⚠️ %1失败，但继续执行").arg(step.name)); break;
+            case OnFailure::Verify: log(QStringLiteral("⚠️ %1失败，但安装可能成功").arg(step.name)); break;
+            case OnFailure::End:
+                outcome.step = step.name;
+                outcome.explanation = format_hdc_error(result.output);
+                return outcome;
+        }
+    }
+
+    log(QStringLiteral("Verifying installation result..."));
+    pause_ms(verify_delay_ms);
+    const QString bundle = shell_quote(plan.bundle);
+    outcome.dump = runner.run(device_shell({QStringLiteral("bm"), QStringLiteral("dump"), QStringLiteral("-n"), bundle}), true);
+    outcome.dump_all = runner.run(device_shell({QStringLiteral("bm"), QStringLiteral("dump"), QStringLiteral("-a")}), false);
+    const HdcResult& a = outcome.dump;
+    const HdcResult& b = outcome.dump_all;
+    const QString a_low = a.output.toLower();
+    const QString b_low = b.output.toLower();
+    outcome.kind = DeviceOutcome::Kind::NotVerified;
+    if (a.success && !a.output.isEmpty() && !a_low.contains(u"error:") && !a_low.contains(u"[fail]") &&
+        !a_low.contains(u"need connect-key")) {
+        outcome.kind = DeviceOutcome::Kind::Installed;
+        log(QStringLiteral("App installation verification successful (bm dump)"));
+    } else if (b.success && !b.output.isEmpty() && !b_low.contains(u"[fail]") && !b_low.contains(u"need connect-key") &&
+               b.output.contains(plan.bundle)) {
+        outcome.kind = DeviceOutcome::Kind::Installed;
+        log(QStringLiteral("App installation verification successful (bm dump -a)"));
+    }
+    if (outcome.kind == DeviceOutcome::Kind::NotVerified) {
+        log(QStringLiteral("Installation verification failed"));
+        log(QStringLiteral("bm dump output: %1").arg(a.output));
+        log(QStringLiteral("bm dump -a output: %1").arg(b.output));
+    } else {
+        log(QStringLiteral("Installation completed successfully"));
+    }
+    return outcome;
+}
+
+void start_again(const Plan& plan, const HdcRunner& runner, const LogFn& log) {
+    log(QStringLiteral("Attempting to start the app..."));
+    const HdcResult started = runner.run(plan.start_command, true);
+    if (started.success) {
+        log(QStringLiteral("App started successfully"));
+    } else {
+        log(QStringLiteral("App start failed, but installation succeeded: %1").arg(started.output));
+    }
+}
+
+const QString kNotVerified = QStringLiteral("应用安装完成但验证失败。\n\n应用可能未正确安装。\n\n请在设备上手动检查。");
 
 }  // namespace
 
@@ -64,120 +232,98 @@ void install_app_version(const InstallContext& context, const json& version_info
     const QString version = member_text(version_info, "version");
     ui.log(QStringLiteral("🚀 开始安装版本ID %1 版本号 %2").arg(member_text(version_info, "id"), version));
 
-    HdcRunner runner;
-    runner.hdc_path = context.hdc_path;
-    runner.log = ui.log;
-    runner.timeout_ms = context.hdc_timeout_ms;
-
-    if (!device_connected(runner.run({QStringLiteral("list"), QStringLiteral("targets")}, false))) {
-        ui.show_error(QStringLiteral("错误"), QStringLiteral("未检测到已连接设备，请通过 USB 连接鸿蒙设备后重试。"));
+    const DeviceList devices = list_devices(make_runner(context, {}, ui.log));
+    const std::optional<DeviceInfo> device = pick_device(devices, context.device);
+    if (!device) {
+        ui.show_error(QStringLiteral("错误"), device_problem(devices, context.device, kNoDevice));
         return;
     }
+    ui.log(QStringLiteral("📱 目标设备: %1").arg(device->key));
 
-    Downloader downloader({context.download_dir, context.base_url, context.api_key, context.app, ui.log, ui.show_error});
-    if (!downloader.download_version_files(version_info)) return;
-
-    const std::optional<QString> dir = downloader.app_download_dir(version_info);
-    const json& files = version_info.at("files");
-    const QString hap_name = text_form(files.at("hap"));
-    const QString hsp_name = text_form(files.at("hsp"));
-    const QString hap_file = QDir::toNativeSeparators(QFileInfo(QDir(*dir).filePath(hap_name)).absoluteFilePath());
-    const QString hsp_file = QDir::toNativeSeparators(QFileInfo(QDir(*dir).filePath(hsp_name)).absoluteFilePath());
-    ui.log(QStringLiteral("📁 HAP文件绝对路径: %1").arg(hap_file));
-    ui.log(QStringLiteral("📁 HSP文件绝对路径: %1").arg(hsp_file));
-
-    const std::optional<QString> deploy_path = deploy_path_for(context.app, version_info);
-    if (!deploy_path) {
-        const QString error = QStringLiteral("deploy_path 不是文本");
-        ui.log(QStringLiteral("❌ 安装异常: %1").arg(error));
-        ui.show_error(QStringLiteral("安装错误"), QStringLiteral("安装异常：%1").arg(error));
-        return;
+    const std::optional<Plan> plan = prepare(context, version_info);
+    if (!plan) return;
+    const HdcRunner runner = make_runner(context, device->key, ui.log);
+    const DeviceOutcome outcome = run_device_steps(*plan, runner, ui.log, context.verify_delay_ms);
+    switch (outcome.kind) {
+        case DeviceOutcome::Kind::Failed:
+            ui.show_error(QStringLiteral("错误"), QStringLiteral("%1失败:\n%2").arg(outcome.step, outcome.explanation));
+            return;
+        case DeviceOutcome::Kind::NotVerified: ui.show_warning(QStringLiteral("安装警告"), kNotVerified); return;
+        case DeviceOutcome::Kind::Installed:
+            ui.show_success(QStringLiteral("安装成功"), QStringLiteral("应用版本 %1 安装成功！\n\n请在设备上验证").arg(version));
+            start_again(*plan, runner, ui.log);
+            return;
     }
-    ui.log(QStringLiteral("Deploy path (Android format): %1").arg(*deploy_path));
+}
 
-    const struct {
-        const char* label;
-        const QString& file;
-    } locals[] = {{"HAP", hap_file}, {"HSP", hsp_file}};
-    for (const auto& local : locals) {
-        if (QFileInfo::exists(local.file)) continue;
-        ui.log(QStringLiteral("❌ %1文件不存在: %2").arg(QLatin1String(local.label), local.file));
-        ui.show_error(QStringLiteral("错误"), QStringLiteral("%1文件不存在:\n%2\n\n请检查下载是否完成或文件是否被删除。")
-                                                  .arg(QLatin1String(local.label), local.file));
-        return;
+std::optional<std::vector<DeviceOutcome>> install_on_all_devices(const InstallContext& context, const json& version_info) {
+    const JobUi& ui = context.ui;
+    const QString version = member_text(version_info, "version");
+    ui.log(QStringLiteral("🚀 开始在全部设备上安装版本ID %1 版本号 %2").arg(member_text(version_info, "id"), version));
+
+    const DeviceList list = list_devices(make_runner(context, {}, ui.log));
+    const std::vector<DeviceInfo> devices = list.usable();
+    if (devices.empty()) {
+        ui.show_error(QStringLiteral("错误"), device_problem(list, {}, kNoDevice));
+        return std::nullopt;
     }
-    ui.log(QStringLiteral("✅ 文件检查通过: HAP=%1, HSP=%2").arg(hap_name, hsp_name));
+    QStringList keys;
+    for (const DeviceInfo& d : devices) keys.append(d.key);
+    ui.log(QStringLiteral("📱 目标设备 (%1 台): %2").arg(QString::number(keys.size()), keys.join(QStringLiteral(", "))));
 
-    const QString hap_remote = *deploy_path + u'/' + hap_name;
-    const QString hsp_remote = *deploy_path + u'/' + hsp_name;
-    const QString bundle = shell_quote(member_text(context.app, "bundle_name"));
-    const QStringList start_command = device_shell({QStringLiteral("aa"), QStringLiteral("start"), QStringLiteral("-a"),
-                                                    shell_quote(member_text(context.app, "main_ability")), QStringLiteral("-b"),
-                                                    bundle, QStringLiteral("-m"), QStringLiteral("entry")});
-    const Confirmation transfer{kTransferDone, QStringLiteral("文件传输未完成：与设备的连接可能已中断，hdc 没有报告传输完成。")};
-    const Step steps[] = {
-        {QStringLiteral("停止应用"), device_shell({QStringLiteral("aa"), QStringLiteral("force-stop"), bundle}), OnFailure::GoOn},
-        {QStringLiteral("彻底卸载旧版本"), device_shell({QStringLiteral("bm"), QStringLiteral("uninstall"), QStringLiteral("-n"), bundle}),
-         OnFailure::GoOn},
-        {QStringLiteral("创建部署目录"), deploy_folder_command(*deploy_path), OnFailure::End,
-         Confirmation{kFolderReady, QStringLiteral("无法在设备上创建部署目录: %1").arg(*deploy_path)}},
-        {QStringLiteral("清理安装包缓存"),
-         device_shell({QStringLiteral("rm"), QStringLiteral("-f"), shell_quote(hsp_remote), shell_quote(hap_remote)}), OnFailure::End},
-        {QStringLiteral("上传HSP"), {QStringLiteral("file"), QStringLiteral("send"), hsp_file, *deploy_path}, OnFailure::End, transfer},
-        {QStringLiteral("上传HAP"), {QStringLiteral("file"), QStringLiteral("send"), hap_file, *deploy_path}, OnFailure::End, transfer},
-        {QStringLiteral("安装应用"),
-         device_shell({QStringLiteral("bm"), QStringLiteral("install"), QStringLiteral("-p"), shell_quote(hsp_remote),
-                       QStringLiteral("-p"), shell_quote(hap_remote)}),
-         OnFailure::End},
-        {QStringLiteral("启动应用"), start_command, OnFailure::Verify},
-    };
-    for (const Step& step : steps) {
-        ui.log(QStringLiteral("📋 %1...").arg(step.name));
-        const HdcResult result = runner.run(step.command, true, step.confirmation);
-        if (!result.output.isEmpty()) ui.log(QStringLiteral("𝓋 输出: %1").arg(result.output.trimmed()));
-        if (result.success) continue;
-        ui.log(QStringLiteral("❌ %1失败").arg(step.name));
-        switch (step.on_failure) {
-            case OnFailure::GoOn: ui.log(QStringLiteral("⚠️ %1失败，但继续执行").arg(step.name)); break;
-            case OnFailure::Verify: ui.log(QStringLiteral("⚠️ %1失败，但安装可能成功").arg(step.name)); break;
-            case OnFailure::End:
-                ui.show_error(QStringLiteral("错误"), QStringLiteral("%1失败:\n%2").arg(step.name, format_hdc_error(result.output)));
-                return;
+    // The packages are fetched once, for every device.
+    const std::optional<Plan> plan = prepare(context, version_info);
+    if (!plan) return std::nullopt;
+
+    // Each device's lines carry its key, so they stay readable when interleaved.
+    auto device_log = [&ui](const QString& key) { return [log = ui.log, key](const QString& line) { log(u'[' + key + QStringLiteral("] ") + line); }; };
+    std::vector<DeviceOutcome> outcomes(devices.size());
+    for_each_in_parallel(static_cast<int>(devices.size()), context.parallel_devices, [&](int i) {
+        const LogFn log = device_log(devices[i].key);
+        outcomes[i] = run_device_steps(*plan, make_runner(context, devices[i].key, log), log, context.verify_delay_ms);
+    });
+
+    const InstallSummary summary = summarize(outcomes, version);
+    ui.log(QStringLiteral("📊 %1").arg(summary.message.section(u'\n', 0, 0)));
+    if (summary.variant == u"info") ui.show_success(summary.title, summary.message);
+    else if (summary.variant == u"warning") ui.show_warning(summary.title, summary.message);
+    else ui.show_error(summary.title, summary.message);
+
+    for_each_in_parallel(static_cast<int>(devices.size()), context.parallel_devices, [&](int i) {
+        if (outcomes[i].kind != DeviceOutcome::Kind::Installed) return;
+        const LogFn log = device_log(devices[i].key);
+        start_again(*plan, make_runner(context, devices[i].key, log), log);
+    });
+    return outcomes;
+}
+
+InstallSummary summarize(const std::vector<DeviceOutcome>& outcomes, const QString& version) {
+    int installed = 0;
+    int failed = 0;
+    QStringList entries;
+    for (const DeviceOutcome& o : outcomes) {
+        switch (o.kind) {
+            case DeviceOutcome::Kind::Installed:
+                ++installed;
+                entries.append(QStringLiteral("✅ %1：安装成功").arg(o.device));
+                break;
+            case DeviceOutcome::Kind::NotVerified:
+                entries.append(QStringLiteral("⚠️ %1：安装完成但验证失败，请在设备上手动检查").arg(o.device));
+                break;
+            case DeviceOutcome::Kind::Failed:
+                ++failed;
+                entries.append(QStringLiteral("❌ %1：%2失败\n%3").arg(o.device, o.step, o.explanation));
+                break;
         }
     }
-
-    ui.log(QStringLiteral("Verifying installation result..."));
-    pause_ms(context.verify_delay_ms);
-    const HdcResult a = runner.run(device_shell({QStringLiteral("bm"), QStringLiteral("dump"), QStringLiteral("-n"), bundle}), true);
-    const HdcResult b = runner.run(device_shell({QStringLiteral("bm"), QStringLiteral("dump"), QStringLiteral("-a")}), false);
-    const QString a_low = a.output.toLower();
-    const QString b_low = b.output.toLower();
-    bool installed = false;
-    if (a.success && !a.output.isEmpty() && !a_low.contains(u"error:") && !a_low.contains(u"[fail]") &&
-        !a_low.contains(u"need connect-key")) {
-        installed = true;
-        ui.log(QStringLiteral("App installation verification successful (bm dump)"));
-    } else if (b.success && !b.output.isEmpty() && !b_low.contains(u"[fail]") && !b_low.contains(u"need connect-key") &&
-               b.output.contains(member_text(context.app, "bundle_name"))) {
-        installed = true;
-        ui.log(QStringLiteral("App installation verification successful (bm dump -a)"));
-    }
-    if (!installed) {
-        ui.log(QStringLiteral("Installation verification failed"));
-        ui.log(QStringLiteral("bm dump output: %1").arg(a.output));
-        ui.log(QStringLiteral("bm dump -a output: %1").arg(b.output));
-        ui.show_warning(QStringLiteral("安装警告"), QStringLiteral("应用安装完成但验证失败。\n\n应用可能未正确安装。\n\n请在设备上手动检查。"));
-        return;
-    }
-    ui.log(QStringLiteral("Installation completed successfully"));
-    ui.show_success(QStringLiteral("安装成功"), QStringLiteral("应用版本 %1 安装成功！\n\n请在设备上验证").arg(version));
-    ui.log(QStringLiteral("Attempting to start the app..."));
-    const HdcResult started = runner.run(start_command, true);
-    if (started.success) {
-        ui.log(QStringLiteral("App started successfully"));
-    } else {
-        ui.log(QStringLiteral("App start failed, but installation succeeded: %1").arg(started.output));
-    }
+    InstallSummary summary;
+    summary.title = QStringLiteral("安装结果");
+    summary.message = QStringLiteral("应用版本 %1：%2 台设备中 %3 台安装成功\n\n%4")
+                          .arg(version, QString::number(outcomes.size()), QString::number(installed), entries.join(QStringLiteral("\n\n")));
+    summary.variant = failed > 0 ? QStringLiteral("error")
+                      : installed == static_cast<int>(outcomes.size()) ? QStringLiteral("info")
+                                                                       : QStringLiteral("warning");
+    return summary;
 }
 
 }  // namespace quillfern

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "catalogue/documents.h"
+#include "device/hdc_runner.h"
 
 #include <QtCore/QString>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace quillfern {
 
 // How a job reaches the user: log lines and dialogs, each dialog returning once it is closed.
+// Any thread may call them.
 struct JobUi {
     std::function<void(const QString&)> log;
     std::function<void(const QString& title, const QString& message)> show_error;
@@ -24,16 +27,44 @@ struct InstallContext {
     QString base_url;
     QString api_key;
     std::optional<QString> hdc_path;
+    QString hdc_server;  // empty: the local hdc server
+    QString device;      // the chosen device; empty: the first usable one
     JobUi ui;
     int verify_delay_ms = 2000;
     int hdc_timeout_ms = 30000;
+    int parallel_devices = 4;  // devices worked on at once by an install on every device
 };
 
 // The device folder for the packages: the version's deploy_path with slashes, or
 // data/local/tmp/{app id}. Nothing when deploy_path is present but not text.
 std::optional<QString> deploy_path_for(const json& app, const json& version_info);
 
-// install_app_version: device check, downloads, the seven hdc steps, verification and start.
+// How the device steps ended on one device.
+struct DeviceOutcome {
+    enum class Kind { Installed, NotVerified, Failed };
+    Kind kind = Kind::Failed;
+    QString device;
+    QString step;         // the step that failed
+    QString explanation;  // what the user reads about it
+    HdcResult dump;       // the two verification runs
+    HdcResult dump_all;
+};
+
+// install_app_version: device check, downloads, the hdc steps, verification and start, on the
+// chosen device; each failure ends in its dialog.
 void install_app_version(const InstallContext& context, const json& version_info);
+
+// The same job on every usable device: the packages are downloaded once, the device steps run
+// on several devices at once, and one summary dialog reports each device. Nothing when the job
+// ended before the device steps (its dialog has been shown).
+std::optional<std::vector<DeviceOutcome>> install_on_all_devices(const InstallContext& context, const json& version_info);
+
+// The summary of an install on several devices: title, message and dialog variant.
+struct InstallSummary {
+    QString title;
+    QString message;
+    QString variant;  // "info", "warning" or "error"
+};
+InstallSummary summarize(const std::vector<DeviceOutcome>& outcomes, const QString& version);
 
 }  // namespace quillfern

@@ -32,36 +32,53 @@ JobUi ModernDesignInstaller::worker_ui() {
     return ui;
 }
 
-void ModernDesignInstaller::install_selected_version() {
+std::optional<json> ModernDesignInstaller::version_to_install() {
     if (install_running_) {
         show_warning(QStringLiteral("警告"), QStringLiteral("已有安装任务正在进行，请等待其完成后再试。"));
-        return;
+        return std::nullopt;
     }
     const QStringList selected = version_tree->selected_ids();
     if (selected.isEmpty()) {
         show_warning(QStringLiteral("警告"), QStringLiteral("请选择要安装的版本"));
-        return;
+        return std::nullopt;
     }
     if (!current_app) {
         show_warning(QStringLiteral("警告"), QStringLiteral("请选择应用"));
-        return;
+        return std::nullopt;
     }
     const json* record = version_pager.entry(selected.constFirst());
     const json id = record && record->is_object() && record->contains("id") ? record->at("id") : json();
     if (is_empty_value(id)) {
         show_error(QStringLiteral("错误"), QStringLiteral("无法获取选中版本，请先刷新版本列表后重试。"));
-        return;
+        return std::nullopt;
     }
-    const json version_info = *record;
-    log(QStringLiteral("𝓋 选中的版本号: '%1' (version_id=%2)").arg(member_text(version_info, "version"), text_form(id)));
+    log(QStringLiteral("𝓋 选中的版本号: '%1' (version_id=%2)").arg(member_text(*record, "version"), text_form(id)));
+    return *record;
+}
 
+InstallContext ModernDesignInstaller::install_context() {
+    InstallContext context;
+    context.app = *current_app;
+    context.download_dir = download_dir;
+    context.base_url = server_base_url;
+    context.api_key = api_key;
+    context.hdc_path = hdc_path;
+    context.hdc_server = hdc_server;
+    context.device = selected_device_;
+    context.ui = worker_ui();
+    context.verify_delay_ms = install_verify_delay_ms;
+    return context;
+}
+
+void ModernDesignInstaller::start_install_job(std::function<void(const InstallContext&)> job) {
     install_running_ = true;
+    if (install_all_button) install_all_button->setEnabled(false);
     run_on_ui_thread([this] { _install_spinner_start(); });
-    InstallContext context{*current_app, download_dir, server_base_url, api_key, hdc_path, worker_ui(), install_verify_delay_ms};
+    const InstallContext context = install_context();
     QPointer<ModernDesignInstaller> self(this);
-    start_worker([self, context, version_info] {
-        install_app_version(context, version_info);
-        // However the job ended: the spinner stops, then the button comes back.
+    start_worker([self, context, job = std::move(job)] {
+        job(context);
+        // However the job ended: the spinner stops, then the buttons come back.
         UiThread::post([self] {
             if (self) self->_install_spinner_stop();
         });
@@ -69,8 +86,21 @@ void ModernDesignInstaller::install_selected_version() {
             if (!self) return;
             self->install_running_ = false;
             if (self->install_button) self->install_button->setEnabled(true);
+            if (self->install_all_button) self->install_all_button->setEnabled(true);
         });
     });
+}
+
+void ModernDesignInstaller::install_selected_version() {
+    const std::optional<json> version_info = version_to_install();
+    if (!version_info) return;
+    start_install_job([version_info = *version_info](const InstallContext& context) { install_app_version(context, version_info); });
+}
+
+void ModernDesignInstaller::install_selected_version_on_all_devices() {
+    const std::optional<json> version_info = version_to_install();
+    if (!version_info) return;
+    start_install_job([version_info = *version_info](const InstallContext& context) { install_on_all_devices(context, version_info); });
 }
 
 }  // namespace quillfern

@@ -1,0 +1,115 @@
+#include "device/device_list.h"
+
+namespace quillfern {
+
+bool DeviceInfo::usable() const {
+    return state.compare(QStringLiteral("Connected"), Qt::CaseInsensitive) == 0 ||
+           state.compare(QStringLiteral("Ready"), Qt::CaseInsensitive) == 0;
+}
+
+bool DeviceInfo::unauthorized() const { return state.compare(QStringLiteral("Unauthorized"), Qt::CaseInsensitive) == 0; }
+
+QString DeviceInfo::state_text() const {
+    if (usable()) return QStringLiteral("已连接");
+    if (unauthorized()) return QStringLiteral("未授权");
+    if (state.compare(QStringLiteral("Offline"), Qt::CaseInsensitive) == 0) return QStringLiteral("离线");
+    return state;
+}
+
+std::vector<DeviceInfo> parse_device_list(const QString& output) {
+    std::vector<DeviceInfo> devices;
+    for (const QString& raw : output.split(u'\n')) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(u'[')) continue;
+        const QStringList fields = line.split(u'\t', Qt::SkipEmptyParts);
+        DeviceInfo device;
+        device.key = fields.value(0).trimmed();
+        if (fields.size() == 1) {
+            device.state = QStringLiteral("Connected");  // the plain listing names connected devices only
+        } else if (fields.size() == 2) {
+            device.state = fields[1].trimmed();
+        } else {
+            device.connection = fields[1].trimmed();
+            device.state = fields[2].trimmed();
+            device.name = fields.value(3).trimmed();
+        }
+        if (!device.key.isEmpty()) devices.push_back(device);
+    }
+    return devices;
+}
+
+std::vector<DeviceInfo> DeviceList::usable() const {
+    std::vector<DeviceInfo> result;
+    for (const DeviceInfo& d : devices) {
+        if (d.usable()) result.push_back(d);
+    }
+    return result;
+}
+
+const DeviceInfo* DeviceList::find(const QString& key) const {
+    for (const DeviceInfo& d : devices) {
+        if (d.key == key) return &d;
+    }
+    return nullptr;
+}
+
+namespace {
+
+// A listing: some device, or hdc's word for none.
+bool is_listing(const HdcOutput& output, const std::vector<DeviceInfo>& devices) {
+    return output.finished && !output.crashed &&
+           (!devices.empty() || output.out.contains(QStringLiteral("[Empty]"), Qt::CaseInsensitive));
+}
+
+}  // namespace
+
+DeviceList list_devices(HdcRunner runner) {
+    runner.target.clear();
+    DeviceList list;
+    HdcOutput output = runner.capture({QStringLiteral("list"), QStringLiteral("targets"), QStringLiteral("-v")});
+    std::vector<DeviceInfo> devices = parse_device_list(output.out);
+    if (output.finished && !is_listing(output, devices)) {
+        output = runner.capture({QStringLiteral("list"), QStringLiteral("targets")});
+        devices = parse_device_list(output.out);
+    }
+    if (is_listing(output, devices)) {
+        list.ok = true;
+        list.devices = std::move(devices);
+        return list;
+    }
+    if (!output.finished) {
+        list.error = output.failure;
+    } else {
+        const QString printed = (output.err.trimmed() + u'\n' + output.out.trimmed()).trimmed();
+        list.error = printed.isEmpty() ? QStringLiteral("HDC执行失败") : printed;
+    }
+    return list;
+}
+
+std::optional<DeviceInfo> pick_device(const DeviceList& list, const QString& chosen) {
+    if (!chosen.isEmpty()) {
+        const DeviceInfo* device = list.find(chosen);
+        if (device && device->usable()) return *device;
+        return std::nullopt;
+    }
+    const std::vector<DeviceInfo> usable = list.usable();
+    if (usable.empty()) return std::nullopt;
+    return usable.front();
+}
+
+QString device_problem(const DeviceList& list, const QString& chosen, const QString& no_device) {
+    auto unauthorized = [](const QString& key) {
+        return QStringLiteral("设备 %1 尚未授权。\n\n请在设备上确认 HDC 调试授权提示，然后点击“刷新”重试。").arg(key);
+    };
+    const DeviceInfo* picked = chosen.isEmpty() ? nullptr : list.find(chosen);
+    if (picked && picked->unauthorized()) return unauthorized(chosen);
+    if (list.usable().empty()) {
+        for (const DeviceInfo& d : list.devices) {
+            if (d.unauthorized()) return unauthorized(d.key);
+        }
+        return no_device;
+    }
+    return QStringLiteral("所选设备 %1 已断开连接。\n\n请重新连接该设备，或点击“刷新”后选择其他设备。").arg(chosen);
+}
+
+}  // namespace quillfern

@@ -1,0 +1,65 @@
+#include "ui/device_selector.h"
+
+#include "ui/theme.h"
+
+#include <QtGui/QStandardItemModel>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QListView>
+
+namespace quillfern::ui {
+
+DeviceSelector::DeviceSelector(const Theme& theme, std::function<void(const QString&)> chosen, QWidget* parent)
+    : QWidget(parent), chosen_(std::move(chosen)) {
+    setObjectName(QStringLiteral("device_selector"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto* label = new QLabel(QStringLiteral("📱 目标设备"), this);
+    label->setFont(theme.font(QStringLiteral("body")));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hex(QStringLiteral("text_secondary"))));
+    layout->addWidget(label);
+
+    combo_ = new QComboBox(this);
+    combo_->setObjectName(QStringLiteral("device_combo"));
+    combo_->setFont(theme.font(QStringLiteral("body")));
+    combo_->setCursor(Qt::PointingHandCursor);
+    combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo_->setMinimumContentsLength(8);
+    // A plain list view so the style sheet reaches the drop-down (the native popup ignores it).
+    combo_->setView(new QListView(combo_));
+    combo_->setStyleSheet(QStringLiteral(
+        "QComboBox { background: %1; color: %2; border: 1px solid %3; padding: 5px 10px; }"
+        "QComboBox:hover, QComboBox:focus { border-color: %4; }"
+        "QComboBox::drop-down { border: 0; width: 22px; }"
+        "QComboBox QAbstractItemView { background: %5; color: %2; border: 1px solid %3; outline: 0;"
+        "  selection-background-color: %6; selection-color: %2; }"
+        "QComboBox QAbstractItemView::item { min-height: 26px; padding: 0 8px; }"
+        "QComboBox QAbstractItemView::item:disabled { color: %7; }")
+                              .arg(theme.hex(QStringLiteral("bg_primary")), theme.hex(QStringLiteral("text_primary")),
+                                   theme.hex(QStringLiteral("border")), theme.hex(QStringLiteral("bg_accent")),
+                                   theme.hex(QStringLiteral("bg_card")), theme.hex(QStringLiteral("bg_selection")),
+                                   theme.hex(QStringLiteral("text_muted"))));
+    layout->addWidget(combo_, 1);
+    connect(combo_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (filling_ || index < 0 || !chosen_) return;
+        chosen_(combo_->itemData(index).toString());
+    });
+}
+
+void DeviceSelector::set_devices(const QList<Entry>& entries, const QString& selected) {
+    filling_ = true;
+    combo_->clear();
+    auto* model = qobject_cast<QStandardItemModel*>(combo_->model());
+    for (const Entry& entry : entries) {
+        combo_->addItem(entry.label, entry.key);
+        if (!entry.usable && model) model->item(combo_->count() - 1)->setEnabled(false);
+    }
+    combo_->setCurrentIndex(combo_->findData(selected));
+    filling_ = false;
+}
+
+QString DeviceSelector::selected() const { return combo_->currentData().toString(); }
+
+}  // namespace quillfern::ui
