@@ -1,11 +1,13 @@
 // Detection, device ID and uninstall in the program, against the simulated device.
 #include "app_support.h"
 #include "device/udid_dialog.h"
+#include "ui/device_selector.h"
 #include "ui/toast.h"
 
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
@@ -119,6 +121,62 @@ private Q_SLOTS:
         QTRY_COMPARE(h->dialogs().seen().last().message,
                      QStringLiteral("未检测到已连接设备，请通过 USB 连接鸿蒙设备并完成 HDC 授权后重试。"));
         QCOMPARE(runs_of(*h, "bm uninstall"), uninstalls);
+    }
+
+    // With two devices every device command carries -t of the chosen one; the other is untouched.
+    void device_id_and_uninstall_reach_only_the_chosen_device() {
+        auto h = start(R"({"devices": [{"key": "LAB-A", "udid": "UDID-OF-A"}, {"key": "127.0.0.1:5555", "connection": "TCP", "udid": "UDID-OF-B"}]})");
+        ModernDesignInstaller* app = h->app();
+        QTRY_COMPARE(app->status_text->text(), QStringLiteral("HDC已连接 (2台设备)"));
+        QVERIFY(app->device_selector->isVisible());
+        QCOMPARE(app->selected_device(), QStringLiteral("LAB-A"));
+        QCOMPARE(app->device_selector->combo()->count(), 2);
+        QCOMPARE(app->device_selector->combo()->itemText(1), QStringLiteral("127.0.0.1:5555 (TCP)"));
+        app->device_selector->combo()->setCurrentIndex(1);  // the user's one click
+        QCOMPARE(app->selected_device(), QStringLiteral("127.0.0.1:5555"));
+        QVERIFY(h->log_messages().contains(QStringLiteral("📱 目标设备: 127.0.0.1:5555")));
+
+        QString shown;
+        h->dialogs().handle([&](QDialog* d) {
+            shown = qobject_cast<ui::UdidDialog*>(d)->udid_label()->text().remove(QChar(0x200B));
+            QTest::mouseClick(DialogAnswerer::find_button(d, QStringLiteral("取消")), Qt::LeftButton);
+        });
+        app->get_device_udid();
+        QTRY_COMPARE(shown, QStringLiteral("UDID-OF-B"));
+
+        const nlohmann::json installed = {{"com.example.weather", {{"signature", "x"}, {"mainElement", "EntryAbility"}}}};
+        for (const char* key : {"LAB-A", "127.0.0.1:5555"}) h->set_device_state({{"installed", installed}}, QString::fromLatin1(key));
+        select_app(*h, QStringLiteral("com.example.weather"));
+        app->uninstall_current_app();
+        QVERIFY(h->log_messages().contains(QStringLiteral("✅ 卸载成功")));
+        QVERIFY(!h->device_state(QStringLiteral("127.0.0.1:5555"))["installed"].contains("com.example.weather"));
+        QVERIFY(h->device_state(QStringLiteral("LAB-A"))["installed"].contains("com.example.weather"));
+        for (const nlohmann::json& r : h->device_log()) {
+            if (r.contains("device")) QVERIFY2(r.value("target", "") == "127.0.0.1:5555", r.dump().c_str());
+        }
+    }
+
+    void the_choice_survives_refresh_and_falls_back_when_its_device_goes() {
+        auto h = start(R"({"devices": ["LAB-A", "LAB-B", {"key": "LAB-C", "state": "Unauthorized"}]})");
+        ModernDesignInstaller* app = h->app();
+        QTRY_COMPARE(app->status_text->text(), QStringLiteral("HDC已连接 (2台设备)"));
+        QVERIFY(h->log_messages().contains(QStringLiteral("⚠️ 设备未授权: LAB-C，请在设备上确认 HDC 调试授权")));
+        QCOMPARE(app->device_selector->combo()->itemText(2), QStringLiteral("LAB-C (USB) · 未授权"));
+        app->select_device(QStringLiteral("LAB-C"));  // not usable: the choice stays
+        QCOMPARE(app->selected_device(), QStringLiteral("LAB-A"));
+        app->device_selector->combo()->setCurrentIndex(1);
+        app->refresh_all();
+        QCOMPARE(app->selected_device(), QStringLiteral("LAB-B"));
+        QCOMPARE(app->device_selector->selected(), QStringLiteral("LAB-B"));
+        QVERIFY(app->install_all_button->isVisible());
+
+        h->configure_device(R"({"devices": ["LAB-A"]})");
+        app->refresh_all();
+        QCOMPARE(app->selected_device(), QStringLiteral("LAB-A"));
+        QVERIFY(h->log_messages().contains(QStringLiteral("⚠️ 目标设备 LAB-B 已断开，改用 LAB-A")));
+        QCOMPARE(app->status_text->text(), QStringLiteral("HDC已连接"));
+        QVERIFY(!app->device_selector->isVisible());
+        QVERIFY(!app->install_all_button->isVisible());
     }
 
     void a_bundle_name_with_shell_syntax_reaches_the_device_as_one_word() {

@@ -1,9 +1,11 @@
 // The install job end to end in the program: real catalogue server, simulated device, widgets.
 #include "app_support.h"
 #include "package_writer.h"
+#include "ui/device_selector.h"
 #include "ui/list_views.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QPushButton>
 
 using namespace quillfern;
@@ -198,6 +200,59 @@ private Q_SLOTS:
         install(*h);
         QCOMPARE(h->dialogs().seen().last().title, QStringLiteral("安装成功"));
         QVERIFY(h->device_state()["installed"]["com.example.one"]["starts"] == 2);
+    }
+
+    void the_job_reaches_only_the_chosen_device() {
+        auto h = start(R"({"devices": ["LAB-A", "127.0.0.1:5555"]})");
+        ModernDesignInstaller* app = h->app();
+        QTRY_VERIFY(app->device_selector->isVisible());
+        app->device_selector->combo()->setCurrentIndex(1);
+        pick(*h, 0, 0);
+        install(*h);
+        QCOMPARE(h->dialogs().seen().last().title, QStringLiteral("安装成功"));
+        QVERIFY(h->device_state(QStringLiteral("127.0.0.1:5555"))["installed"]["com.example.one"]["starts"] == 2);
+        QVERIFY(!h->device_state(QStringLiteral("LAB-A"))["installed"].contains("com.example.one"));
+        for (const json& r : h->device_log()) {
+            if (r.contains("device")) QVERIFY2(r.value("target", "") == "127.0.0.1:5555", r.dump().c_str());
+        }
+    }
+
+    // Three devices: one installs, one refuses the packages' signature, one is unplugged during
+    // the upload. The packages are fetched once, each device's lines carry its key, and one
+    // summary tells each outcome.
+    void install_on_every_device_reports_each_device() {
+        auto h = start(R"({"devices": ["GOOD",
+            {"key": "CONFLICT", "fail": {"install": "error: failed to install bundle.\ncode:9568332\nerror: install sign info inconsistent."}},
+            {"key": "LOST", "drop_during_send": 1}]})");
+        ModernDesignInstaller* app = h->app();
+        QTRY_VERIFY(app->install_all_button->isVisible());
+        pick(*h, 0, 0);
+        server_->reset();
+        const qsizetype dialogs_before = h->dialogs().seen().size();
+        QTest::mouseClick(app->install_all_button, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!app->install_running(), 60000);
+        QTest::qWait(20);
+
+        const DialogAnswerer::Seen summary = h->dialogs().seen().last();
+        QCOMPARE(summary.title, QStringLiteral("安装结果"));
+        QVERIFY2(summary.message.startsWith(QStringLiteral("应用版本 2.0.0：3 台设备中 1 台安装成功\n\n✅ GOOD：安装成功")), qPrintable(summary.message));
+        QVERIFY(summary.message.contains(QStringLiteral("❌ CONFLICT：安装应用失败\n安装失败：签名不一致。")));
+        QVERIFY(summary.message.contains(QStringLiteral("❌ LOST：上传HSP失败\n文件传输未完成：")));
+        QCOMPARE(h->dialogs().seen().size(), dialogs_before + 1);  // the summary and nothing else
+        QVERIFY(h->device_state(QStringLiteral("GOOD"))["installed"]["com.example.one"]["starts"] == 2);
+        QVERIFY(!h->device_state(QStringLiteral("CONFLICT"))["installed"].contains("com.example.one"));
+        QVERIFY(!h->device_state(QStringLiteral("LOST"))["installed"].contains("com.example.one"));
+        const QStringList log = h->log_messages();
+        QVERIFY(log.contains(QStringLiteral("[GOOD] 📋 停止应用...")));
+        QVERIFY(log.contains(QStringLiteral("[LOST] ❌ 上传HSP失败")));
+        QVERIFY(log.contains(QStringLiteral("[GOOD] App started successfully")));
+        int package_gets = 0;
+        for (const json& r : server_->requests()) {
+            if (r["method"] == "GET" && r["path"].get<std::string>().find("/download") != std::string::npos) ++package_gets;
+        }
+        QCOMPARE(package_gets, 2);  // one HAP, one HSP, for all three devices
+        QVERIFY(app->install_button->isEnabled());
+        QVERIFY(app->install_all_button->isEnabled());
     }
 
     void a_signature_conflict_ends_after_the_install_step() {
