@@ -162,6 +162,28 @@ private Q_SLOTS:
         QCOMPARE(h.app()->download_dir, stored);  // cancelled: unchanged
     }
 
+    void an_hdc_server_that_is_not_host_and_port_is_refused() {
+        AppHarness h;
+        h.dialogs().handle([&](QDialog* d) {
+            auto* dialog = qobject_cast<ui::SettingsDialog*>(d);
+            dialog->hdc_server_entry()->setText(QStringLiteral("192.168.1.20"));
+            QTest::mouseClick(dialog->save_button(), Qt::LeftButton);  // warning, answered by default
+            QVERIFY(dialog->isVisible());
+            dialog->hdc_server_entry()->setText(QStringLiteral(" 192.168.1.20:8710 "));
+            QTest::mouseClick(dialog->save_button(), Qt::LeftButton);
+        });
+        h.app()->configure_server();
+        QStringList warnings;
+        for (const auto& seen : h.dialogs().seen()) {
+            if (seen.title == u"警告") warnings.append(seen.message);
+        }
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY(warnings.first().startsWith(QStringLiteral("HDC 服务器地址无效：192.168.1.20\n\n")));
+        QCOMPARE(h.app()->hdc_server, QStringLiteral("192.168.1.20:8710"));
+        QVERIFY(h.log_messages().contains(QStringLiteral("🔌 HDC 服务器: 192.168.1.20:8710")));
+        QVERIFY(read_all(h.settings_path()).contains("\"hdc_server\": \"192.168.1.20:8710\""));
+    }
+
     void a_blank_key_is_saved_as_none() {
         AppHarness h;
         h.dialogs().handle(fill_settings(std::nullopt, QStringLiteral("    "), std::nullopt));

@@ -197,6 +197,27 @@ private Q_SLOTS:
         QCOMPARE(parsed_usable, usable);
     }
 
+    void hdc_server_addresses_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("ipv4") << "192.168.1.20:8710" << true;
+        QTest::newRow("host name") << "lab-pc.example.com:8710" << true;
+        QTest::newRow("ipv6") << "[fe80::1]:8710" << true;
+        QTest::newRow("no port") << "192.168.1.20" << false;
+        QTest::newRow("no host") << ":8710" << false;
+        QTest::newRow("port 0") << "lab:0" << false;
+        QTest::newRow("port too big") << "lab:65536" << false;
+        QTest::newRow("port not a number") << "lab:87a" << false;
+        QTest::newRow("blank") << "lab pc:8710" << false;
+        QTest::newRow("url") << "http://lab:8710" << false;
+        QTest::newRow("bare ipv6") << "fe80::1:8710" << false;
+    }
+    void hdc_server_addresses() {
+        QFETCH(QString, address);
+        QFETCH(bool, valid);
+        QCOMPARE(is_hdc_server_address(address), valid);
+    }
+
     void quoting_matches_the_shell_data() {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("quoted");

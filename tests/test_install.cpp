@@ -6,6 +6,7 @@
 
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
 using namespace quillfern;
@@ -214,6 +215,26 @@ private Q_SLOTS:
         QVERIFY(!h->device_state(QStringLiteral("LAB-A"))["installed"].contains("com.example.one"));
         for (const json& r : h->device_log()) {
             if (r.contains("device")) QVERIFY2(r.value("target", "") == "127.0.0.1:5555", r.dump().c_str());
+        }
+    }
+
+    // Devices on another machine's hdc server: every call names that server first.
+    void every_call_goes_to_the_configured_hdc_server() {
+        AppHarness::Options options;
+        options.server_base_url = server_->base_url();
+        options.device_config = QByteArray(R"({"server": "127.0.0.1:8710"})");
+        options.hdc_server = QStringLiteral("127.0.0.1:8710");
+        AppHarness h(options);
+        h.app()->install_verify_delay_ms = 0;
+        QVERIFY(h.wait_for_log(QStringLiteral("📝 Selected version: 2.0.0 (version_id=101)")));
+        QTRY_COMPARE(h.app()->status_text->text(), QStringLiteral("HDC已连接"));
+        pick(h, 0, 0);
+        install(h);
+        QCOMPARE(h.dialogs().seen().last().title, QStringLiteral("安装成功"));
+        const QList<json> calls = h.device_log();
+        QVERIFY(calls.size() > 10);
+        for (const json& r : calls) {
+            QVERIFY2(r["args"].size() >= 2 && r["args"][0] == "-s" && r["args"][1] == "127.0.0.1:8710", r.dump().c_str());
         }
     }
 

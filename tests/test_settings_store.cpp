@@ -141,6 +141,21 @@ private Q_SLOTS:
         QCOMPARE(store().load(reload.sink()).api_key, QString());
     }
 
+    // Written after the three members older builds read (they ignore it), and only when set.
+    void the_hdc_server_is_kept_when_valid() {
+        test::LogRecorder log;
+        QVERIFY(store().save({QStringLiteral("http://h"), QStringLiteral("/d"), QString(), QStringLiteral("192.168.1.20:8710")}, log.sink()));
+        QCOMPARE(read_all(store().path()),
+                 QByteArray("{\n  \"server_base_url\": \"http://h\",\n  \"download_dir\": \"/d\",\n  \"api_key\": \"\",\n"
+                            "  \"hdc_server\": \"192.168.1.20:8710\"\n}"));
+        QCOMPARE(store().load(log.sink()).hdc_server, QStringLiteral("192.168.1.20:8710"));
+        write_file("{\"server_base_url\": \"http://h\", \"hdc_server\": \"lab pc; reboot\"}");
+        test::LogRecorder load;
+        QCOMPARE(store().load(load.sink()).hdc_server, QString());
+        QCOMPARE(load.lines().first(), QStringLiteral("⚠️ HDC 服务器地址无效，已忽略: lab pc; reboot"));
+        QVERIFY(store().check_initial_config(load.sink()));
+    }
+
     void a_legacy_key_moves_to_the_store_on_save() {
         write_file("{\"server_base_url\": \"http://h\", \"download_dir\": \"/d\", \"api_key\": \"legacy-key\"}");
         test::LogRecorder log;

@@ -36,6 +36,23 @@ bool contains_any(const QString& text, const QStringList& markers) {
 
 }  // namespace
 
+bool is_hdc_server_address(const QString& text) {
+    const qsizetype colon = text.lastIndexOf(u':');
+    if (colon <= 0) return false;
+    const QString host = text.left(colon);
+    const QString port = text.mid(colon + 1);
+    bool ok = false;
+    const int number = port.toInt(&ok);
+    if (!ok || number < 1 || number > 65535 || !std::all_of(port.begin(), port.end(), [](QChar c) { return c.isDigit(); })) return false;
+    if (host.startsWith(u'[')) {
+        return host.size() > 2 && host.endsWith(u']') &&
+               std::all_of(host.begin() + 1, host.end() - 1, [](QChar c) { return c.isDigit() || c == u':' || c == u'.' || (c.toLower() >= u'a' && c.toLower() <= u'f'); });
+    }
+    return std::all_of(host.begin(), host.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'_';
+    });
+}
+
 QString decode_output(const QByteArray& bytes) {
     QString text = QString::fromUtf8(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

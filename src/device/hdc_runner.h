@@ -71,6 +71,10 @@ public:
                                const std::optional<Confirmation>& confirmation = {});
 };
 
+// An hdc server address as `-s` takes it: HOST:PORT, with a host name, an IPv4 address or a
+// bracketed IPv6 address, and a port from 1 to 65535.
+bool is_hdc_server_address(const QString& text);
+
 // Starts a child for a run: its own process group (so a time-out kills everything it started),
 // and on Windows no console window.
 void prepare_child(QProcess& process);

@@ -1,6 +1,7 @@
 // The controller's settings operations: the store, the settings dialog and the first-run prompt.
 #include "app/modern_design_installer.h"
 
+#include "device/hdc_runner.h"
 #include "settings/settings_dialog.h"
 #include "settings/settings_store.h"
 
@@ -28,6 +29,7 @@ void ModernDesignInstaller::load_local_settings() {
     server_base_url = loaded.server_base_url;
     download_dir = loaded.download_dir;
     api_key = loaded.api_key;
+    hdc_server = loaded.hdc_server;
 }
 
 bool ModernDesignInstaller::check_initial_config() {
@@ -35,7 +37,7 @@ bool ModernDesignInstaller::check_initial_config() {
 }
 
 void ModernDesignInstaller::save_local_settings() {
-    settings_store_->save({server_base_url, download_dir, api_key}, [this](const QString& line) { log(line); });
+    settings_store_->save({server_base_url, download_dir, api_key, hdc_server}, [this](const QString& line) { log(line); });
 }
 
 void ModernDesignInstaller::show_initial_config_dialog() {
@@ -61,16 +63,19 @@ void ModernDesignInstaller::configure_server() {
     };
     hooks.stored_download_dir = [this] { return download_dir; };
     hooks.warn = [this](const QString& title, const QString& message) { show_warning(title, message); };
+    hooks.valid_hdc_server = [](const QString& address) { return is_hdc_server_address(address); };
     hooks.save = [this](const ui::SettingsForm& values) {
-        const QString previous[3] = {server_base_url, download_dir, api_key};
+        const QString previous[4] = {server_base_url, download_dir, api_key, hdc_server};
         server_base_url = values.server_base_url;
         download_dir = values.download_dir;
         api_key = values.api_key;
+        hdc_server = values.hdc_server;
         if (!QFileInfo::exists(download_dir) && !QDir().mkpath(download_dir)) {
             // Nothing is written: the fields go back and the dialog stays open.
             server_base_url = previous[0];
             download_dir = previous[1];
             api_key = previous[2];
+            hdc_server = previous[3];
             show_warning(QStringLiteral("警告"),
                          QStringLiteral("无法创建下载目录:\n%1\n\n请检查路径和权限。").arg(values.download_dir));
             return false;
@@ -80,12 +85,17 @@ void ModernDesignInstaller::configure_server() {
         log(QStringLiteral("🌐 服务器地址: %1").arg(server_base_url));
         log(QStringLiteral("📁 下载目录: %1").arg(download_dir));
         log(api_key.isEmpty() ? QStringLiteral("⚠️ 未设置 API Key") : QStringLiteral("🔑 API Key 已设置"));
+        if (!hdc_server.isEmpty()) log(QStringLiteral("🔌 HDC 服务器: %1").arg(hdc_server));
         return true;
     };
     flush_log();
-    ui::SettingsDialog dialog(root, *theme_, {server_base_url, api_key, download_dir}, std::move(hooks));
+    const QString hdc_server_before = hdc_server;
+    ui::SettingsDialog dialog(root, *theme_, {server_base_url, api_key, download_dir, hdc_server}, std::move(hooks));
     dialog.exec();
-    if (dialog.saved()) load_apps_list_async();
+    if (!dialog.saved()) return;
+    // Another hdc server has other devices.
+    if (hdc_server != hdc_server_before) detect_hdc_tool();
+    load_apps_list_async();
 }
 
 }  // namespace quillfern

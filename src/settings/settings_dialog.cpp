@@ -82,7 +82,10 @@ SettingsDialog::SettingsDialog(QWidget* main_window, const Theme& theme, const S
     key_->setEchoMode(QLineEdit::Password);
     dir_ = new QLineEdit(values.download_dir, form);
     dir_->setObjectName(QStringLiteral("download_dir_entry"));
-    for (QLineEdit* entry : {server_, key_, dir_}) style_entry(entry);
+    hdc_server_ = new QLineEdit(values.hdc_server, form);
+    hdc_server_->setObjectName(QStringLiteral("hdc_server_entry"));
+    hdc_server_->setPlaceholderText(QStringLiteral("留空使用本机的 HDC，例如 192.168.1.20:8710"));
+    for (QLineEdit* entry : {server_, key_, dir_, hdc_server_}) style_entry(entry);
     add_field(QStringLiteral("🌐 服务器地址:"), server_, 14);
     add_field(QStringLiteral("🔑 API Key:"), key_, 14);
     add_field(QStringLiteral("📁 下载目录:"), nullptr, 0);
@@ -93,7 +96,8 @@ SettingsDialog::SettingsDialog(QWidget* main_window, const Theme& theme, const S
     style_dialog_button(browse_, theme, DialogButtonLook::Secondary);
     row->addWidget(browse_);
     form_layout->addLayout(row);
-    form_layout->addSpacing(4);
+    form_layout->addSpacing(14);
+    add_field(QStringLiteral("🔌 HDC 服务器:"), hdc_server_, 4);
     content->addWidget(form);
     content->addSpacing(14);
 
@@ -103,7 +107,8 @@ SettingsDialog::SettingsDialog(QWidget* main_window, const Theme& theme, const S
     QLabel* notes = make_label(theme, info,
                                QStringLiteral("配置说明：\n• 服务器地址：提供应用和版本信息的API端点\n• API Key：SaaS系统认证密钥，由管理员分配\n"
                                               "• 下载目录：存储下载的HAP/HSP文件\n• 配置会自动保存，下次启动时加载\n"
-                                              "• 必须确保服务器地址正确且可访问\n• 未设置API Key将无法访问受保护的API端点"),
+                                              "• 必须确保服务器地址正确且可访问\n• 未设置API Key将无法访问受保护的API端点\n"
+                                              "• HDC 服务器：设备连在另一台电脑上时填写 主机:端口（那台电脑运行 hdc -s 0.0.0.0:8710 -m）"),
                                QStringLiteral("small"), QStringLiteral("text_muted"));
     notes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     info_layout->addWidget(notes);
@@ -150,13 +155,22 @@ void SettingsDialog::browse_directory() {
 }
 
 void SettingsDialog::save_config() {
-    const SettingsForm values{server_->text().trimmed(), key_->text().trimmed(), dir_->text().trimmed()};
+    const SettingsForm values{server_->text().trimmed(), key_->text().trimmed(), dir_->text().trimmed(),
+                              hdc_server_->text().trimmed()};
     if (values.server_base_url.isEmpty()) {
         if (hooks_.warn) hooks_.warn(QStringLiteral("警告"), QStringLiteral("请输入有效的服务器地址"));
         return;
     }
     if (values.download_dir.isEmpty()) {
         if (hooks_.warn) hooks_.warn(QStringLiteral("警告"), QStringLiteral("请输入有效的下载目录"));
+        return;
+    }
+    if (!values.hdc_server.isEmpty() && hooks_.valid_hdc_server && !hooks_.valid_hdc_server(values.hdc_server)) {
+        if (hooks_.warn) {
+            hooks_.warn(QStringLiteral("警告"),
+                        QStringLiteral("HDC 服务器地址无效：%1\n\n请填写 主机:端口（例如 192.168.1.20:8710），或留空使用本机的 HDC。")
+                            .arg(values.hdc_server));
+        }
         return;
     }
     if (hooks_.save && !hooks_.save(values)) return;

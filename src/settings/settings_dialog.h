@@ -11,11 +11,12 @@ namespace quillfern::ui {
 
 class Theme;
 
-// The three texts the settings dialog edits.
+// The texts the settings dialog edits.
 struct SettingsForm {
     QString server_base_url;
     QString api_key;
     QString download_dir;
+    QString hdc_server;
 };
 
 // The modal settings dialog: server address, masked API key and download directory.
@@ -29,6 +30,8 @@ public:
         std::function<QString()> stored_download_dir;
         // Shows a warning owned by the main window.
         std::function<void(const QString& title, const QString& message)> warn;
+        // Whether a non-empty HDC server address is usable.
+        std::function<bool(const QString&)> valid_hdc_server;
         // Applies trimmed, checked values; false keeps the dialog open.
         std::function<bool(const SettingsForm& values)> save;
     };
@@ -39,6 +42,7 @@ public:
     QLineEdit* server_entry() const { return server_; }
     QLineEdit* key_entry() const { return key_; }
     QLineEdit* dir_entry() const { return dir_; }
+    QLineEdit* hdc_server_entry() const { return hdc_server_; }
     QPushButton* browse_button() const { return browse_; }
     QPushButton* save_button() const { return save_button_; }
     QPushButton* cancel_button() const { return cancel_; }
@@ -61,6 +65,7 @@ private:
     QLineEdit* server_ = nullptr;
     QLineEdit* key_ = nullptr;
     QLineEdit* dir_ = nullptr;
+    QLineEdit* hdc_server_ = nullptr;
     QPushButton* browse_ = nullptr;
     QPushButton* save_button_ = nullptr;
     QPushButton* cancel_ = nullptr;

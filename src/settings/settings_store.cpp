@@ -1,5 +1,7 @@
 #include "settings/settings_store.h"
 
+#include "device/hdc_runner.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -82,6 +84,11 @@ Settings SettingsStore::load(const LogFn& log) const {
             log(QStringLiteral("⚠️ 无法读取系统凭据存储，本次不使用 API Key: %1").arg(stored.error));
         }
     }
+    settings.hdc_server = text_member(document, "hdc_server").trimmed();
+    if (!settings.hdc_server.isEmpty() && !is_hdc_server_address(settings.hdc_server)) {
+        log(QStringLiteral("⚠️ HDC 服务器地址无效，已忽略: %1").arg(settings.hdc_server));
+        settings.hdc_server.clear();
+    }
     if (member_falsy(document, "download_dir") || settings.download_dir.isEmpty()) {
         settings.download_dir = default_download_dir();
     }
@@ -121,6 +128,7 @@ QByteArray SettingsStore::serialize(const Settings& settings) {
     document["server_base_url"] = settings.server_base_url.toStdString();
     document["download_dir"] = settings.download_dir.toStdString();
     document["api_key"] = "";
+    if (!settings.hdc_server.isEmpty()) document["hdc_server"] = settings.hdc_server.toStdString();
     return QByteArray::fromStdString(document.dump(2));
 }
 

@@ -11,11 +11,12 @@ namespace quillfern {
 
 using LogFn = std::function<void(const QString&)>;
 
-// The three settings the program keeps between runs.
+// The settings the program keeps between runs.
 struct Settings {
     QString server_base_url;
     QString download_dir;
     QString api_key;
+    QString hdc_server;  // host:port of another machine's hdc server; empty: the local one
 };
 
 // settings.json in the per-user folder, with the API key in the credential store.
@@ -34,7 +35,8 @@ public:
     // save_local_settings: the file never holds the key, which goes to the credential store.
     bool save(const Settings& settings, const LogFn& log) const;
 
-    // The file's exact bytes for the given settings (api_key always "").
+    // The file's exact bytes for the given settings (api_key always ""; hdc_server only when set,
+    // after the three members older builds know).
     static QByteArray serialize(const Settings& settings);
 
 private:

@@ -17,6 +17,7 @@ public:
         std::optional<QString> server_base_url = QStringLiteral("http://127.0.0.1:9");
         std::optional<QString> download_dir;  // default: <home>/downloads
         QString api_key;
+        QString hdc_server;  // written to the settings file when set
         bool show = true;
         QSize size{1280, 864};
         std::function<void(const QString& app_dir)> prepare_app_dir;
@@ -51,7 +52,7 @@ public:
     QList<nlohmann::json> device_log() const;
 
     static void write_settings(const QString& path, const QString& server, const QString& dir,
-                               const QString& key = {});
+                               const QString& key = {}, const QString& hdc_server = {});
 
 private:
     QTemporaryDir home_;
