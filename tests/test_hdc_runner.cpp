@@ -452,6 +452,49 @@ private Q_SLOTS:
         if (outcome == int(Detection::Outcome::Connected)) QVERIFY(lines.contains(QStringLiteral("✅ HDC工具可用: Ver: 3.2.0f")));
     }
 
+    // Without a bundled build: the hdc on the PATH, then an SDK's toolchains; the bundled one wins.
+    void an_installed_hdc_stands_in_for_a_missing_bundled_one_data() {
+        QTest::addColumn<QStringList>("hdcs");  // where an executable hdc lies, relative to a temporary folder
+        QTest::addColumn<QString>("chosen");    // relative path, or "" for none
+        QTest::addColumn<QString>("line");
+        QTest::newRow("on the PATH") << QStringList{"bin/hdc", "sdk/toolchains/hdc"} << "bin/hdc" << "🔎 未找到内置HDC，使用 PATH 中的 HDC: ";
+        QTest::newRow("SDK top level") << QStringList{"sdk/toolchains/hdc"} << "sdk/toolchains/hdc" << "🔎 未找到内置HDC，使用 SDK (";
+        QTest::newRow("SDK, newest API level") << QStringList{"sdk/11/toolchains/hdc", "sdk/12/toolchains/hdc"} << "sdk/12/toolchains/hdc"
+                                               << "🔎 未找到内置HDC，使用 SDK (";
+        QTest::newRow("DevEco layout") << QStringList{"sdk/default/openharmony/toolchains/hdc"} << "sdk/default/openharmony/toolchains/hdc"
+                                       << "🔎 未找到内置HDC，使用 SDK (";
+        QTest::newRow("bundled wins") << QStringList{"<bundled>", "bin/hdc"} << "<bundled>" << "✅ HDC工具找到: ";
+        QTest::newRow("none") << QStringList() << "" << "❌ HDC工具未找到: ";
+    }
+    void an_installed_hdc_stands_in_for_a_missing_bundled_one() {
+        QFETCH(QStringList, hdcs);
+        QFETCH(QString, chosen);
+        QFETCH(QString, line);
+        SimDevice device;
+        QFile::remove(device.path());
+        QTemporaryDir folder;
+        for (const QString& place : hdcs) {
+            const QString path = place == u"<bundled>" ? device.path() : folder.filePath(place);
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QVERIFY(QFile::copy(test::tool_path(QStringLiteral("hdc-sim")), path));
+        }
+        DetectionInput input{device.resources(), false, QStringLiteral("Linux"), QStringLiteral("x86_64"), 5000, 5000};
+        input.path_env = folder.filePath(QStringLiteral("empty")) + QDir::listSeparator() + folder.filePath(QStringLiteral("bin"));
+        input.sdk_homes = {folder.filePath(QStringLiteral("sdk"))};
+        test::LogRecorder log;
+        const Detection found = detect_hdc(input, log.sink());
+        const QString expected = chosen.isEmpty() ? QString() : chosen == u"<bundled>" ? device.path() : folder.filePath(chosen);
+        if (chosen.isEmpty()) {
+            QCOMPARE(int(found.outcome), int(Detection::Outcome::Missing));
+        } else {
+            QCOMPARE(found.hdc_path, std::optional<QString>(expected));
+            QCOMPARE(int(found.outcome), int(Detection::Outcome::Connected));
+        }
+        bool logged = false;
+        for (const QString& l : log.lines()) logged = logged || l.startsWith(line);
+        QVERIFY2(logged, qPrintable(log.lines().join(u'|')));
+    }
+
     void a_system_without_a_build_is_missing() {
         test::LogRecorder log;
         const Detection found = detect_hdc({QStringLiteral("/res"), true, QStringLiteral("Plan9"), QStringLiteral("mips")}, log.sink());

@@ -2,26 +2,50 @@
 
 #include "ui/theme.h"
 
+#include <QtGui/QPainter>
 #include <QtGui/QStandardItemModel>
 #include <QtWidgets/QComboBox>
-#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
 
 namespace quillfern::ui {
+namespace {
+
+// A styled combo box draws no arrow of its own; this one draws a chevron in the theme's colour.
+class ChevronComboBox final : public QComboBox {
+public:
+    ChevronComboBox(QColor color, QWidget* parent) : QComboBox(parent), color_(color) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QComboBox::paintEvent(event);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(color_, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QPointF centre(width() - 13.0, height() / 2.0 + 1.0);
+        painter.drawPolyline(QPolygonF{centre + QPointF(-4, -2.5), centre, centre + QPointF(4, -2.5)});
+    }
+
+private:
+    QColor color_;
+};
+
+}  // namespace
 
 DeviceSelector::DeviceSelector(const Theme& theme, std::function<void(const QString&)> chosen, QWidget* parent)
     : QWidget(parent), chosen_(std::move(chosen)) {
     setObjectName(QStringLiteral("device_selector"));
-    auto* layout = new QHBoxLayout(this);
+    // Label above a full-width box: device keys are long and the panel is narrow.
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    layout->setSpacing(4);
     auto* label = new QLabel(QStringLiteral("📱 目标设备"), this);
-    label->setFont(theme.font(QStringLiteral("body")));
+    label->setFont(theme.font(QStringLiteral("small")));
     label->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hex(QStringLiteral("text_secondary"))));
     layout->addWidget(label);
 
-    combo_ = new QComboBox(this);
+    combo_ = new ChevronComboBox(theme.color(QStringLiteral("text_secondary")), this);
     combo_->setObjectName(QStringLiteral("device_combo"));
     combo_->setFont(theme.font(QStringLiteral("body")));
     combo_->setCursor(Qt::PointingHandCursor);
@@ -30,7 +54,7 @@ DeviceSelector::DeviceSelector(const Theme& theme, std::function<void(const QStr
     // A plain list view so the style sheet reaches the drop-down (the native popup ignores it).
     combo_->setView(new QListView(combo_));
     combo_->setStyleSheet(QStringLiteral(
-        "QComboBox { background: %1; color: %2; border: 1px solid %3; padding: 5px 10px; }"
+        "QComboBox { background: %1; color: %2; border: 1px solid %3; padding: 5px 26px 5px 10px; }"
         "QComboBox:hover, QComboBox:focus { border-color: %4; }"
         "QComboBox::drop-down { border: 0; width: 22px; }"
         "QComboBox QAbstractItemView { background: %5; color: %2; border: 1px solid %3; outline: 0;"
@@ -41,7 +65,7 @@ DeviceSelector::DeviceSelector(const Theme& theme, std::function<void(const QStr
                                    theme.hex(QStringLiteral("border")), theme.hex(QStringLiteral("bg_accent")),
                                    theme.hex(QStringLiteral("bg_card")), theme.hex(QStringLiteral("bg_selection")),
                                    theme.hex(QStringLiteral("text_muted"))));
-    layout->addWidget(combo_, 1);
+    layout->addWidget(combo_);
     connect(combo_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (filling_ || index < 0 || !chosen_) return;
         chosen_(combo_->itemData(index).toString());
