@@ -1,0 +1,86 @@
+// One version installed with "install on every device" on 1, 2 and 4 simulated devices: the
+// packages are fetched once and the device steps overlap, so more devices should cost little
+// more time. Each device call takes a realistic time (latency_ms) and the verification waits its
+// real 2 s.
+#include "bench_support.h"
+#include "common/ui_thread.h"
+#include "install/install_job.h"
+#include "package_writer.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+
+#include <algorithm>
+
+using namespace quillfern;
+using json = nlohmann::json;
+
+namespace {
+
+constexpr int kLatencyMs = 120;
+
+QString make_catalogue(const QTemporaryDir& data) {
+    const QString folder = data.filePath(QStringLiteral("packages/101"));
+    QDir().mkpath(folder);
+    tools::PackageSpec package;
+    package.bundle_name = QStringLiteral("com.bench.app");
+    package.payload_bytes = 16 * 1024 * 1024;
+    tools::write_package(folder + QStringLiteral("/entry.hap"), package);
+    package.module_type = QStringLiteral("shared");
+    package.module_name = QStringLiteral("lib");
+    package.payload_bytes = 4 * 1024 * 1024;
+    tools::write_package(folder + QStringLiteral("/lib.hsp"), package);
+    QFile c(data.filePath(QStringLiteral("catalogue.json")));
+    c.open(QIODevice::WriteOnly);
+    const json version = {{"id", 101}, {"version", "1.0.0"}, {"files", {{"hap", "entry.hap"}, {"hsp", "lib.hsp"}}}};
+    c.write(json{{"apps", json::array({{{"id", 1}, {"name", "Bench"}, {"versions", json::array({version})}}})}}.dump().c_str());
+    return data.path();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    UiThread::install();
+    QTemporaryDir data;
+    bench::Server server(QStringLiteral(QUILLFERN_BIN_DIR), make_catalogue(data));
+    const QString hdc = QDir(QStringLiteral(QUILLFERN_BIN_DIR)).filePath(QStringLiteral("hdc-sim"));
+    const json version = {{"id", 101}, {"version", "1.0.0"}, {"files", {{"hap", "entry.hap"}, {"hsp", "lib.hsp"}}}};
+
+    std::map<int, double> seconds;
+    bool ok = true;
+    for (const int count : {1, 2, 4}) {
+        std::vector<double> runs;
+        for (int round = 0; round < 3; ++round) {
+            QTemporaryDir work;
+            json devices = json::array();
+            for (int i = 0; i < count; ++i) devices.push_back({{"key", QStringLiteral("BENCH-%1").arg(i).toStdString()}, {"latency_ms", kLatencyMs}});
+            QFile config(work.filePath(QStringLiteral("config.json")));
+            config.open(QIODevice::WriteOnly);
+            config.write(json{{"devices", devices}}.dump().c_str());
+            config.close();
+            qputenv("HDC_SIM_STATE", work.path().toUtf8());
+
+            InstallContext context;
+            context.app = {{"id", 1}, {"name", "Bench"}, {"bundle_name", "com.bench.app"}, {"main_ability", "EntryAbility"}};
+            context.download_dir = work.filePath(QStringLiteral("downloads"));  // fetched anew every round
+            context.base_url = server.url();
+            context.hdc_path = hdc;
+            context.ui.log = [](const QString& line) { if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) std::fprintf(stderr, "%s\n", qPrintable(line)); };
+            context.ui.show_error = context.ui.show_warning = context.ui.show_success = [](const QString&, const QString&) {};
+            QElapsedTimer timer;
+            timer.start();
+            const auto outcomes = install_on_all_devices(context, version);
+            runs.push_back(timer.nsecsElapsed() / 1e9);
+            ok = ok && outcomes && static_cast<int>(outcomes->size()) == count &&
+                 std::all_of(outcomes->begin(), outcomes->end(), [](const DeviceOutcome& o) { return o.kind == DeviceOutcome::Kind::Installed; });
+        }
+        std::sort(runs.begin(), runs.end());
+        seconds[count] = runs[1];
+        const QByteArray name = QByteArray("install_all_") + QByteArray::number(count) + (count == 1 ? "_device" : "_devices");
+        bench::report(name.constData(), runs[1], "s", QStringLiteral("median of 3, %1 ms per device call").arg(kLatencyMs));
+    }
+    bench::report("install_all_4_vs_1", seconds[4] / seconds[1], "ratio", QStringLiteral("target <= 1.6%1").arg(ok ? "" : ", FAILED"));
+    UiThread::shutdown();
+    return ok ? 0 : 1;
+}
