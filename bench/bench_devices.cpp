@@ -70,10 +70,11 @@ int main(int argc, char** argv) {
             context.ui.show_error = context.ui.show_warning = context.ui.show_success = [](const QString&, const QString&) {};
             QElapsedTimer timer;
             timer.start();
-            const auto outcomes = install_on_all_devices(context, version);
+            const JobReport report = install_on_all_devices(context, version);
             runs.push_back(timer.nsecsElapsed() / 1e9);
-            ok = ok && outcomes && static_cast<int>(outcomes->size()) == count &&
-                 std::all_of(outcomes->begin(), outcomes->end(), [](const DeviceOutcome& o) { return o.kind == DeviceOutcome::Kind::Installed; });
+            ok = ok && static_cast<int>(report.outcomes.size()) == count &&
+                 std::all_of(report.outcomes.begin(), report.outcomes.end(),
+                             [](const DeviceOutcome& o) { return o.kind == DeviceOutcome::Kind::Installed; });
         }
         std::sort(runs.begin(), runs.end());
         seconds[count] = runs[1];

@@ -84,12 +84,41 @@ HdcRunner make_runner(const InstallContext& context, const QString& device, LogF
     return runner;
 }
 
+// Remembers what the user was last told went wrong, for the job's report.
+class FailureNotes final {
+public:
+    explicit FailureNotes(const JobUi& ui) : ui_(ui) {}
+    JobUi wrapped() {
+        JobUi ui = ui_;
+        ui.log = [this](const QString& line) {
+            if (line.startsWith(QStringLiteral("❌ "))) last_ = line.mid(2);
+            ui_.log(line);
+        };
+        ui.show_error = [this](const QString& title, const QString& message) {
+            last_ = message;
+            ui_.show_error(title, message);
+        };
+        return ui;
+    }
+    const QString& last() const { return last_; }
+
+private:
+    const JobUi& ui_;
+    QString last_;
+};
+
 // The job up to the device steps: downloads, local files and the plan. Nothing when the job
-// ended; its dialog has been shown.
-std::optional<Plan> prepare(const InstallContext& context, const json& version_info) {
-    const JobUi& ui = context.ui;
+// ended; its dialog has been shown and `report` says how it ended.
+std::optional<Plan> prepare(const InstallContext& context, const json& version_info, JobReport& report) {
+    FailureNotes notes(context.ui);
+    const JobUi ui = notes.wrapped();
+    auto end = [&](JobReport::End how) {
+        report.end = how;
+        report.message = notes.last();
+        return std::nullopt;
+    };
     Downloader downloader({context.download_dir, context.base_url, context.api_key, context.app, ui.log, ui.show_error});
-    if (!downloader.download_version_files(version_info)) return std::nullopt;
+    if (!downloader.download_version_files(version_info)) return end(JobReport::End::Download);
 
     const std::optional<QString> dir = downloader.app_download_dir(version_info);
     const json& files = version_info.at("files");
@@ -107,7 +136,7 @@ std::optional<Plan> prepare(const InstallContext& context, const json& version_i
         const QString error = QStringLiteral("deploy_path 不是文本");
         ui.log(QStringLiteral("❌ 安装异常: %1").arg(error));
         ui.show_error(QStringLiteral("安装错误"), QStringLiteral("安装异常：%1").arg(error));
-        return std::nullopt;
+        return end(JobReport::End::Download);
     }
     plan.deploy_path = *deploy_path;
     ui.log(QStringLiteral("Deploy path (Android format): %1").arg(plan.deploy_path));
@@ -121,7 +150,7 @@ std::optional<Plan> prepare(const InstallContext& context, const json& version_i
         ui.log(QStringLiteral("❌ %1文件不存在: %2").arg(QLatin1String(local.label), local.file));
         ui.show_error(QStringLiteral("错误"), QStringLiteral("%1文件不存在:\n%2\n\n请检查下载是否完成或文件是否被删除。")
                                                   .arg(QLatin1String(local.label), local.file));
-        return std::nullopt;
+        return end(JobReport::End::Failed);
     }
     ui.log(QStringLiteral("✅ 文件检查通过: HAP=%1, HSP=%2").arg(plan.hap_name, plan.hsp_name));
 
@@ -227,53 +256,62 @@ std::optional<QString> deploy_path_for(const json& app, const json& version_info
     return path.replace(u'\\', u'/');
 }
 
-void install_app_version(const InstallContext& context, const json& version_info) {
+JobReport install_app_version(const InstallContext& context, const json& version_info) {
     const JobUi& ui = context.ui;
+    JobReport report;
     const QString version = member_text(version_info, "version");
     ui.log(QStringLiteral("🚀 开始安装版本ID %1 版本号 %2").arg(member_text(version_info, "id"), version));
 
     const DeviceList devices = list_devices(make_runner(context, {}, ui.log));
     const std::optional<DeviceInfo> device = pick_device(devices, context.device);
     if (!device) {
-        ui.show_error(QStringLiteral("错误"), device_problem(devices, context.device, kNoDevice));
-        return;
+        report.end = JobReport::End::NoDevice;
+        report.message = device_problem(devices, context.device, kNoDevice);
+        ui.show_error(QStringLiteral("错误"), report.message);
+        return report;
     }
     ui.log(QStringLiteral("📱 目标设备: %1").arg(device->key));
 
-    const std::optional<Plan> plan = prepare(context, version_info);
-    if (!plan) return;
+    const std::optional<Plan> plan = prepare(context, version_info, report);
+    if (!plan) return report;
     const HdcRunner runner = make_runner(context, device->key, ui.log);
-    const DeviceOutcome outcome = run_device_steps(*plan, runner, ui.log, context.verify_delay_ms);
+    report.end = JobReport::End::DeviceSteps;
+    report.outcomes.push_back(run_device_steps(*plan, runner, ui.log, context.verify_delay_ms));
+    const DeviceOutcome& outcome = report.outcomes.back();
     switch (outcome.kind) {
         case DeviceOutcome::Kind::Failed:
             ui.show_error(QStringLiteral("错误"), QStringLiteral("%1失败:\n%2").arg(outcome.step, outcome.explanation));
-            return;
-        case DeviceOutcome::Kind::NotVerified: ui.show_warning(QStringLiteral("安装警告"), kNotVerified); return;
+            break;
+        case DeviceOutcome::Kind::NotVerified: ui.show_warning(QStringLiteral("安装警告"), kNotVerified); break;
         case DeviceOutcome::Kind::Installed:
             ui.show_success(QStringLiteral("安装成功"), QStringLiteral("应用版本 %1 安装成功！\n\n请在设备上验证").arg(version));
             start_again(*plan, runner, ui.log);
-            return;
+            break;
     }
+    return report;
 }
 
-std::optional<std::vector<DeviceOutcome>> install_on_all_devices(const InstallContext& context, const json& version_info) {
+JobReport install_on_all_devices(const InstallContext& context, const json& version_info) {
     const JobUi& ui = context.ui;
+    JobReport report;
     const QString version = member_text(version_info, "version");
     ui.log(QStringLiteral("🚀 开始在全部设备上安装版本ID %1 版本号 %2").arg(member_text(version_info, "id"), version));
 
     const DeviceList list = list_devices(make_runner(context, {}, ui.log));
     const std::vector<DeviceInfo> devices = list.usable();
     if (devices.empty()) {
-        ui.show_error(QStringLiteral("错误"), device_problem(list, {}, kNoDevice));
-        return std::nullopt;
+        report.end = JobReport::End::NoDevice;
+        report.message = device_problem(list, {}, kNoDevice);
+        ui.show_error(QStringLiteral("错误"), report.message);
+        return report;
     }
     QStringList keys;
     for (const DeviceInfo& d : devices) keys.append(d.key);
     ui.log(QStringLiteral("📱 目标设备 (%1 台): %2").arg(QString::number(keys.size()), keys.join(QStringLiteral(", "))));
 
     // The packages are fetched once, for every device.
-    const std::optional<Plan> plan = prepare(context, version_info);
-    if (!plan) return std::nullopt;
+    const std::optional<Plan> plan = prepare(context, version_info, report);
+    if (!plan) return report;
 
     // Each device's lines carry its key, so they stay readable when interleaved.
     auto device_log = [&ui](const QString& key) { return [log = ui.log, key](const QString& line) { log(u'[' + key + QStringLiteral("] ") + line); }; };
@@ -294,7 +332,9 @@ std::optional<std::vector<DeviceOutcome>> install_on_all_devices(const InstallCo
         const LogFn log = device_log(devices[i].key);
         start_again(*plan, make_runner(context, devices[i].key, log), log);
     });
-    return outcomes;
+    report.end = JobReport::End::DeviceSteps;
+    report.outcomes = std::move(outcomes);
+    return report;
 }
 
 InstallSummary summarize(const std::vector<DeviceOutcome>& outcomes, const QString& version) {

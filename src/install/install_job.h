@@ -50,14 +50,26 @@ struct DeviceOutcome {
     HdcResult dump_all;
 };
 
+// How a job ended, for callers that report it themselves (the command line).
+struct JobReport {
+    enum class End {
+        DeviceSteps,  // the steps ran on every target device: see outcomes
+        NoDevice,     // no usable device, or the chosen one is gone
+        Download,     // the packages could not be fetched, or the catalogue's data cannot be used
+        Failed,       // anything else that ended the job before the device steps
+    };
+    End end = End::Failed;
+    QString message;  // what the user was told when the job ended early
+    std::vector<DeviceOutcome> outcomes;
+};
+
 // install_app_version: device check, downloads, the hdc steps, verification and start, on the
 // chosen device; each failure ends in its dialog.
-void install_app_version(const InstallContext& context, const json& version_info);
+JobReport install_app_version(const InstallContext& context, const json& version_info);
 
 // The same job on every usable device: the packages are downloaded once, the device steps run
-// on several devices at once, and one summary dialog reports each device. Nothing when the job
-// ended before the device steps (its dialog has been shown).
-std::optional<std::vector<DeviceOutcome>> install_on_all_devices(const InstallContext& context, const json& version_info);
+// on several devices at once, and one summary dialog reports each device.
+JobReport install_on_all_devices(const InstallContext& context, const json& version_info);
 
 // The summary of an install on several devices: title, message and dialog variant.
 struct InstallSummary {
