@@ -2,8 +2,10 @@
 
 #include "common/platform.h"
 #include "common/resource_dir.h"
+#include "common/ui_thread.h"
 #include "common/window_geometry.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
@@ -37,6 +39,7 @@ void post_show_finalize(MainWindow* root, ModernDesignInstaller* controller) {
     root->activateWindow();
     retry_foreground(root);
     root->window_visible = true;
+    QTimer::singleShot(0, controller, [controller] { controller->first_frame_shown(); });
 }
 
 void show_root(MainWindow* root, ModernDesignInstaller* controller) {
@@ -59,17 +62,41 @@ std::optional<double> measure_dpi(MainWindow* root) {
 }  // namespace
 
 void apply_window_icon(QWidget* window, const QString& resource_dir) {
-    const QString path = QDir(resource_dir).filePath(QStringLiteral("logo.png"));
-    if (!QFileInfo::exists(path)) return;
-    QImage image = QImageReader(path).read();
-    if (image.isNull()) return;
-    if (image.format() != QImage::Format_ARGB32) image = image.convertToFormat(QImage::Format_ARGB32);
-    const QIcon icon(QPixmap::fromImage(image));
+    const QFileInfo file(QDir(resource_dir).filePath(QStringLiteral("logo.png")));
+    if (!file.exists()) return;
+    // Start-up and the controller both apply the icon: the file is decoded once per version of it.
+    struct Decoded {
+        QString path;
+        qint64 size = -1;
+        QDateTime modified;
+        QImage image;
+    };
+    static Decoded decoded;
+    if (decoded.path != file.filePath() || decoded.size != file.size() || decoded.modified != file.lastModified()) {
+        QImage image = QImageReader(file.filePath()).read();
+        if (!image.isNull() && image.format() != QImage::Format_ARGB32) image = image.convertToFormat(QImage::Format_ARGB32);
+        decoded = {file.filePath(), file.size(), file.lastModified(), image};
+    }
+    if (decoded.image.isNull()) return;
+    const QIcon icon(QPixmap::fromImage(decoded.image));
     window->setWindowIcon(icon);
     QApplication::setWindowIcon(icon);
 }
 
-Application start_application(const InstallerEnvironment& environment) {
+void prepare_process() {
+    // Sizes follow the display's DPI through ui_scale; Qt must not scale them a second time.
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    platform::enable_dpi_awareness();
+}
+
+void prepare_application() {
+    QApplication::setApplicationName(QStringLiteral("Quillfern"));
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    UiThread::install();
+}
+
+Application start_application(InstallerEnvironment environment) {
+    environment.settle_after_first_frame = true;
     Application app;
     app.root = std::make_unique<MainWindow>();
     MainWindow* root = app.root.get();
