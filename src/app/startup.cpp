@@ -12,6 +12,7 @@
 #include <QtGui/QIcon>
 #include <QtGui/QImageReader>
 #include <QtGui/QScreen>
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 
 namespace quillfern {
@@ -42,7 +43,29 @@ void post_show_finalize(MainWindow* root, ModernDesignInstaller* controller) {
     QTimer::singleShot(0, controller, [controller] { controller->first_frame_shown(); });
 }
 
+// Places the header's groups when the window is first exposed, just before Qt paints it, so the
+// first frame already shows them where the finalize step would put them.
+class AlignOnFirstExpose final : public QObject {
+public:
+    AlignOnFirstExpose(QWindow* window, ModernDesignInstaller* controller) : QObject(window), controller_(controller) {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            controller_->align_header_segment();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    ModernDesignInstaller* controller_;
+};
+
 void show_root(MainWindow* root, ModernDesignInstaller* controller) {
+    root->winId();  // the native window, to watch for its first exposure
+    new AlignOnFirstExpose(root->windowHandle(), controller);
     root->show();
     QTimer::singleShot(0, root, [root, controller] { post_show_finalize(root, controller); });
     QTimer::singleShot(30, root, [root, controller] { post_show_finalize(root, controller); });
