@@ -18,6 +18,8 @@
 namespace quillfern {
 namespace {
 
+constexpr int kFirstFrameWaitLimitMs = 2000;
+
 void post_show_finalize(MainWindow* root, ModernDesignInstaller* controller);
 
 void retry_foreground(MainWindow* root) {
@@ -139,6 +141,9 @@ Application start_application(InstallerEnvironment environment) {
     root->window_visible = false;
     ModernDesignInstaller* controller = app.controller;
     QTimer::singleShot(0, root, [root, controller] { show_root(root, controller); });
+    // A window that is not exposed (started minimised) holds the deferred start-up work back
+    // only this long.
+    QTimer::singleShot(kFirstFrameWaitLimitMs, controller, [controller] { controller->first_frame_shown(); });
     return app;
 }
 
