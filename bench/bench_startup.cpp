@@ -1,90 +1,100 @@
-// Start-up time to the first painted window, against a minimal Qt window, each in a fresh process.
-//   bench_startup           runs both children repeatedly and reports
-//   bench_startup quillfern | minimal   one child: prints READY once its window has painted
+// Start-up: time from process start to the first painted window, and peak memory, of the program
+// against a bare Qt window of the same size (bench_bare_window), each in fresh processes,
+// alternating, in one run.
+//   bench_startup           runs both children repeatedly and reports medians and ratios
+//   bench_startup program   one child: the program's own start-up, reporting FRAME and SETTLED
 #include "app/startup.h"
-#include "common/ui_thread.h"
-#include "bench_support.h"
+#include "first_frame_probe.h"
 
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
+#include <vector>
 
 using namespace quillfern;
 
 namespace {
 
-class PaintWatch : public QObject {
-public:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !reported_) {
-            reported_ = true;
-            QTimer::singleShot(0, [] {
-                std::printf("READY %.2f\n", bench::peak_rss_mib());
-                std::fflush(stdout);
-                QCoreApplication::exit(0);
-            });
-        }
-        return false;
-    }
+constexpr int kRounds = 7;
+constexpr double kTimeTarget = 1.3;
+constexpr double kMemoryTarget = 1.5;
 
-private:
-    bool reported_ = false;
-};
-
-int child(int argc, char** argv, bool full) {
-    if (full && !qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+int program_child(int argc, char** argv) {
+    prepare_process();
     QApplication app(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    PaintWatch watch;
-    if (!full) {
-        QWidget window;
-        window.resize(1280, 864);
-        window.installEventFilter(&watch);
-        window.show();
-        return QApplication::exec();
-    }
-    UiThread::install();
+    prepare_application();
     Application running = start_application({QCoreApplication::applicationDirPath()});
-    running.controller->main_frame->installEventFilter(&watch);
-    const int code = QApplication::exec();
-    UiThread::shutdown();
-    return code;
+    bench::FirstFrameProbe probe(running.controller->main_frame);
+    return QApplication::exec();
 }
 
-double run_child(const QString& mode, double* rss) {
+struct Run {
+    double frame_ms = 0;
+    double frame_rss = 0;
+    double settled_rss = 0;
+};
+
+double value_after(const QByteArray& out, const char* tag) {
+    const qsizetype at = out.indexOf(tag);
+    if (at < 0) return 0;
+    return out.mid(at + qstrlen(tag)).split('\n').value(0).trimmed().toDouble();
+}
+
+Run run_child(const QString& program, const QStringList& arguments) {
     QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer timer;
     timer.start();
-    process.start(QCoreApplication::applicationFilePath(), {mode});
+    process.start(program, arguments);
+    Run run;
     QByteArray out;
-    while (!out.contains("READY") && process.waitForReadyRead(30000)) out += process.readAllStandardOutput();
-    const double ms = timer.nsecsElapsed() / 1e6;
+    while (!out.contains("FRAME") && process.waitForReadyRead(30000)) out += process.readAllStandardOutput();
+    run.frame_ms = timer.nsecsElapsed() / 1e6;
+    while (!out.contains("SETTLED") && process.waitForReadyRead(30000)) out += process.readAllStandardOutput();
     process.waitForFinished(10000);
-    *rss = out.mid(out.indexOf("READY") + 6).trimmed().toDouble();
-    return ms;
+    out += process.readAllStandardOutput();
+    run.frame_rss = value_after(out, "FRAME ");
+    run.settled_rss = value_after(out, "SETTLED ");
+    return run;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+QString verdict(double ratio, double target) {
+    return QStringLiteral("target <= %1: %2").arg(target).arg(ratio <= target ? QStringLiteral("met") : QStringLiteral("NOT met"));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1) return child(argc, argv, qstrcmp(argv[1], "quillfern") == 0);
+    if (argc > 1 && qstrcmp(argv[1], "program") == 0) return program_child(argc, argv);
     QCoreApplication app(argc, argv);
     QTemporaryDir home;
     bench::private_home(home, QStringLiteral("http://127.0.0.1:9"));
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-    std::vector<double> ours, minimal;
-    double rss_ours = 0, rss_minimal = 0;
-    for (int i = 0; i < 7; ++i) {
-        ours.push_back(run_child(QStringLiteral("quillfern"), &rss_ours));
-        minimal.push_back(run_child(QStringLiteral("minimal"), &rss_minimal));
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString bare = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench_bare_window"));
+    std::vector<double> ours_ms, bare_ms, ours_rss, bare_rss, ours_settled;
+    for (int i = 0; i < kRounds; ++i) {
+        const Run ours = run_child(self, {QStringLiteral("program")});
+        const Run plain = run_child(bare, {});
+        ours_ms.push_back(ours.frame_ms);
+        ours_rss.push_back(ours.frame_rss);
+        ours_settled.push_back(ours.settled_rss);
+        bare_ms.push_back(plain.frame_ms);
+        bare_rss.push_back(plain.frame_rss);
     }
-    std::sort(ours.begin(), ours.end());
-    std::sort(minimal.begin(), minimal.end());
-    const double median_ours = ours[ours.size() / 2];
-    const double median_minimal = minimal[minimal.size() / 2];
-    bench::report("startup_first_paint", median_ours, "ms", QStringLiteral("median of 7, process start to first paint"));
-    bench::report("startup_minimal_qt_window", median_minimal, "ms", QStringLiteral("median of 7"));
-    bench::report("startup_vs_minimal", median_ours / median_minimal, "ratio");
-    bench::report("startup_peak_rss", rss_ours, "MiB", QStringLiteral("minimal window: %1 MiB").arg(rss_minimal, 0, 'f', 1));
+    const double time_ours = median(ours_ms), time_bare = median(bare_ms);
+    const double rss_ours = median(ours_rss), rss_bare = median(bare_rss);
+    const QString rounds = QStringLiteral("median of %1, alternating").arg(kRounds);
+    bench::report("startup_first_frame", time_ours, "ms", rounds + QStringLiteral(", process start to first painted window"));
+    bench::report("startup_bare_window_first_frame", time_bare, "ms", rounds + QStringLiteral(", plain Qt window, same size"));
+    bench::report("startup_time_vs_bare_window", time_ours / time_bare, "ratio", verdict(time_ours / time_bare, kTimeTarget));
+    bench::report("startup_peak_rss_first_frame", rss_ours, "MiB", QStringLiteral("bare window: %1 MiB").arg(rss_bare, 0, 'f', 1));
+    bench::report("startup_rss_vs_bare_window", rss_ours / rss_bare, "ratio", verdict(rss_ours / rss_bare, kMemoryTarget));
+    bench::report("startup_peak_rss_settled", median(ours_settled), "MiB",
+                  QStringLiteral("1 s later: detection and the app list have run"));
     return 0;
 }

@@ -4,7 +4,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFI
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed")
 endif()
-foreach(path quillfern quillfern.packaged LICENSE resources/logo.png resources/logo.ico
+foreach(path quillfern quillfern-cli quillfern.packaged LICENSE resources/logo.png resources/logo.ico
         resources/hdc_win/README.txt resources/hdc_x86/README.txt resources/hdc_arm/README.txt)
     if(NOT EXISTS ${PREFIX}/${path})
         message(FATAL_ERROR "missing from the installation: ${path}")
@@ -15,3 +15,9 @@ foreach(path resources/hdc_x86/hdc_x86 resources/hdc_arm/hdc)
         message(FATAL_ERROR "a simulated hdc must never be installed: ${path}")
     endif()
 endforeach()
+# The installed programs know they are installed.
+execute_process(COMMAND ${PREFIX}/quillfern-cli --version OUTPUT_VARIABLE version RESULT_VARIABLE result)
+file(REAL_PATH ${PREFIX} real_prefix)
+if(NOT result EQUAL 0 OR NOT version MATCHES "\nresources: ${real_prefix}/resources \\(packaged\\)\n")
+    message(FATAL_ERROR "quillfern-cli --version in the installation printed: ${version}")
+endif()

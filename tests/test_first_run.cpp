@@ -1,11 +1,14 @@
 // Start-up paths, the first-run prompt and the settings dialog, driven through their widgets.
 #include "app_support.h"
+#include "settings/key_store.h"
 #include "settings/settings_dialog.h"
+#include "ui/list_views.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtTest/QTest>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
@@ -64,6 +67,40 @@ private Q_SLOTS:
         QTest::mouseMove(h.root()->windowHandle(), at + QPoint(40, 40));
         QTest::mouseRelease(h.root()->windowHandle(), Qt::LeftButton, {}, at);
         QCOMPARE(h.root()->pos(), before);
+    }
+
+    void start_up_leaves_the_key_detection_and_app_list_until_the_window_is_painted() {
+        test::CatalogueData data;
+        data.add_app(1, QStringLiteral("Notes"));
+        data.save();
+        test::CatalogueServer server(data.path(), QStringLiteral("key-from-store"));
+        QVERIFY(server.running());
+        QVERIFY(KeyStore().write(QStringLiteral("key-from-store")).ok);
+        AppHarness::Options options;
+        options.server_base_url = server.base_url();
+        options.settle_after_first_frame = true;
+        AppHarness h(options);
+
+        // Past both start-up timers the window has not been painted yet: nothing has run.
+        QTest::qWait(400);
+        const QStringList before = h.log_messages();
+        QCOMPARE(before.size(), 2);
+        QVERIFY(before[0].startsWith(QStringLiteral("UI: dpi=")));
+        QCOMPARE(before[1], QStringLiteral("⚙️ 已加载本地设置"));
+        QCOMPARE(h.app()->api_key, QString());
+        QCOMPARE(h.app()->status_text->text(), QStringLiteral("连接检测中..."));
+        QVERIFY(server.requests().empty());
+
+        // Then the key, detection and the app list, in that order; the request carries the key.
+        h.app()->first_frame_shown();
+        QCOMPARE(h.app()->api_key, QStringLiteral("key-from-store"));
+        QVERIFY(h.app()->status_text->text() != QStringLiteral("连接检测中..."));
+        QTRY_COMPARE(h.app()->app_tree->topLevelItemCount(), 1);
+        const QStringList log = h.log_messages();
+        QCOMPARE(log.mid(0, 2), before);
+        QVERIFY(log.indexOf(QStringLiteral("🌐 获取应用列表: %1/api/apps").arg(server.base_url())) > 2);
+        QVERIFY(server.requests()[0]["headers"]["x-api-key"] == "key-from-store");
+        QVERIFY(KeyStore().write(QString()).ok);
     }
 
     void closing_the_prompt_counts_as_no() {

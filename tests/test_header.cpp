@@ -1,5 +1,6 @@
 // Header bar: geometry, alignment, logo, segments, status indicator and the window drag.
 #include "app/modern_design_installer.h"
+#include "app/startup.h"
 #include "common/ui_thread.h"
 #include "ui/header_bar.h"
 #include "ui/lanczos.h"
@@ -164,10 +165,44 @@ private Q_SLOTS:
         QTRY_COMPARE(segment_right_gap(), 2);
     }
 
+    void the_first_frame_of_start_up_already_shows_the_header_groups_in_place() {
+        QTemporaryDir home;
+        test::ScopedEnv config("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+        test::ScopedEnv data("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+        test::AppHarness::write_settings(home.filePath(QStringLiteral("config/Quillfern/settings.json")),
+                                         QStringLiteral("http://127.0.0.1:9"), home.filePath(QStringLiteral("downloads")));
+        UiThread::install();
+        test::DialogAnswerer dialogs;
+        Application running = start_application({home.filePath(QStringLiteral("program"))});
+        ModernDesignInstaller* app = running.controller;
+        // Where the groups stand when the workspace is painted for the first time.
+        struct FirstPaint final : QObject {
+            ModernDesignInstaller* app;
+            std::optional<QPoint> segment, status;
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::Paint && !segment) {
+                    segment = app->header_segment_container->pos();
+                    status = app->header_status_container->pos();
+                }
+                return false;
+            }
+        } first_paint;
+        first_paint.app = app;
+        app->main_frame->installEventFilter(&first_paint);
+        QTRY_VERIFY(running.root->window_visible);
+        QVERIFY(first_paint.segment);
+        QVERIFY(first_paint.segment->x() > 0);
+        QVERIFY(first_paint.status->x() > 0);
+        QCOMPARE(*first_paint.segment, app->header_segment_container->pos());
+        running.root->close();
+        UiThread::shutdown();
+    }
+
     void a_burst_of_requests_gives_one_pass() {
         start();
-        // Start-up's own work moves widgets too: detection, then the app list and its error dialog.
-        QVERIFY(harness_->wait_for_log(QStringLiteral("🔍 检测HDC工具...")));
+        // Start-up's own work moves widgets too: detection's status text resizes the status group,
+        // then the app list fails with its error dialog.
+        QTRY_VERIFY(app_->status_text->text() != QStringLiteral("连接检测中..."));
         QVERIFY(harness_->dialogs().wait_for_count(1, 10000));
         QTest::qWait(50);
         QTRY_VERIFY(!app_->header_align_pending());

@@ -1,7 +1,6 @@
 #include "app/startup.h"
 #include "common/ui_thread.h"
 #include "common/workers.h"
-#include "common/platform.h"
 
 #include <QtWidgets/QApplication>
 
@@ -9,14 +8,9 @@
 #include <cstdlib>
 
 int main(int argc, char** argv) {
-    // Sizes follow the display's DPI through ui_scale; Qt must not scale them a second time.
-    if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    quillfern::platform::enable_dpi_awareness();
-
+    quillfern::prepare_process();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quillfern"));
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    quillfern::UiThread::install();
+    quillfern::prepare_application();
 
     quillfern::Application quillfern_app =
         quillfern::start_application({QCoreApplication::applicationDirPath()});

@@ -49,7 +49,10 @@ std::optional<double> measured_dpi(const QWidget* window) {
 }  // namespace
 
 ModernDesignInstaller::ModernDesignInstaller(MainWindow* root_window, InstallerEnvironment environment)
-    : QObject(root_window), root(root_window), environment_(std::move(environment)) {
+    : QObject(root_window),
+      root(root_window),
+      environment_(std::move(environment)),
+      first_frame_pending_(environment_.settle_after_first_frame) {
     // Scale factors, palette and font roles first: every widget below reads them.
     theme_ = std::make_unique<ui::Theme>(root->system_dpi, [this] { return measured_dpi(root); });
     settings_store_ = std::make_unique<SettingsStore>(SettingsEnvironment::current(environment_.app_dir), KeyStore());
@@ -66,7 +69,8 @@ ModernDesignInstaller::ModernDesignInstaller(MainWindow* root_window, InstallerE
                 .arg(dpi, float_text(qt_scale), float_text(ui_scale)));
     }
 
-    QTimer::singleShot(100, this, [this] { detect_hdc_tool(); });
+    // Detection and the app list never run before the window is painted, even on a slow start.
+    QTimer::singleShot(100, this, [this] { after_first_frame([this] { detect_hdc_tool(); }); });
 
     load_local_settings();
     if (!download_dir.isEmpty() && !QFileInfo::exists(download_dir) && !QDir().mkpath(download_dir)) {
@@ -74,10 +78,10 @@ ModernDesignInstaller::ModernDesignInstaller(MainWindow* root_window, InstallerE
     }
     if (!check_initial_config()) {
         log(QStringLiteral("⚠️ 配置不完整，请先配置服务器和下载目录"));
-        QTimer::singleShot(200, this, [this] { show_initial_config_dialog(); });
+        QTimer::singleShot(200, this, [this] { after_first_frame([this] { show_initial_config_dialog(); }); });
         return;  // no app list, no second icon step and no window drag in this run
     }
-    QTimer::singleShot(200, this, [this] { load_apps_list_async(); });
+    QTimer::singleShot(200, this, [this] { after_first_frame([this] { load_apps_list_async(); }); });
     _set_window_icon();
     setup_window_drag();
 }
@@ -85,6 +89,28 @@ ModernDesignInstaller::ModernDesignInstaller(MainWindow* root_window, InstallerE
 ModernDesignInstaller::~ModernDesignInstaller() = default;
 
 bool ModernDesignInstaller::run_on_ui_thread(std::function<void()> call) { return UiThread::post(std::move(call)); }
+
+void ModernDesignInstaller::after_first_frame(std::function<void()> work) {
+    if (!first_frame_pending_ && !draining_after_first_frame_) {
+        work();
+        return;
+    }
+    after_first_frame_.push_back(std::move(work));
+}
+
+void ModernDesignInstaller::first_frame_shown() {
+    if (!first_frame_pending_) return;
+    first_frame_pending_ = false;
+    // Work queued while this drains (a timer firing inside the credential store's wait) joins
+    // the end of the queue, so detection still follows the key and precedes the app list.
+    draining_after_first_frame_ = true;
+    while (!after_first_frame_.empty()) {
+        std::function<void()> work = std::move(after_first_frame_.front());
+        after_first_frame_.pop_front();
+        work();
+    }
+    draining_after_first_frame_ = false;
+}
 
 QString ModernDesignInstaller::resource_dir() const { return resource_location(environment_.app_dir).dir; }
 

@@ -16,6 +16,7 @@
 #include <QtCore/QTimer>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,6 +50,9 @@ class WorkspaceGrid;
 // What the controller needs to know about where it runs.
 struct InstallerEnvironment {
     QString app_dir;  // directory of the running executable
+    // Set by start-up: work the first frame does not need (the credential-store read, hdc
+    // detection, the app list or the first-run prompt) waits until the window is on screen.
+    bool settle_after_first_frame = false;
 };
 
 // The program's one controller: owns every widget, timer and piece of state, and exposes the
@@ -63,6 +67,10 @@ public:
 
     // --- shell -----------------------------------------------------------------------------
     bool run_on_ui_thread(std::function<void()> call);
+    // Runs work now, or queues it in order until first_frame_shown() while start-up holds it back.
+    void after_first_frame(std::function<void()> work);
+    // Start-up reports the window mapped and painted; queued work runs.
+    void first_frame_shown();
     void refresh_all();
     void _set_window_icon();
     QString resource_dir() const;
@@ -237,6 +245,9 @@ private:
     Card create_card_with_header(QWidget* parent, const QString& title, const QString& accent_role);
 
     InstallerEnvironment environment_;
+    bool first_frame_pending_ = false;
+    bool draining_after_first_frame_ = false;
+    std::deque<std::function<void()>> after_first_frame_;
     std::unique_ptr<ui::Theme> theme_;
     std::unique_ptr<SettingsStore> settings_store_;
     ui::FrameFlusher* log_flusher_ = nullptr;

@@ -2,18 +2,23 @@
 
 #include "common/platform.h"
 #include "common/resource_dir.h"
+#include "common/ui_thread.h"
 #include "common/window_geometry.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
 #include <QtGui/QIcon>
 #include <QtGui/QImageReader>
 #include <QtGui/QScreen>
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 
 namespace quillfern {
 namespace {
+
+constexpr int kFirstFrameWaitLimitMs = 2000;
 
 void post_show_finalize(MainWindow* root, ModernDesignInstaller* controller);
 
@@ -37,9 +42,32 @@ void post_show_finalize(MainWindow* root, ModernDesignInstaller* controller) {
     root->activateWindow();
     retry_foreground(root);
     root->window_visible = true;
+    QTimer::singleShot(0, controller, [controller] { controller->first_frame_shown(); });
 }
 
+// Places the header's groups when the window is first exposed, just before Qt paints it, so the
+// first frame already shows them where the finalize step would put them.
+class AlignOnFirstExpose final : public QObject {
+public:
+    AlignOnFirstExpose(QWindow* window, ModernDesignInstaller* controller) : QObject(window), controller_(controller) {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            controller_->align_header_segment();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    ModernDesignInstaller* controller_;
+};
+
 void show_root(MainWindow* root, ModernDesignInstaller* controller) {
+    root->winId();  // the native window, to watch for its first exposure
+    new AlignOnFirstExpose(root->windowHandle(), controller);
     root->show();
     QTimer::singleShot(0, root, [root, controller] { post_show_finalize(root, controller); });
     QTimer::singleShot(30, root, [root, controller] { post_show_finalize(root, controller); });
@@ -59,17 +87,41 @@ std::optional<double> measure_dpi(MainWindow* root) {
 }  // namespace
 
 void apply_window_icon(QWidget* window, const QString& resource_dir) {
-    const QString path = QDir(resource_dir).filePath(QStringLiteral("logo.png"));
-    if (!QFileInfo::exists(path)) return;
-    QImage image = QImageReader(path).read();
-    if (image.isNull()) return;
-    if (image.format() != QImage::Format_ARGB32) image = image.convertToFormat(QImage::Format_ARGB32);
-    const QIcon icon(QPixmap::fromImage(image));
+    const QFileInfo file(QDir(resource_dir).filePath(QStringLiteral("logo.png")));
+    if (!file.exists()) return;
+    // Start-up and the controller both apply the icon: the file is decoded once per version of it.
+    struct Decoded {
+        QString path;
+        qint64 size = -1;
+        QDateTime modified;
+        QImage image;
+    };
+    static Decoded decoded;
+    if (decoded.path != file.filePath() || decoded.size != file.size() || decoded.modified != file.lastModified()) {
+        QImage image = QImageReader(file.filePath()).read();
+        if (!image.isNull() && image.format() != QImage::Format_ARGB32) image = image.convertToFormat(QImage::Format_ARGB32);
+        decoded = {file.filePath(), file.size(), file.lastModified(), image};
+    }
+    if (decoded.image.isNull()) return;
+    const QIcon icon(QPixmap::fromImage(decoded.image));
     window->setWindowIcon(icon);
     QApplication::setWindowIcon(icon);
 }
 
-Application start_application(const InstallerEnvironment& environment) {
+void prepare_process() {
+    // Sizes follow the display's DPI through ui_scale; Qt must not scale them a second time.
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    platform::enable_dpi_awareness();
+}
+
+void prepare_application() {
+    QApplication::setApplicationName(QStringLiteral("Quillfern"));
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    UiThread::install();
+}
+
+Application start_application(InstallerEnvironment environment) {
+    environment.settle_after_first_frame = true;
     Application app;
     app.root = std::make_unique<MainWindow>();
     MainWindow* root = app.root.get();
@@ -89,6 +141,9 @@ Application start_application(const InstallerEnvironment& environment) {
     root->window_visible = false;
     ModernDesignInstaller* controller = app.controller;
     QTimer::singleShot(0, root, [root, controller] { show_root(root, controller); });
+    // A window that is not exposed (started minimised) holds the deferred start-up work back
+    // only this long.
+    QTimer::singleShot(kFirstFrameWaitLimitMs, controller, [controller] { controller->first_frame_shown(); });
     return app;
 }
 

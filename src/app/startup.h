@@ -10,12 +10,17 @@ namespace quillfern {
 // window and of every later top-level window. Silent when the file is missing or unreadable.
 void apply_window_icon(QWidget* window, const QString& resource_dir);
 
+// Before QApplication exists: DPI handling of the process.
+void prepare_process();
+// Once QApplication exists: name, style and the hand-over to the UI thread.
+void prepare_application();
+
 // Start-up up to the event loop: creates the hidden main window, sizes and centres it,
 // constructs the controller and schedules the show sequence. The caller runs the event loop.
 struct Application {
     std::unique_ptr<MainWindow> root;
     ModernDesignInstaller* controller = nullptr;  // owned by root
 };
-Application start_application(const InstallerEnvironment& environment);
+Application start_application(InstallerEnvironment environment);
 
 }  // namespace quillfern

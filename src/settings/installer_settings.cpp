@@ -25,11 +25,15 @@ QString ModernDesignInstaller::_get_system_download_dir() const {
 QString ModernDesignInstaller::_get_default_download_dir() const { return settings_store_->default_download_dir(); }
 
 void ModernDesignInstaller::load_local_settings() {
-    const Settings loaded = settings_store_->load([this](const QString& line) { log(line); });
+    const auto log_line = [this](const QString& line) { log(line); };
+    bool key_pending = false;
+    const Settings loaded = settings_store_->load(log_line, first_frame_pending_ ? &key_pending : nullptr);
     server_base_url = loaded.server_base_url;
     download_dir = loaded.download_dir;
     api_key = loaded.api_key;
     hdc_server = loaded.hdc_server;
+    // The credential store may take a while (D-Bus, a keyring to unlock): the window comes first.
+    if (key_pending) after_first_frame([this, log_line] { api_key = settings_store_->read_stored_key(log_line); });
 }
 
 bool ModernDesignInstaller::check_initial_config() {

@@ -59,7 +59,8 @@ bool member_falsy(const json& document, const char* name) {
 SettingsStore::SettingsStore(SettingsEnvironment environment, KeyStore keys)
     : environment_(std::move(environment)), keys_(std::move(keys)) {}
 
-Settings SettingsStore::load(const LogFn& log) const {
+Settings SettingsStore::load(const LogFn& log, bool* key_pending) const {
+    if (key_pending) *key_pending = false;
     const QString file_path = path();
     Settings defaults{QString(), default_download_dir(), QString()};
     if (!QFileInfo::exists(file_path)) {
@@ -77,11 +78,10 @@ Settings SettingsStore::load(const LogFn& log) const {
     settings.download_dir = text_member(document, "download_dir");
     settings.api_key = text_member(document, "api_key");
     if (settings.api_key.isEmpty()) {
-        const KeyStore::Result stored = keys_.read();
-        if (stored.ok) {
-            settings.api_key = stored.key;
+        if (key_pending) {
+            *key_pending = true;
         } else {
-            log(QStringLiteral("⚠️ 无法读取系统凭据存储，本次不使用 API Key: %1").arg(stored.error));
+            settings.api_key = read_stored_key(log);
         }
     }
     settings.hdc_server = text_member(document, "hdc_server").trimmed();
@@ -94,6 +94,12 @@ Settings SettingsStore::load(const LogFn& log) const {
     }
     log(QStringLiteral("⚙️ 已加载本地设置"));
     return settings;
+}
+
+QString SettingsStore::read_stored_key(const LogFn& log) const {
+    const KeyStore::Result stored = keys_.read();
+    if (!stored.ok) log(QStringLiteral("⚠️ 无法读取系统凭据存储，本次不使用 API Key: %1").arg(stored.error));
+    return stored.ok ? stored.key : QString();
 }
 
 bool SettingsStore::check_initial_config(const LogFn& log) const {

@@ -28,8 +28,12 @@ public:
     QString default_download_dir() const { return quillfern::default_download_dir(environment_); }
     const SettingsEnvironment& environment() const { return environment_; }
 
-    // load_local_settings: never fails; a missing or damaged file gives the defaults.
-    Settings load(const LogFn& log) const;
+    // load_local_settings: never fails; a missing or damaged file gives the defaults. Given
+    // key_pending, a key that must come from the credential store is left for read_stored_key
+    // and the flag says so (start-up reads it once the window is on screen).
+    Settings load(const LogFn& log, bool* key_pending = nullptr) const;
+    // The key kept in the credential store; empty, with a log line, when the store cannot be read.
+    QString read_stored_key(const LogFn& log) const;
     // check_initial_config: true when a server address is configured.
     bool check_initial_config(const LogFn& log) const;
     // save_local_settings: the file never holds the key, which goes to the credential store.

@@ -55,6 +55,38 @@ FallbackLogo fallback_logo_geometry(int width, int height) {
 
 // --- logo ---------------------------------------------------------------------------------
 
+namespace {
+
+// The icon's largest image. Sizes come from the icon's directory, so only that one is decoded;
+// an entry whose size cannot be told is decoded to find out.
+QImage largest_image(const QString& ico_path) {
+    QImageReader reader(ico_path);
+    int best = -1;
+    qint64 best_area = 0;
+    QImage decoded;
+    for (int i = 0; i < std::max(1, reader.imageCount()); ++i) {
+        if (i > 0 && !reader.jumpToImage(i)) break;
+        QSize size = reader.size();
+        QImage candidate;
+        if (!size.isValid()) {
+            candidate = reader.read();
+            size = candidate.size();
+        }
+        const qint64 area = qint64(size.width()) * size.height();
+        if (size.isValid() && area > best_area) {
+            best = i;
+            best_area = area;
+            decoded = candidate;
+        }
+    }
+    if (best < 0 || !decoded.isNull()) return decoded;
+    QImageReader chosen(ico_path);
+    if (best > 0 && !chosen.jumpToImage(best)) return {};
+    return chosen.read();
+}
+
+}  // namespace
+
 LogoWidget::LogoWidget(const Theme& theme, int size, QWidget* parent)
     : QWidget(parent),
       background_(theme.color(QStringLiteral("bg_secondary"))),
@@ -68,16 +100,7 @@ void LogoWidget::draw_from(const QString& ico_path) {
     int h = height();
     if (w <= 1 || h <= 1) w = h = 40;
     if (!QFileInfo::exists(ico_path)) return update();
-    QImageReader reader(ico_path);
-    QImage largest;
-    for (int i = 0; i < std::max(1, reader.imageCount()); ++i) {
-        if (i > 0 && !reader.jumpToImage(i)) break;
-        const QImage candidate = reader.read();
-        if (!candidate.isNull() && candidate.width() * candidate.height() > largest.width() * largest.height()) {
-            largest = candidate;
-        }
-    }
-    if (!largest.isNull()) image_ = make_round_logo(largest, w, h);
+    if (const QImage largest = largest_image(ico_path); !largest.isNull()) image_ = make_round_logo(largest, w, h);
     update();
 }
 

@@ -49,36 +49,48 @@ std::vector<Taps> make_taps(int in_size, int out_size) {
     return taps;
 }
 
-// Resamples a planar float image with `channels` interleaved channels.
-std::vector<double> resample(const std::vector<double>& in, int w, int h, int channels, int ow, int oh) {
+// One pass along x: every row of `in` (w samples wide) filtered into ow samples.
+template <int Channels>
+void resample_rows(const double* in, int w, int h, const std::vector<Taps>& taps, double* out, int ow) {
+    for (int y = 0; y < h; ++y) {
+        const double* row = in + static_cast<size_t>(y) * w * Channels;
+        double* dst = out + static_cast<size_t>(y) * ow * Channels;
+        for (int x = 0; x < ow; ++x) {
+            const Taps& t = taps[static_cast<size_t>(x)];
+            double acc[Channels] = {};
+            const double* src = row + static_cast<size_t>(t.first) * Channels;
+            for (size_t k = 0; k < t.weights.size(); ++k) {
+                for (int c = 0; c < Channels; ++c) acc[c] += t.weights[k] * src[k * Channels + c];
+            }
+            for (int c = 0; c < Channels; ++c) dst[x * Channels + c] = acc[c];
+        }
+    }
+}
+
+// One pass along y: rows of `in` (width samples of Channels each) filtered into oh rows.
+template <int Channels>
+void resample_columns(const double* in, int width, const std::vector<Taps>& taps, double* out, int oh) {
+    const size_t stride = static_cast<size_t>(width) * Channels;
+    for (int y = 0; y < oh; ++y) {
+        const Taps& t = taps[static_cast<size_t>(y)];
+        double* dst = out + y * stride;
+        for (size_t k = 0; k < t.weights.size(); ++k) {
+            const double weight = t.weights[k];
+            const double* src = in + (t.first + k) * stride;
+            for (size_t i = 0; i < stride; ++i) dst[i] += weight * src[i];
+        }
+    }
+}
+
+// Resamples an image of `Channels` interleaved channels; the horizontal pass comes first.
+template <int Channels>
+std::vector<double> resample(const std::vector<double>& in, int w, int h, int ow, int oh) {
     const auto htaps = make_taps(w, ow);
     const auto vtaps = make_taps(h, oh);
-    std::vector<double> mid(static_cast<size_t>(ow) * h * channels, 0.0);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < ow; ++x) {
-            const Taps& t = htaps[static_cast<size_t>(x)];
-            for (int c = 0; c < channels; ++c) {
-                double acc = 0;
-                for (size_t k = 0; k < t.weights.size(); ++k) {
-                    acc += t.weights[k] * in[(static_cast<size_t>(y) * w + t.first + k) * channels + c];
-                }
-                mid[(static_cast<size_t>(y) * ow + x) * channels + c] = acc;
-            }
-        }
-    }
-    std::vector<double> out(static_cast<size_t>(ow) * oh * channels, 0.0);
-    for (int y = 0; y < oh; ++y) {
-        const Taps& t = vtaps[static_cast<size_t>(y)];
-        for (int x = 0; x < ow; ++x) {
-            for (int c = 0; c < channels; ++c) {
-                double acc = 0;
-                for (size_t k = 0; k < t.weights.size(); ++k) {
-                    acc += t.weights[k] * mid[((t.first + k) * ow + x) * channels + c];
-                }
-                out[(static_cast<size_t>(y) * ow + x) * channels + c] = acc;
-            }
-        }
-    }
+    std::vector<double> mid(static_cast<size_t>(ow) * h * Channels, 0.0);
+    resample_rows<Channels>(in.data(), w, h, htaps, mid.data(), ow);
+    std::vector<double> out(static_cast<size_t>(ow) * oh * Channels, 0.0);
+    resample_columns<Channels>(mid.data(), ow, vtaps, out.data(), oh);
     return out;
 }
 
@@ -96,7 +108,7 @@ QImage lanczos_resize(const QImage& source, int width, int height) {
             const uchar* line = source.constScanLine(y);
             for (int x = 0; x < w; ++x) in[static_cast<size_t>(y) * w + x] = line[x];
         }
-        const auto out = resample(in, w, h, 1, width, height);
+        const auto out = resample<1>(in, w, h, width, height);
         QImage result(width, height, QImage::Format_Grayscale8);
         for (int y = 0; y < height; ++y) {
             uchar* line = result.scanLine(y);
@@ -116,7 +128,7 @@ QImage lanczos_resize(const QImage& source, int width, int height) {
             p[3] = qAlpha(line[x]);
         }
     }
-    const auto out = resample(in, w, h, 4, width, height);
+    const auto out = resample<4>(in, w, h, width, height);
     QImage result(width, height, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));

@@ -31,7 +31,6 @@ LogView::LogView(int requested_lines, QWidget* parent)
     row_before_.push_back(0);
     total_rows_ = 1;
     verticalScrollBar()->setSingleStep(1);
-    measure_rows();
 }
 
 LogView::~LogView() = default;
@@ -89,9 +88,21 @@ void LogView::rewrap_all() {
     update_scroll_range();
 }
 
-int LogView::row_height() const { return row_height_; }
+int LogView::row_height() const {
+    measure_rows();
+    return row_height_;
+}
 
-void LogView::measure_rows() {
+qreal LogView::baseline() const {
+    measure_rows();
+    return baseline_;
+}
+
+// Measured when first needed: the font set after construction is the one that counts, and
+// loading the fallback fonts for a font nobody draws with would only slow start-up.
+void LogView::measure_rows() const {
+    if (rows_measured_) return;
+    rows_measured_ = true;
     // Rows holding Chinese text or pictographs use fallback fonts with taller lines; every row
     // gets their height and one common baseline so mixed rows line up.
     QTextLayout sample(QStringLiteral("Ag中文📊"), font());
@@ -235,8 +246,8 @@ void LogView::paintEvent(QPaintEvent*) {
                     painter.fillRect(QRectF(padding_ + x1, y, std::max<qreal>(0, x2 - x1), height), highlight);
                 }
             }
-            const qreal ascent = layout->lineCount() ? layout->lineAt(0).ascent() : baseline_;
-            layout->draw(&painter, QPointF(padding_, y + 1 + baseline_ - ascent));
+            const qreal ascent = layout->lineCount() ? layout->lineAt(0).ascent() : baseline();
+            layout->draw(&painter, QPointF(padding_, y + 1 + baseline() - ascent));
             y += height;
         }
         sub_row = 0;
@@ -256,7 +267,7 @@ void LogView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         advances_.clear();
         layouts_.clear();
-        measure_rows();
+        rows_measured_ = false;
         rewrap_all();
     }
 }

@@ -66,18 +66,20 @@ private:
     void set_line_rows(size_t index);
     void update_scroll_range();
     int row_height() const;
+    qreal baseline() const;
     int visible_rows() const;
     QTextLayout* layout_for(const QString& segment);
     Position position_at(const QPoint& viewport_point);
     void copy_selection() const;
     void type_text(const QString& text);
 
-    void measure_rows();
+    void measure_rows() const;
 
     int requested_lines_;
     int padding_ = 10;
-    int row_height_ = 16;
-    qreal baseline_ = 12;
+    mutable bool rows_measured_ = false;
+    mutable int row_height_ = 16;
+    mutable qreal baseline_ = 12;
     std::vector<QString> lines_;
     std::vector<int> line_rows_;    // wrapped rows of each line
     std::vector<int> row_before_;   // rows above each line

@@ -25,6 +25,8 @@ public:
         std::optional<QByteArray> device_config;
         // Queue answers for the dialogs of start-up before the controller exists.
         std::function<void(DialogAnswerer&)> queue_answers;
+        // As start-up runs it: deferred work waits for app()->first_frame_shown().
+        bool settle_after_first_frame = false;
     };
 
     AppHarness();
