@@ -137,4 +137,6 @@ void UiThread::shutdown() {
 
 bool shutdown_requested() { return g_shutdown.load(); }
 
+void request_shutdown() { g_shutdown.store(true); }
+
 }  // namespace quillfern

@@ -50,6 +50,8 @@ private:
 
 // Set when the program is closing; long waits on worker threads poll it to give up early.
 bool shutdown_requested();
+// Sets that flag alone; safe to call from a signal handler (a command-line program's Ctrl+C).
+void request_shutdown();
 
 template <typename T>
 std::optional<T> UiThread::post_and_wait(std::function<T()> call) {

@@ -87,6 +87,14 @@ std::optional<FoundHdc> find_installed_hdc(const QString& path_env, const QStrin
     return std::nullopt;
 }
 
+std::optional<FoundHdc> locate_hdc(const DetectionInput& in) {
+    if (const std::optional<HdcBuild> build = hdc_build_for(in.system, in.machine)) {
+        const QString bundled = QDir(QDir(in.resource_dir).filePath(build->folder)).filePath(build->file);
+        if (QFileInfo::exists(bundled)) return FoundHdc{bundled, QStringLiteral("bundled")};
+    }
+    return find_installed_hdc(in.path_env, in.sdk_homes);
+}
+
 VersionProbe probe_hdc_version(const QString& path, int timeout_ms, const QString& server) {
     VersionProbe probe;
     QProcess process;

@@ -62,6 +62,10 @@ struct FoundHdc {
     QString where;  // "PATH" or the SDK folder
 };
 std::optional<FoundHdc> find_installed_hdc(const QString& path_env, const QStringList& sdk_homes);
+
+// The hdc to use: the bundled build for this system when it is there ("where" is "bundled"),
+// else an installed one; nothing when there is none.
+std::optional<FoundHdc> locate_hdc(const DetectionInput& input);
 // detect_hdc_tool without the widgets: finds, probes and asks for a device, logging each step.
 Detection detect_hdc(const DetectionInput& input, const std::function<void(const QString&)>& log,
                      const std::function<void()>& before_wait = {});

@@ -1,6 +1,7 @@
 // The controller's device operations: running hdc, detection, device ID and uninstall.
 #include "app/modern_design_installer.h"
 
+#include "device/device_commands.h"
 #include "device/hdc_detect.h"
 #include "ui/device_selector.h"
 #include "device/hdc_error.h"
@@ -89,12 +90,12 @@ void ModernDesignInstaller::select_device(const QString& key) {
 
 void ModernDesignInstaller::get_device_udid() {
     log(QStringLiteral("📱 获取设备UDID..."));
-    const HdcResult result = run_hdc_command(device_shell({QStringLiteral("bm"), QStringLiteral("get"), QStringLiteral("--udid")}));
+    const HdcResult result = run_hdc_command(udid_command());
     if (!result.success) {
         show_error(QStringLiteral("错误"), QStringLiteral("获取UDID失败:\n%1").arg(format_hdc_error(result.output)));
         return;
     }
-    const QString udid = result.output.trimmed().split(u'\n').constLast().trimmed();
+    const QString udid = udid_from_output(result.output);
     if (udid.isEmpty()) {
         log(QStringLiteral("⚠️ 未获取到UDID"));
         show_warning(QStringLiteral("警告"),
@@ -148,8 +149,7 @@ void ModernDesignInstaller::uninstall_current_app() {
     log(QStringLiteral("🗑️ 卸载应用: %1").arg(member_text(app, "name")));
     HdcRunner runner = hdc_runner();
     runner.target = device->key;
-    const HdcResult result = runner.run(device_shell(
-        {QStringLiteral("bm"), QStringLiteral("uninstall"), QStringLiteral("-n"), shell_quote(member_text(app, "bundle_name"))}));
+    const HdcResult result = runner.run(uninstall_command(member_text(app, "bundle_name")));
     if (result.success) {
         log(QStringLiteral("✅ 卸载成功"));
         show_toast(QStringLiteral("应用卸载成功"));

@@ -9,6 +9,7 @@
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QLockFile>
 #include <QtCore/QThread>
 
 #include <atomic>
@@ -240,6 +241,33 @@ void start_again(const Plan& plan, const HdcRunner& runner, const LogFn& log) {
     }
 }
 
+// One job at a time on a download folder, across processes too: another window or the command
+// line would otherwise write the same package files and drive the same devices.
+class JobLock final {
+public:
+    explicit JobLock(const QString& download_dir) : lock_(QDir(download_dir).filePath(QStringLiteral(".quillfern-job.lock"))) {
+        QDir().mkpath(download_dir);
+        lock_.setStaleLockTime(0);  // only a living process holds it; a crashed one's lock is taken over
+        busy_ = !lock_.tryLock(0) && lock_.error() == QLockFile::LockFailedError;
+    }
+    // Held by another job. A folder that cannot hold a lock file is left to the download to report.
+    bool busy() const { return busy_; }
+
+private:
+    QLockFile lock_;
+    bool busy_ = false;
+};
+
+// Ends a job that found the download folder in use.
+bool refuse_when_busy(const JobLock& lock, const InstallContext& context, JobReport& report) {
+    if (!lock.busy()) return false;
+    report.end = JobReport::End::Busy;
+    report.message = QStringLiteral("另一个安装任务（其他窗口或命令行）正在使用下载目录：\n%1\n\n请等待它完成后再试。").arg(context.download_dir);
+    context.ui.log(QStringLiteral("❌ 另一个安装任务正在使用下载目录: %1").arg(context.download_dir));
+    context.ui.show_error(QStringLiteral("错误"), report.message);
+    return true;
+}
+
 const QString kNotVerified = QStringLiteral("应用安装完成但验证失败。\n\n应用可能未正确安装。\n\n请在设备上手动检查。");
 
 }  // namespace
@@ -261,6 +289,8 @@ JobReport install_app_version(const InstallContext& context, const json& version
     JobReport report;
     const QString version = member_text(version_info, "version");
     ui.log(QStringLiteral("🚀 开始安装版本ID %1 版本号 %2").arg(member_text(version_info, "id"), version));
+    const JobLock lock(context.download_dir);
+    if (refuse_when_busy(lock, context, report)) return report;
 
     const DeviceList devices = list_devices(make_runner(context, {}, ui.log));
     const std::optional<DeviceInfo> device = pick_device(devices, context.device);
@@ -296,9 +326,23 @@ JobReport install_on_all_devices(const InstallContext& context, const json& vers
     JobReport report;
     const QString version = member_text(version_info, "version");
     ui.log(QStringLiteral("🚀 开始在全部设备上安装版本ID %1 版本号 %2").arg(member_text(version_info, "id"), version));
+    const JobLock lock(context.download_dir);
+    if (refuse_when_busy(lock, context, report)) return report;
 
     const DeviceList list = list_devices(make_runner(context, {}, ui.log));
-    const std::vector<DeviceInfo> devices = list.usable();
+    std::vector<DeviceInfo> devices = list.usable();
+    if (!context.devices.isEmpty()) {
+        // Only the devices asked for; one that is not usable fails the job before anything runs.
+        for (const QString& key : context.devices) {
+            if (!pick_device(list, key)) {
+                report.end = JobReport::End::NoDevice;
+                report.message = device_problem(list, key, kNoDevice);
+                ui.show_error(QStringLiteral("错误"), report.message);
+                return report;
+            }
+        }
+        std::erase_if(devices, [&](const DeviceInfo& d) { return !context.devices.contains(d.key); });
+    }
     if (devices.empty()) {
         report.end = JobReport::End::NoDevice;
         report.message = device_problem(list, {}, kNoDevice);

@@ -29,6 +29,7 @@ struct InstallContext {
     std::optional<QString> hdc_path;
     QString hdc_server;  // empty: the local hdc server
     QString device;      // the chosen device; empty: the first usable one
+    QStringList devices;  // an install on several devices: these (empty: every usable device)
     JobUi ui;
     int verify_delay_ms = 2000;
     int hdc_timeout_ms = 30000;
@@ -56,6 +57,7 @@ struct JobReport {
         DeviceSteps,  // the steps ran on every target device: see outcomes
         NoDevice,     // no usable device, or the chosen one is gone
         Download,     // the packages could not be fetched, or the catalogue's data cannot be used
+        Busy,         // another job (another window, the command line) works on the same download folder
         Failed,       // anything else that ended the job before the device steps
     };
     End end = End::Failed;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QString>
+
+#include <cstdio>
+#include <functional>
+#include <mutex>
+
+namespace quillfern::cli {
+
+// Whether a stream is a terminal (rather than a file or a pipe).
+bool is_terminal(std::FILE* stream);
+
+// The window's log lines on standard error, each with its time stamp, as they happen; any
+// thread may write. Download progress is thinned out to one line a second when standard error
+// is not a terminal (a CI log), and rewritten in place when it is.
+class ConsoleLog final {
+public:
+    explicit ConsoleLog(std::FILE* stream = stderr);
+
+    void log(const QString& message);
+    std::function<void(const QString&)> sink();
+
+private:
+    std::FILE* stream_;
+    bool terminal_;
+    std::mutex mutex_;
+    QElapsedTimer since_progress_;
+    bool progress_pending_ = false;  // a rewritten progress line waits for its line end
+};
+
+}  // namespace quillfern::cli

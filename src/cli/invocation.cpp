@@ -1,0 +1,168 @@
+#include "cli/invocation.h"
+
+#include <QtCore/QCommandLineParser>
+#include <QtCore/QHash>
+
+namespace quillfern::cli {
+namespace {
+
+struct CommandSpec {
+    const char* name;
+    int min_arguments;
+    int max_arguments;
+    QStringList options;  // command options it takes, besides the global ones
+    const char* usage;
+    const char* summary;
+};
+
+const QList<CommandSpec>& commands() {
+    static const QList<CommandSpec> specs = {
+        {"apps", 0, 0, {}, "apps", "List the catalogue's apps."},
+        {"versions", 1, 1, {"page", "all"}, "versions APP_ID [--page N] [--all]",
+         "List an app's versions: one page of 20 (page 1 unless --page), or every page with --all."},
+        {"info", 1, 1, {}, "info VERSION_ID", "Show one version's details."},
+        {"devices", 0, 0, {}, "devices", "List the devices hdc sees: key, state, connection, name."},
+        {"install", 1, 2, {"device", "all-devices"}, "install APP_ID [VERSION_ID] [--device KEY]... [--all-devices]",
+         "Download a version's HAP and HSP, install them on the device, verify and start the app.\n"
+         "Without VERSION_ID: the first version of page 1. Without --device: the only usable device."},
+        {"udid", 0, 0, {"device"}, "udid [--device KEY]", "Show a device's UDID."},
+        {"uninstall", 1, 1, {"device", "all-devices"}, "uninstall APP_ID [--device KEY]... [--all-devices]",
+         "Remove an app from the device."},
+    };
+    return specs;
+}
+
+const CommandSpec* find_command(const QString& name) {
+    for (const CommandSpec& spec : commands()) {
+        if (name == QLatin1String(spec.name)) return &spec;
+    }
+    return nullptr;
+}
+
+const char* const kGlobalHelp =
+    "Global options:\n"
+    "  --server URL            the catalogue service's base address\n"
+    "  --download-dir DIR      where the packages are downloaded\n"
+    "  --hdc PATH              the hdc program to run\n"
+    "  --hdc-server HOST:PORT  the hdc server with the devices (another machine's)\n"
+    "  --json                  print the result as one JSON document\n"
+    "  -h, --help              this help; after a command, that command's\n"
+    "  -v, --version           the version and the resource folder\n"
+    "What no option gives comes from the settings file the window writes. The API key comes from\n"
+    "QUILLFERN_API_KEY when set, else from the credential store.\n"
+    "Log lines go to standard error, the result to standard output.\n"
+    "Exit status: 0 done, 1 the job failed on a device, 2 wrong command line, 3 no usable device,\n"
+    "4 the catalogue is unreachable or answered an error.\n";
+
+}  // namespace
+
+QString help_text(const QString& command) {
+    QString text;
+    if (const CommandSpec* spec = find_command(command)) {
+        text = QStringLiteral("Usage: quillfern-cli [options] %1\n\n%2\n\n").arg(QLatin1String(spec->usage), QLatin1String(spec->summary));
+        if (spec->options.contains(QStringLiteral("device"))) {
+            text += QStringLiteral("  --device KEY            the device to use (a key from `devices`)%1\n")
+                        .arg(command == u"udid" ? QString() : QStringLiteral("; may be repeated"));
+        }
+        if (spec->options.contains(QStringLiteral("all-devices"))) text += QStringLiteral("  --all-devices           every usable device\n");
+        if (spec->options.contains(QStringLiteral("page"))) text += QStringLiteral("  --page N                the page to list (from 1)\n");
+        if (spec->options.contains(QStringLiteral("all"))) text += QStringLiteral("  --all                   every page\n");
+        if (!spec->options.isEmpty()) text += u'\n';
+        return text + QLatin1String(kGlobalHelp);
+    }
+    text = QStringLiteral("Usage: quillfern-cli [options] COMMAND [arguments]\n\n"
+                          "Installs HarmonyOS app builds from a catalogue service on devices, without a window.\n\nCommands:\n");
+    for (const CommandSpec& spec : commands()) text += QStringLiteral("  %1\n").arg(QLatin1String(spec.usage));
+    return text + u'\n' + QLatin1String(kGlobalHelp);
+}
+
+ParsedInvocation parse_invocation(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption server(QStringLiteral("server"), {}, QStringLiteral("URL"));
+    const QCommandLineOption download_dir(QStringLiteral("download-dir"), {}, QStringLiteral("DIR"));
+    const QCommandLineOption hdc(QStringLiteral("hdc"), {}, QStringLiteral("PATH"));
+    const QCommandLineOption hdc_server(QStringLiteral("hdc-server"), {}, QStringLiteral("HOST:PORT"));
+    const QCommandLineOption json(QStringLiteral("json"));
+    const QCommandLineOption device(QStringLiteral("device"), {}, QStringLiteral("KEY"));
+    const QCommandLineOption all_devices(QStringLiteral("all-devices"));
+    const QCommandLineOption page(QStringLiteral("page"), {}, QStringLiteral("N"));
+    const QCommandLineOption all(QStringLiteral("all"));
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    parser.addOptions({server, download_dir, hdc, hdc_server, json, device, all_devices, page, all, help, version});
+
+    ParsedInvocation parsed;
+    // QCommandLineParser wants the program's name first.
+    if (!parser.parse(QStringList{QStringLiteral("quillfern-cli")} + arguments)) {
+        parsed.error = parser.errorText();
+        return parsed;
+    }
+    Invocation invocation;
+    const QStringList positional = parser.positionalArguments();
+    invocation.help = parser.isSet(help);
+    invocation.version = parser.isSet(version);
+    if (!positional.isEmpty()) invocation.command = positional.constFirst();
+    invocation.arguments = positional.mid(1);
+    if (invocation.version && invocation.command.isEmpty()) {
+        parsed.invocation = invocation;
+        return parsed;
+    }
+    const CommandSpec* spec = find_command(invocation.command);
+    if (!invocation.command.isEmpty() && !spec) {
+        parsed.error = QStringLiteral("unknown command '%1' (see quillfern-cli --help)").arg(invocation.command);
+        return parsed;
+    }
+    if (invocation.help) {
+        parsed.invocation = invocation;
+        return parsed;
+    }
+    if (!spec) {
+        parsed.error = QStringLiteral("no command given (see quillfern-cli --help)");
+        return parsed;
+    }
+    if (invocation.arguments.size() < spec->min_arguments || invocation.arguments.size() > spec->max_arguments) {
+        parsed.error = QStringLiteral("usage: quillfern-cli %1").arg(QLatin1String(spec->usage));
+        return parsed;
+    }
+    for (const QCommandLineOption* option : {&device, &all_devices, &page, &all}) {
+        const QString name = option->names().constFirst();
+        if (parser.isSet(*option) && !spec->options.contains(name)) {
+            parsed.error = QStringLiteral("--%1 does not apply to %2").arg(name, invocation.command);
+            return parsed;
+        }
+    }
+    invocation.server = parser.value(server).trimmed();
+    invocation.download_dir = parser.value(download_dir).trimmed();
+    invocation.hdc = parser.value(hdc);
+    invocation.hdc_server = parser.value(hdc_server).trimmed();
+    invocation.json = parser.isSet(json);
+    invocation.devices = parser.values(device);
+    invocation.all_devices = parser.isSet(all_devices);
+    invocation.all_pages = parser.isSet(all);
+    if (parser.isSet(page)) {
+        bool ok = false;
+        const int number = parser.value(page).toInt(&ok);
+        if (!ok || number < 1) {
+            parsed.error = QStringLiteral("--page needs a page number from 1, not '%1'").arg(parser.value(page));
+            return parsed;
+        }
+        invocation.page = number;
+    }
+    if (invocation.all_pages && invocation.page) {
+        parsed.error = QStringLiteral("--page and --all cannot be used together");
+        return parsed;
+    }
+    if (invocation.all_devices && !invocation.devices.isEmpty()) {
+        parsed.error = QStringLiteral("--device and --all-devices cannot be used together");
+        return parsed;
+    }
+    if (invocation.command == u"udid" && invocation.devices.size() > 1) {
+        parsed.error = QStringLiteral("udid takes one --device");
+        return parsed;
+    }
+    parsed.invocation = invocation;
+    return parsed;
+}
+
+}  // namespace quillfern::cli

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <optional>
+
+namespace quillfern::cli {
+
+// The exit status of every command.
+enum ExitCode : int {
+    kExitOk = 0,
+    kExitJobFailed = 1,   // the job failed on at least one device
+    kExitUsage = 2,       // the command line is wrong; one line says why
+    kExitNoDevice = 3,    // no usable device (or hdc cannot list any)
+    kExitCatalogue = 4,   // the catalogue is unreachable or answered an error
+};
+
+// One command line, read but not yet run.
+struct Invocation {
+    QString command;  // apps, versions, info, devices, install, udid, uninstall; empty with --help/--version
+    QStringList arguments;
+    // Global options; empty means "from the settings file".
+    QString server;
+    QString download_dir;
+    QString hdc;
+    QString hdc_server;
+    bool json = false;
+    // Command options.
+    QStringList devices;
+    bool all_devices = false;
+    std::optional<int> page;
+    bool all_pages = false;
+    bool help = false;
+    bool version = false;
+};
+
+struct ParsedInvocation {
+    std::optional<Invocation> invocation;
+    QString error;  // the one-line reason when the command line is wrong
+};
+
+// Reads the arguments after the program name.
+ParsedInvocation parse_invocation(const QStringList& arguments);
+
+// The help of one command, or the overview when `command` is empty.
+QString help_text(const QString& command);
+
+}  // namespace quillfern::cli

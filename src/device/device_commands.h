@@ -1,0 +1,20 @@
+#pragma once
+
+#include "device/shell_quote.h"
+
+#include <QtCore/QStringList>
+
+namespace quillfern {
+
+// The device actions outside the install job, shared by the window and the command line.
+
+inline QStringList udid_command() { return device_shell({QStringLiteral("bm"), QStringLiteral("get"), QStringLiteral("--udid")}); }
+
+// The UDID is the last line of what `bm get --udid` printed; empty when it printed only blanks.
+inline QString udid_from_output(const QString& output) { return output.trimmed().split(u'\n').constLast().trimmed(); }
+
+inline QStringList uninstall_command(const QString& bundle_name) {
+    return device_shell({QStringLiteral("bm"), QStringLiteral("uninstall"), QStringLiteral("-n"), shell_quote(bundle_name)});
+}
+
+}  // namespace quillfern

@@ -1,0 +1,234 @@
+// quillfern-cli as a pipeline runs it: the real program against the catalogue server and the
+// simulated devices, judged by its exit status and its --json document.
+#include "core_support.h"
+#include "package_writer.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QLockFile>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+
+using namespace quillfern;
+using nlohmann::json;
+
+namespace {
+
+const QString kCli = QStringLiteral(QUILLFERN_CLI);
+const QString kSignature = QStringLiteral("lab-cert");
+
+struct Run {
+    int exit = -1;
+    json document;
+    QString out;
+    QString err;
+};
+
+}  // namespace
+
+class TestCli final : public QObject {
+    Q_OBJECT
+private:
+    test::CatalogueData data_;
+    std::unique_ptr<test::CatalogueServer> server_;
+    std::unique_ptr<test::CatalogueServer> keyed_server_;
+
+    // Runs the program with a private home, the simulated devices of `devices` and --hdc.
+    Run run(QStringList args, const QByteArray& devices, const QProcessEnvironment& extra = {}) {
+        QTemporaryDir home;
+        QDir().mkpath(home.filePath(QStringLiteral("devices")));
+        QFile config(home.filePath(QStringLiteral("devices/config.json")));
+        config.open(QIODevice::WriteOnly);
+        config.write(devices);
+        config.close();
+        args.replaceInStrings(QStringLiteral("{server}"), server_->base_url());
+        args.replaceInStrings(QStringLiteral("{downloads}"), home.filePath(QStringLiteral("downloads")));
+        args.prepend(test::tool_path(QStringLiteral("hdc-sim")));
+        args.prepend(QStringLiteral("--hdc"));
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("HDC_SIM_STATE"), home.filePath(QStringLiteral("devices")));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+        env.remove(QStringLiteral("QUILLFERN_API_KEY"));
+        for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(kCli, args);
+        Run result;
+        if (!process.waitForFinished(120000)) return result;
+        result.exit = process.exitCode();
+        result.out = QString::fromUtf8(process.readAllStandardOutput());
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        result.document = json::parse(result.out.toStdString(), nullptr, false);
+        last_home_devices_ = home.filePath(QStringLiteral("devices"));
+        home.setAutoRemove(false);
+        homes_.push_back(home.path());
+        return result;
+    }
+    int starts_on(const QString& key, const char* bundle) const {
+        QFile f(test::sim_device_folder(last_home_devices_, key) + QStringLiteral("/state.json"));
+        if (!f.open(QIODevice::ReadOnly)) return -1;
+        const json state = json::parse(f.readAll().toStdString(), nullptr, false);
+        return state["installed"].contains(bundle) ? state["installed"][bundle].value("starts", 0) : 0;
+    }
+    QString last_home_devices_;
+    std::vector<QString> homes_;
+
+private Q_SLOTS:
+    void initTestCase() {
+        test::CatalogueData& data = data_;
+        data.add_app(1, QStringLiteral("长列表 Many"), 45);
+        json& app = data.add_app(2, QStringLiteral("实验室 Lab"));
+        app["bundle_name"] = "com.example.lab";
+        for (int v = 1; v <= 2; ++v) {
+            const int vid = 200 + v;
+            const QString hap = QStringLiteral("entry-%1.hap").arg(vid);
+            const QString hsp = QStringLiteral("lib-%1.hsp").arg(vid);
+            app["versions"].push_back({{"id", vid}, {"version", QStringLiteral("3.0.%1").arg(v).toStdString()},
+                                       {"files", {{"hap", hap.toStdString()}, {"hsp", hsp.toStdString()}}}});
+            const QString folder = data.path() + QStringLiteral("/packages/%1").arg(vid);
+            QDir().mkpath(folder);
+            tools::PackageSpec package;
+            package.bundle_name = QStringLiteral("com.example.lab");
+            package.signature = kSignature;
+            tools::write_package(folder + u'/' + hap, package);
+            package.module_type = QStringLiteral("shared");
+            package.module_name = QStringLiteral("lib");
+            tools::write_package(folder + u'/' + hsp, package);
+        }
+        data.save();
+        server_ = std::make_unique<test::CatalogueServer>(data.path());
+        keyed_server_ = std::make_unique<test::CatalogueServer>(data.path(), QStringLiteral("s3cret-key"));
+        QVERIFY(server_->running() && keyed_server_->running());
+    }
+    void cleanupTestCase() {
+        for (const QString& home : homes_) QDir(home).removeRecursively();
+    }
+
+    void invocations_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("devices");
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<QStringList>("checks");  // "/json/pointer=literal", "/pointer#size", or "stderr:text"
+        QTest::addColumn<QStringList>("started_twice");
+        const QByteArray one = "{}";
+        const QStringList none;
+        QTest::newRow("apps") << QStringList{"--server", "{server}", "--json", "apps"} << one << 0
+                              << QStringList{"/apps#2", "/apps/0/name=\"长列表 Many\""} << none;
+        QTest::newRow("one page") << QStringList{"--server", "{server}", "--json", "versions", "1", "--page", "3"} << one << 0
+                                  << QStringList{"/versions#5", "/has_more=false", "/page=3", "/total=45"} << none;
+        QTest::newRow("every page") << QStringList{"--server", "{server}", "--json", "versions", "1", "--all"} << one << 0
+                                    << QStringList{"/versions#45", "/has_more=false", "/pages=3", "/versions/44/id=145"} << none;
+        QTest::newRow("info") << QStringList{"--server", "{server}", "--json", "info", "201"} << one << 0
+                              << QStringList{"/version=\"3.0.1\"", "/id=201"} << none;
+        QTest::newRow("devices") << QStringList{"--json", "devices"}
+                                 << QByteArray(R"({"devices": ["A", {"key": "B", "state": "Unauthorized"}]})") << 0
+                                 << QStringList{"/devices#2", "/devices/1/state=\"Unauthorized\"", "/devices/1/usable=false"} << none;
+        QTest::newRow("install on the only device")
+            << QStringList{"--server", "{server}", "--download-dir", "{downloads}", "--json", "install", "2"} << one << 0
+            << QStringList{"/version/id=201", "/devices#1", "/devices/0/outcome=\"installed\""} << QStringList{"FMR0223C13000649"};
+        QTest::newRow("a chosen version on a chosen device")
+            << QStringList{"--server", "{server}", "--download-dir", "{downloads}", "--json", "install", "2", "202", "--device", "B"}
+            << QByteArray(R"({"devices": ["A", "B"]})") << 0 << QStringList{"/version/id=202", "/devices/0/key=\"B\""} << QStringList{"B"};
+        QTest::newRow("two devices, no choice")
+            << QStringList{"--server", "{server}", "--json", "install", "2"} << QByteArray(R"({"devices": ["A", "B"]})") << 2
+            << QStringList{"stderr:2 devices are connected (A, B)"} << none;
+        QTest::newRow("every device, one refuses the signature")
+            << QStringList{"--server", "{server}", "--download-dir", "{downloads}", "--json", "install", "2", "--all-devices"}
+            << QByteArray(R"({"devices": ["A", {"key": "CONFLICT", "fail": {"install": "error: failed to install bundle.\ncode:9568332\nerror: install sign info inconsistent."}}, "127.0.0.1:5555"]})")
+            << 1
+            << QStringList{"/devices#3", "/devices/0/outcome=\"installed\"", "/devices/1/outcome=\"failed\"", "/devices/1/step=\"安装应用\"",
+                           "/devices/2/outcome=\"installed\"", "/devices/1/error^安装失败：签名不一致。"}
+            << QStringList{"A", "127.0.0.1:5555"};
+        QTest::newRow("unknown app") << QStringList{"--server", "{server}", "--json", "install", "99"} << one << 4
+                                     << QStringList{"/error=\"the catalogue has no app with id 99\""} << none;
+        QTest::newRow("catalogue down") << QStringList{"--server", "http://127.0.0.1:9", "--json", "apps"} << one << 4
+                                        << QStringList{"/error^无法连接到服务器: "} << none;
+        QTest::newRow("no device") << QStringList{"--server", "{server}", "install", "2"} << QByteArray(R"({"devices": []})") << 3
+                                   << QStringList{"stderr:no usable device"} << none;
+        QTest::newRow("only an unauthorized device") << QStringList{"udid"} << QByteArray(R"({"unauthorized": true})") << 3
+                                                     << QStringList{"stderr:设备 FMR0223C13000649 尚未授权。"} << none;
+        QTest::newRow("bad option") << QStringList{"apps", "--nonsense"} << one << 2 << QStringList{"stderr:Unknown option 'nonsense'."}
+                                    << none;
+        QTest::newRow("option of another command") << QStringList{"apps", "--page", "2"} << one << 2
+                                                   << QStringList{"stderr:--page does not apply to apps"} << none;
+    }
+    void invocations() {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, devices);
+        QFETCH(int, exit);
+        QFETCH(QStringList, checks);
+        QFETCH(QStringList, started_twice);
+        const Run result = run(args, devices);
+        QVERIFY2(result.exit == exit, qPrintable(QStringLiteral("exit %1\n%2\n%3").arg(result.exit).arg(result.out, result.err)));
+        for (const QString& check : checks) {
+            if (check.startsWith(u"stderr:")) {
+                // The reason is the last line, after whatever was logged before it.
+                const QString reason = result.err.trimmed().section(u'\n', -1);
+                QVERIFY2(reason.startsWith(QStringLiteral("quillfern-cli: ")) && reason.contains(check.mid(7)), qPrintable(result.err));
+                continue;
+            }
+            QVERIFY2(!result.document.is_discarded(), qPrintable(result.out));
+            const qsizetype at = check.indexOf(QRegularExpression(QStringLiteral("[=#^]")));
+            const json::json_pointer pointer(check.left(at).toStdString());
+            QVERIFY2(result.document.contains(pointer), qPrintable(check + u'\n' + result.out));
+            const json& value = result.document.at(pointer);
+            const QString expected = check.mid(at + 1);
+            if (check[at] == u'#') QCOMPARE(value.size(), expected.toULongLong());
+            else if (check[at] == u'^') QVERIFY2(QString::fromStdString(value.get<std::string>()).startsWith(expected), value.dump().c_str());
+            else QCOMPARE(QString::fromStdString(value.dump()), QString::fromStdString(json::parse(expected.toStdString()).dump()));
+        }
+        for (const QString& key : started_twice) QCOMPARE(starts_on(key, "com.example.lab"), 2);
+        // Log lines go to standard error with their time stamps; standard output holds the result.
+        if (exit == 0 && args.contains(QStringLiteral("install"))) {
+            QVERIFY(result.err.contains(QRegularExpression(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] 🚀 开始"), QRegularExpression::MultilineOption)));
+        }
+    }
+
+    // The key comes from QUILLFERN_API_KEY and never shows, not even when the server refuses it.
+    void the_key_is_sent_and_never_shown() {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("QUILLFERN_API_KEY"), QStringLiteral("s3cret-key"));
+        const QStringList args{QStringLiteral("--server"), keyed_server_->base_url(), QStringLiteral("--json"), QStringLiteral("apps")};
+        Run good = run(args, "{}", env);
+        QCOMPARE(good.exit, 0);
+        env.insert(QStringLiteral("QUILLFERN_API_KEY"), QStringLiteral("wrong-key-7"));
+        Run bad = run(args, "{}", env);
+        QCOMPARE(bad.exit, 4);
+        QVERIFY2(bad.err.contains(QStringLiteral("认证失败")), qPrintable(bad.err));
+        for (const Run& r : {good, bad}) {
+            QVERIFY(!r.out.contains(QStringLiteral("s3cret-key")) && !r.err.contains(QStringLiteral("s3cret-key")));
+            QVERIFY(!r.out.contains(QStringLiteral("wrong-key-7")) && !r.err.contains(QStringLiteral("wrong-key-7")));
+        }
+    }
+
+    // One job at a time on a download folder, whichever program runs it.
+    void a_job_already_running_on_the_folder_is_refused() {
+        QTemporaryDir downloads;
+        QLockFile held(downloads.filePath(QStringLiteral(".quillfern-job.lock")));
+        QVERIFY(held.tryLock(0));
+        const Run result = run({QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--download-dir"), downloads.path(),
+                                QStringLiteral("install"), QStringLiteral("2")},
+                               "{}");
+        QCOMPARE(result.exit, 1);
+        QVERIFY2(result.err.contains(QStringLiteral("另一个安装任务（其他窗口或命令行）正在使用下载目录")), qPrintable(result.err));
+        QVERIFY(starts_on(QStringLiteral("FMR0223C13000649"), "com.example.lab") <= 0);
+    }
+
+    void the_program_needs_no_gui_libraries() {
+        QProcess readelf;
+        readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), kCli});
+        QVERIFY(readelf.waitForFinished(10000));
+        const QString needed = QString::fromUtf8(readelf.readAllStandardOutput());
+        QVERIFY2(needed.contains(QStringLiteral("libQt6Core")), qPrintable(needed));
+        QVERIFY(!needed.contains(QStringLiteral("libQt6Gui")));
+        QVERIFY(!needed.contains(QStringLiteral("libQt6Widgets")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "test_cli.moc"
