@@ -102,7 +102,8 @@ void ModernDesignInstaller::update_control_center() {
 void ModernDesignInstaller::load_version_list_async(bool select_first, int page, bool append) {
     if (!current_app) return;
     const json app_id = has_member(*current_app, "id") ? current_app->at("id") : json();
-    const std::optional<VersionPager::Request> request = version_pager.request(app_id, select_first, page, append);
+    const std::optional<VersionPager::Request> request =
+        version_pager.request(app_id, current_app_ref_.value_or(AppRef{}), select_first, page, append);
     if (!request) return;
     if (!request->append) {
         version_tree->clear_rows();
