@@ -11,6 +11,7 @@
 using namespace quillfern;
 using test::CatalogueServer;
 using test::percent_encoded;
+using nlohmann::json;
 
 namespace {
 
@@ -69,6 +70,11 @@ private Q_SLOTS:
         QTest::newRow("500") << QStringLiteral("status=500&body=oops") << false << QStringLiteral("配置加载失败: 服务器响应错误: 500");
         QTest::newRow("200 html") << QStringLiteral("status=200&body=%3Chtml%3Ehi%3C/html%3E") << false << transport;
         QTest::newRow("200 null") << QStringLiteral("status=200&content_type=application/json&body=null") << true << QString();
+        const QString deep = QString(65, u'[') + QString(65, u']');
+        QTest::newRow("200 nested too deep") << QStringLiteral("status=200&body=") + percent_encoded(deep) << false
+                                             << QStringLiteral("无法连接到服务器: 服务器返回的数据嵌套超过 64 层（开头: %1）\n\n"
+                                                               "请检查服务器地址配置或网络连接。")
+                                                    .arg(QString(40, u'['));
     }
     void app_list_answers() {
         QFETCH(QString, fault);
@@ -84,6 +90,36 @@ private Q_SLOTS:
             QCOMPARE(result.message, message);
         }
         if (ok && fault.isEmpty()) QVERIFY(result.document["apps"].size() == 2u);
+    }
+
+    void nesting_is_limited_and_long_integers_keep_their_digits_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("parsed");
+        QTest::addColumn<QString>("id");  // the text form of the top-level "id", when parsed
+        auto nested = [](int depth, const char* inside = "") {
+            return "{\"id\": 1, \"x\": " + QByteArray(depth - 1, '[') + inside + QByteArray(depth - 1, ']') + "}";
+        };
+        QTest::newRow("64 levels") << nested(64) << true << "1";
+        QTest::newRow("65 levels") << nested(65) << false << "";
+        QTest::newRow("65 levels of objects") << "{\"id\": 1, \"x\": " + QByteArray(63, '[') + "{\"a\": []}" + QByteArray(63, ']') + "}"
+                                              << false << "";
+        QTest::newRow("400 KB of brackets") << QByteArray(200000, '[') + QByteArray(200000, ']') << false << "";
+        QTest::newRow("beyond 64 bits") << QByteArray("{\"id\": 12345678901234567890123}") << true << "12345678901234567890123";
+        QTest::newRow("negative beyond 64 bits") << QByteArray("{\"id\": -99999999999999999999}") << true << "-99999999999999999999";
+        QTest::newRow("largest unsigned") << QByteArray("{\"id\": 18446744073709551615}") << true << "18446744073709551615";
+        QTest::newRow("a real float") << QByteArray("{\"id\": 1.5}") << true << "1.5";
+    }
+    void nesting_is_limited_and_long_integers_keep_their_digits() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, parsed);
+        QFETCH(QString, id);
+        QString error;
+        const std::optional<json> document = parse_json(text, &error);
+        QCOMPARE(document.has_value(), parsed);
+        if (parsed) QCOMPARE(member_text(*document, "id"), id);
+        if (!parsed) QCOMPARE(error, QStringLiteral("嵌套超过 64 层"));
+        // A 401 answer with a deep `error` gets the default text instead of ending the program.
+        if (!parsed) QCOMPARE(auth_error_text("{\"error\": " + text + "}"), QStringLiteral("API Key 无效或已过期"));
     }
 
     void a_large_document_arrives_whole() {
@@ -178,9 +214,23 @@ private Q_SLOTS:
         server_->fault(QStringLiteral("path=/api/versions/1/info&status=200&body=%5B%5D"));
         QVERIFY(!fetch_version_info(connection(), nlohmann::json(1), log.sink()));
         QCOMPARE(log.lines().size(), 1);
+        // A description nested too deep: refused like any other bad answer.
+        log.clear();
+        server_->fault(QStringLiteral("path=/api/versions/104/info&status=200&body=") +
+                       percent_encoded(QStringLiteral("{\"description\": %1%2}").arg(QString(65, u'['), QString(65, u']'))));
+        QVERIFY(!fetch_version_info(connection(), nlohmann::json(104), log.sink()));
+        QCOMPARE(log.lines().size(), 1);
         // Big ids keep every digit.
         QCOMPARE(text_form(nlohmann::json::parse("9007199254740993")), QStringLiteral("9007199254740993"));
         QCOMPARE(integer_id(nlohmann::json(" 0009007199254740993 ")), std::optional<QString>(QStringLiteral("9007199254740993")));
+        // Beyond 64 bits too: in the request and in the answer's id.
+        log.clear();
+        server_->fault(QStringLiteral("path=/api/versions/99999999999999999999/info&status=200&body=") +
+                       percent_encoded(QStringLiteral("{\"version\": \"9.9\"}")));
+        const auto big = fetch_version_info(connection(), nlohmann::json("99999999999999999999"), log.sink());
+        QVERIFY(big);
+        QCOMPARE(member_text(*big, "id"), QStringLiteral("99999999999999999999"));
+        QCOMPARE(log.lines(), QStringList{QStringLiteral("🌐 获取版本信息: %1/api/versions/99999999999999999999/info").arg(server_->base_url())});
     }
 
     void the_key_goes_only_to_the_catalogue_origin() {
