@@ -49,6 +49,13 @@ private Q_SLOTS:
         QCOMPARE(apps_url(QStringLiteral("http://h:8/")), QStringLiteral("http://h:8//api/apps"));
         QCOMPARE(versions_url(QStringLiteral("http://h"), QStringLiteral("7"), 2, 20),
                  QStringLiteral("http://h/api/apps/7/versions?page=2&page_size=20"));
+        // Ids go in as they are, "%N" included.
+        QCOMPARE(versions_url(QStringLiteral("http://h"), QStringLiteral("a%2Fb"), 2, 20),
+                 QStringLiteral("http://h/api/apps/a%2Fb/versions?page=2&page_size=20"));
+        QCOMPARE(versions_url(QStringLiteral("http://h"), QStringLiteral("x%1y z/%3"), 3, 20),
+                 QStringLiteral("http://h/api/apps/x%1y z/%3/versions?page=3&page_size=20"));
+        QCOMPARE(package_url(QStringLiteral("http://h"), QStringLiteral("v%2 1"), QStringLiteral("hap")),
+                 QStringLiteral("http://h/api/versions/v%2 1/files/hap/download"));
         QCOMPARE(version_info_url(QStringLiteral("http://h"), QStringLiteral("42")), QStringLiteral("http://h/api/versions/42/info"));
         QCOMPARE(package_url(QStringLiteral("http://h"), QStringLiteral("9"), QStringLiteral("hsp")),
                  QStringLiteral("http://h/api/versions/9/files/hsp/download"));

@@ -135,6 +135,11 @@ private Q_SLOTS:
         QCOMPARE(log_.lines()[1], QStringLiteral("📍 断点续传: 0.10 MB / 0.29 MB"));
         QCOMPARE(gets_of("hap", "range").last(), QStringLiteral("GET bytes=100000-"));
         QCOMPARE(read_all(final_path()), hap_);
+
+        // A name holding "%2" is logged as it is.
+        server_->fault(QStringLiteral("path=/api/versions/501/files/hap&method=GET&times=1&cut_after=100000"));
+        QVERIFY(!d.download_file(hap_url(), final_path(QStringLiteral("build%2.hap"))));
+        QCOMPARE(log_.lines().last(), QStringLiteral("❌ 下载中断: build%2.hap (100000/") + QString::number(kSize) + u')');
     }
 
     void resume_variants_data() {

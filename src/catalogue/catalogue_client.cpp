@@ -30,7 +30,9 @@ QString not_json_text(const QByteArray& body, const QString& reason) {
 QString apps_url(const QString& base) { return base + QStringLiteral("/api/apps"); }
 
 QString versions_url(const QString& base, const QString& app_id, int page, int page_size) {
-    return base + QStringLiteral("/api/apps/%1/versions?page=%2&page_size=%3").arg(app_id).arg(page).arg(page_size);
+    // One arg() call: a "%2" inside the id must not take the page number.
+    return base + QStringLiteral("/api/apps/%1/versions?page=%2&page_size=%3")
+                      .arg(app_id, QString::number(page), QString::number(page_size));
 }
 
 QString version_info_url(const QString& base, const QString& version_id) {

@@ -137,10 +137,8 @@ void ModernDesignInstaller::apply_versions_page(quint64 run, std::optional<AppRe
     const VersionPager::Applied applied = version_pager.apply(result.page);
     for (const VersionRow& row : applied.rows) version_tree->add_row(row.id, row.cells, row.even);
     log(QStringLiteral("📦 已加载第 %1 页，共 %2 个版本 (总计 %3/%4)")
-            .arg(result.page_number)
-            .arg(applied.count)
-            .arg(applied.loaded)
-            .arg(applied.total));
+            .arg(QString::number(result.page_number), QString::number(applied.count), QString::number(applied.loaded),
+                 applied.total));
     if (select_first && result.page_number == 1) select_first_version();
 }
 

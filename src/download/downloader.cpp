@@ -253,7 +253,7 @@ bool Downloader::fetch(const QString& url, const QString& local_path, bool allow
     }
     // A body that stopped early: the partial file stays for the next attempt to resume.
     if (total > 0 && offset < total) {
-        log(QStringLiteral("❌ 下载中断: %1 (%2/%3)").arg(name).arg(offset).arg(total));
+        log(QStringLiteral("❌ 下载中断: %1 (%2/%3)").arg(name, QString::number(offset), QString::number(total)));
         return false;
     }
     if (!response.transport_ok) {
