@@ -82,6 +82,8 @@ private Q_SLOTS:
                                              << QStringLiteral("无法连接到服务器: 服务器返回的数据嵌套超过 64 层（开头: %1）\n\n"
                                                                "请检查服务器地址配置或网络连接。")
                                                     .arg(QString(40, u'['));
+        QTest::newRow("200 without end") << QStringLiteral("status=200&endless=1&body=%5B") << false
+                                         << QStringLiteral("无法连接到服务器: 服务器响应过大（超过 32 MiB）\n\n请检查服务器地址配置或网络连接。");
     }
     void app_list_answers() {
         QFETCH(QString, fault);
@@ -172,6 +174,8 @@ private Q_SLOTS:
                              << QStringLiteral("版本加载失败: 认证失败: no\n\n请在设置中更新有效的 API Key。") << 0 << false;
         QTest::newRow("500") << QStringLiteral("status=500") << false << QStringLiteral("版本加载失败: 服务器响应错误: 500") << 0 << false;
         QTest::newRow("html") << QStringLiteral("status=200&body=%3Chtml%3E") << false << QStringLiteral("无法连接到服务器: ") << 0 << false;
+        QTest::newRow("without end") << QStringLiteral("status=200&endless=1") << false
+                                     << QStringLiteral("无法连接到服务器: 服务器响应过大（超过 32 MiB）") << 0 << false;
     }
     void versions_page_answers() {
         QFETCH(QString, fault);

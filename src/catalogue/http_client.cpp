@@ -15,6 +15,8 @@ namespace {
 
 constexpr int kMaxRedirects = 10;
 constexpr qint64 kReadBuffer = 256 * 1024;
+// Answers read into memory (documents, error bodies) stop here; package bodies stream to disk.
+constexpr qint64 kMaxBufferedBody = 32 * 1024 * 1024;
 
 int default_port(const QUrl& url) {
     if (url.scheme() == u"https") return 443;
@@ -77,6 +79,7 @@ HttpResponse http_request(const HttpRequest& request, const HttpBodySink* sink) 
         bool streaming = false;
         bool stopped_by_sink = false;
         bool cancelled = false;
+        bool too_large = false;
         int status = 0;
         auto on_head = [&] {
             if (head_seen) return;
@@ -93,10 +96,14 @@ HttpResponse http_request(const HttpRequest& request, const HttpBodySink* sink) 
         QByteArray buffered;
         auto drain = [&] {
             on_head();
-            if (stopped_by_sink) return;
+            if (stopped_by_sink || too_large) return;
             if (!streaming) {
                 // Read as it comes: the reply's buffer is bounded and would stall when full.
                 buffered += reply->readAll();
+                if (buffered.size() > kMaxBufferedBody) {
+                    too_large = true;
+                    reply->abort();
+                }
                 return;
             }
             while (reply->bytesAvailable() > 0) {
@@ -131,6 +138,12 @@ HttpResponse http_request(const HttpRequest& request, const HttpBodySink* sink) 
             response.head_received = true;
             response.stopped_by_sink = true;
             response.error = QStringLiteral("传输已中止");
+            return response;
+        }
+        if (too_large) {
+            response.status = status;
+            response.head_received = true;
+            response.error = QStringLiteral("服务器响应过大（超过 %1 MiB）").arg(kMaxBufferedBody / (1024 * 1024));
             return response;
         }
         const QNetworkReply::NetworkError error = reply->error();
