@@ -75,6 +75,9 @@ private Q_SLOTS:
         QTest::newRow("401 html") << QStringLiteral("status=401&body=%3Chtml%3E") << false
                                   << QStringLiteral("认证失败: API Key 无效或已过期\n\n请在设置中更新有效的 API Key。");
         QTest::newRow("500") << QStringLiteral("status=500&body=oops") << false << QStringLiteral("配置加载失败: 服务器响应错误: 500");
+        QTest::newRow("400") << QStringLiteral("status=400&body=bad") << false << QStringLiteral("配置加载失败: 服务器响应错误: 400");
+        QTest::newRow("407") << QStringLiteral("status=407") << false << QStringLiteral("配置加载失败: 服务器响应错误: 407");
+        QTest::newRow("418") << QStringLiteral("status=418") << false << QStringLiteral("配置加载失败: 服务器响应错误: 418");
         QTest::newRow("200 html") << QStringLiteral("status=200&body=%3Chtml%3Ehi%3C/html%3E") << false << transport;
         QTest::newRow("200 null") << QStringLiteral("status=200&content_type=application/json&body=null") << true << QString();
         const QString deep = QString(65, u'[') + QString(65, u']');
@@ -173,6 +176,7 @@ private Q_SLOTS:
         QTest::newRow("401") << QStringLiteral("status=401&body=") + percent_encoded(QStringLiteral("{\"error\": \"no\"}")) << false
                              << QStringLiteral("版本加载失败: 认证失败: no\n\n请在设置中更新有效的 API Key。") << 0 << false;
         QTest::newRow("500") << QStringLiteral("status=500") << false << QStringLiteral("版本加载失败: 服务器响应错误: 500") << 0 << false;
+        QTest::newRow("400") << QStringLiteral("status=400") << false << QStringLiteral("版本加载失败: 服务器响应错误: 400") << 0 << false;
         QTest::newRow("html") << QStringLiteral("status=200&body=%3Chtml%3E") << false << QStringLiteral("无法连接到服务器: ") << 0 << false;
         QTest::newRow("without end") << QStringLiteral("status=200&endless=1") << false
                                      << QStringLiteral("无法连接到服务器: 服务器响应过大（超过 32 MiB）") << 0 << false;

@@ -24,10 +24,16 @@ int default_port(const QUrl& url) {
     return -1;
 }
 
-// Errors that HTTP statuses map to (4xx: 201-299, 5xx: 401-499) are answers, not failures.
-bool is_transport_error(QNetworkReply::NetworkError error) {
+// Qt reports statuses of 400 and above as errors once the whole answer is in (400 and 418:
+// ProtocolInvalidOperationError, 407: ProxyAuthenticationRequiredError, other 4xx: 201-299,
+// 5xx: 401-499). Those are the server's answers, not failures of the exchange.
+bool is_transport_error(QNetworkReply::NetworkError error, int status) {
     const int code = static_cast<int>(error);
-    return code != 0 && !(code >= 201 && code <= 299) && !(code >= 401 && code <= 499);
+    if (code == 0) return false;
+    const bool status_error = error == QNetworkReply::ProtocolInvalidOperationError ||
+                              error == QNetworkReply::ProxyAuthenticationRequiredError || (code >= 201 && code <= 299) ||
+                              (code >= 401 && code <= 499);
+    return !(status >= 400 && status_error);
 }
 
 bool is_redirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
@@ -147,7 +153,7 @@ HttpResponse http_request(const HttpRequest& request, const HttpBodySink* sink) 
             return response;
         }
         const QNetworkReply::NetworkError error = reply->error();
-        if (!head_seen || is_transport_error(error)) {
+        if (!head_seen || is_transport_error(error, status)) {
             // Failures below the HTTP level: no connection, time-out, TLS, a cut body.
             if (cancelled) {
                 response.error = QStringLiteral("已取消");
