@@ -2,6 +2,7 @@
 #include "catalogue/catalogue_client.h"
 #include "catalogue/http_client.h"
 #include "core_support.h"
+#include "download/downloader.h"
 
 #include <QtCore/QProcess>
 #include <QtNetwork/QSslConfiguration>
@@ -309,6 +310,16 @@ private Q_SLOTS:
         secure.fault(QStringLiteral("path=/api/apps&status=302&redirect=") + percent_encoded(server_->base_url() + QStringLiteral("/api/apps")));
         result = fetch_app_list({secure.base_url(), QStringLiteral("k"), 5000}, apps_url(secure.base_url()));
         QVERIFY2(result.message.startsWith(QStringLiteral("无法连接到服务器: 拒绝从 HTTPS 重定向")), qPrintable(result.message));
+        QVERIFY(server_->requests().empty());
+        // The same refusal for a package download names the reason.
+        secure.fault(QStringLiteral("path=/api/versions&status=302&redirect=") + percent_encoded(server_->base_url() + QStringLiteral("/x")));
+        QTemporaryDir downloads;
+        QStringList lines;
+        Downloader downloader({downloads.path(), secure.base_url(), QStringLiteral("k"), json{{"id", 1}},
+                               [&](const QString& line) { lines.append(line); }, {}});
+        QVERIFY(!downloader.download_file(package_url(secure.base_url(), QStringLiteral("101"), QStringLiteral("hap")),
+                                          downloads.filePath(QStringLiteral("a.hap"))));
+        QVERIFY2(lines.last().startsWith(QStringLiteral("❌ 下载异常: 拒绝从 HTTPS 重定向到非加密地址: ")), qPrintable(lines.last()));
         QVERIFY(server_->requests().empty());
     }
 

@@ -190,6 +190,12 @@ private Q_SLOTS:
                        test::percent_encoded(QStringLiteral("{\"error\": \"令牌过期\"}")));
         QVERIFY(!downloader().download_file(hap_url(), final_path()));
         QCOMPARE(log_.lines().last(), QStringLiteral("❌ 下载失败 - 认证失败: 令牌过期"));
+
+        // A redirect loop is reported as such, not as its last status.
+        server_->fault(QStringLiteral("path=/api/versions/501/files/hap&method=GET&status=302&redirect=/api/versions/501/files/hap/download"));
+        QVERIFY(!downloader().download_file(hap_url(), final_path()));
+        QCOMPARE(log_.lines().last(), QStringLiteral("❌ 下载异常: 重定向次数过多（超过 10 次）"));
+        QCOMPARE(QFileInfo(final_path() + QStringLiteral(".part")).size(), 1000);
         QFile::remove(final_path() + QStringLiteral(".part"));
     }
 

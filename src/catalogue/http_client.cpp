@@ -63,6 +63,8 @@ HttpResponse http_request(const HttpRequest& request, const HttpBodySink* sink) 
 
     for (int hop = 0;; ++hop) {
         if (hop > kMaxRedirects) {
+            // No final answer arrived: callers report the reason, not the last redirect's status.
+            response.head_received = false;
             response.error = QStringLiteral("重定向次数过多（超过 %1 次）").arg(kMaxRedirects);
             return response;
         }
@@ -179,6 +181,7 @@ HttpResponse http_request(const HttpRequest& request, const HttpBodySink* sink) 
             }
             const QUrl next = url.resolved(QUrl::fromEncoded(location));
             if (url.scheme() == u"https" && next.scheme() != u"https") {
+                response.head_received = false;
                 response.error = QStringLiteral("拒绝从 HTTPS 重定向到非加密地址: %1").arg(next.toString());
                 return response;
             }
