@@ -199,6 +199,15 @@ private Q_SLOTS:
         QFile::remove(final_path() + QStringLiteral(".part"));
     }
 
+    void a_time_out_while_waiting_for_data_is_a_failure_of_its_own() {
+        make_folder();
+        // One piece of 1 KiB, then nothing for longer than the 3 s time-out.
+        server_->fault(QStringLiteral("path=/api/versions/501/files/hap&method=GET&times=1&slow_ms=5000"));
+        QVERIFY(!downloader().download_file(hap_url(), final_path()));
+        QCOMPARE(log_.lines().last(), QStringLiteral("❌ 下载异常: 请求超时（3 秒内没有数据）"));
+        QCOMPARE(QFileInfo(final_path() + QStringLiteral(".part")).size(), 1024);  // kept for a resume
+    }
+
     void no_length_means_no_progress_and_whatever_arrives() {
         make_folder();
         server_->fault(QStringLiteral("path=/api/versions/501/files/hap&method=GET&times=1&no_length=1"));

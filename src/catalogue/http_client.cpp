@@ -166,6 +166,7 @@ HttpResponse http_request(const HttpRequest& request, const HttpBodySink* sink) 
             }
             response.status = status;
             response.head_received = head_seen;
+            response.body_cut = head_seen && error == QNetworkReply::RemoteHostClosedError;
             return response;
         }
         response.status = status;

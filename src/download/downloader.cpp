@@ -251,8 +251,9 @@ bool Downloader::fetch(const QString& url, const QString& local_path, bool allow
         log(QStringLiteral("❌ 下载异常: %1").arg(write_error));
         return false;
     }
-    // A body that stopped early: the partial file stays for the next attempt to resume.
-    if (total > 0 && offset < total) {
+    // A body that stopped early: the partial file stays for the next attempt to resume. Other
+    // failures (a time-out while waiting for data) are reported as such below.
+    if (total > 0 && offset < total && (response.transport_ok || response.body_cut)) {
         log(QStringLiteral("❌ 下载中断: %1 (%2/%3)").arg(name, QString::number(offset), QString::number(total)));
         return false;
     }
