@@ -162,6 +162,17 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(final_path() + QStringLiteral(".part")));
     }
 
+    void a_resume_length_beyond_any_file_is_refused() {
+        make_folder();
+        write_file(final_path() + QStringLiteral(".part"), hap_.left(50000));
+        server_->fault(QStringLiteral("path=/api/versions/501/files/hap&method=GET&times=1&range_star=1&length=9223372036854775807"));
+        QVERIFY(!downloader().download_file(hap_url(), final_path()));
+        QCOMPARE(log_.lines().last(), QStringLiteral("❌ 下载失败: 服务器声明的长度无效 (Content-Length: 9223372036854775807)"));
+        QCOMPARE(read_all(final_path() + QStringLiteral(".part")), hap_.left(50000));
+        QVERIFY(!QFileInfo::exists(final_path()));
+        QVERIFY(downloader().download_file(hap_url(), final_path()));  // a sound answer resumes
+    }
+
     void a_416_finishes_a_whole_partial_and_drops_a_stale_one() {
         make_folder();
         write_file(final_path() + QStringLiteral(".part"), hap_);  // already whole

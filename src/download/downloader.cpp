@@ -7,6 +7,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
+#include <limits>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
@@ -169,6 +171,7 @@ bool Downloader::fetch(const QString& url, const QString& local_path, bool allow
     qint64 total = 0;
     QString write_error;
     bool restart = false;  // a 206 that does not start where we asked
+    std::optional<QByteArray> bad_length;  // a 206 length that gives no total the file can have
     HttpBodySink sink;
     sink.chunk_size = context_.chunk_size;
     sink.stream_body = [&](int status, const QHash<QByteArray, QByteArray>& headers) {
@@ -185,7 +188,18 @@ bool Downloader::fetch(const QString& url, const QString& local_path, bool allow
                 restart = true;  // appending this would corrupt the file
                 return true;
             }
-            total = range.total > 0 ? range.total : offset + headers.value("content-length").trimmed().toLongLong();
+            if (range.total > 0) {
+                total = range.total;
+            } else {
+                const QByteArray text = headers.value("content-length").trimmed();
+                bool ok = text.isEmpty();
+                const qint64 length = ok ? 0 : text.toLongLong(&ok);
+                if (!ok || length < 0 || length > std::numeric_limits<qint64>::max() - offset) {
+                    bad_length = text;
+                    return true;  // stopped at the first chunk; the partial file stays as it was
+                }
+                total = offset + length;
+            }
             log(QStringLiteral("📍 断点续传: %1 MB / %2 MB").arg(mebibytes(offset), mebibytes(total)));
         } else {
             return false;  // 401 and the rest: the body is read as an answer, not a file
@@ -196,7 +210,7 @@ bool Downloader::fetch(const QString& url, const QString& local_path, bool allow
         return true;
     };
     sink.on_data = [&](const char* data, qint64 size) {
-        if (restart || !write_error.isEmpty()) return false;
+        if (restart || bad_length || !write_error.isEmpty()) return false;
         if (part.write(data, size) != size) {
             write_error = part.errorString();
             return false;
@@ -214,6 +228,10 @@ bool Downloader::fetch(const QString& url, const QString& local_path, bool allow
 
     if (!response.head_received) {
         log(QStringLiteral("❌ 下载异常: %1").arg(response.error));
+        return false;
+    }
+    if (bad_length) {
+        log(QStringLiteral("❌ 下载失败: 服务器声明的长度无效 (Content-Length: %1)").arg(QString::fromLatin1(*bad_length)));
         return false;
     }
     if (restart) {
