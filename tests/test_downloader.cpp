@@ -272,6 +272,8 @@ private Q_SLOTS:
         QTest::newRow("backslash") << "..\\evil.hap" << json{{"id", 5}} << json(501) << missing;
         QTest::newRow("empty") << "" << json{{"id", 5}} << json(501) << missing;
         QTest::newRow("dot") << "." << json{{"id", 5}} << json(501) << missing;
+        QTest::newRow("hap named as the hsp") << "app.hsp" << json{{"id", 5}} << json(501)
+                                              << QStringLiteral("错误/版本信息无效：HAP 和 HSP 文件名相同（app.hsp）");
         QTest::newRow("app id ..") << "app.hap" << json{{"id", ".."}} << json(501) << QStringLiteral("错误/版本信息无效：");
         QTest::newRow("version id with slash") << "app.hap" << json{{"id", 5}} << json("../../x") << QStringLiteral("错误/版本信息无效：");
         QTest::newRow("app id with backslash") << "app.hap" << json{{"id", "a\\b"}} << json(501) << QStringLiteral("错误/版本信息无效：");

@@ -54,6 +54,16 @@ ContentRange parse_content_range(const QByteArray& header) {
     return range;
 }
 
+// Whether two file names name one file in a folder: the usual file systems of Windows and macOS
+// ignore letter case.
+bool same_file_name(const QString& a, const QString& b) {
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+#else
+    return a == b;
+#endif
+}
+
 }  // namespace
 
 QString mebibytes(qint64 bytes) { return QString::number(bytes / 1024.0 / 1024.0, 'f', 2); }
@@ -95,6 +105,12 @@ bool Downloader::download_version_files(const json& version_info) {
     if (!is_plain_name(hap) || !is_plain_name(hsp)) {
         log(QStringLiteral("❌ 版本信息中缺少文件信息"));
         error_dialog(QStringLiteral("版本信息中缺少文件信息"));
+        return false;
+    }
+    // Both would go to one path: each download would replace the other, and the install fails.
+    if (same_file_name(hap, hsp)) {
+        log(QStringLiteral("❌ HAP 和 HSP 文件名相同: %1").arg(hap));
+        error_dialog(QStringLiteral("版本信息无效：HAP 和 HSP 文件名相同（%1），无法分别保存。").arg(hap));
         return false;
     }
     // The ids become directory names: one that could lead elsewhere is refused before any request.
