@@ -108,11 +108,26 @@ private Q_SLOTS:
         const QStringList lines = log_.lines();
         QCOMPARE(lines[0], QStringLiteral("📁 创建应用下载目录: %1").arg(download_dir() + QStringLiteral("/5/501")));
         QCOMPARE(lines[1], QStringLiteral("📥 下载HAP文件: app.hap"));
-        QCOMPARE(lines[2], QStringLiteral("📊 下载进度: 2.7%"));  // 8192 of 307323 bytes
         QCOMPARE(lines.count(QStringLiteral("✅ 文件下载完成: app.hap")), 1);
-        // One line per chunk of at most 8192 bytes (a chunk may be shorter when less has arrived).
-        QVERIFY(lines.filter(QStringLiteral("📊 下载进度")).size() >= (kSize + 8191) / 8192 + (kSize / 3 + 8191) / 8192);
-        QCOMPARE(lines.count(QStringLiteral("📊 下载进度: 100.0%")), 2);
+        // How much one read brings varies. The rule: after every chunk of at most 8192 bytes a line,
+        // so steps of at most 8192 / size, ending at 100%.
+        auto check_progress = [&](const QString& name, int size) {
+            const QString progress = QStringLiteral("📊 下载进度: ");
+            qsizetype i = lines.indexOf(QStringLiteral("📥 下载%1文件: %2").arg(name.right(3).toUpper(), name)) + 1;
+            const qsizetype end = lines.indexOf(QStringLiteral("✅ 文件下载完成: ") + name);
+            QVERIFY(i > 0 && end > i);
+            QVERIFY(end - i >= (size + 8191) / 8192);
+            double last = 0;
+            for (; i < end; ++i) {
+                QVERIFY2(lines[i].startsWith(progress) && lines[i].endsWith(u'%'), qPrintable(lines[i]));
+                const double percent = lines[i].mid(progress.size()).chopped(1).toDouble();
+                QVERIFY2(percent >= last && percent - last <= 8192 * 100.0 / size + 0.1, qPrintable(lines[i]));
+                last = percent;
+            }
+            QCOMPARE(last, 100.0);
+        };
+        check_progress(QStringLiteral("app.hap"), kSize);
+        check_progress(QStringLiteral("app.hsp"), kSize / 3);
         // Again: both are complete, nothing is fetched.
         log_.clear();
         server_->reset();
