@@ -34,6 +34,40 @@ bool contains_any(const QString& text, const QStringList& markers) {
     return false;
 }
 
+// A command run in the device's shell, after an optional `-t {key}`.
+bool is_device_shell(const QStringList& command) {
+    const qsizetype at = command.value(0) == u"-t" ? 2 : 0;
+    return command.value(at) == u"shell";
+}
+
+// What hdc itself printed: standard error and the lines it opens with "[" ([Fail]…, [Info]…).
+// The rest of a shell command's output is the device's text, where a bundle may well be named
+// "offline" or "timeout".
+QString hdc_own_text(const QString& out, const QString& err) {
+    QString own = err;
+    for (const QString& line : out.split(u'\n')) {
+        if (line.startsWith(u'[')) own += u'\n' + line;
+    }
+    return own;
+}
+
+HdcRunner::Classified classify_output(const QString& out, const QString& err, int exit_code, bool show_output,
+                                      bool device_shell) {
+    const QString combined = (out + u'\n' + err).toLower();
+    const QString hdc_text = device_shell ? hdc_own_text(out, err).toLower() : combined;
+    auto chosen = [&](const QString& fallback) {
+        if (!err.trimmed().isEmpty()) return err.trimmed();
+        if (!out.trimmed().isEmpty()) return out.trimmed();
+        return fallback;
+    };
+    if (contains_any(hdc_text, kNoDeviceMarkers)) return {{false, chosen(QStringLiteral("设备未连接"))}, {}};
+    if (contains_any(hdc_text, kHdcFailMarkers)) return {{false, chosen(QStringLiteral("HDC执行失败"))}, {}};
+    if (contains_any(combined, kHdcTextErrorMarkers)) return {{false, chosen(QStringLiteral("HDC执行失败"))}, {}};
+    if (exit_code == 0) return {{true, out}, show_output ? QStringLiteral("✅ 命令执行成功") : QString()};
+    const QString text = err.isEmpty() ? QStringLiteral("未知错误") : err.trimmed();
+    return {{false, text}, QStringLiteral("❌ 执行失败: %1").arg(text)};
+}
+
 }  // namespace
 
 QString decode_output(const QByteArray& bytes) {
@@ -64,18 +98,7 @@ void kill_child(QProcess& process) {
 }
 
 HdcRunner::Classified HdcRunner::classify(const QString& out, const QString& err, int exit_code, bool show_output) {
-    const QString combined = (out + u'\n' + err).toLower();
-    auto chosen = [&](const QString& fallback) {
-        if (!err.trimmed().isEmpty()) return err.trimmed();
-        if (!out.trimmed().isEmpty()) return out.trimmed();
-        return fallback;
-    };
-    if (contains_any(combined, kNoDeviceMarkers)) return {{false, chosen(QStringLiteral("设备未连接"))}, {}};
-    if (contains_any(combined, kHdcFailMarkers)) return {{false, chosen(QStringLiteral("HDC执行失败"))}, {}};
-    if (contains_any(combined, kHdcTextErrorMarkers)) return {{false, chosen(QStringLiteral("HDC执行失败"))}, {}};
-    if (exit_code == 0) return {{true, out}, show_output ? QStringLiteral("✅ 命令执行成功") : QString()};
-    const QString text = err.isEmpty() ? QStringLiteral("未知错误") : err.trimmed();
-    return {{false, text}, QStringLiteral("❌ 执行失败: %1").arg(text)};
+    return classify_output(out, err, exit_code, show_output, false);
 }
 
 HdcResult HdcRunner::run(const QStringList& command, bool show_output) const {
@@ -110,14 +133,18 @@ HdcResult HdcRunner::run(const QStringList& command, bool show_output) const {
             return {false, QStringLiteral("命令执行超时")};
         }
     }
-    if (process.exitStatus() == QProcess::CrashExit) {
+    const bool crashed = process.exitStatus() == QProcess::CrashExit;
+    const QString out = decode_output(process.readAllStandardOutput());
+    const QString err = decode_output(process.readAllStandardError());
+    // A child that died of a signal is judged by what it printed, like any other; only when that
+    // gives no reason is the crash itself the reason.
+    const Classified classified = classify_output(out, err, crashed ? -1 : process.exitCode(), show_output,
+                                                  is_device_shell(command));
+    if (crashed && err.isEmpty() && !classified.log_line.isEmpty()) {
         const QString error = process.errorString();
         say(QStringLiteral("❌ 执行异常: %1").arg(error));
         return {false, error};
     }
-    const QString out = decode_output(process.readAllStandardOutput());
-    const QString err = decode_output(process.readAllStandardError());
-    const Classified classified = classify(out, err, process.exitCode(), show_output);
     if (!classified.log_line.isEmpty()) say(classified.log_line);
     return classified.result;
 }
