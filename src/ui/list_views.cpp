@@ -54,7 +54,8 @@ StripedListView::StripedListView(const Theme& theme, QWidget* parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setAllColumnsShowFocus(true);
+    // No allColumnsShowFocus: the view would paint its own focus frame past the style sheet's
+    // "outline: 0", tinting the current row.
 
     scroll_bar_ = create_modern_scrollbar(theme, container_, this);
     layout->addWidget(this, 1);
