@@ -170,7 +170,11 @@ private Q_SLOTS:
         QCOMPARE(signals_seen, 1);
         QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier,
                           list.visualItemRect(list.topLevelItem(0)).center());
-        QCOMPARE(list.selected_ids().size(), 1);
+        QCOMPARE(list.selected_ids(), QStringList{QStringLiteral("0")});
+        // Ctrl+click on the selected row keeps it selected: one row always is.
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          list.visualItemRect(list.topLevelItem(0)).center());
+        QCOMPARE(list.selected_ids(), QStringList{QStringLiteral("0")});
     }
 };
 

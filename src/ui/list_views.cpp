@@ -126,6 +126,13 @@ AppListView::AppListView(const Theme& theme, QWidget* parent) : StripedListView(
     cell_alignment_ = {Qt::AlignLeft};
 }
 
+QItemSelectionModel::SelectionFlags AppListView::selectionCommand(const QModelIndex& index, const QEvent* event) const {
+    const QItemSelectionModel::SelectionFlags flags = StripedListView::selectionCommand(index, event);
+    // Ctrl+click (or Ctrl+Space) on the selected row would leave none selected while its app
+    // stays the chosen one.
+    return flags.testFlag(QItemSelectionModel::Deselect) ? QItemSelectionModel::NoUpdate : flags;
+}
+
 // --- version table ------------------------------------------------------------------------
 
 VersionTableView::VersionTableView(const Theme& theme, QWidget* parent)
