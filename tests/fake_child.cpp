@@ -2,10 +2,12 @@
 //   --out TEXT    write TEXT to standard output ("\r" and "\n" escapes understood)
 //   --err TEXT    write TEXT to standard error
 //   --exit N      exit status
+//   --kill        die of SIGKILL after writing
 //   --hang        sleep forever, with a forked grandchild that sleeps too
 //   --pid-file F  write the grandchild's pid to F
 //   --args-file F write every argument received, one per line (\x1f-separated), to F
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +32,7 @@ static std::string unescape(const char* s) {
 int main(int argc, char** argv) {
     int code = 0;
     bool hang = false;
+    bool kill_self = false;
     const char* pid_file = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -37,6 +40,7 @@ int main(int argc, char** argv) {
         else if (a == "--err" && i + 1 < argc) { const std::string t = unescape(argv[++i]); fwrite(t.data(), 1, t.size(), stderr); }
         else if (a == "--exit" && i + 1 < argc) code = std::atoi(argv[++i]);
         else if (a == "--hang") hang = true;
+        else if (a == "--kill") kill_self = true;
         else if (a == "--pid-file" && i + 1 < argc) pid_file = argv[++i];
         else if (a == "--args-file" && i + 1 < argc) {
             FILE* f = std::fopen(argv[++i], "wb");
@@ -46,6 +50,7 @@ int main(int argc, char** argv) {
     }
     fflush(stdout);
     fflush(stderr);
+    if (kill_self) raise(SIGKILL);
     if (hang) {
         const pid_t child = fork();
         if (child == 0) {

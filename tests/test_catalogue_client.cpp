@@ -2,6 +2,7 @@
 #include "catalogue/catalogue_client.h"
 #include "catalogue/http_client.h"
 #include "core_support.h"
+#include "download/downloader.h"
 
 #include <QtCore/QProcess>
 #include <QtNetwork/QSslConfiguration>
@@ -11,6 +12,7 @@
 using namespace quillfern;
 using test::CatalogueServer;
 using test::percent_encoded;
+using nlohmann::json;
 
 namespace {
 
@@ -48,6 +50,13 @@ private Q_SLOTS:
         QCOMPARE(apps_url(QStringLiteral("http://h:8/")), QStringLiteral("http://h:8//api/apps"));
         QCOMPARE(versions_url(QStringLiteral("http://h"), QStringLiteral("7"), 2, 20),
                  QStringLiteral("http://h/api/apps/7/versions?page=2&page_size=20"));
+        // Ids go in as they are, "%N" included.
+        QCOMPARE(versions_url(QStringLiteral("http://h"), QStringLiteral("a%2Fb"), 2, 20),
+                 QStringLiteral("http://h/api/apps/a%2Fb/versions?page=2&page_size=20"));
+        QCOMPARE(versions_url(QStringLiteral("http://h"), QStringLiteral("x%1y z/%3"), 3, 20),
+                 QStringLiteral("http://h/api/apps/x%1y z/%3/versions?page=3&page_size=20"));
+        QCOMPARE(package_url(QStringLiteral("http://h"), QStringLiteral("v%2 1"), QStringLiteral("hap")),
+                 QStringLiteral("http://h/api/versions/v%2 1/files/hap/download"));
         QCOMPARE(version_info_url(QStringLiteral("http://h"), QStringLiteral("42")), QStringLiteral("http://h/api/versions/42/info"));
         QCOMPARE(package_url(QStringLiteral("http://h"), QStringLiteral("9"), QStringLiteral("hsp")),
                  QStringLiteral("http://h/api/versions/9/files/hsp/download"));
@@ -67,8 +76,18 @@ private Q_SLOTS:
         QTest::newRow("401 html") << QStringLiteral("status=401&body=%3Chtml%3E") << false
                                   << QStringLiteral("认证失败: API Key 无效或已过期\n\n请在设置中更新有效的 API Key。");
         QTest::newRow("500") << QStringLiteral("status=500&body=oops") << false << QStringLiteral("配置加载失败: 服务器响应错误: 500");
+        QTest::newRow("400") << QStringLiteral("status=400&body=bad") << false << QStringLiteral("配置加载失败: 服务器响应错误: 400");
+        QTest::newRow("407") << QStringLiteral("status=407") << false << QStringLiteral("配置加载失败: 服务器响应错误: 407");
+        QTest::newRow("418") << QStringLiteral("status=418") << false << QStringLiteral("配置加载失败: 服务器响应错误: 418");
         QTest::newRow("200 html") << QStringLiteral("status=200&body=%3Chtml%3Ehi%3C/html%3E") << false << transport;
         QTest::newRow("200 null") << QStringLiteral("status=200&content_type=application/json&body=null") << true << QString();
+        const QString deep = QString(65, u'[') + QString(65, u']');
+        QTest::newRow("200 nested too deep") << QStringLiteral("status=200&body=") + percent_encoded(deep) << false
+                                             << QStringLiteral("无法连接到服务器: 服务器返回的数据嵌套超过 64 层（开头: %1）\n\n"
+                                                               "请检查服务器地址配置或网络连接。")
+                                                    .arg(QString(40, u'['));
+        QTest::newRow("200 without end") << QStringLiteral("status=200&endless=1&body=%5B") << false
+                                         << QStringLiteral("无法连接到服务器: 服务器响应过大（超过 32 MiB）\n\n请检查服务器地址配置或网络连接。");
     }
     void app_list_answers() {
         QFETCH(QString, fault);
@@ -84,6 +103,36 @@ private Q_SLOTS:
             QCOMPARE(result.message, message);
         }
         if (ok && fault.isEmpty()) QVERIFY(result.document["apps"].size() == 2u);
+    }
+
+    void nesting_is_limited_and_long_integers_keep_their_digits_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("parsed");
+        QTest::addColumn<QString>("id");  // the text form of the top-level "id", when parsed
+        auto nested = [](int depth, const char* inside = "") {
+            return "{\"id\": 1, \"x\": " + QByteArray(depth - 1, '[') + inside + QByteArray(depth - 1, ']') + "}";
+        };
+        QTest::newRow("64 levels") << nested(64) << true << "1";
+        QTest::newRow("65 levels") << nested(65) << false << "";
+        QTest::newRow("65 levels of objects") << "{\"id\": 1, \"x\": " + QByteArray(63, '[') + "{\"a\": []}" + QByteArray(63, ']') + "}"
+                                              << false << "";
+        QTest::newRow("400 KB of brackets") << QByteArray(200000, '[') + QByteArray(200000, ']') << false << "";
+        QTest::newRow("beyond 64 bits") << QByteArray("{\"id\": 12345678901234567890123}") << true << "12345678901234567890123";
+        QTest::newRow("negative beyond 64 bits") << QByteArray("{\"id\": -99999999999999999999}") << true << "-99999999999999999999";
+        QTest::newRow("largest unsigned") << QByteArray("{\"id\": 18446744073709551615}") << true << "18446744073709551615";
+        QTest::newRow("a real float") << QByteArray("{\"id\": 1.5}") << true << "1.5";
+    }
+    void nesting_is_limited_and_long_integers_keep_their_digits() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, parsed);
+        QFETCH(QString, id);
+        QString error;
+        const std::optional<json> document = parse_json(text, &error);
+        QCOMPARE(document.has_value(), parsed);
+        if (parsed) QCOMPARE(member_text(*document, "id"), id);
+        if (!parsed) QCOMPARE(error, QStringLiteral("嵌套超过 64 层"));
+        // A 401 answer with a deep `error` gets the default text instead of ending the program.
+        if (!parsed) QCOMPARE(auth_error_text("{\"error\": " + text + "}"), QStringLiteral("API Key 无效或已过期"));
     }
 
     void a_large_document_arrives_whole() {
@@ -128,7 +177,10 @@ private Q_SLOTS:
         QTest::newRow("401") << QStringLiteral("status=401&body=") + percent_encoded(QStringLiteral("{\"error\": \"no\"}")) << false
                              << QStringLiteral("版本加载失败: 认证失败: no\n\n请在设置中更新有效的 API Key。") << 0 << false;
         QTest::newRow("500") << QStringLiteral("status=500") << false << QStringLiteral("版本加载失败: 服务器响应错误: 500") << 0 << false;
+        QTest::newRow("400") << QStringLiteral("status=400") << false << QStringLiteral("版本加载失败: 服务器响应错误: 400") << 0 << false;
         QTest::newRow("html") << QStringLiteral("status=200&body=%3Chtml%3E") << false << QStringLiteral("无法连接到服务器: ") << 0 << false;
+        QTest::newRow("without end") << QStringLiteral("status=200&endless=1") << false
+                                     << QStringLiteral("无法连接到服务器: 服务器响应过大（超过 32 MiB）") << 0 << false;
     }
     void versions_page_answers() {
         QFETCH(QString, fault);
@@ -178,9 +230,23 @@ private Q_SLOTS:
         server_->fault(QStringLiteral("path=/api/versions/1/info&status=200&body=%5B%5D"));
         QVERIFY(!fetch_version_info(connection(), nlohmann::json(1), log.sink()));
         QCOMPARE(log.lines().size(), 1);
+        // A description nested too deep: refused like any other bad answer.
+        log.clear();
+        server_->fault(QStringLiteral("path=/api/versions/104/info&status=200&body=") +
+                       percent_encoded(QStringLiteral("{\"description\": %1%2}").arg(QString(65, u'['), QString(65, u']'))));
+        QVERIFY(!fetch_version_info(connection(), nlohmann::json(104), log.sink()));
+        QCOMPARE(log.lines().size(), 1);
         // Big ids keep every digit.
         QCOMPARE(text_form(nlohmann::json::parse("9007199254740993")), QStringLiteral("9007199254740993"));
         QCOMPARE(integer_id(nlohmann::json(" 0009007199254740993 ")), std::optional<QString>(QStringLiteral("9007199254740993")));
+        // Beyond 64 bits too: in the request and in the answer's id.
+        log.clear();
+        server_->fault(QStringLiteral("path=/api/versions/99999999999999999999/info&status=200&body=") +
+                       percent_encoded(QStringLiteral("{\"version\": \"9.9\"}")));
+        const auto big = fetch_version_info(connection(), nlohmann::json("99999999999999999999"), log.sink());
+        QVERIFY(big);
+        QCOMPARE(member_text(*big, "id"), QStringLiteral("99999999999999999999"));
+        QCOMPARE(log.lines(), QStringList{QStringLiteral("🌐 获取版本信息: %1/api/versions/99999999999999999999/info").arg(server_->base_url())});
     }
 
     void the_key_goes_only_to_the_catalogue_origin() {
@@ -244,6 +310,16 @@ private Q_SLOTS:
         secure.fault(QStringLiteral("path=/api/apps&status=302&redirect=") + percent_encoded(server_->base_url() + QStringLiteral("/api/apps")));
         result = fetch_app_list({secure.base_url(), QStringLiteral("k"), 5000}, apps_url(secure.base_url()));
         QVERIFY2(result.message.startsWith(QStringLiteral("无法连接到服务器: 拒绝从 HTTPS 重定向")), qPrintable(result.message));
+        QVERIFY(server_->requests().empty());
+        // The same refusal for a package download names the reason.
+        secure.fault(QStringLiteral("path=/api/versions&status=302&redirect=") + percent_encoded(server_->base_url() + QStringLiteral("/x")));
+        QTemporaryDir downloads;
+        QStringList lines;
+        Downloader downloader({downloads.path(), secure.base_url(), QStringLiteral("k"), json{{"id", 1}},
+                               [&](const QString& line) { lines.append(line); }, {}});
+        QVERIFY(!downloader.download_file(package_url(secure.base_url(), QStringLiteral("101"), QStringLiteral("hap")),
+                                          downloads.filePath(QStringLiteral("a.hap"))));
+        QVERIFY2(lines.last().startsWith(QStringLiteral("❌ 下载异常: 拒绝从 HTTPS 重定向到非加密地址: ")), qPrintable(lines.last()));
         QVERIFY(server_->requests().empty());
     }
 

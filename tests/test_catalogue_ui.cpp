@@ -214,8 +214,15 @@ private Q_SLOTS:
         app->refresh_all();
         QVERIFY(!app->current_app);
         QTRY_VERIFY(h->count_log(QStringLiteral("📝 已选择: 鸿蒙天气")) == 2);
+        // The reloaded list holds a new record of the same app: its page 1 is asked for again.
+        QTRY_COMPARE(h->count_log(QStringLiteral("🌐 正在加载第 1 页版本列表")), 2);
+        QTRY_COMPARE(h->count_log(QStringLiteral("📦 已加载第 1 页，共 20 个版本 (总计 20/45)")), 2);
         QTest::qWait(1500);
+        QCOMPARE(app->version_tree->topLevelItemCount(), 20);
+        QVERIFY(app->version_tree->has_row(QStringLiteral("ver_101")));
         QVERIFY(!app->version_tree->has_row(QStringLiteral("ver_888")));
+        QCOMPARE(app->version_tree->selected_ids(), QStringList{QStringLiteral("ver_101")});
+        QVERIFY(!app->version_pager.loading());
         QVERIFY(h->log_messages().contains(QStringLiteral("🔄 刷新中...")));
     }
 

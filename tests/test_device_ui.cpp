@@ -10,6 +10,7 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTextEdit>
 
 using namespace quillfern;
 using test::AppHarness;
@@ -62,8 +63,14 @@ private Q_SLOTS:
         h->dialogs().handle([&](QDialog* d) {
             auto* dialog = qobject_cast<ui::UdidDialog*>(d);
             QVERIFY(dialog);
-            shown = dialog->udid_label()->text().remove(QChar(0x200B));
+            shown = dialog->udid_text()->toPlainText();
             QCOMPARE(dialog->size(), QSize(460, 240));
+            // Selected and copied with the keyboard: exactly the UDID, nothing inserted for wrapping.
+            dialog->udid_text()->setFocus();
+            QTest::keyClick(dialog->udid_text(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(dialog->udid_text(), Qt::Key_C, Qt::ControlModifier);
+            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ABCDEF0123456789"));
+            QGuiApplication::clipboard()->clear();
             QTest::mouseClick(DialogAnswerer::find_button(dialog, QStringLiteral("复制 UDID")), Qt::LeftButton);
         });
         // Pressed in the header, like a user would.
@@ -75,6 +82,22 @@ private Q_SLOTS:
         QVERIFY(h->log_messages().contains(QStringLiteral("🆔 设备UDID: ABCDEF0123456789")));
         QCOMPARE(app->_toast_window->message(), QStringLiteral("UDID 复制成功!"));
         QTRY_VERIFY(!QApplication::activeModalWidget());
+    }
+
+    void a_long_udid_wraps_inside_the_card() {
+        auto h = start();
+        const QString udid = QStringLiteral("0123456789ABCDEF").repeated(8);
+        ui::UdidDialog dialog(h->root(), h->app()->theme(), udid, [] {});
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTextEdit* text = dialog.udid_text();
+        QCOMPARE(text->toPlainText(), udid);
+        QCOMPARE(dialog.size(), QSize(460, 240));
+        QVERIFY(text->width() <= 400);
+        const int line = QFontMetrics(text->font()).lineSpacing();
+        QVERIFY2(text->document()->size().height() >= 2 * line, qPrintable(QString::number(text->document()->size().height())));
+        QVERIFY(text->height() >= text->document()->size().height());  // every line shows
+        dialog.close();
     }
 
     void an_empty_answer_warns() {
@@ -138,7 +161,7 @@ private Q_SLOTS:
 
         QString shown;
         h->dialogs().handle([&](QDialog* d) {
-            shown = qobject_cast<ui::UdidDialog*>(d)->udid_label()->text().remove(QChar(0x200B));
+            shown = qobject_cast<ui::UdidDialog*>(d)->udid_text()->toPlainText();
             QTest::mouseClick(DialogAnswerer::find_button(d, QStringLiteral("取消")), Qt::LeftButton);
         });
         app->get_device_udid();

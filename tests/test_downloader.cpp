@@ -108,11 +108,26 @@ private Q_SLOTS:
         const QStringList lines = log_.lines();
         QCOMPARE(lines[0], QStringLiteral("📁 创建应用下载目录: %1").arg(download_dir() + QStringLiteral("/5/501")));
         QCOMPARE(lines[1], QStringLiteral("📥 下载HAP文件: app.hap"));
-        QCOMPARE(lines[2], QStringLiteral("📊 下载进度: 2.7%"));  // 8192 of 307323 bytes
         QCOMPARE(lines.count(QStringLiteral("✅ 文件下载完成: app.hap")), 1);
-        // One line per chunk of at most 8192 bytes (a chunk may be shorter when less has arrived).
-        QVERIFY(lines.filter(QStringLiteral("📊 下载进度")).size() >= (kSize + 8191) / 8192 + (kSize / 3 + 8191) / 8192);
-        QCOMPARE(lines.count(QStringLiteral("📊 下载进度: 100.0%")), 2);
+        // How much one read brings varies. The rule: after every chunk of at most 8192 bytes a line,
+        // so steps of at most 8192 / size, ending at 100%.
+        auto check_progress = [&](const QString& name, int size) {
+            const QString progress = QStringLiteral("📊 下载进度: ");
+            qsizetype i = lines.indexOf(QStringLiteral("📥 下载%1文件: %2").arg(name.right(3).toUpper(), name)) + 1;
+            const qsizetype end = lines.indexOf(QStringLiteral("✅ 文件下载完成: ") + name);
+            QVERIFY(i > 0 && end > i);
+            QVERIFY(end - i >= (size + 8191) / 8192);
+            double last = 0;
+            for (; i < end; ++i) {
+                QVERIFY2(lines[i].startsWith(progress) && lines[i].endsWith(u'%'), qPrintable(lines[i]));
+                const double percent = lines[i].mid(progress.size()).chopped(1).toDouble();
+                QVERIFY2(percent >= last && percent - last <= 8192 * 100.0 / size + 0.1, qPrintable(lines[i]));
+                last = percent;
+            }
+            QCOMPARE(last, 100.0);
+        };
+        check_progress(QStringLiteral("app.hap"), kSize);
+        check_progress(QStringLiteral("app.hsp"), kSize / 3);
         // Again: both are complete, nothing is fetched.
         log_.clear();
         server_->reset();
@@ -135,6 +150,11 @@ private Q_SLOTS:
         QCOMPARE(log_.lines()[1], QStringLiteral("📍 断点续传: 0.10 MB / 0.29 MB"));
         QCOMPARE(gets_of("hap", "range").last(), QStringLiteral("GET bytes=100000-"));
         QCOMPARE(read_all(final_path()), hap_);
+
+        // A name holding "%2" is logged as it is.
+        server_->fault(QStringLiteral("path=/api/versions/501/files/hap&method=GET&times=1&cut_after=100000"));
+        QVERIFY(!d.download_file(hap_url(), final_path(QStringLiteral("build%2.hap"))));
+        QCOMPARE(log_.lines().last(), QStringLiteral("❌ 下载中断: build%2.hap (100000/") + QString::number(kSize) + u')');
     }
 
     void resume_variants_data() {
@@ -155,6 +175,17 @@ private Q_SLOTS:
         QVERIFY2(log_.lines().contains(line), qPrintable(log_.lines().join(u'|')));
         QCOMPARE(read_all(final_path()), hap_);
         QVERIFY(!QFileInfo::exists(final_path() + QStringLiteral(".part")));
+    }
+
+    void a_resume_length_beyond_any_file_is_refused() {
+        make_folder();
+        write_file(final_path() + QStringLiteral(".part"), hap_.left(50000));
+        server_->fault(QStringLiteral("path=/api/versions/501/files/hap&method=GET&times=1&range_star=1&length=9223372036854775807"));
+        QVERIFY(!downloader().download_file(hap_url(), final_path()));
+        QCOMPARE(log_.lines().last(), QStringLiteral("❌ 下载失败: 服务器声明的长度无效 (Content-Length: 9223372036854775807)"));
+        QCOMPARE(read_all(final_path() + QStringLiteral(".part")), hap_.left(50000));
+        QVERIFY(!QFileInfo::exists(final_path()));
+        QVERIFY(downloader().download_file(hap_url(), final_path()));  // a sound answer resumes
     }
 
     void a_416_finishes_a_whole_partial_and_drops_a_stale_one() {
@@ -185,7 +216,22 @@ private Q_SLOTS:
                        test::percent_encoded(QStringLiteral("{\"error\": \"令牌过期\"}")));
         QVERIFY(!downloader().download_file(hap_url(), final_path()));
         QCOMPARE(log_.lines().last(), QStringLiteral("❌ 下载失败 - 认证失败: 令牌过期"));
+
+        // A redirect loop is reported as such, not as its last status.
+        server_->fault(QStringLiteral("path=/api/versions/501/files/hap&method=GET&status=302&redirect=/api/versions/501/files/hap/download"));
+        QVERIFY(!downloader().download_file(hap_url(), final_path()));
+        QCOMPARE(log_.lines().last(), QStringLiteral("❌ 下载异常: 重定向次数过多（超过 10 次）"));
+        QCOMPARE(QFileInfo(final_path() + QStringLiteral(".part")).size(), 1000);
         QFile::remove(final_path() + QStringLiteral(".part"));
+    }
+
+    void a_time_out_while_waiting_for_data_is_a_failure_of_its_own() {
+        make_folder();
+        // One piece of 1 KiB, then nothing for longer than the 3 s time-out.
+        server_->fault(QStringLiteral("path=/api/versions/501/files/hap&method=GET&times=1&slow_ms=5000"));
+        QVERIFY(!downloader().download_file(hap_url(), final_path()));
+        QCOMPARE(log_.lines().last(), QStringLiteral("❌ 下载异常: 请求超时（3 秒内没有数据）"));
+        QCOMPARE(QFileInfo(final_path() + QStringLiteral(".part")).size(), 1024);  // kept for a resume
     }
 
     void no_length_means_no_progress_and_whatever_arrives() {
@@ -241,6 +287,8 @@ private Q_SLOTS:
         QTest::newRow("backslash") << "..\\evil.hap" << json{{"id", 5}} << json(501) << missing;
         QTest::newRow("empty") << "" << json{{"id", 5}} << json(501) << missing;
         QTest::newRow("dot") << "." << json{{"id", 5}} << json(501) << missing;
+        QTest::newRow("hap named as the hsp") << "app.hsp" << json{{"id", 5}} << json(501)
+                                              << QStringLiteral("错误/版本信息无效：HAP 和 HSP 文件名相同（app.hsp）");
         QTest::newRow("app id ..") << "app.hap" << json{{"id", ".."}} << json(501) << QStringLiteral("错误/版本信息无效：");
         QTest::newRow("version id with slash") << "app.hap" << json{{"id", 5}} << json("../../x") << QStringLiteral("错误/版本信息无效：");
         QTest::newRow("app id with backslash") << "app.hap" << json{{"id", "a\\b"}} << json(501) << QStringLiteral("错误/版本信息无效：");

@@ -59,22 +59,42 @@ private Q_SLOTS:
         QTest::addColumn<bool>("success");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("line");  // the runner's last line, when it writes one
-        QTest::newRow("ok") << "install bundle successfully.\\n" << "" << 0 << true << "install bundle successfully.\n" << "✅ 命令执行成功";
+        QTest::addColumn<bool>("shell");    // run as a device-shell command; exit code -1: killed by a signal
+        QTest::newRow("ok") << "install bundle successfully.\\n" << "" << 0 << true << "install bundle successfully.\n" << "✅ 命令执行成功" << false;
         QTest::newRow("need connect-key, exit 0") << "[Fail]ExecuteCommand need connect-key? please confirm a device by help info\\r\\n"
                                                    << "" << 0 << false
-                                                   << "[Fail]ExecuteCommand need connect-key? please confirm a device by help info" << "";
-        QTest::newRow("offline inside a listing") << "ID: 100:\\n\\tcom.offline.reader\\n" << "" << 0 << false
-                                                  << "ID: 100:\n\tcom.offline.reader" << "";
-        QTest::newRow("unauthorized") << "FMR0223\\tUnauthorized\\r\\n" << "" << 0 << false << "FMR0223\tUnauthorized" << "";
+                                                   << "[Fail]ExecuteCommand need connect-key? please confirm a device by help info" << "" << false;
+        QTest::newRow("offline outside a device shell") << "ID: 100:\\n\\tcom.offline.reader\\n" << "" << 0 << false
+                                                  << "ID: 100:\n\tcom.offline.reader" << "" << false;
+        QTest::newRow("unauthorized") << "FMR0223\\tUnauthorized\\r\\n" << "" << 0 << false << "FMR0223\tUnauthorized" << "" << false;
         QTest::newRow("error text") << "error: failed to install bundle.\\ncode:9568332\\nerror: install sign info inconsistent.\\n" << ""
                                     << 0 << false << "error: failed to install bundle.\ncode:9568332\nerror: install sign info inconsistent."
-                                    << "";
-        QTest::newRow("stderr preferred") << "out" << "error: from stderr\\n" << 0 << false << "error: from stderr" << "";
-        QTest::newRow("exit 1, blank stderr") << "" << "  \\n " << 1 << false << "" << "❌ 执行失败: ";
-        QTest::newRow("exit 1, empty stderr") << "some output" << "" << 1 << false << "未知错误" << "❌ 执行失败: 未知错误";
-        QTest::newRow("exit 2, stderr") << "" << "boom\\n" << 2 << false << "boom" << "❌ 执行失败: boom";
-        QTest::newRow("list targets any word") << "whatever\\r\\n" << "" << 0 << true << "whatever\n" << "✅ 命令执行成功";
-        QTest::newRow("bad utf-8 and lone cr") << "a\\xffb\\rc" << "" << 0 << true << QStringLiteral("a\uFFFDb\nc") << "✅ 命令执行成功";
+                                    << "" << false;
+        QTest::newRow("stderr preferred") << "out" << "error: from stderr\\n" << 0 << false << "error: from stderr" << "" << false;
+        QTest::newRow("exit 1, blank stderr") << "" << "  \\n " << 1 << false << "" << "❌ 执行失败: " << false;
+        QTest::newRow("exit 1, empty stderr") << "some output" << "" << 1 << false << "未知错误" << "❌ 执行失败: 未知错误" << false;
+        QTest::newRow("exit 2, stderr") << "" << "boom\\n" << 2 << false << "boom" << "❌ 执行失败: boom" << false;
+        QTest::newRow("list targets any word") << "whatever\\r\\n" << "" << 0 << true << "whatever\n" << "✅ 命令执行成功" << false;
+        QTest::newRow("bad utf-8 and lone cr") << "a\\xffb\\rc" << "" << 0 << true << QStringLiteral("a\uFFFDb\nc") << "✅ 命令执行成功" << false;
+        // Device-shell commands: hdc's markers count only in hdc's own lines and standard error.
+        QTest::newRow("shell: bundles named offline and timeout") << "ID: 100:\\n\\tcom.example.offlinemaps\\n\\tcom.timeout.app\\n" << ""
+                                                               << 0 << true << "ID: 100:\n\tcom.example.offlinemaps\n\tcom.timeout.app\n"
+                                                               << "✅ 命令执行成功" << true;
+        QTest::newRow("shell: device lost") << "partial\\n[Fail][E001005] Device not found or connected\\r\\n" << "" << 0 << false
+                                            << "partial\n[Fail][E001005] Device not found or connected" << "" << true;
+        QTest::newRow("shell: need connect-key") << "[Fail]ExecuteCommand need connect-key? please confirm a device by help info\\r\\n"
+                                                 << "" << 0 << false
+                                                 << "[Fail]ExecuteCommand need connect-key? please confirm a device by help info" << ""
+                                                 << true;
+        QTest::newRow("shell: offline on stderr") << "ok\\n" << "device offline\\n" << 0 << false << "device offline" << "" << true;
+        QTest::newRow("shell: device error text") << "error: failed to get udid\\n" << "" << 0 << false << "error: failed to get udid"
+                                                  << "" << true;
+        // Killed by a signal: judged by what it printed first.
+        QTest::newRow("killed after [Fail]") << "[Fail]Transfer Stop at:10/20(Bytes)\\r\\n" << "" << -1 << false
+                                             << "[Fail]Transfer Stop at:10/20(Bytes)" << "" << false;
+        QTest::newRow("killed with stderr") << "" << "boom\\n" << -1 << false << "boom" << "❌ 执行失败: boom" << false;
+        QTest::newRow("killed silently") << "some output" << "" << -1 << false << "Process crashed" << "❌ 执行异常: Process crashed"
+                                         << false;
     }
     void classification() {
         QFETCH(QString, out);
@@ -83,11 +103,14 @@ private Q_SLOTS:
         QFETCH(bool, success);
         QFETCH(QString, text);
         QFETCH(QString, line);
+        QFETCH(bool, shell);
         test::LogRecorder log;
         HdcRunner runner;
         runner.hdc_path = kFake;
         runner.log = log.sink();
-        const QStringList command{QStringLiteral("--out"), out, QStringLiteral("--err"), err, QStringLiteral("--exit"), QString::number(exit_code)};
+        QStringList command{QStringLiteral("--out"), out, QStringLiteral("--err"), err};
+        command += exit_code < 0 ? QStringList{QStringLiteral("--kill")} : QStringList{QStringLiteral("--exit"), QString::number(exit_code)};
+        if (shell) command.prepend(QStringLiteral("shell"));  // the fake child ignores it
         const HdcResult result = runner.run(command);
         QCOMPARE(result.success, success);
         QCOMPARE(result.output, text);
@@ -397,7 +420,7 @@ private Q_SLOTS:
     }
 
     void detection_outcomes_data() {
-        QTest::addColumn<QByteArray>("config");  // "<missing>": no build; "<broken>": a failing tool
+        QTest::addColumn<QByteArray>("config");  // "<missing>": no build; "<broken>", "<crashing>": a failing tool
         QTest::addColumn<int>("outcome");
         QTest::addColumn<QString>("status");
         QTest::addColumn<bool>("buttons");
@@ -414,6 +437,8 @@ private Q_SLOTS:
         QTest::newRow("device check hangs") << QByteArray("{\"hang\": [\"list\"]}") << int(O::NoDevice) << "设备未连接" << false << "⏰ 命令超时";
         QTest::newRow("broken tool") << QByteArray("<broken>") << int(O::Unusable) << "HDC不可用" << false
                                      << "❌ HDC工具测试失败: HDC版本检查失败: boom\n";
+        QTest::newRow("crashing tool") << QByteArray("<crashing>") << int(O::Unusable) << "HDC不可用" << false
+                                       << "❌ HDC工具测试失败: HDC版本检查失败: boom\n";
         QTest::newRow("missing") << QByteArray("<missing>") << int(O::Missing) << "HDC未连接" << false << "";
     }
     void detection_outcomes() {
@@ -425,11 +450,11 @@ private Q_SLOTS:
         SimDevice device;
         if (config == "<missing>") {
             QFile::remove(device.path());
-        } else if (config == "<broken>") {
+        } else if (config == "<broken>" || config == "<crashing>") {
             QFile::remove(device.path());
             QFile script(device.path());
             QVERIFY(script.open(QIODevice::WriteOnly));
-            script.write("#!/bin/sh\necho boom >&2\nexit 3\n");
+            script.write(config == "<broken>" ? "#!/bin/sh\necho boom >&2\nexit 3\n" : "#!/bin/sh\necho boom >&2\nkill -9 $$\n");
             script.close();
             script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         } else {

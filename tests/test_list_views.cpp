@@ -116,6 +116,41 @@ private Q_SLOTS:
         QCOMPARE(t->view->vertical_fractions().second, 1.0);
     }
 
+    // The colour painted in the middle of a row's right end (away from text and separators).
+    static QColor row_colour(QTreeWidget* view, int row) {
+        const QImage shot = view->viewport()->grab().toImage();
+        const QRect rect = view->visualItemRect(view->topLevelItem(row));
+        return shot.pixelColor(view->viewport()->width() - 6, rect.center().y());
+    }
+
+    void stripes_and_the_selection_are_painted() {
+        auto t = make_table(560, 400);
+        QVERIFY(t);
+        add_rows(t->view, 0, 4);
+        QVERIFY(t->view->select_row(QStringLiteral("ver_1")));
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        ui::AppListView list(*theme_, &window);
+        layout->addWidget(list.container());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (int i = 0; i < 4; ++i) list.add_row(QString::number(i), {QStringLiteral(" App %1").arg(i)}, i % 2 == 0);
+        QVERIFY(list.select_row(QStringLiteral("1")));
+        // Focused from the keyboard, as after Tab: the style's focus frame must not tint the row.
+        window.activateWindow();
+        list.setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(list.hasFocus());
+        const QColor even = theme_->color(QStringLiteral("bg_secondary"));
+        const QColor odd = theme_->color(QStringLiteral("bg_card"));
+        const QColor selected = theme_->color(QStringLiteral("bg_selection"));
+        for (QTreeWidget* view : {static_cast<QTreeWidget*>(t->view), static_cast<QTreeWidget*>(&list)}) {
+            QCOMPARE(row_colour(view, 0), even);
+            QCOMPARE(row_colour(view, 1), selected);
+            QCOMPARE(row_colour(view, 2), even);
+            QCOMPARE(row_colour(view, 3), odd);
+        }
+    }
+
     void stripes_ids_and_single_selection_of_the_app_list() {
         QWidget window;
         auto* layout = new QVBoxLayout(&window);
@@ -135,7 +170,11 @@ private Q_SLOTS:
         QCOMPARE(signals_seen, 1);
         QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier,
                           list.visualItemRect(list.topLevelItem(0)).center());
-        QCOMPARE(list.selected_ids().size(), 1);
+        QCOMPARE(list.selected_ids(), QStringList{QStringLiteral("0")});
+        // Ctrl+click on the selected row keeps it selected: one row always is.
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          list.visualItemRect(list.topLevelItem(0)).center());
+        QCOMPARE(list.selected_ids(), QStringList{QStringLiteral("0")});
     }
 };
 

@@ -3,6 +3,8 @@
 #include "common/workers.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
 #include <QtTest/QTest>
 
 #include <atomic>
@@ -47,6 +49,34 @@ private Q_SLOTS:
         worker.join();
         QCOMPARE(answer, std::optional<int>(42));
         QCOMPARE(order, (QStringList{QStringLiteral("log"), QStringLiteral("dialog"), QStringLiteral("after")}));
+    }
+
+    void calls_behind_a_dialog_run_while_it_waits() {
+        QStringList order;
+        bool ran_inside = false;
+        std::thread worker([&] {
+            UiThread::post([&] {
+                order.append(QStringLiteral("dialog opens"));
+                // A modal dialog's nested loop; nothing else is posted while it waits.
+                QEventLoop loop;
+                QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+                QTimer poll;
+                QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+                    if (order.size() == 3) loop.quit();
+                });
+                poll.start(10);
+                loop.exec();
+                ran_inside = order.size() == 3;
+                order.append(QStringLiteral("dialog closed"));
+            });
+            UiThread::post([&] { order.append(QStringLiteral("log 1")); });
+            UiThread::post([&] { order.append(QStringLiteral("log 2")); });
+        });
+        worker.join();
+        QTRY_COMPARE(order.size(), 4);
+        QVERIFY(ran_inside);
+        QCOMPARE(order, (QStringList{QStringLiteral("dialog opens"), QStringLiteral("log 1"), QStringLiteral("log 2"),
+                                     QStringLiteral("dialog closed")}));
     }
 
     void shutdown_releases_a_waiting_worker_and_drops_queued_calls() {

@@ -258,11 +258,7 @@ private:
     bool drag_bound_ = false;
     std::pair<int, quint64> last_mouse_event_{};
     // Identity of current_app: which app list it came from and its index there.
-    struct AppRef {
-        quint64 list = 0;
-        int index = -1;
-        bool operator==(const AppRef&) const = default;
-    };
+    using AppRef = AppRecordRef;
     std::optional<AppRef> current_app_ref_;
     bool install_running_ = false;
     DeviceList device_list_;

@@ -20,9 +20,9 @@ QString auth_detail(const QByteArray& body) {
     return QStringLiteral("认证失败: %1\n\n请在设置中更新有效的 API Key。").arg(auth_error_text(body));
 }
 
-QString not_json_text(const QByteArray& body) {
+QString not_json_text(const QByteArray& body, const QString& reason) {
     const QByteArray start = body.left(40).simplified();
-    return QStringLiteral("服务器返回的不是有效的 JSON（开头: %1）").arg(QString::fromUtf8(start));
+    return QStringLiteral("服务器返回的数据%1（开头: %2）").arg(reason, QString::fromUtf8(start));
 }
 
 }  // namespace
@@ -30,7 +30,9 @@ QString not_json_text(const QByteArray& body) {
 QString apps_url(const QString& base) { return base + QStringLiteral("/api/apps"); }
 
 QString versions_url(const QString& base, const QString& app_id, int page, int page_size) {
-    return base + QStringLiteral("/api/apps/%1/versions?page=%2&page_size=%3").arg(app_id).arg(page).arg(page_size);
+    // One arg() call: a "%2" inside the id must not take the page number.
+    return base + QStringLiteral("/api/apps/%1/versions?page=%2&page_size=%3")
+                      .arg(app_id, QString::number(page), QString::number(page_size));
 }
 
 QString version_info_url(const QString& base, const QString& version_id) {
@@ -58,8 +60,9 @@ CatalogueResult fetch_app_list(const CatalogueConnection& connection, const QStr
     if (!response.transport_ok) return transport(response.error);
     if (response.status == 401) return {false, {}, auth_detail(response.body)};
     if (response.status == 200) {
-        std::optional<json> document = parse_json(response.body);
-        if (!document) return transport(not_json_text(response.body));
+        QString reason;
+        std::optional<json> document = parse_json(response.body, &reason);
+        if (!document) return transport(not_json_text(response.body, reason));
         return {true, std::move(*document), {}};
     }
     return {false, {}, QStringLiteral("配置加载失败: %1").arg(status_text(response.status))};
@@ -74,9 +77,10 @@ VersionsPageResult fetch_versions_page(const CatalogueConnection& connection, co
     } else if (response.status == 401) {
         result.message = QStringLiteral("版本加载失败: %1").arg(auth_detail(response.body));
     } else if (response.status == 200) {
-        const std::optional<json> document = parse_json(response.body);
+        QString reason;
+        const std::optional<json> document = parse_json(response.body, &reason);
         if (!document) {
-            result.message = QStringLiteral("无法连接到服务器: %1").arg(not_json_text(response.body));
+            result.message = QStringLiteral("无法连接到服务器: %1").arg(not_json_text(response.body, reason));
         } else if (std::optional<VersionsPage> page = read_versions_page(*document)) {
             result.ok = true;
             result.page = std::move(*page);
@@ -108,8 +112,8 @@ std::optional<json> fetch_version_info(const CatalogueConnection& connection, co
     std::optional<json> document = parse_json(response.body);
     if (!document) return std::nullopt;  // like any other transport failure: silent
     if (!document->is_object()) return std::nullopt;
-    (*document)["id"] = json::parse(id->toStdString(), nullptr, false);
-    if ((*document)["id"].is_discarded()) (*document)["id"] = id->toStdString();
+    // Digits beyond 64 bits stay text rather than becoming a rounded float.
+    (*document)["id"] = parse_json(id->toUtf8()).value_or(json(id->toStdString()));
     return document;
 }
 

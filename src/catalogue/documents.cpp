@@ -2,9 +2,53 @@
 
 namespace quillfern {
 
-std::optional<json> parse_json(const QByteArray& bytes) {
-    json value = json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    if (value.is_discarded()) return std::nullopt;
+namespace {
+
+// json::parse's own builder with a depth limit (copying or printing a deeper value would run
+// out of stack) and with over-long integers kept as their digits.
+class CatalogueSax final : public nlohmann::detail::json_sax_dom_parser<json> {
+public:
+    explicit CatalogueSax(json& result) : json_sax_dom_parser(result, false) {}
+
+    bool too_deep = false;
+
+    bool start_object(std::size_t size) { return enter() && json_sax_dom_parser::start_object(size); }
+    bool end_object() {
+        --depth_;
+        return json_sax_dom_parser::end_object();
+    }
+    bool start_array(std::size_t size) { return enter() && json_sax_dom_parser::start_array(size); }
+    bool end_array() {
+        --depth_;
+        return json_sax_dom_parser::end_array();
+    }
+    bool number_float(json::number_float_t value, const std::string& text) {
+        if (text.find_first_of(".eE") == std::string::npos) {
+            std::string digits = text;  // an integer the 64-bit types cannot hold
+            return json_sax_dom_parser::string(digits);
+        }
+        return json_sax_dom_parser::number_float(value, text);
+    }
+
+private:
+    bool enter() {
+        too_deep = ++depth_ > kMaxJsonDepth;
+        return !too_deep;
+    }
+    int depth_ = 0;
+};
+
+}  // namespace
+
+std::optional<json> parse_json(const QByteArray& bytes, QString* error) {
+    json value;
+    CatalogueSax sax(value);
+    if (!json::sax_parse(bytes.constBegin(), bytes.constEnd(), &sax)) {
+        if (error) {
+            *error = sax.too_deep ? QStringLiteral("嵌套超过 %1 层").arg(kMaxJsonDepth) : QStringLiteral("不是有效的 JSON");
+        }
+        return std::nullopt;
+    }
     return value;
 }
 

@@ -15,6 +15,8 @@ namespace {
 
 constexpr int kMaxRedirects = 10;
 constexpr qint64 kReadBuffer = 256 * 1024;
+// Answers read into memory (documents, error bodies) stop here; package bodies stream to disk.
+constexpr qint64 kMaxBufferedBody = 32 * 1024 * 1024;
 
 int default_port(const QUrl& url) {
     if (url.scheme() == u"https") return 443;
@@ -22,10 +24,16 @@ int default_port(const QUrl& url) {
     return -1;
 }
 
-// Errors that HTTP statuses map to (4xx: 201-299, 5xx: 401-499) are answers, not failures.
-bool is_transport_error(QNetworkReply::NetworkError error) {
+// Qt reports statuses of 400 and above as errors once the whole answer is in (400 and 418:
+// ProtocolInvalidOperationError, 407: ProxyAuthenticationRequiredError, other 4xx: 201-299,
+// 5xx: 401-499). Those are the server's answers, not failures of the exchange.
+bool is_transport_error(QNetworkReply::NetworkError error, int status) {
     const int code = static_cast<int>(error);
-    return code != 0 && !(code >= 201 && code <= 299) && !(code >= 401 && code <= 499);
+    if (code == 0) return false;
+    const bool status_error = error == QNetworkReply::ProtocolInvalidOperationError ||
+                              error == QNetworkReply::ProxyAuthenticationRequiredError || (code >= 201 && code <= 299) ||
+                              (code >= 401 && code <= 499);
+    return !(status >= 400 && status_error);
 }
 
 bool is_redirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
@@ -55,6 +63,8 @@ HttpResponse http_request(const HttpRequest& request, const HttpBodySink* sink) 
 
     for (int hop = 0;; ++hop) {
         if (hop > kMaxRedirects) {
+            // No final answer arrived: callers report the reason, not the last redirect's status.
+            response.head_received = false;
             response.error = QStringLiteral("重定向次数过多（超过 %1 次）").arg(kMaxRedirects);
             return response;
         }
@@ -77,6 +87,7 @@ HttpResponse http_request(const HttpRequest& request, const HttpBodySink* sink) 
         bool streaming = false;
         bool stopped_by_sink = false;
         bool cancelled = false;
+        bool too_large = false;
         int status = 0;
         auto on_head = [&] {
             if (head_seen) return;
@@ -93,10 +104,14 @@ HttpResponse http_request(const HttpRequest& request, const HttpBodySink* sink) 
         QByteArray buffered;
         auto drain = [&] {
             on_head();
-            if (stopped_by_sink) return;
+            if (stopped_by_sink || too_large) return;
             if (!streaming) {
                 // Read as it comes: the reply's buffer is bounded and would stall when full.
                 buffered += reply->readAll();
+                if (buffered.size() > kMaxBufferedBody) {
+                    too_large = true;
+                    reply->abort();
+                }
                 return;
             }
             while (reply->bytesAvailable() > 0) {
@@ -133,8 +148,14 @@ HttpResponse http_request(const HttpRequest& request, const HttpBodySink* sink) 
             response.error = QStringLiteral("传输已中止");
             return response;
         }
+        if (too_large) {
+            response.status = status;
+            response.head_received = true;
+            response.error = QStringLiteral("服务器响应过大（超过 %1 MiB）").arg(kMaxBufferedBody / (1024 * 1024));
+            return response;
+        }
         const QNetworkReply::NetworkError error = reply->error();
-        if (!head_seen || is_transport_error(error)) {
+        if (!head_seen || is_transport_error(error, status)) {
             // Failures below the HTTP level: no connection, time-out, TLS, a cut body.
             if (cancelled) {
                 response.error = QStringLiteral("已取消");
@@ -145,6 +166,7 @@ HttpResponse http_request(const HttpRequest& request, const HttpBodySink* sink) 
             }
             response.status = status;
             response.head_received = head_seen;
+            response.body_cut = head_seen && error == QNetworkReply::RemoteHostClosedError;
             return response;
         }
         response.status = status;
@@ -160,6 +182,7 @@ HttpResponse http_request(const HttpRequest& request, const HttpBodySink* sink) 
             }
             const QUrl next = url.resolved(QUrl::fromEncoded(location));
             if (url.scheme() == u"https" && next.scheme() != u"https") {
+                response.head_received = false;
                 response.error = QStringLiteral("拒绝从 HTTPS 重定向到非加密地址: %1").arg(next.toString());
                 return response;
             }

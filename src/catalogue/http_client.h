@@ -29,6 +29,7 @@ struct HttpResponse {
     bool transport_ok = false;  // the exchange completed: status, headers and the whole body
     QString error;              // what failed, when transport_ok is false
     bool head_received = false; // the final status and headers arrived (a body may have been cut)
+    bool body_cut = false;      // the server closed the connection before the body's end
     bool stopped_by_sink = false;
     int status = 0;
     QHash<QByteArray, QByteArray> headers;  // names in lower case

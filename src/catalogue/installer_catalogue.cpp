@@ -102,7 +102,8 @@ void ModernDesignInstaller::update_control_center() {
 void ModernDesignInstaller::load_version_list_async(bool select_first, int page, bool append) {
     if (!current_app) return;
     const json app_id = has_member(*current_app, "id") ? current_app->at("id") : json();
-    const std::optional<VersionPager::Request> request = version_pager.request(app_id, select_first, page, append);
+    const std::optional<VersionPager::Request> request =
+        version_pager.request(app_id, current_app_ref_.value_or(AppRef{}), select_first, page, append);
     if (!request) return;
     if (!request->append) {
         version_tree->clear_rows();
@@ -136,10 +137,8 @@ void ModernDesignInstaller::apply_versions_page(quint64 run, std::optional<AppRe
     const VersionPager::Applied applied = version_pager.apply(result.page);
     for (const VersionRow& row : applied.rows) version_tree->add_row(row.id, row.cells, row.even);
     log(QStringLiteral("📦 已加载第 %1 页，共 %2 个版本 (总计 %3/%4)")
-            .arg(result.page_number)
-            .arg(applied.count)
-            .arg(applied.loaded)
-            .arg(applied.total));
+            .arg(QString::number(result.page_number), QString::number(applied.count), QString::number(applied.loaded),
+                 applied.total));
     if (select_first && result.page_number == 1) select_first_version();
 }
 

@@ -2,10 +2,12 @@
 
 namespace quillfern {
 
-std::optional<VersionPager::Request> VersionPager::request(const json& app_id, bool select_first, int page, bool append) {
+std::optional<VersionPager::Request> VersionPager::request(const json& app_id, const AppRecordRef& record,
+                                                          bool select_first, int page, bool append) {
     Request req;
-    if (!app_id_ || *app_id_ != app_id) {
+    if (!app_id_ || *app_id_ != app_id || record_ != record) {
         app_id_ = app_id;
+        record_ = record;
         page_ = 1;
         has_more_ = true;
         loading_ = false;

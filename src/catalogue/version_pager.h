@@ -18,6 +18,13 @@ struct VersionRow {
     bool even = false;
 };
 
+// Which app record a request is for: the app list it came from and its index there.
+struct AppRecordRef {
+    quint64 list = 0;
+    int index = -1;
+    bool operator==(const AppRecordRef&) const = default;
+};
+
 // The version pager: which page to ask for, which answers still count, and the rows a page adds.
 // UI-free; the controller applies what it returns to the table.
 class VersionPager final {
@@ -31,8 +38,10 @@ public:
         quint64 run = 0;
         bool reset = false;  // a new app: the pager started over
     };
-    // load_version_list_async steps 3 to 6. Nothing when no request is to be made.
-    std::optional<Request> request(const json& app_id, bool select_first, int page, bool append);
+    // load_version_list_async steps 3 to 6. Nothing when no request is to be made. Another app
+    // record resets the pager even with the same id: a reloaded list drops the answer under way.
+    std::optional<Request> request(const json& app_id, const AppRecordRef& record, bool select_first, int page,
+                                   bool append);
     // Empties current_versions and the row map (a first page).
     void clear_versions();
 
@@ -67,6 +76,7 @@ private:
     bool has_more_ = true;
     bool loading_ = false;
     std::optional<json> app_id_;
+    AppRecordRef record_;
     quint64 run_ = 0;
     json current_versions_ = json::array();
     QHash<QString, json> item_map_;

@@ -44,6 +44,8 @@ void drain() {
             }
             call = std::move(g_queue.front());
             g_queue.pop_front();
+            // If the call opens a dialog, its nested loop runs the calls behind it.
+            if (!g_queue.empty()) schedule_drain_locked();
         }
         // Unlocked: the call may open a dialog whose nested loop drains further calls.
         if (g_accepting.load()) call();

@@ -115,12 +115,15 @@ VersionProbe probe_hdc_version(const QString& path, int timeout_ms, const QStrin
         QString s = QString::fromLocal8Bit(bytes);
         return s.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     };
-    if (process.exitStatus() == QProcess::CrashExit) {
+    const QString err = text(process.readAllStandardError());
+    const bool crashed = process.exitStatus() == QProcess::CrashExit;
+    // A crash is a failing end like a non-zero status; its description stands in for an empty stderr.
+    if (crashed && err.isEmpty()) {
         probe.error = process.errorString();
         return probe;
     }
-    if (process.exitCode() != 0) {
-        probe.error = QStringLiteral("HDC版本检查失败: %1").arg(text(process.readAllStandardError()));
+    if (crashed || process.exitCode() != 0) {
+        probe.error = QStringLiteral("HDC版本检查失败: %1").arg(err);
         return probe;
     }
     probe.outcome = VersionProbe::Outcome::Usable;

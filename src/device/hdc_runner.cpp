@@ -34,6 +34,44 @@ bool contains_any(const QString& text, const QStringList& markers) {
     return false;
 }
 
+// A command run in the device's shell, after an optional `-t {key}`.
+bool is_device_shell(const QStringList& command) {
+    const qsizetype at = command.value(0) == u"-t" ? 2 : 0;
+    return command.value(at) == u"shell";
+}
+
+// What hdc itself printed: standard error and the lines it opens with "[" ([Fail]…, [Info]…).
+// The rest of a shell command's output is the device's text, where a bundle may well be named
+// "offline" or "timeout".
+QString hdc_own_text(const QString& out, const QString& err) {
+    QString own = err;
+    for (const QString& line : out.split(u'\n')) {
+        if (line.startsWith(u'[')) own += u'\n' + line;
+    }
+    return own;
+}
+
+HdcRunner::Classified classify_output(const QString& out, const QString& err, int exit_code, bool show_output,
+                                      bool device_shell, const std::optional<Confirmation>& confirmation) {
+    const QString combined = (out + u'\n' + err).toLower();
+    const QString hdc_text = device_shell ? hdc_own_text(out, err).toLower() : combined;
+    auto chosen = [&](const QString& fallback) {
+        if (!err.trimmed().isEmpty()) return err.trimmed();
+        if (!out.trimmed().isEmpty()) return out.trimmed();
+        return fallback;
+    };
+    if (contains_any(hdc_text, kNoDeviceMarkers)) return {{false, chosen(QStringLiteral("设备未连接"))}, {}};
+    if (contains_any(hdc_text, kHdcFailMarkers)) return {{false, chosen(QStringLiteral("HDC执行失败"))}, {}};
+    if (contains_any(combined, kHdcTextErrorMarkers)) return {{false, chosen(QStringLiteral("HDC执行失败"))}, {}};
+    if (exit_code == 0 && confirmation && !out.contains(confirmation->marker)) {
+        const QString printed = out.trimmed().isEmpty() ? err.trimmed() : out.trimmed();
+        return {{false, printed.isEmpty() ? confirmation->failure : confirmation->failure + u'\n' + printed}, {}};
+    }
+    if (exit_code == 0) return {{true, out}, show_output ? QStringLiteral("✅ 命令执行成功") : QString()};
+    const QString text = err.isEmpty() ? QStringLiteral("未知错误") : err.trimmed();
+    return {{false, text}, QStringLiteral("❌ 执行失败: %1").arg(text)};
+}
+
 }  // namespace
 
 bool is_hdc_server_address(const QString& text) {
@@ -82,22 +120,7 @@ void kill_child(QProcess& process) {
 
 HdcRunner::Classified HdcRunner::classify(const QString& out, const QString& err, int exit_code, bool show_output,
                                           const std::optional<Confirmation>& confirmation) {
-    const QString combined = (out + u'\n' + err).toLower();
-    auto chosen = [&](const QString& fallback) {
-        if (!err.trimmed().isEmpty()) return err.trimmed();
-        if (!out.trimmed().isEmpty()) return out.trimmed();
-        return fallback;
-    };
-    if (contains_any(combined, kNoDeviceMarkers)) return {{false, chosen(QStringLiteral("设备未连接"))}, {}};
-    if (contains_any(combined, kHdcFailMarkers)) return {{false, chosen(QStringLiteral("HDC执行失败"))}, {}};
-    if (contains_any(combined, kHdcTextErrorMarkers)) return {{false, chosen(QStringLiteral("HDC执行失败"))}, {}};
-    if (exit_code == 0 && confirmation && !out.contains(confirmation->marker)) {
-        const QString printed = out.trimmed().isEmpty() ? err.trimmed() : out.trimmed();
-        return {{false, printed.isEmpty() ? confirmation->failure : confirmation->failure + u'\n' + printed}, {}};
-    }
-    if (exit_code == 0) return {{true, out}, show_output ? QStringLiteral("✅ 命令执行成功") : QString()};
-    const QString text = err.isEmpty() ? QStringLiteral("未知错误") : err.trimmed();
-    return {{false, text}, QStringLiteral("❌ 执行失败: %1").arg(text)};
+    return classify_output(out, err, exit_code, show_output, false, confirmation);
 }
 
 QStringList HdcRunner::arguments(const QStringList& command) const {
@@ -158,11 +181,14 @@ HdcOutput HdcRunner::capture(const QStringList& command) const {
 HdcResult HdcRunner::run(const QStringList& command, bool show_output, const std::optional<Confirmation>& confirmation) const {
     const HdcOutput output = capture(command);
     if (!output.finished) return {false, output.failure};
-    if (output.crashed) {
+    // A child that died of a signal is judged by what it printed, like any other; only when that
+    // gives no reason is the crash itself the reason.
+    const Classified classified = classify_output(output.out, output.err, output.crashed ? -1 : output.exit_code, show_output,
+                                                  is_device_shell(command), confirmation);
+    if (output.crashed && output.err.isEmpty() && !classified.log_line.isEmpty()) {
         if (log) log(QStringLiteral("❌ 执行异常: %1").arg(output.failure));
         return {false, output.failure};
     }
-    const Classified classified = classify(output.out, output.err, output.exit_code, show_output, confirmation);
     if (!classified.log_line.isEmpty() && log) log(classified.log_line);
     return classified.result;
 }

@@ -3,14 +3,45 @@
 #include "ui/dialogs.h"
 #include "ui/theme.h"
 
-#include <QtCore/QRegularExpression>
+#include <QtGui/QTextDocument>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTextEdit>
 #include <QtWidgets/QVBoxLayout>
 
+#include <cmath>
+
 namespace quillfern::ui {
+namespace {
+
+// The UDID as selectable text that may break anywhere (a UDID has no blanks), so a long one wraps
+// inside the card while a selection still copies exactly the UDID.
+class UdidText final : public QTextEdit {
+public:
+    UdidText(const QString& udid, QWidget* parent) : QTextEdit(parent) {
+        setReadOnly(true);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);  // Ctrl+A and Ctrl+C work too; no caret
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        document()->setDocumentMargin(0);
+        setPlainText(udid);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QTextEdit::resizeEvent(event);
+        // As high as its wrapped lines at this width.
+        const int height = static_cast<int>(std::ceil(document()->size().height()));
+        if (height != this->height()) setFixedHeight(height);
+    }
+};
+
+}  // namespace
 
 UdidDialog::UdidDialog(QWidget* main_window, const Theme& theme, const QString& udid, std::function<void()> copy)
     : QDialog(main_window) {
@@ -35,18 +66,13 @@ UdidDialog::UdidDialog(QWidget* main_window, const Theme& theme, const QString& 
                             .arg(theme.hex(QStringLiteral("bg_card")), theme.hex(QStringLiteral("border"))));
     auto* card_layout = new QVBoxLayout(card);
     card_layout->setContentsMargins(12, 12, 12, 12);
-    udid_label_ = new QLabel(udid, card);
-    udid_label_->setObjectName(QStringLiteral("udid_text"));
-    udid_label_->setFont(Theme::make_point_font(Theme::mono_families(), 11, false));
-    udid_label_->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 0;")
-                                   .arg(theme.hex(QStringLiteral("text_primary")), theme.hex(QStringLiteral("bg_card"))));
-    udid_label_->setWordWrap(true);
-    udid_label_->setMaximumWidth(400);
-    udid_label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    udid_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // A UDID has no blanks; let it break anywhere so a long one wraps inside the card.
-    udid_label_->setText(QString(udid).replace(QRegularExpression(QStringLiteral("(.)")), QStringLiteral("\\1\u200B")).chopped(1));
-    card_layout->addWidget(udid_label_);
+    udid_text_ = new UdidText(udid, card);
+    udid_text_->setObjectName(QStringLiteral("udid_text"));
+    udid_text_->setFont(Theme::make_point_font(Theme::mono_families(), 11, false));
+    udid_text_->setStyleSheet(QStringLiteral("QTextEdit { color: %1; background: %2; border: 0; }")
+                                  .arg(theme.hex(QStringLiteral("text_primary")), theme.hex(QStringLiteral("bg_card"))));
+    udid_text_->setMaximumWidth(400);
+    card_layout->addWidget(udid_text_);
     content->addWidget(card);
     content->addSpacing(16);
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-class QLabel;
+class QTextEdit;
 
 namespace quillfern::ui {
 
@@ -15,10 +15,10 @@ class UdidDialog final : public QDialog {
     Q_OBJECT
 public:
     UdidDialog(QWidget* main_window, const Theme& theme, const QString& udid, std::function<void()> copy);
-    QLabel* udid_label() const { return udid_label_; }
+    QTextEdit* udid_text() const { return udid_text_; }
 
 private:
-    QLabel* udid_label_ = nullptr;
+    QTextEdit* udid_text_ = nullptr;
 };
 
 }  // namespace quillfern::ui

@@ -7,6 +7,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
+#include <limits>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
@@ -52,6 +54,16 @@ ContentRange parse_content_range(const QByteArray& header) {
     return range;
 }
 
+// Whether two file names name one file in a folder: the usual file systems of Windows and macOS
+// ignore letter case.
+bool same_file_name(const QString& a, const QString& b) {
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+#else
+    return a == b;
+#endif
+}
+
 }  // namespace
 
 QString mebibytes(qint64 bytes) { return QString::number(bytes / 1024.0 / 1024.0, 'f', 2); }
@@ -93,6 +105,12 @@ bool Downloader::download_version_files(const json& version_info) {
     if (!is_plain_name(hap) || !is_plain_name(hsp)) {
         log(QStringLiteral("❌ 版本信息中缺少文件信息"));
         error_dialog(QStringLiteral("版本信息中缺少文件信息"));
+        return false;
+    }
+    // Both would go to one path: each download would replace the other, and the install fails.
+    if (same_file_name(hap, hsp)) {
+        log(QStringLiteral("❌ HAP 和 HSP 文件名相同: %1").arg(hap));
+        error_dialog(QStringLiteral("版本信息无效：HAP 和 HSP 文件名相同（%1），无法分别保存。").arg(hap));
         return false;
     }
     // The ids become directory names: one that could lead elsewhere is refused before any request.
@@ -169,6 +187,7 @@ bool Downloader::fetch(const QString& url, const QString& local_path, bool allow
     qint64 total = 0;
     QString write_error;
     bool restart = false;  // a 206 that does not start where we asked
+    std::optional<QByteArray> bad_length;  // a 206 length that gives no total the file can have
     HttpBodySink sink;
     sink.chunk_size = context_.chunk_size;
     sink.stream_body = [&](int status, const QHash<QByteArray, QByteArray>& headers) {
@@ -185,7 +204,18 @@ bool Downloader::fetch(const QString& url, const QString& local_path, bool allow
                 restart = true;  // appending this would corrupt the file
                 return true;
             }
-            total = range.total > 0 ? range.total : offset + headers.value("content-length").trimmed().toLongLong();
+            if (range.total > 0) {
+                total = range.total;
+            } else {
+                const QByteArray text = headers.value("content-length").trimmed();
+                bool ok = text.isEmpty();
+                const qint64 length = ok ? 0 : text.toLongLong(&ok);
+                if (!ok || length < 0 || length > std::numeric_limits<qint64>::max() - offset) {
+                    bad_length = text;
+                    return true;  // stopped at the first chunk; the partial file stays as it was
+                }
+                total = offset + length;
+            }
             log(QStringLiteral("📍 断点续传: %1 MB / %2 MB").arg(mebibytes(offset), mebibytes(total)));
         } else {
             return false;  // 401 and the rest: the body is read as an answer, not a file
@@ -196,7 +226,7 @@ bool Downloader::fetch(const QString& url, const QString& local_path, bool allow
         return true;
     };
     sink.on_data = [&](const char* data, qint64 size) {
-        if (restart || !write_error.isEmpty()) return false;
+        if (restart || bad_length || !write_error.isEmpty()) return false;
         if (part.write(data, size) != size) {
             write_error = part.errorString();
             return false;
@@ -214,6 +244,10 @@ bool Downloader::fetch(const QString& url, const QString& local_path, bool allow
 
     if (!response.head_received) {
         log(QStringLiteral("❌ 下载异常: %1").arg(response.error));
+        return false;
+    }
+    if (bad_length) {
+        log(QStringLiteral("❌ 下载失败: 服务器声明的长度无效 (Content-Length: %1)").arg(QString::fromLatin1(*bad_length)));
         return false;
     }
     if (restart) {
@@ -251,9 +285,10 @@ bool Downloader::fetch(const QString& url, const QString& local_path, bool allow
         log(QStringLiteral("❌ 下载异常: %1").arg(write_error));
         return false;
     }
-    // A body that stopped early: the partial file stays for the next attempt to resume.
-    if (total > 0 && offset < total) {
-        log(QStringLiteral("❌ 下载中断: %1 (%2/%3)").arg(name).arg(offset).arg(total));
+    // A body that stopped early: the partial file stays for the next attempt to resume. Other
+    // failures (a time-out while waiting for data) are reported as such below.
+    if (total > 0 && offset < total && (response.transport_ok || response.body_cut)) {
+        log(QStringLiteral("❌ 下载中断: %1 (%2/%3)").arg(name, QString::number(offset), QString::number(total)));
         return false;
     }
     if (!response.transport_ok) {

@@ -54,7 +54,8 @@ StripedListView::StripedListView(const Theme& theme, QWidget* parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setAllColumnsShowFocus(true);
+    // No allColumnsShowFocus: the view would paint its own focus frame past the style sheet's
+    // "outline: 0", tinting the current row.
 
     scroll_bar_ = create_modern_scrollbar(theme, container_, this);
     layout->addWidget(this, 1);
@@ -123,6 +124,13 @@ AppListView::AppListView(const Theme& theme, QWidget* parent) : StripedListView(
     header()->resizeSection(0, 220);
     header()->setStretchLastSection(true);
     cell_alignment_ = {Qt::AlignLeft};
+}
+
+QItemSelectionModel::SelectionFlags AppListView::selectionCommand(const QModelIndex& index, const QEvent* event) const {
+    const QItemSelectionModel::SelectionFlags flags = StripedListView::selectionCommand(index, event);
+    // Ctrl+click (or Ctrl+Space) on the selected row would leave none selected while its app
+    // stays the chosen one.
+    return flags.testFlag(QItemSelectionModel::Deselect) ? QItemSelectionModel::NoUpdate : flags;
 }
 
 // --- version table ------------------------------------------------------------------------

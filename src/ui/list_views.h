@@ -51,11 +51,14 @@ private:
     int row_height_ = 40;
 };
 
-// The app list: one column, no heading, one selected row at most.
+// The app list: one column, no heading; once a row is selected, exactly one row stays selected.
 class AppListView final : public StripedListView {
     Q_OBJECT
 public:
     AppListView(const Theme& theme, QWidget* parent);
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override;
 };
 
 // The version table with its column separators and near-end report.

@@ -139,8 +139,9 @@ QPalette Theme::application_palette() const {
 
 QString Theme::list_style_sheet() const {
     return QStringLiteral(
+               // No rule for every ::item: with one, Qt paints all items from it and the
+               // rows' own stripe backgrounds never show.
                "QTreeView { background: %1; color: %2; border: 0; outline: 0; }"
-               "QTreeView::item { border: 0; }"
                "QTreeView::item:selected { background: %3; color: %2; }"
                "QHeaderView { background: %4; border: 0; }"
                "QHeaderView::section { background: %4; color: %2; border: 0;"

@@ -14,6 +14,8 @@
 //     slow_ms=N                               send the body in 1 KiB pieces, N ms apart
 //     cut_after=N                             close the connection after N body bytes
 //     ignore_range=1 | range_star=1 | range_shift=N | no_length=1
+//     endless=1                               the body (a blank when empty) repeated without end, no length
+//     length=N                                announce Content-Length N, whatever the body is
 //   GET /_control/reset                       drop all faults and the request log
 //   GET /_control/requests                    the requests seen, as JSON
 #include <QtCore/QBuffer>
@@ -33,6 +35,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -55,6 +58,8 @@ struct Fault {
     bool range_star = false;
     qint64 range_shift = 0;
     bool no_length = false;
+    bool endless = false;
+    QByteArray length;  // announced instead of the real length
 };
 
 struct Request {
@@ -335,6 +340,8 @@ private:
             f.range_star = value("range_star") == u"1";
             f.range_shift = value("range_shift").toLongLong();
             f.no_length = value("no_length") == u"1";
+            f.endless = value("endless") == u"1";
+            f.length = value("length").toUtf8();
             faults_.append(f);
             response.body = "{}";
         } else {
@@ -345,11 +352,19 @@ private:
 
     void send(QTcpSocket* socket, Response response, const Fault* fault) {
         const bool streamed = response.file != nullptr;
-        const qint64 length = streamed ? response.file_length : response.body.size();
-        const bool send_length = !(fault && fault->no_length);
+        const bool endless = fault && fault->endless;
+        if (endless) {
+            if (response.body.isEmpty()) response.body = " ";
+            response.body = response.body.repeated(std::max<qsizetype>(1, 65536 / response.body.size()));
+        }
+        const qint64 length = endless ? std::numeric_limits<qint64>::max() : streamed ? response.file_length : response.body.size();
+        const bool send_length = !(fault && fault->no_length) && !endless;
         QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " " + reason(response.status) + "\r\n";
         for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
-        if (send_length) head += "Content-Length: " + QByteArray::number(length) + "\r\n";
+        if (send_length) {
+            const QByteArray announced = fault && !fault->length.isEmpty() ? fault->length : QByteArray::number(length);
+            head += "Content-Length: " + announced + "\r\n";
+        }
         head += "Connection: close\r\n\r\n";
         socket->write(head);
         if (response.head_only || (fault && fault->stall == u"body")) {
@@ -374,9 +389,10 @@ private:
         const qint64 piece = slow_ms > 0 ? 1024 : 256 * 1024;
         auto pump = std::make_shared<std::function<void()>>();
         QPointer<QTcpSocket> guard(socket);
-        *pump = [guard, file, left, piece, slow_ms, pump] {
+        *pump = [guard, file, left, piece, slow_ms, pump, endless] {
             if (!guard) return;
             while (*left > 0 && guard->bytesToWrite() < 1024 * 1024) {
+                if (endless && file->atEnd()) file->seek(0);
                 const QByteArray chunk = file->read(std::min(piece, *left));
                 if (chunk.isEmpty()) {
                     *left = 0;
