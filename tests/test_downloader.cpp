@@ -3,6 +3,7 @@
 #include "core_support.h"
 #include "download/downloader.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
@@ -86,6 +87,10 @@ private Q_SLOTS:
         QVERIFY(server_->running());
     }
     void init() {
+        // A case may have re-published the HAP; every case starts from the original.
+        if (read_all(data_.path() + QStringLiteral("/packages/501/app.hap")) != hap_) {
+            data_.write_package(QStringLiteral("501"), QStringLiteral("app.hap"), hap_);
+        }
         server_->reset();
         root_ = std::make_unique<QTemporaryDir>();
         log_.clear();
@@ -99,6 +104,8 @@ private Q_SLOTS:
             QVERIFY2(path.startsWith(download_dir() + u'/'), qPrintable(path));
             if (path == final_path()) QCOMPARE(read_all(path), hap_);
             if (path == final_path(QStringLiteral("app.hsp"))) QCOMPARE(read_all(path), hsp_);
+            // A partial file's validator goes with it.
+            if (path.endsWith(QStringLiteral(".part.validator"))) QVERIFY2(QFileInfo::exists(path.chopped(10)), qPrintable(path));
         }
     }
 
@@ -155,6 +162,134 @@ private Q_SLOTS:
         server_->fault(QStringLiteral("path=/api/versions/501/files/hap&method=GET&times=1&cut_after=100000"));
         QVERIFY(!d.download_file(hap_url(), final_path(QStringLiteral("build%2.hap"))));
         QCOMPARE(log_.lines().last(), QStringLiteral("❌ 下载中断: build%2.hap (100000/") + QString::number(kSize) + u')');
+    }
+
+    // A resume names the file it continues (If-Range): a file replaced meanwhile comes whole and
+    // is never joined to the old start; without a usable validator the resume is as before.
+    void a_resume_never_splices_two_files_data() {
+        QTest::addColumn<QString>("first");    // the interrupted first try
+        QTest::addColumn<QString>("later");    // every later request
+        QTest::addColumn<QString>("between");  // what changes between the tries
+        QTest::addColumn<bool>("if_range");    // the resumed request names the file
+        QTest::addColumn<bool>("restarted");   // the new file came whole
+        const QString cut = QStringLiteral("times=1&cut_after=100000");
+        QTest::newRow("replaced, same size") << cut << "" << "replace" << true << true;
+        QTest::newRow("replaced, other size") << cut << "" << "resize" << true << true;
+        QTest::newRow("unchanged") << cut << "" << "" << true << false;
+        QTest::newRow("no validators") << cut + "&no_validators=1" << "no_validators=1" << "" << false << false;
+        QTest::newRow("weak etag only") << cut + "&weak_etag=1" << "weak_etag=1" << "" << false << false;
+        QTest::newRow("unreadable validator") << cut << "" << "garble" << false << false;
+    }
+    void a_resume_never_splices_two_files() {
+        QFETCH(QString, first);
+        QFETCH(QString, later);
+        QFETCH(QString, between);
+        QFETCH(bool, if_range);
+        QFETCH(bool, restarted);
+        make_folder();
+        const QString faults = QStringLiteral("path=/api/versions/501/files/hap&method=GET&");
+        server_->fault(faults + first);
+        if (!later.isEmpty()) server_->fault(faults + later);
+        Downloader d = downloader();
+        QVERIFY(!d.download_file(hap_url(), final_path()));
+        const QString part = final_path() + QStringLiteral(".part");
+        QCOMPARE(QFileInfo::exists(Downloader::validator_path(part)), later.isEmpty());
+
+        const QString served = data_.path() + QStringLiteral("/packages/501/app.hap");
+        QByteArray expected = hap_;
+        if (between == u"replace") {
+            server_->replace_package(QStringLiteral("501"), QStringLiteral("hap"));
+            expected = read_all(served);
+            QVERIFY(expected.size() == hap_.size() && expected != hap_);
+        } else if (between == u"resize") {
+            expected = random_bytes(kSize + 777, 9);
+            write_file(served + QStringLiteral(".new"), expected);
+            QVERIFY(std::rename(qPrintable(served + QStringLiteral(".new")), qPrintable(served)) == 0);
+        } else if (between == u"garble") {
+            write_file(Downloader::validator_path(part), QByteArray("\x01\x7f garbled"));
+        }
+        log_.clear();
+        QVERIFY(d.download_file(hap_url(), final_path()));
+        QCOMPARE(read_all(final_path()), expected);
+        QCOMPARE(gets_of("hap", "if-range").last() != QStringLiteral("GET"), if_range);
+        QCOMPARE(log_.lines().contains(QStringLiteral("⚠️ 服务器上的文件已更换，丢弃未完成的部分，从头下载新文件")), restarted);
+        QVERIFY(!QFileInfo::exists(part) && !QFileInfo::exists(Downloader::validator_path(part)));
+
+        QFile::remove(final_path());  // not the file the other cases compare with
+    }
+
+    // A published checksum is checked on the bytes as they stream in, and on a file already on
+    // disk before it is trusted; a mismatch is fetched once more, a second one ends the download.
+    void published_checksums_data() {
+        QTest::addColumn<QString>("published");  // "right", "malformed" or "" (none)
+        QTest::addColumn<QString>("fault");      // on the HAP's GET
+        QTest::addColumn<bool>("stale_file");    // a final file of the right size but other bytes
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("hap_gets");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("right") << "right" << "" << false << true << 1 << "🔒 SHA-256 校验通过: app.hap";
+        QTest::newRow("wrong once, then right") << "right" << "times=1&corrupt_at=5000" << false << true << 2
+                                                << "⚠️ HAP文件与发布的 SHA-256 不符，重新下载一次: app.hap";
+        QTest::newRow("wrong twice") << "right" << "times=2&corrupt_at=5000" << false << false << 2 << "❌ SHA-256 校验失败: app.hap";
+        QTest::newRow("a file on disk that changed") << "right" << "" << true << true << 1
+                                                     << "⚠️ HAP文件与发布的 SHA-256 不符，删除后重新下载: app.hap";
+        QTest::newRow("none published") << "" << "" << false << true << 1 << "✅ 文件下载完成: app.hap";
+        QTest::newRow("malformed") << "malformed" << "" << false << true << 1 << "⚠️ 版本信息中的 SHA-256 (hap) 格式无效，已忽略，不做校验";
+    }
+    void published_checksums() {
+        QFETCH(QString, published);
+        QFETCH(QString, fault);
+        QFETCH(bool, stale_file);
+        QFETCH(bool, ok);
+        QFETCH(int, hap_gets);
+        QFETCH(QString, line);
+        json v = version();
+        auto sha = [](const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString(); };
+        if (published == u"right") v["sha256"] = {{"hap", sha(hap_)}, {"hsp", sha(hsp_)}};
+        if (published == u"malformed") v["sha256"] = {{"hap", "not-a-checksum"}, {"hsp", sha(hsp_)}};
+        if (!fault.isEmpty()) server_->fault(QStringLiteral("path=/api/versions/501/files/hap&method=GET&") + fault);
+        if (stale_file) {
+            QByteArray other = hap_;
+            other[100] = static_cast<char>(other[100] ^ 1);
+            write_file(final_path(), other);
+        }
+        QCOMPARE(downloader().download_version_files(v), ok);
+        QVERIFY2(log_.lines().contains(line), qPrintable(log_.lines().join(u'|')));
+        QCOMPARE(gets_of("hap").count(QStringLiteral("GET")), hap_gets);
+        if (ok) {
+            QCOMPARE(read_all(final_path()), hap_);
+            QCOMPARE(read_all(final_path(QStringLiteral("app.hsp"))), hsp_);
+            return;
+        }
+        // Refused: nothing left that fails the check, the HSP not fetched, and one dialog naming both hashes.
+        QVERIFY(!QFileInfo::exists(final_path()) && !QFileInfo::exists(final_path() + QStringLiteral(".part")));
+        QVERIFY(gets_of("hsp").isEmpty());
+        QCOMPARE(dialogs_.size(), 1);
+        QVERIFY(dialogs_[0].startsWith(QStringLiteral("错误/文件校验失败：app.hap\n\n发布的 SHA-256：\n") + QString::fromStdString(sha(hap_))));
+    }
+
+    // "取消": the transfer stops after the chunk under way; the partial file and its validator stay.
+    void a_cancelled_download_keeps_its_partial_file() {
+        make_folder();
+        server_->fault(QStringLiteral("path=/api/versions/501/files/hap&method=GET&times=1&slow_ms=5"));
+        auto cancel = std::make_shared<CancelFlag>();
+        DownloadContext context{download_dir(), server_->base_url(), {}, json{{"id", 5}}, log_.sink(), {}, 10000, 3000};
+        context.cancel = cancel;
+        context.log = [this, cancel, sink = log_.sink()](const QString& line) {
+            sink(line);
+            if (line == QStringLiteral("📊 下载进度: 10.7%")) cancel->cancel();
+        };
+        Downloader d(context);
+        QCOMPARE(d.fetch_file(hap_url(), final_path(), std::nullopt), Downloader::Fetched::Cancelled);
+        QVERIFY(d.was_cancelled());
+        QVERIFY(!log_.lines().last().startsWith(QStringLiteral("❌")));
+        const QString part = final_path() + QStringLiteral(".part");
+        QVERIFY(QFileInfo(part).size() > 0 && QFileInfo(part).size() < kSize);
+        QVERIFY(QFileInfo::exists(Downloader::validator_path(part)));
+        // The next try resumes where it stopped.
+        const qint64 kept = QFileInfo(part).size();
+        QVERIFY(downloader().download_file(hap_url(), final_path()));
+        QCOMPARE(gets_of("hap", "range").last(), QStringLiteral("GET bytes=%1-").arg(kept));
     }
 
     void resume_variants_data() {

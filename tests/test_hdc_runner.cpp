@@ -157,12 +157,7 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const pid_t grandchild = f.readAll().toInt();
         QVERIFY(grandchild > 0);
-        QTRY_VERIFY(::kill(grandchild, 0) != 0 || QFile(QStringLiteral("/proc/%1/stat").arg(grandchild)).open(QIODevice::ReadOnly) == false ||
-                    [&] {
-                        QFile stat(QStringLiteral("/proc/%1/stat").arg(grandchild));
-                        stat.open(QIODevice::ReadOnly);
-                        return stat.readAll().contains(") Z ");
-                    }());
+        QTRY_VERIFY(test::process_gone(grandchild));
     }
 
     void arguments_arrive_intact() {

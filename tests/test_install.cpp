@@ -2,9 +2,13 @@
 #include "app_support.h"
 #include "package_writer.h"
 #include "ui/device_selector.h"
+#include "common/ui_thread.h"
+#include "common/workers.h"
+#include "ui/job_progress.h"
 #include "ui/list_views.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -274,6 +278,88 @@ private Q_SLOTS:
         QCOMPARE(package_gets, 2);  // one HAP, one HSP, for all three devices
         QVERIFY(app->install_button->isEnabled());
         QVERIFY(app->install_all_button->isEnabled());
+    }
+
+    // A version whose published checksum its package does not have: refused twice, one dialog
+    // naming the file and both hashes, nothing sent to the device, nothing left on disk.
+    void a_wrong_checksum_is_refused_and_nothing_is_installed() {
+        server_->publish_wrong_checksum(QStringLiteral("101"), QStringLiteral("hap"));
+        auto h = start();
+        server_->reset();
+        pick(*h, 0, 0);
+        install(*h);
+        const DialogAnswerer::Seen shown = h->dialogs().seen().last();
+        QCOMPARE(shown.title, QStringLiteral("错误"));
+        QVERIFY2(shown.message.startsWith(QStringLiteral("文件校验失败：entry-101.hap\n\n发布的 SHA-256：\n")), qPrintable(shown.message));
+        QVERIFY(!h->log_messages().contains(QStringLiteral("📋 停止应用...")));
+        QVERIFY(!h->device_state()["installed"].contains("com.example.one"));
+        QVERIFY(!QFileInfo::exists(h->home() + QStringLiteral("/downloads/1/101/entry-101.hap")));
+        QVERIFY(!QFileInfo::exists(h->home() + QStringLiteral("/downloads/1/101/entry-101.hap.part")));
+    }
+
+    // "取消" during the download: the job stops without a dialog, the partial file stays, and the
+    // next press resumes it. The bar shows while the job runs.
+    void cancel_during_a_download_and_resume() {
+        auto h = start();
+        ModernDesignInstaller* app = h->app();
+        pick(*h, 0, 0);
+        server_->reset();
+        server_->fault(QStringLiteral("path=/api/versions/101/files/hap&method=GET&times=1&slow_ms=10"));
+        const qsizetype dialogs_before = h->dialogs().seen().size();
+        QTest::mouseClick(app->install_button, Qt::LeftButton);
+        QTRY_VERIFY(!h->log_messages().filter(QStringLiteral("📊 下载进度: ")).isEmpty());
+        QVERIFY(app->job_progress->isVisible());
+        QTRY_VERIFY(app->job_progress->bar()->value() > 0);
+        QTest::mouseClick(app->job_progress->cancel_button(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!app->install_running(), 20000);
+        QVERIFY(h->wait_for_log(QStringLiteral("⏹️ 安装已取消")));
+        QTest::qWait(50);
+        QCOMPARE(h->dialogs().seen().size(), dialogs_before);
+        QVERIFY(!app->job_progress->isVisible());
+        QVERIFY(app->install_button->isEnabled());
+        QCOMPARE(app->install_button->text(), QStringLiteral("🚀 安装选中版本"));
+        const QString part = h->home() + QStringLiteral("/downloads/1/101/entry-101.hap.part");
+        QVERIFY(QFileInfo(part).size() > 0);
+        QVERIFY(QFileInfo::exists(part + QStringLiteral(".validator")));
+
+        install(*h);
+        QCOMPARE(h->log_messages().filter(QStringLiteral("📍 发现未完成的下载，已下载: ")).size(), 1);
+        QCOMPARE(h->log_messages().filter(QStringLiteral("📍 断点续传: ")).size(), 1);
+        QCOMPARE(h->dialogs().seen().last().title, QStringLiteral("安装成功"));
+    }
+
+    // "取消" during a device step, and closing the window during one: the hdc child is killed
+    // with everything it started, and no dialog follows.
+    void cancel_or_close_during_a_device_step_data() {
+        QTest::addColumn<bool>("close_window");
+        QTest::newRow("cancel") << false;
+        QTest::newRow("close the window") << true;
+    }
+    void cancel_or_close_during_a_device_step() {
+        QFETCH(bool, close_window);
+        auto h = start(R"({"hang": ["install"]})");
+        ModernDesignInstaller* app = h->app();
+        pick(*h, 0, 0);
+        const qsizetype dialogs_before = h->dialogs().seen().size();
+        QTest::mouseClick(app->install_button, Qt::LeftButton);
+        const QString pid_file = h->device_dir() + QStringLiteral("/hung.pid");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pid_file), 20000);
+        QFile f(pid_file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> pids = f.readAll().trimmed().split(' ');
+        if (close_window) {
+            h->root()->close();
+            UiThread::shutdown();  // what the program does when its event loop ends
+            QVERIFY(wait_for_workers(10000));
+        } else {
+            QTest::mouseClick(app->job_progress->cancel_button(), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!app->install_running(), 20000);
+            QVERIFY(h->wait_for_log(QStringLiteral("⏹️ 安装已取消")));
+            QVERIFY(!h->log_messages().contains(QStringLiteral("❌ 安装应用失败")));
+            QTest::qWait(50);
+            QCOMPARE(h->dialogs().seen().size(), dialogs_before);
+        }
+        for (const QByteArray& pid : pids) QTRY_VERIFY(test::process_gone(pid.toInt()));
     }
 
     void a_signature_conflict_ends_after_the_install_step() {

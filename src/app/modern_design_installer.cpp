@@ -7,6 +7,7 @@
 #include "common/ui_thread.h"
 #include "ui/console_view.h"
 #include "ui/device_selector.h"
+#include "ui/job_progress.h"
 #include "ui/list_views.h"
 #include "ui/log_view.h"
 #include "ui/scroll_bar.h"
@@ -267,6 +268,9 @@ void ModernDesignInstaller::create_action_buttons(QWidget* parent) {
     uninstall_button->setObjectName(QStringLiteral("uninstall_button"));
     row_layout->addWidget(uninstall_button);
     layout->addWidget(row);
+    // Shown while a job runs.
+    job_progress = new ui::JobProgress(*theme_, [this] { cancel_install(); }, frame);
+    layout->addWidget(job_progress);
     static_cast<QVBoxLayout*>(parent->layout())->addWidget(frame);
 }
 

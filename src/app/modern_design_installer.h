@@ -34,6 +34,7 @@ namespace ui {
 class ConsoleView;
 class AppListView;
 class DeviceSelector;
+class JobProgress;
 class FrameFlusher;
 class InstallSpinner;
 class LogoWidget;
@@ -179,6 +180,8 @@ public:
     void install_selected_version();
     // The same version on every usable device at once, with one summary at the end.
     void install_selected_version_on_all_devices();
+    // "取消": the running job stops at its next safe point, keeping what it downloaded.
+    void cancel_install();
     bool install_running() const { return install_running_; }
     // The job's view of the program from a worker thread: lines and dialogs handed over in order.
     JobUi worker_ui();
@@ -213,6 +216,7 @@ public:
     QPointer<QPushButton> install_all_button;
     QPointer<QPushButton> uninstall_button;
     QPointer<ui::DeviceSelector> device_selector;
+    QPointer<ui::JobProgress> job_progress;
     QPointer<ui::LogView> log_text;
     QPointer<QLabel> status_info;
     QPointer<QLabel> time_label;
@@ -261,6 +265,7 @@ private:
     using AppRef = AppRecordRef;
     std::optional<AppRef> current_app_ref_;
     bool install_running_ = false;
+    CancelToken job_cancel_;  // of the running job
     DeviceList device_list_;
     QString selected_device_;
     void apply_devices(const DeviceList& list);

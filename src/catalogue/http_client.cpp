@@ -131,7 +131,7 @@ HttpResponse http_request(const HttpRequest& request, const HttpBodySink* sink) 
         QTimer watchdog;
         watchdog.setInterval(100);
         QObject::connect(&watchdog, &QTimer::timeout, &loop, [&] {
-            if (shutdown_requested()) {
+            if (stop_requested(request.cancel)) {
                 cancelled = true;
                 reply->abort();
             }

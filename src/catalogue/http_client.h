@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/cancel.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QHash>
 #include <QtCore/QList>
@@ -23,6 +25,8 @@ struct HttpRequest {
     QUrl key_origin;
     // Bounds connecting and every wait for data, not the whole transfer.
     int timeout_ms = 10000;
+    // Stops the exchange within a tenth of a second when its job is cancelled.
+    CancelToken cancel;
 };
 
 struct HttpResponse {

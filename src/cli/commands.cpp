@@ -5,7 +5,6 @@
 #include "cli/console_log.h"
 #include "cli/table.h"
 #include "common/resource_dir.h"
-#include "common/ui_thread.h"
 #include "device/device_commands.h"
 #include "device/device_list.h"
 #include "device/hdc_detect.h"
@@ -379,7 +378,6 @@ private:
             context.devices = *keys;
             report = install_on_all_devices(context, *version);
         }
-        if (shutdown_requested()) return fail(kExitJobFailed, QStringLiteral("interrupted"));
 
         ordered document{{"app", {{"id", to_ordered(app->value("id", json()))}, {"name", member_text(*app, "name").toStdString()},
                                   {"bundle_name", member_text(*app, "bundle_name").toStdString()}}},
@@ -387,6 +385,7 @@ private:
         switch (report.end) {
             case JobReport::End::NoDevice: return fail(kExitNoDevice, report.message, document);
             case JobReport::End::Download: return fail(kExitCatalogue, report.message, document);
+            case JobReport::End::Cancelled: return fail(kExitJobFailed, QStringLiteral("interrupted"), document);
             case JobReport::End::Busy:
             case JobReport::End::Failed: return fail(kExitJobFailed, report.message, document);
             case JobReport::End::DeviceSteps: break;
@@ -397,6 +396,7 @@ private:
         for (const DeviceOutcome& o : report.outcomes) {
             const char* outcome = o.kind == DeviceOutcome::Kind::Installed     ? "installed"
                                   : o.kind == DeviceOutcome::Kind::NotVerified ? "not_verified"
+                                  : o.kind == DeviceOutcome::Kind::Cancelled   ? "cancelled"
                                                                                : "failed";
             all_installed = all_installed && o.kind == DeviceOutcome::Kind::Installed;
             ordered entry{{"key", o.device.toStdString()}, {"outcome", outcome}};

@@ -139,6 +139,10 @@ HdcOutput HdcRunner::capture(const QStringList& command) const {
         output.failure = QStringLiteral("HDC工具不可用");
         return output;
     }
+    if (stop_requested(cancel)) {
+        output.failure = QStringLiteral("已取消");
+        return output;
+    }
     const QStringList args = arguments(command);
     say(QStringLiteral("⚡ 执行: %1").arg(args.join(u' ')));
     say(QStringLiteral("𝓋 HDC路径: %1").arg(*hdc_path));
@@ -157,7 +161,7 @@ HdcOutput HdcRunner::capture(const QStringList& command) const {
     QDeadlineTimer deadline(timeout_ms);
     while (!process.waitForFinished(100)) {
         if (process.state() == QProcess::NotRunning) break;
-        if (shutdown_requested()) {
+        if (stop_requested(cancel)) {
             kill_child(process);
             output.failure = QStringLiteral("已取消");
             return output;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/cancel.h"
+
 #include <QtCore/QStringList>
 
 class QProcess;
@@ -49,6 +51,8 @@ public:
     QString server;
     // `-t KEY`: the device every command goes to, so a second device plugged in cannot break it.
     QString target;
+    // A cancelled job kills the running child (with its process group) and starts no other.
+    CancelToken cancel;
     std::function<void(const QString&)> log;
     // Runs before the calling thread blocks on the child, so held-back log lines get painted.
     std::function<void()> before_wait;

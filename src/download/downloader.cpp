@@ -3,9 +3,12 @@
 #include "catalogue/catalogue_client.h"
 #include "catalogue/http_client.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QHash>
+#include <QtCore/QSaveFile>
 
 #include <limits>
 
@@ -64,7 +67,65 @@ bool same_file_name(const QString& a, const QString& b) {
 #endif
 }
 
+// What a resumed request names as the file it continues: a strong ETag, else Last-Modified.
+// A weak ETag cannot promise equal bytes, so it is not kept.
+QByteArray validator_of(const QHash<QByteArray, QByteArray>& headers) {
+    const QByteArray etag = headers.value("etag").trimmed();
+    if (!etag.isEmpty() && !etag.startsWith("W/")) return etag;
+    return headers.value("last-modified").trimmed();
+}
+
+QByteArray read_validator(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray value = file.read(1024).trimmed();
+    // Anything that could not be a header value is as good as no validator.
+    for (const char c : value) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return {};
+    }
+    return value;
+}
+
+void drop_partial(const QString& part_path) {
+    QFile::remove(part_path);
+    QFile::remove(Downloader::validator_path(part_path));
+}
+
+// Hashes what is on disk already (a partial file being resumed, a file already complete).
+bool hash_file(const QString& path, QCryptographicHash& hash) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && hash.addData(&file);
+}
+
+QByteArray sha256_of(const QString& path) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    return hash_file(path, hash) ? hash.result().toHex() : QByteArray();
+}
+
 }  // namespace
+
+PackageHashes package_hashes(const json& version_info) {
+    PackageHashes hashes;
+    if (!has_member(version_info, "sha256")) return hashes;
+    const json& published = version_info.at("sha256");
+    for (const char* kind : {"hap", "hsp"}) {
+        if (!has_member(published, kind)) {
+            if (!published.is_object()) hashes.malformed.append(QString::fromLatin1(kind));
+            continue;
+        }
+        const json& value = published.at(kind);
+        const QByteArray hex = value.is_string() ? QByteArray::fromStdString(value.get<std::string>()).trimmed().toLower() : QByteArray();
+        const bool ok = hex.size() == 64 && std::all_of(hex.begin(), hex.end(), [](char c) {
+                            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+                        });
+        if (!ok) {
+            hashes.malformed.append(QString::fromLatin1(kind));
+            continue;
+        }
+        (qstrcmp(kind, "hap") == 0 ? hashes.hap : hashes.hsp) = hex;
+    }
+    return hashes;
+}
 
 QString mebibytes(qint64 bytes) { return QString::number(bytes / 1024.0 / 1024.0, 'f', 2); }
 
@@ -130,78 +191,162 @@ bool Downloader::download_version_files(const json& version_info) {
         }
         log(QStringLiteral("📁 创建应用下载目录: %1").arg(*dir));
     }
+    const PackageHashes hashes = package_hashes(version_info);
+    for (const QString& kind : hashes.malformed) {
+        log(QStringLiteral("⚠️ 版本信息中的 SHA-256 (%1) 格式无效，已忽略，不做校验").arg(kind));
+    }
     const QString version_id = member_text(version_info, "id");
     const struct {
         const char* kind;
         const char* label;
         QString name;
-    } packages[] = {{"hap", "HAP", hap}, {"hsp", "HSP", hsp}};
+        std::optional<QByteArray> sha256;
+    } packages[] = {{"hap", "HAP", hap, hashes.hap}, {"hsp", "HSP", hsp, hashes.hsp}};
+    if (context_.progress) {
+        // Both sizes up front, so the progress covers the two packages as one.
+        const qint64 hap_size = announced_size(package_url(context_.base_url, version_id, QStringLiteral("hap")), true);
+        const qint64 hsp_size = announced_size(package_url(context_.base_url, version_id, QStringLiteral("hsp")), true);
+        total_ = hap_size > 0 && hsp_size > 0 ? hap_size + hsp_size : 0;
+        report_progress(0);
+    }
     for (const auto& package : packages) {
         const QString url = package_url(context_.base_url, version_id, QString::fromLatin1(package.kind));
         const QString local = QDir(*dir).filePath(package.name);
+        const QLatin1String label(package.label);
         if (_is_local_file_complete(url, local)) {
-            log(QStringLiteral("✅ %1文件已存在: %2").arg(QLatin1String(package.label), package.name));
-            continue;
+            // A file on disk is trusted only when it still has the published checksum.
+            const QByteArray actual = package.sha256 ? sha256_of(local) : QByteArray();
+            if (!package.sha256 || actual == *package.sha256) {
+                log(QStringLiteral("✅ %1文件已存在: %2").arg(label, package.name));
+                done_before_ += QFileInfo(local).size();
+                continue;
+            }
+            log(QStringLiteral("⚠️ %1文件与发布的 SHA-256 不符，删除后重新下载: %2").arg(label, package.name));
+            QFile::remove(local);
         }
-        log(QStringLiteral("📥 下载%1文件: %2").arg(QLatin1String(package.label), package.name));
-        if (!download_file(url, local)) return false;
+        log(QStringLiteral("📥 下载%1文件: %2").arg(label, package.name));
+        QByteArray actual;
+        Fetched fetched = fetch_file(url, local, package.sha256, &actual);
+        if (fetched == Fetched::ChecksumMismatch) {
+            log(QStringLiteral("⚠️ %1文件与发布的 SHA-256 不符，重新下载一次: %2").arg(label, package.name));
+            fetched = fetch_file(url, local, package.sha256, &actual);
+            if (fetched == Fetched::ChecksumMismatch) {
+                log(QStringLiteral("❌ SHA-256 校验失败: %1").arg(package.name));
+                error_dialog(QStringLiteral("文件校验失败：%1\n\n发布的 SHA-256：\n%2\n下载得到的 SHA-256：\n%3\n\n"
+                                            "文件已删除，没有安装任何内容。请联系发布者确认这个版本的安装包。")
+                                 .arg(package.name, QString::fromLatin1(*package.sha256), QString::fromLatin1(actual)));
+                return false;
+            }
+        }
+        if (fetched != Fetched::Done) return false;
+        done_before_ += QFileInfo(local).size();
     }
     return true;
 }
 
-bool Downloader::_is_local_file_complete(const QString& url, const QString& local_path) {
-    const QFileInfo file(local_path);
-    if (!file.exists()) return false;
+qint64 Downloader::announced_size(const QString& url, bool keep) {
     // The size probe carries no header of the program, the API key included.
     HttpRequest request;
     request.method = "HEAD";
     request.url = url;
     request.timeout_ms = context_.probe_timeout_ms;
+    request.cancel = context_.cancel;
     const HttpResponse response = http_request(request);
-    qint64 expected = 0;
+    qint64 size = 0;
     if (response.transport_ok && (response.status == 200 || response.status == 206)) {
-        expected = response.header("Content-Length").trimmed().toLongLong();
+        size = std::max<qint64>(0, response.header("Content-Length").trimmed().toLongLong());
     }
+    if (keep) announced_.insert(url, size);
+    return size;
+}
+
+void Downloader::report_progress(qint64 current_file_bytes) const {
+    if (context_.progress) context_.progress(done_before_ + current_file_bytes, total_);
+}
+
+bool Downloader::_is_local_file_complete(const QString& url, const QString& local_path) {
+    const QFileInfo file(local_path);
+    if (!file.exists()) return false;
+    // A size probed for the progress a moment ago serves once; any later check asks again.
+    const qint64 expected = announced_.contains(url) ? announced_.take(url) : announced_size(url, false);
     if (expected <= 0) return true;
     if (file.size() == expected) return true;
     QFile::remove(local_path);
     return false;
 }
 
-bool Downloader::download_file(const QString& url, const QString& local_path) { return fetch(url, local_path, true); }
+bool Downloader::download_file(const QString& url, const QString& local_path) {
+    return fetch_file(url, local_path, std::nullopt) == Fetched::Done;
+}
 
-bool Downloader::fetch(const QString& url, const QString& local_path, bool allow_restart) {
+Downloader::Fetched Downloader::fetch_file(const QString& url, const QString& local_path, const std::optional<QByteArray>& sha256,
+                                           QByteArray* actual) {
+    const Fetched fetched = fetch(url, local_path, true, sha256, actual);
+    if (fetched == Fetched::Cancelled) cancelled_ = true;
+    return fetched;
+}
+
+Downloader::Fetched Downloader::fetch(const QString& url, const QString& local_path, bool allow_restart,
+                                      const std::optional<QByteArray>& sha256, QByteArray* actual) {
     const QString part_path = local_path + QStringLiteral(".part");
     const QString name = QFileInfo(local_path).fileName();
     qint64 offset = QFileInfo(part_path).isFile() ? QFileInfo(part_path).size() : 0;
     if (offset > 0) log(QStringLiteral("📍 发现未完成的下载，已下载: %1 MB").arg(mebibytes(offset)));
+    // The file the partial one belongs to, as the server named it; without it a resume trusts
+    // that the file did not change.
+    const QByteArray validator = offset > 0 ? read_validator(validator_path(part_path)) : QByteArray();
 
     HttpRequest request;
     request.url = url;
     request.api_key = context_.api_key;
     request.key_origin = origin_of(context_.base_url);
     request.timeout_ms = context_.transfer_timeout_ms;
-    if (offset > 0) request.headers.append({"Range", "bytes=" + QByteArray::number(offset) + "-"});
+    request.cancel = context_.cancel;
+    if (offset > 0) {
+        request.headers.append({"Range", "bytes=" + QByteArray::number(offset) + "-"});
+        // A changed file then comes whole (200) instead of its rest being joined to the old start.
+        if (!validator.isEmpty()) request.headers.append({"If-Range", validator});
+    }
 
     QFile part(part_path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
     qint64 total = 0;
     QString write_error;
-    bool restart = false;  // a 206 that does not start where we asked
+    QString restart;  // why a 206 cannot continue the file we have
     std::optional<QByteArray> bad_length;  // a 206 length that gives no total the file can have
     HttpBodySink sink;
     sink.chunk_size = context_.chunk_size;
     sink.stream_body = [&](int status, const QHash<QByteArray, QByteArray>& headers) {
         if (status == 200) {
             if (offset > 0) {
-                log(QStringLiteral("⚠️ 服务器不支持断点续传，重新开始下载"));
+                log(validator.isEmpty() ? QStringLiteral("⚠️ 服务器不支持断点续传，重新开始下载")
+                                        : QStringLiteral("⚠️ 服务器上的文件已更换，丢弃未完成的部分，从头下载新文件"));
                 offset = 0;
-                QFile::remove(part_path);
+                drop_partial(part_path);
             }
             total = headers.value("content-length").trimmed().toLongLong();
+            // Kept beside the partial file for a later resume; a missing one means "no validator".
+            const QByteArray fresh = validator_of(headers);
+            if (fresh.isEmpty()) {
+                QFile::remove(validator_path(part_path));
+            } else {
+                QSaveFile sidecar(validator_path(part_path));
+                if (sidecar.open(QIODevice::WriteOnly)) {
+                    sidecar.write(fresh + '\n');
+                    sidecar.commit();
+                }
+            }
         } else if (status == 206) {
             const ContentRange range = parse_content_range(headers.value("content-range"));
+            const QByteArray etag = headers.value("etag").trimmed();
+            const bool other_file = validator.startsWith('"') && etag.startsWith('"') && etag != validator;
+            // Appending either would corrupt the file.
             if (range.start != offset) {
-                restart = true;  // appending this would corrupt the file
+                restart = QStringLiteral("⚠️ 服务器续传的位置与请求不符，丢弃未完成的部分并重新下载");
+                return true;
+            }
+            if (other_file) {
+                restart = QStringLiteral("⚠️ 服务器续传的是另一个文件，丢弃未完成的部分并重新下载");
                 return true;
             }
             if (range.total > 0) {
@@ -217,6 +362,7 @@ bool Downloader::fetch(const QString& url, const QString& local_path, bool allow
                 total = offset + length;
             }
             log(QStringLiteral("📍 断点续传: %1 MB / %2 MB").arg(mebibytes(offset), mebibytes(total)));
+            if (sha256 && !hash_file(part_path, hash)) write_error = QStringLiteral("无法读取未完成的文件 %1").arg(part_path);
         } else {
             return false;  // 401 and the rest: the body is read as an answer, not a file
         }
@@ -226,13 +372,16 @@ bool Downloader::fetch(const QString& url, const QString& local_path, bool allow
         return true;
     };
     sink.on_data = [&](const char* data, qint64 size) {
-        if (restart || bad_length || !write_error.isEmpty()) return false;
+        if (!restart.isEmpty() || bad_length || !write_error.isEmpty()) return false;
+        if (stop_requested(context_.cancel)) return false;  // cancelled: after this chunk, not in it
         if (part.write(data, size) != size) {
             write_error = part.errorString();
             return false;
         }
+        if (sha256) hash.addData(QByteArrayView(data, size));
         offset += size;
         if (total > 0) log(QStringLiteral("📊 下载进度: %1%").arg(offset * 100.0 / total, 0, 'f', 1));
+        report_progress(offset);
         return true;
     };
 
@@ -241,75 +390,93 @@ bool Downloader::fetch(const QString& url, const QString& local_path, bool allow
         part.close();
         if (write_error.isEmpty() && part.error() != QFileDevice::NoError) write_error = part.errorString();
     }
+    // Cancelled: the partial file and its validator stay for the next press to resume.
+    if (stop_requested(context_.cancel)) return Fetched::Cancelled;
 
     if (!response.head_received) {
         log(QStringLiteral("❌ 下载异常: %1").arg(response.error));
-        return false;
+        return Fetched::Failed;
     }
     if (bad_length) {
         log(QStringLiteral("❌ 下载失败: 服务器声明的长度无效 (Content-Length: %1)").arg(QString::fromLatin1(*bad_length)));
-        return false;
+        return Fetched::Failed;
     }
-    if (restart) {
-        QFile::remove(part_path);
+    if (!restart.isEmpty()) {
+        drop_partial(part_path);
         if (!allow_restart) {
             log(QStringLiteral("❌ 下载失败: 服务器续传的位置不正确"));
-            return false;
+            return Fetched::Failed;
         }
-        log(QStringLiteral("⚠️ 服务器续传的位置与请求不符，丢弃未完成的部分并重新下载"));
-        return fetch(url, local_path, false);
+        log(restart);
+        return fetch(url, local_path, false, sha256, actual);
     }
     const int status = response.status;
     if (status == 401) {
         log(QStringLiteral("❌ 下载失败 - 认证失败: %1").arg(auth_error_text(response.body)));
-        return false;
+        return Fetched::Failed;
     }
+    // The bytes are whole: they must be what was published before they become the file.
+    auto checked = [&]() {
+        if (!sha256) return true;
+        const QByteArray result = hash.result().toHex();
+        if (actual) *actual = result;
+        if (result == *sha256) return true;
+        log(QStringLiteral("❌ SHA-256 不符: %1 (发布 %2, 下载 %3)").arg(name, QString::fromLatin1(*sha256), QString::fromLatin1(result)));
+        drop_partial(part_path);
+        return false;
+    };
+    auto finish = [&]() {
+        QString error;
+        if (!replace_file(part_path, local_path, &error)) {
+            QFile::remove(local_path);
+            if (!replace_file(part_path, local_path, &error)) {
+                log(QStringLiteral("❌ 下载异常: %1").arg(error));
+                return Fetched::Failed;
+            }
+        }
+        QFile::remove(validator_path(part_path));
+        if (sha256) log(QStringLiteral("🔒 SHA-256 校验通过: %1").arg(name));
+        log(QStringLiteral("✅ 文件下载完成: %1").arg(name));
+        return Fetched::Done;
+    };
     if (status == 416) {
         // The partial file may already be whole: the server says how long the file is.
         const ContentRange range = parse_content_range(response.header("Content-Range"));
         const qint64 have = QFileInfo(part_path).size();
-        QString error;
-        if (range.total > 0 && range.total == have && replace_file(part_path, local_path, &error)) {
-            log(QStringLiteral("✅ 文件下载完成: %1").arg(name));
-            return true;
+        if (range.total > 0 && range.total == have) {
+            if (sha256 && !hash_file(part_path, hash)) return Fetched::Failed;
+            if (!checked()) return Fetched::ChecksumMismatch;
+            if (finish() == Fetched::Done) return Fetched::Done;
         }
         log(QStringLiteral("❌ 下载失败: HTTP 416"));
-        QFile::remove(part_path);  // stale: the next attempt starts afresh
-        return false;
+        drop_partial(part_path);  // stale: the next attempt starts afresh
+        return Fetched::Failed;
     }
     if (status != 200 && status != 206) {
         log(QStringLiteral("❌ 下载失败: HTTP %1").arg(status));
-        return false;
+        return Fetched::Failed;
     }
     if (!write_error.isEmpty()) {
         log(QStringLiteral("❌ 下载异常: %1").arg(write_error));
-        return false;
+        return Fetched::Failed;
     }
     // A body that stopped early: the partial file stays for the next attempt to resume. Other
     // failures (a time-out while waiting for data) are reported as such below.
     if (total > 0 && offset < total && (response.transport_ok || response.body_cut)) {
         log(QStringLiteral("❌ 下载中断: %1 (%2/%3)").arg(name, QString::number(offset), QString::number(total)));
-        return false;
+        return Fetched::Failed;
     }
     if (!response.transport_ok) {
         log(QStringLiteral("❌ 下载异常: %1").arg(response.error));
-        return false;
+        return Fetched::Failed;
     }
     if (!QFileInfo::exists(part_path)) {
         // An empty body creates no chunk; it still is the whole file.
         QFile empty(part_path);
         empty.open(QIODevice::WriteOnly);
     }
-    QString error;
-    if (!replace_file(part_path, local_path, &error)) {
-        QFile::remove(local_path);
-        if (!replace_file(part_path, local_path, &error)) {
-            log(QStringLiteral("❌ 下载异常: %1").arg(error));
-            return false;
-        }
-    }
-    log(QStringLiteral("✅ 文件下载完成: %1").arg(name));
-    return true;
+    if (!checked()) return Fetched::ChecksumMismatch;
+    return finish();
 }
 
 bool Downloader::replace_file(const QString& from, const QString& to, QString* error) {

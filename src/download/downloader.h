@@ -1,8 +1,11 @@
 #pragma once
 
 #include "catalogue/documents.h"
+#include "common/cancel.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <functional>
 
@@ -20,10 +23,25 @@ struct DownloadContext {
     int probe_timeout_ms = 10000;
     int transfer_timeout_ms = 30000;
     qint64 chunk_size = 8192;
+    // Stops a transfer after the current chunk; the partial file and its validator stay.
+    CancelToken cancel;
+    // Bytes of both packages in place so far, against their total (0 while it is not known).
+    std::function<void(qint64 done, qint64 total)> progress;
 };
 
+// The checksums a version publishes: `"sha256": {"hap": "<64 hex>", "hsp": "<64 hex>"}`, each
+// optional; lower-case hex. A malformed value is left out, and `malformed` names it.
+struct PackageHashes {
+    std::optional<QByteArray> hap;
+    std::optional<QByteArray> hsp;
+    QStringList malformed;
+};
+PackageHashes package_hashes(const json& version_info);
+
 // Brings a version's HAP and HSP into {download_dir}/{app id}/{version id}/, resuming from
-// {name}.part files and fetching again what has the wrong size.
+// {name}.part files and fetching again what has the wrong size. A resume names the file it
+// continues (If-Range with the validator kept in {name}.part.validator), so two builds are never
+// spliced; a published checksum is checked on the bytes as they arrive.
 class Downloader final {
 public:
     explicit Downloader(DownloadContext context);
@@ -37,15 +55,33 @@ public:
     bool _is_local_file_complete(const QString& url, const QString& local_path);
     bool download_file(const QString& url, const QString& local_path);
 
+    enum class Fetched { Done, Failed, ChecksumMismatch, Cancelled };
+    // download_file with a checksum to meet; `actual` receives what the bytes hashed to.
+    Fetched fetch_file(const QString& url, const QString& local_path, const std::optional<QByteArray>& sha256,
+                       QByteArray* actual = nullptr);
+    // The job was cancelled while this downloader worked: it stopped without a failure line.
+    bool was_cancelled() const { return cancelled_; }
+
+    static QString validator_path(const QString& part_path) { return part_path + QStringLiteral(".validator"); }
+
     // Moves `from` onto `to` in one step, replacing an existing file.
     static bool replace_file(const QString& from, const QString& to, QString* error);
 
 private:
     void log(const QString& line) const;
     void error_dialog(const QString& message) const;
-    bool fetch(const QString& url, const QString& local_path, bool allow_restart);
+    Fetched fetch(const QString& url, const QString& local_path, bool allow_restart, const std::optional<QByteArray>& sha256,
+                  QByteArray* actual);
+    // The size the server announces for a package (HEAD, without the key); 0 when it gives none.
+    // `keep`: remembered for the next size check of that URL.
+    qint64 announced_size(const QString& url, bool keep);
+    void report_progress(qint64 current_file_bytes) const;
 
     DownloadContext context_;
+    QHash<QString, qint64> announced_;
+    qint64 done_before_ = 0;  // bytes of the packages already in place
+    qint64 total_ = 0;        // of both packages; 0 while not known
+    bool cancelled_ = false;
 };
 
 QString mebibytes(qint64 bytes);

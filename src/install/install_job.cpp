@@ -47,10 +47,27 @@ QStringList deploy_folder_command(const QString& deploy_path) {
 }
 
 // Waits on the worker, giving up early when the program closes.
-void pause_ms(int ms) {
+void pause_ms(int ms, const CancelToken& cancel) {
     QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired() && !shutdown_requested()) QThread::msleep(20);
+    while (!deadline.hasExpired() && !stop_requested(cancel)) QThread::msleep(20);
 }
+
+// How far the device steps are, over every device of the job, as the progress bar shows it.
+class StepProgress final {
+public:
+    StepProgress(const JobUi& ui, int devices, int units_per_device) : ui_(ui), total_(std::max(1, devices * units_per_device)) {
+        if (ui_.progress) ui_.progress(0);
+    }
+    void unit_done() {
+        const int done = ++done_;
+        if (ui_.progress) ui_.progress(static_cast<int>(std::min<qint64>(1000, qint64(done) * 1000 / total_)));
+    }
+
+private:
+    const JobUi& ui_;
+    const int total_;
+    std::atomic<int> done_{0};
+};
 
 // Runs work(i) for every i below count, at most `parallel` at a time, and returns when all ended.
 void for_each_in_parallel(int count, int parallel, const std::function<void(int)>& work) {
@@ -82,6 +99,7 @@ HdcRunner make_runner(const InstallContext& context, const QString& device, LogF
     runner.target = device;
     runner.log = std::move(log);
     runner.timeout_ms = context.hdc_timeout_ms;
+    runner.cancel = context.cancel;
     return runner;
 }
 
@@ -118,8 +136,17 @@ std::optional<Plan> prepare(const InstallContext& context, const json& version_i
         report.message = notes.last();
         return std::nullopt;
     };
-    Downloader downloader({context.download_dir, context.base_url, context.api_key, context.app, ui.log, ui.show_error});
-    if (!downloader.download_version_files(version_info)) return end(JobReport::End::Download);
+    DownloadContext download{context.download_dir, context.base_url, context.api_key, context.app, ui.log, ui.show_error};
+    download.cancel = context.cancel;
+    if (ui.progress) {
+        download.progress = [progress = ui.progress](qint64 done, qint64 total) {
+            progress(total > 0 ? static_cast<int>(std::min<qint64>(1000, done * 1000 / total)) : -1);
+        };
+    }
+    Downloader downloader(std::move(download));
+    if (!downloader.download_version_files(version_info)) {
+        return end(downloader.was_cancelled() || stop_requested(context.cancel) ? JobReport::End::Cancelled : JobReport::End::Download);
+    }
 
     const std::optional<QString> dir = downloader.app_download_dir(version_info);
     const json& files = version_info.at("files");
@@ -182,14 +209,27 @@ std::optional<Plan> prepare(const InstallContext& context, const json& version_i
     return plan;
 }
 
+// The device steps and the verification, as units of the progress bar.
+int progress_units(const Plan& plan) { return static_cast<int>(plan.steps.size()) + 1; }
+
 // The hdc steps, the verification and the first start on one device.
-DeviceOutcome run_device_steps(const Plan& plan, const HdcRunner& runner, const LogFn& log, int verify_delay_ms) {
+DeviceOutcome run_device_steps(const Plan& plan, const HdcRunner& runner, const LogFn& log, int verify_delay_ms,
+                               StepProgress& progress) {
     DeviceOutcome outcome;
     outcome.device = runner.target;
+    auto cancelled = [&] {
+        if (!stop_requested(runner.cancel)) return false;
+        outcome.kind = DeviceOutcome::Kind::Cancelled;
+        return true;
+    };
     for (const Step& step : plan.steps) {
+        if (cancelled()) return outcome;
         log(QStringLiteral("📋 %1...").arg(step.name));
         const HdcResult result = runner.run(step.command, true, step.confirmation);
+        // A child killed by the cancel is no failure of the step.
+        if (cancelled()) return outcome;
         if (!result.output.isEmpty()) log(QStringLiteral("𝓋 输出: %1").arg(result.output.trimmed()));
+        progress.unit_done();
         if (result.success) continue;
         log(QStringLiteral("❌ %1失败").arg(step.name));
         switch (step.on_failure) {
@@ -203,10 +243,12 @@ DeviceOutcome run_device_steps(const Plan& plan, const HdcRunner& runner, const 
     }
 
     log(QStringLiteral("Verifying installation result..."));
-    pause_ms(verify_delay_ms);
+    pause_ms(verify_delay_ms, runner.cancel);
     const QString bundle = shell_quote(plan.bundle);
     outcome.dump = runner.run(device_shell({QStringLiteral("bm"), QStringLiteral("dump"), QStringLiteral("-n"), bundle}), true);
     outcome.dump_all = runner.run(device_shell({QStringLiteral("bm"), QStringLiteral("dump"), QStringLiteral("-a")}), false);
+    if (cancelled()) return outcome;
+    progress.unit_done();
     const HdcResult& a = outcome.dump;
     const HdcResult& b = outcome.dump_all;
     const QString a_low = a.output.toLower();
@@ -268,6 +310,14 @@ bool refuse_when_busy(const JobLock& lock, const InstallContext& context, JobRep
     return true;
 }
 
+// The user stopped the job: one line, and no dialog after it.
+JobReport cancelled_report(const JobUi& ui, JobReport report) {
+    report.end = JobReport::End::Cancelled;
+    report.message = QStringLiteral("安装已取消");
+    ui.log(QStringLiteral("⏹️ 安装已取消"));
+    return report;
+}
+
 const QString kNotVerified = QStringLiteral("应用安装完成但验证失败。\n\n应用可能未正确安装。\n\n请在设备上手动检查。");
 
 }  // namespace
@@ -293,6 +343,7 @@ JobReport install_app_version(const InstallContext& context, const json& version
     if (refuse_when_busy(lock, context, report)) return report;
 
     const DeviceList devices = list_devices(make_runner(context, {}, ui.log));
+    if (stop_requested(context.cancel)) return cancelled_report(ui, report);
     const std::optional<DeviceInfo> device = pick_device(devices, context.device);
     if (!device) {
         report.end = JobReport::End::NoDevice;
@@ -303,12 +354,14 @@ JobReport install_app_version(const InstallContext& context, const json& version
     ui.log(QStringLiteral("📱 目标设备: %1").arg(device->key));
 
     const std::optional<Plan> plan = prepare(context, version_info, report);
-    if (!plan) return report;
+    if (!plan) return report.end == JobReport::End::Cancelled ? cancelled_report(ui, report) : report;
     const HdcRunner runner = make_runner(context, device->key, ui.log);
+    StepProgress progress(ui, 1, progress_units(*plan));
     report.end = JobReport::End::DeviceSteps;
-    report.outcomes.push_back(run_device_steps(*plan, runner, ui.log, context.verify_delay_ms));
+    report.outcomes.push_back(run_device_steps(*plan, runner, ui.log, context.verify_delay_ms, progress));
     const DeviceOutcome& outcome = report.outcomes.back();
     switch (outcome.kind) {
+        case DeviceOutcome::Kind::Cancelled: return cancelled_report(ui, report);
         case DeviceOutcome::Kind::Failed:
             ui.show_error(QStringLiteral("错误"), QStringLiteral("%1失败:\n%2").arg(outcome.step, outcome.explanation));
             break;
@@ -330,6 +383,7 @@ JobReport install_on_all_devices(const InstallContext& context, const json& vers
     if (refuse_when_busy(lock, context, report)) return report;
 
     const DeviceList list = list_devices(make_runner(context, {}, ui.log));
+    if (stop_requested(context.cancel)) return cancelled_report(ui, report);
     std::vector<DeviceInfo> devices = list.usable();
     if (!context.devices.isEmpty()) {
         // Only the devices asked for; one that is not usable fails the job before anything runs.
@@ -355,15 +409,20 @@ JobReport install_on_all_devices(const InstallContext& context, const json& vers
 
     // The packages are fetched once, for every device.
     const std::optional<Plan> plan = prepare(context, version_info, report);
-    if (!plan) return report;
+    if (!plan) return report.end == JobReport::End::Cancelled ? cancelled_report(ui, report) : report;
 
     // Each device's lines carry its key, so they stay readable when interleaved.
     auto device_log = [&ui](const QString& key) { return [log = ui.log, key](const QString& line) { log(u'[' + key + QStringLiteral("] ") + line); }; };
     std::vector<DeviceOutcome> outcomes(devices.size());
+    StepProgress progress(ui, static_cast<int>(devices.size()), progress_units(*plan));
     for_each_in_parallel(static_cast<int>(devices.size()), context.parallel_devices, [&](int i) {
         const LogFn log = device_log(devices[i].key);
-        outcomes[i] = run_device_steps(*plan, make_runner(context, devices[i].key, log), log, context.verify_delay_ms);
+        outcomes[i] = run_device_steps(*plan, make_runner(context, devices[i].key, log), log, context.verify_delay_ms, progress);
     });
+    if (stop_requested(context.cancel)) {
+        report.outcomes = std::move(outcomes);
+        return cancelled_report(ui, report);
+    }
 
     const InstallSummary summary = summarize(outcomes, version);
     ui.log(QStringLiteral("📊 %1").arg(summary.message.section(u'\n', 0, 0)));
@@ -395,6 +454,7 @@ InstallSummary summarize(const std::vector<DeviceOutcome>& outcomes, const QStri
                 entries.append(QStringLiteral("⚠️ %1：安装完成但验证失败，请在设备上手动检查").arg(o.device));
                 break;
             case DeviceOutcome::Kind::Failed:
+            case DeviceOutcome::Kind::Cancelled:
                 ++failed;
                 entries.append(QStringLiteral("❌ %1：%2失败\n%3").arg(o.device, o.step, o.explanation));
                 break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/documents.h"
+#include "common/cancel.h"
 #include "device/hdc_runner.h"
 
 #include <QtCore/QString>
@@ -18,6 +19,9 @@ struct JobUi {
     std::function<void(const QString& title, const QString& message)> show_error;
     std::function<void(const QString& title, const QString& message)> show_warning;
     std::function<void(const QString& title, const QString& message)> show_success;
+    // How far the job is, in thousandths: the downloads' bytes, then the device steps; -1 while
+    // it cannot be told. Called often; the receiver thins it out.
+    std::function<void(int permille)> progress;
 };
 
 // Everything an install job reads, copied when it starts.
@@ -31,6 +35,7 @@ struct InstallContext {
     QString device;      // the chosen device; empty: the first usable one
     QStringList devices;  // an install on several devices: these (empty: every usable device)
     JobUi ui;
+    CancelToken cancel;  // "取消": the job stops at its next safe point, with no dialog
     int verify_delay_ms = 2000;
     int hdc_timeout_ms = 30000;
     int parallel_devices = 4;  // devices worked on at once by an install on every device
@@ -42,7 +47,7 @@ std::optional<QString> deploy_path_for(const json& app, const json& version_info
 
 // How the device steps ended on one device.
 struct DeviceOutcome {
-    enum class Kind { Installed, NotVerified, Failed };
+    enum class Kind { Installed, NotVerified, Failed, Cancelled };
     Kind kind = Kind::Failed;
     QString device;
     QString step;         // the step that failed
@@ -58,6 +63,7 @@ struct JobReport {
         NoDevice,     // no usable device, or the chosen one is gone
         Download,     // the packages could not be fetched, or the catalogue's data cannot be used
         Busy,         // another job (another window, the command line) works on the same download folder
+        Cancelled,    // stopped by the user (or the program closing); nothing more was shown
         Failed,       // anything else that ended the job before the device steps
     };
     End end = End::Failed;

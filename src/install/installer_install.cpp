@@ -5,7 +5,12 @@
 #include "common/workers.h"
 #include "ui/list_views.h"
 
+#include "ui/job_progress.h"
+
+#include <QtCore/QElapsedTimer>
 #include <QtWidgets/QPushButton>
+
+#include <mutex>
 
 namespace quillfern {
 
@@ -29,6 +34,28 @@ JobUi ModernDesignInstaller::worker_ui() {
     ui.show_error = dialog(QStringLiteral("error"));
     ui.show_warning = dialog(QStringLiteral("warning"));
     ui.show_success = dialog(QStringLiteral("info"));
+    // Thinned out on the job's side: a change of phase (moving bar, start, end) always goes
+    // through, a step of the bar at most every 50 ms, so the bar costs the UI thread less than
+    // the progress lines it runs beside.
+    struct Throttle {
+        std::mutex mutex;
+        int last = -2;
+        QElapsedTimer since;
+    };
+    auto throttle = std::make_shared<Throttle>();
+    ui.progress = [self, throttle](int permille) {
+        {
+            std::lock_guard lock(throttle->mutex);
+            if (permille == throttle->last) return;
+            const bool phase = permille <= 0 || permille >= 1000 || throttle->last < 0;
+            if (!phase && throttle->since.isValid() && throttle->since.elapsed() < 50) return;
+            throttle->last = permille;
+            throttle->since.start();
+        }
+        UiThread::post([self, permille] {
+            if (self && self->job_progress && self->install_running_) self->job_progress->set_permille(permille);
+        });
+    };
     return ui;
 }
 
@@ -66,13 +93,16 @@ InstallContext ModernDesignInstaller::install_context() {
     context.hdc_server = hdc_server;
     context.device = selected_device_;
     context.ui = worker_ui();
+    context.cancel = job_cancel_;
     context.verify_delay_ms = install_verify_delay_ms;
     return context;
 }
 
 void ModernDesignInstaller::start_install_job(std::function<void(const InstallContext&)> job) {
     install_running_ = true;
+    job_cancel_ = std::make_shared<CancelFlag>();
     if (install_all_button) install_all_button->setEnabled(false);
+    if (job_progress) job_progress->start();
     run_on_ui_thread([this] { _install_spinner_start(); });
     const InstallContext context = install_context();
     QPointer<ModernDesignInstaller> self(this);
@@ -85,6 +115,8 @@ void ModernDesignInstaller::start_install_job(std::function<void(const InstallCo
         UiThread::post([self] {
             if (!self) return;
             self->install_running_ = false;
+            self->job_cancel_.reset();
+            if (self->job_progress) self->job_progress->finish();
             if (self->install_button) self->install_button->setEnabled(true);
             if (self->install_all_button) self->install_all_button->setEnabled(true);
         });
@@ -101,6 +133,12 @@ void ModernDesignInstaller::install_selected_version_on_all_devices() {
     const std::optional<json> version_info = version_to_install();
     if (!version_info) return;
     start_install_job([version_info = *version_info](const InstallContext& context) { install_on_all_devices(context, version_info); });
+}
+
+void ModernDesignInstaller::cancel_install() {
+    if (!install_running_ || !job_cancel_ || job_cancel_->is_set()) return;
+    job_cancel_->cancel();
+    if (job_progress) job_progress->cancelling();
 }
 
 }  // namespace quillfern

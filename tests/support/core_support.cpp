@@ -61,6 +61,12 @@ QString sim_device_folder(const QString& state_dir, const QString& key) {
     return QDir(state_dir).filePath(QStringLiteral("devices/") + QString::fromLatin1(QUrl::toPercentEncoding(key)));
 }
 
+bool process_gone(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return true;
+    return stat.readAll().contains(") Z ");
+}
+
 QByteArray sha256_of_file(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
@@ -126,6 +132,14 @@ QByteArray CatalogueServer::control(const QString& target) {
 void CatalogueServer::fault(const QString& query) { control(QStringLiteral("/_control/fault?") + query); }
 
 void CatalogueServer::reset() { control(QStringLiteral("/_control/reset")); }
+
+void CatalogueServer::replace_package(const QString& version_id, const QString& kind) {
+    control(QStringLiteral("/_control/replace?version=%1&kind=%2").arg(version_id, kind));
+}
+
+void CatalogueServer::publish_wrong_checksum(const QString& version_id, const QString& kind) {
+    control(QStringLiteral("/_control/wrong_sha256?version=%1&kind=%2").arg(version_id, kind));
+}
 
 nlohmann::json CatalogueServer::requests() {
     const QByteArray body = control(QStringLiteral("/_control/requests"));

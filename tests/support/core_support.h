@@ -44,6 +44,9 @@ private:
 
 QByteArray sha256_of_file(const QString& path);
 
+// The process has ended (gone, or a zombie waiting for its parent).
+bool process_gone(qint64 pid);
+
 // The simulated device's default key, and where the simulator keeps a device's state and files.
 inline constexpr const char* kSimDeviceKey = "FMR0223C13000649";
 QString sim_device_folder(const QString& state_dir, const QString& key = QString::fromLatin1(kSimDeviceKey));
@@ -69,6 +72,9 @@ public:
     // Fault switches: see tools/catalogue-server. `query` is the part after "fault?".
     void fault(const QString& query);
     void reset();
+    // Re-publishes a package with other bytes of the same size; publishes a wrong checksum for one.
+    void replace_package(const QString& version_id, const QString& kind);
+    void publish_wrong_checksum(const QString& version_id, const QString& kind);
     nlohmann::json requests();
     void stop();
 

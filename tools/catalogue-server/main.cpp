@@ -3,7 +3,9 @@
 //   catalogue-server --data DIR [--port N] [--api-key KEY] [--tls-cert PEM --tls-key PEM]
 //
 // DIR holds catalogue.json ({"apps": [{id, name, bundle_name, main_ability, versions: [...]}]})
-// and the package files as packages/<version id>/<file name>. It listens on 127.0.0.1 (port 0:
+// and the package files as packages/<version id>/<file name>. Versions are published with the
+// packages' SHA-256 (unless catalogue.json gives its own "sha256"), and the packages are served
+// with a strong ETag (from their content) and Last-Modified, honouring If-Range. It listens on 127.0.0.1 (port 0:
 // any free port) and prints "LISTENING <port>" once ready.
 //
 // Fault switches for tests, set over HTTP (never protected by the key):
@@ -14,12 +16,20 @@
 //     slow_ms=N                               send the body in 1 KiB pieces, N ms apart
 //     cut_after=N                             close the connection after N body bytes
 //     ignore_range=1 | range_star=1 | range_shift=N | no_length=1
+//     no_validators=1 | weak_etag=1             packages without ETag/Last-Modified, or a weak ETag only
+//     corrupt_at=N                            the body's byte at file offset N arrives changed
 //     endless=1                               the body (a blank when empty) repeated without end, no length
 //     length=N                                announce Content-Length N, whatever the body is
+//   GET /_control/replace?version=V&kind=hap  re-publish a package: other bytes, same size
+//   GET /_control/wrong_sha256?version=V&kind=hap   publish a checksum the package does not have
 //   GET /_control/reset                       drop all faults and the request log
 //   GET /_control/requests                    the requests seen, as JSON
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDateTime>
+#include <QtCore/QSaveFile>
+#include <QtCore/QSet>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -35,6 +45,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -58,6 +69,9 @@ struct Fault {
     bool range_star = false;
     qint64 range_shift = 0;
     bool no_length = false;
+    bool no_validators = false;
+    bool weak_etag = false;
+    qint64 corrupt_at = -1;
     bool endless = false;
     QByteArray length;  // announced instead of the real length
 };
@@ -146,6 +160,43 @@ public:
         return QDir(dir_).filePath(QStringLiteral("packages/%1/%2").arg(version_id, name));
     }
 
+    // A package's SHA-256 (hex), worked out once per version of the file on disk.
+    QByteArray sha256(const QString& path) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+        const QByteArray key = QByteArray::number(quint64(st.st_ino)) + ':' + QByteArray::number(qint64(st.st_size)) + ':' +
+                               QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' + QByteArray::number(qint64(st.st_mtim.tv_nsec)) +
+                               ':' + QByteArray::number(qint64(st.st_ctim.tv_nsec));
+        auto& cached = digests_[path];
+        if (cached.first != key) {
+            QFile file(path);
+            QCryptographicHash hash(QCryptographicHash::Sha256);
+            if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) return {};
+            cached = {key, hash.result().toHex()};
+        }
+        return cached.second;
+    }
+
+    // A version as the service publishes it: with the checksums of its packages.
+    json published(const json& version) {
+        if (!version.is_object() || version.contains("sha256") || !version.contains("files") || !version["files"].is_object()) return version;
+        json copy = version;
+        json sums = json::object();
+        const QString id = id_text(version.value("id", json()));
+        for (const char* kind : {"hap", "hsp"}) {
+            const json& name = version["files"].value(kind, json());
+            if (!name.is_string()) continue;
+            QByteArray sum = sha256(package_path(id, QString::fromStdString(name.get<std::string>())));
+            if (sum.isEmpty()) continue;
+            if (wrong_sums.contains(id + u'/' + QLatin1String(kind))) sum[sum.size() - 1] = sum.endsWith('0') ? '1' : '0';
+            sums[kind] = sum.toStdString();
+        }
+        if (!sums.empty()) copy["sha256"] = sums;
+        return copy;
+    }
+
+    QSet<QString> wrong_sums;  // "version/kind" published with a wrong checksum
+
     static QString id_text(const json& id) {
         if (id.is_string()) return QString::fromStdString(id.get<std::string>());
         if (id.is_number_integer() || id.is_number_unsigned()) return QString::fromStdString(id.dump());
@@ -155,6 +206,7 @@ public:
 private:
     QString dir_;
     json data_;
+    QHash<QString, std::pair<QByteArray, QByteArray>> digests_;  // path -> (file version, sha256)
 };
 
 class Server final : public QObject {
@@ -266,16 +318,17 @@ private:
             const int size = std::max(1, r.query.queryItemValue(QStringLiteral("page_size")).toInt());
             json slice = json::array();
             const size_t from = static_cast<size_t>(page - 1) * size;
-            for (size_t i = from; i < all.size() && i < from + size; ++i) slice.push_back(all[i]);
+            for (size_t i = from; i < all.size() && i < from + size; ++i) slice.push_back(catalogue_.published(all[i]));
             return json_answer(json{{"versions", slice}, {"page", page}, {"page_size", size},
                                     {"total", all.size()}, {"has_more", from + size < all.size()}});
         }
         if (parts.size() == 4 && parts[0] == u"api" && parts[1] == u"versions" && parts[3] == u"info") {
             const json* v = catalogue_.version(parts[2]);
             if (!v) return not_found();
+            const json version = catalogue_.published(*v);
             json info = json::object();
-            for (const char* key : {"id", "version", "release_date", "description", "files"}) {
-                if (v->contains(key)) info[key] = v->at(key);
+            for (const char* key : {"id", "version", "release_date", "description", "files", "sha256"}) {
+                if (version.contains(key)) info[key] = version.at(key);
             }
             return json_answer(info);
         }
@@ -288,9 +341,22 @@ private:
             const qint64 size = file->size();
             response.add("Content-Type", "application/octet-stream");
             response.add("Accept-Ranges", "bytes");
+            const QByteArray etag = '"' + catalogue_.sha256(file->fileName()).left(32) + '"';
+            const QByteArray modified = QLocale::c()
+                                            .toString(QFileInfo(*file).lastModified().toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
+                                            .toLatin1();
+            if (fault && fault->weak_etag) {
+                response.add("ETag", "W/" + etag);
+            } else if (!(fault && fault->no_validators)) {
+                response.add("ETag", etag);
+                response.add("Last-Modified", modified);
+            }
             qint64 offset = 0;
             const QByteArray range = r.headers.value("range");
-            if (range.startsWith("bytes=") && !(fault && fault->ignore_range)) {
+            // If-Range: the rest of the file only while it is the file the client started; else all of it.
+            const QByteArray if_range = r.headers.value("if-range");
+            const bool same_file = if_range.isEmpty() || if_range == etag || if_range == modified;
+            if (range.startsWith("bytes=") && same_file && !(fault && fault->ignore_range)) {
                 offset = range.mid(6, range.indexOf('-') - 6).toLongLong();
                 if (offset >= size) {
                     response.status = 416;
@@ -318,8 +384,29 @@ private:
         response.add("Content-Type", "application/json");
         if (r.path == u"/_control/reset") {
             faults_.clear();
+            catalogue_.wrong_sums.clear();
             requests_ = json::array();
             response.body = "{}";
+        } else if (r.path == u"/_control/replace" || r.path == u"/_control/wrong_sha256") {
+            const QString version = r.query.queryItemValue(QStringLiteral("version"));
+            const QString kind = r.query.queryItemValue(QStringLiteral("kind"));
+            const json* v = catalogue_.version(version);
+            if (!v || !v->contains("files") || !v->at("files").contains(kind.toStdString())) {
+                response.status = 404;
+            } else if (r.path == u"/_control/wrong_sha256") {
+                catalogue_.wrong_sums.insert(version + u'/' + kind);
+                response.body = "{}";
+            } else {
+                // Written beside and renamed over, as a publisher would: a new file of the same size.
+                const QString path = catalogue_.package_path(version, QString::fromStdString(v->at("files").at(kind.toStdString()).get<std::string>()));
+                QFile old(path);
+                QByteArray bytes = old.open(QIODevice::ReadOnly) ? old.readAll() : QByteArray();
+                for (char& c : bytes) c = static_cast<char>(c ^ 0x5a);
+                QSaveFile replacement(path);
+                const bool ok = replacement.open(QIODevice::WriteOnly) && replacement.write(bytes) == bytes.size() && replacement.commit();
+                response.status = ok ? 200 : 500;
+                response.body = "{}";
+            }
         } else if (r.path == u"/_control/requests") {
             response.body = QByteArray::fromStdString(requests_.dump());
         } else if (r.path == u"/_control/fault") {
@@ -340,6 +427,9 @@ private:
             f.range_star = value("range_star") == u"1";
             f.range_shift = value("range_shift").toLongLong();
             f.no_length = value("no_length") == u"1";
+            f.no_validators = value("no_validators") == u"1";
+            f.weak_etag = value("weak_etag") == u"1";
+            if (q.hasQueryItem(QStringLiteral("corrupt_at"))) f.corrupt_at = value("corrupt_at").toLongLong();
             f.endless = value("endless") == u"1";
             f.length = value("length").toUtf8();
             faults_.append(f);
@@ -386,14 +476,17 @@ private:
         }
         auto file = source;
         auto left = std::make_shared<qint64>(limit);
+        const qint64 corrupt_at = streamed && fault ? fault->corrupt_at : -1;
         const qint64 piece = slow_ms > 0 ? 1024 : 256 * 1024;
         auto pump = std::make_shared<std::function<void()>>();
         QPointer<QTcpSocket> guard(socket);
-        *pump = [guard, file, left, piece, slow_ms, pump, endless] {
+        *pump = [guard, file, left, piece, slow_ms, pump, endless, corrupt_at] {
             if (!guard) return;
             while (*left > 0 && guard->bytesToWrite() < 1024 * 1024) {
                 if (endless && file->atEnd()) file->seek(0);
-                const QByteArray chunk = file->read(std::min(piece, *left));
+                const qint64 at = file->pos();
+                QByteArray chunk = file->read(std::min(piece, *left));
+                if (corrupt_at >= at && corrupt_at < at + chunk.size()) chunk[corrupt_at - at] = static_cast<char>(chunk[corrupt_at - at] ^ 0xff);
                 if (chunk.isEmpty()) {
                     *left = 0;
                     break;

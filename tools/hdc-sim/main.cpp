@@ -137,10 +137,14 @@ struct DeviceSession {
     std::fflush(stdout);
     if (g_lock) g_lock->unlock();  // other invocations still get through
     // A child of our own holds the pipes too, as a real tool's helpers might; a time-out must
-    // kill the whole group.
-    if (::fork() == 0) {
+    // kill the whole group. Both pids are left in hung.pid for tests to check.
+    const pid_t child = ::fork();
+    if (child == 0) {
         for (;;) ::pause();
     }
+    QFile pids(QDir(g_state_dir).filePath(QStringLiteral("hung.pid")));
+    if (pids.open(QIODevice::WriteOnly | QIODevice::Truncate)) pids.write(QByteArray::number(::getpid()) + ' ' + QByteArray::number(child) + '\n');
+    pids.close();
     for (;;) ::pause();
 }
 
