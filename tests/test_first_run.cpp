@@ -118,11 +118,14 @@ private Q_SLOTS:
         AppHarness::Options options;
         options.server_base_url.reset();
         QString dir;
+        QString masked;
         options.queue_answers = [&](DialogAnswerer& d) {
             d.click(QStringLiteral("是"));
             d.handle([&](QDialog* dialog) {
                 auto* settings = qobject_cast<ui::SettingsDialog*>(dialog);
                 QCOMPARE(settings->key_entry()->echoMode(), QLineEdit::Password);
+                settings->key_entry()->setText(QStringLiteral("abc"));
+                masked = settings->key_entry()->displayText();
                 fill_settings(QStringLiteral("  http://127.0.0.1:9/  "), QStringLiteral("  key-42 "), dir)(dialog);
             });
         };
@@ -130,6 +133,7 @@ private Q_SLOTS:
         dir = home.filePath(QStringLiteral("新 目录/下载"));
         AppHarness h(options);
         QVERIFY(h.wait_for_log(QStringLiteral("🔑 API Key 已设置")));
+        QCOMPARE(masked, QStringLiteral("***"));  // every character of the key shows as "*"
         const QStringList log = h.log_messages();
         const qsizetype saved = log.indexOf(QStringLiteral("💾 设置已保存"));
         QVERIFY(saved > 0);

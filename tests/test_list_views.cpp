@@ -45,6 +45,14 @@ private:
         }
     }
 
+    // The colour painted in the middle of a row's right end (away from text and separators).
+    static QColor row_colour(QTreeWidget* view, int row) {
+        const QImage shot = view->viewport()->grab().toImage();
+        const QRect rect = view->visualItemRect(view->topLevelItem(row));
+        return shot.pixelColor(view->viewport()->width() - 6, rect.center().y());
+    }
+    QColor colour(const char* role) const { return theme_->color(QString::fromLatin1(role)); }
+
 private Q_SLOTS:
     void initTestCase() { theme_ = std::make_unique<ui::Theme>(96.0); }
 
@@ -90,6 +98,11 @@ private Q_SLOTS:
         const QPoint on_line(line->mapTo(&t->window, QPoint(0, 0)).x(), row_y);
         QTest::mouseClick(t->window.windowHandle(), Qt::LeftButton, {}, on_line);
         QCOMPARE(t->view->selected_ids(), QStringList{QStringLiteral("ver_2")});
+        // Painted: the stripes, and the selection colour untinted by the focus the click gave.
+        QVERIFY(t->view->hasFocus());
+        QCOMPARE(row_colour(t->view, 0), colour("bg_secondary"));
+        QCOMPARE(row_colour(t->view, 1), colour("bg_card"));
+        QCOMPARE(row_colour(t->view, 2), colour("bg_selection"));
     }
 
     void near_end_is_reported_while_the_view_reaches_the_end() {
@@ -116,41 +129,6 @@ private Q_SLOTS:
         QCOMPARE(t->view->vertical_fractions().second, 1.0);
     }
 
-    // The colour painted in the middle of a row's right end (away from text and separators).
-    static QColor row_colour(QTreeWidget* view, int row) {
-        const QImage shot = view->viewport()->grab().toImage();
-        const QRect rect = view->visualItemRect(view->topLevelItem(row));
-        return shot.pixelColor(view->viewport()->width() - 6, rect.center().y());
-    }
-
-    void stripes_and_the_selection_are_painted() {
-        auto t = make_table(560, 400);
-        QVERIFY(t);
-        add_rows(t->view, 0, 4);
-        QVERIFY(t->view->select_row(QStringLiteral("ver_1")));
-        QWidget window;
-        auto* layout = new QVBoxLayout(&window);
-        ui::AppListView list(*theme_, &window);
-        layout->addWidget(list.container());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        for (int i = 0; i < 4; ++i) list.add_row(QString::number(i), {QStringLiteral(" App %1").arg(i)}, i % 2 == 0);
-        QVERIFY(list.select_row(QStringLiteral("1")));
-        // Focused from the keyboard, as after Tab: the style's focus frame must not tint the row.
-        window.activateWindow();
-        list.setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(list.hasFocus());
-        const QColor even = theme_->color(QStringLiteral("bg_secondary"));
-        const QColor odd = theme_->color(QStringLiteral("bg_card"));
-        const QColor selected = theme_->color(QStringLiteral("bg_selection"));
-        for (QTreeWidget* view : {static_cast<QTreeWidget*>(t->view), static_cast<QTreeWidget*>(&list)}) {
-            QCOMPARE(row_colour(view, 0), even);
-            QCOMPARE(row_colour(view, 1), selected);
-            QCOMPARE(row_colour(view, 2), even);
-            QCOMPARE(row_colour(view, 3), odd);
-        }
-    }
-
     void stripes_ids_and_single_selection_of_the_app_list() {
         QWidget window;
         auto* layout = new QVBoxLayout(&window);
@@ -162,12 +140,17 @@ private Q_SLOTS:
         QVERIFY(!list.add_row(QStringLiteral("1"), {QStringLiteral("dup")}, true));
         QCOMPARE(list.topLevelItemCount(), 3);
         QVERIFY(list.isHeaderHidden());
-        QCOMPARE(list.topLevelItem(0)->background(0).color(), theme_->color(QStringLiteral("bg_secondary")));
-        QCOMPARE(list.topLevelItem(1)->background(0).color(), theme_->color(QStringLiteral("bg_card")));
         int signals_seen = 0;
         connect(&list, &QTreeWidget::itemSelectionChanged, this, [&] { ++signals_seen; });
         QVERIFY(list.select_row(QStringLiteral("2")));
         QCOMPARE(signals_seen, 1);
+        // Painted, with the list focused from the keyboard (as after Tab).
+        window.activateWindow();
+        list.setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(list.hasFocus());
+        QCOMPARE(row_colour(&list, 0), colour("bg_secondary"));
+        QCOMPARE(row_colour(&list, 1), colour("bg_card"));
+        QCOMPARE(row_colour(&list, 2), colour("bg_selection"));
         QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier,
                           list.visualItemRect(list.topLevelItem(0)).center());
         QCOMPARE(list.selected_ids(), QStringList{QStringLiteral("0")});

@@ -5,6 +5,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -51,6 +52,7 @@ private Q_SLOTS:
         environment_.app_dir = base + QStringLiteral("/app");
         QFile::remove(store().path());
         QDir(store().path()).removeRecursively();
+        QDir(default_dir()).removeRecursively();
         QVERIFY(keys_.write(QString()).ok);
     }
 
@@ -106,6 +108,8 @@ private Q_SLOTS:
         const Settings settings = store().load(load_log.sink());
         QCOMPARE(settings.server_base_url, server);
         QCOMPARE(settings.download_dir, dir == u"<default>" ? default_dir() : dir);
+        // The default folder is made (by its write test) only when it is the one used.
+        QCOMPARE(QFileInfo::exists(default_dir()), dir == u"<default>");
         QCOMPARE(settings.api_key, key);
         QCOMPARE(load_log.lines().size(), 1);
         if (load_line == u"<failed>") {
@@ -173,6 +177,27 @@ private Q_SLOTS:
         QVERIFY(!store().save({QStringLiteral("http://h"), QStringLiteral("/d"), QString()}, log.sink()));
         QCOMPARE(log.lines().size(), 1);
         QVERIFY(log.lines()[0].startsWith(QStringLiteral("❌ 设置保存失败: ")));
+    }
+
+    void a_key_the_store_will_not_delete_fails_the_save() {
+        QVERIFY(keys_.write(QStringLiteral("old-key")).ok);
+        const QByteArray before = "{\"server_base_url\": \"http://old\", \"download_dir\": \"/d\", \"api_key\": \"\"}";
+        write_file(before);
+        // A folder in place of the keyring's file: gnome-keyring still answers, but can keep no change.
+        const QString keyring =
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/keyrings/login.keyring");
+        if (!QFileInfo(keyring).isFile()) QSKIP("no gnome-keyring login keyring in this session");
+        QVERIFY(QFile::rename(keyring, keyring + QStringLiteral(".aside")));
+        QVERIFY(QDir().mkpath(keyring + QStringLiteral("/in-the-way")));
+        test::LogRecorder log;
+        const bool saved = store().save({QStringLiteral("http://new"), QStringLiteral("/d"), QString()}, log.sink());
+        QVERIFY(QDir(keyring).removeRecursively());
+        QVERIFY(QFile::rename(keyring + QStringLiteral(".aside"), keyring));
+        QVERIFY(!saved);
+        QCOMPARE(log.lines().size(), 1);
+        QVERIFY2(log.lines()[0].startsWith(QStringLiteral("❌ 设置保存失败: 无法从系统凭据存储删除旧的 API Key: ")), qPrintable(log.lines()[0]));
+        QCOMPARE(read_all(store().path()), before);  // the old key would come back with any file
+        QCOMPARE(keys_.read().key, QStringLiteral("old-key"));
     }
 
     void a_key_saved_by_one_process_is_read_by_the_next() {

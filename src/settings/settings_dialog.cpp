@@ -51,6 +51,9 @@ SettingsDialog::SettingsDialog(QWidget* main_window, const Theme& theme, const S
     setWindowTitle(QStringLiteral("设置"));
     setModal(true);
     fill_background(this, theme.color(QStringLiteral("bg_secondary")));
+    // The masked key shows "*" for every character. Set before the entries exist: a line edit
+    // takes its mask character when it is made, not when its own style sheet changes.
+    setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
 
     auto* content = new QVBoxLayout(this);
     content->setContentsMargins(24, 20, 24, 20);

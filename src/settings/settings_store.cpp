@@ -62,15 +62,16 @@ SettingsStore::SettingsStore(SettingsEnvironment environment, KeyStore keys)
 Settings SettingsStore::load(const LogFn& log, bool* key_pending) const {
     if (key_pending) *key_pending = false;
     const QString file_path = path();
-    Settings defaults{QString(), default_download_dir(), QString()};
+    // Only when needed: finding the default download directory creates and write-tests a folder.
+    auto defaults = [this] { return Settings{QString(), default_download_dir(), QString()}; };
     if (!QFileInfo::exists(file_path)) {
         log(QStringLiteral("📝 首次运行，需要配置"));
-        return defaults;
+        return defaults();
     }
     const ParsedFile parsed = read_settings_file(file_path);
     if (!parsed.document) {
         log(QStringLiteral("⚠️ 设置加载失败，需要重新配置: %1").arg(parsed.error));
-        return defaults;
+        return defaults();
     }
     const json& document = *parsed.document;
     Settings settings;
@@ -151,6 +152,14 @@ bool SettingsStore::save(const Settings& settings, const LogFn& log) const {
     if (!settings.api_key.isEmpty()) {
         const KeyStore::Result stored = keys_.write(settings.api_key);
         if (!stored.ok) return fail(QStringLiteral("无法写入系统凭据存储: %1").arg(stored.error));
+    } else if (const KeyStore::Result removed = keys_.write(QString()); !removed.ok) {
+        // A store that still answers and keeps the old key would bring it back on the next start.
+        // One that cannot be reached at all brings nothing back: the save goes on without it.
+        const KeyStore::Result kept = keys_.read();
+        if (kept.ok && !kept.key.isEmpty()) {
+            return fail(QStringLiteral("无法从系统凭据存储删除旧的 API Key: %1").arg(removed.error));
+        }
+        if (!kept.ok) log(QStringLiteral("⚠️ 未能从系统凭据存储删除旧的 API Key: %1").arg(removed.error));
     }
 
     // Written beside the old file and swapped in, so a crash or a full disk never leaves it truncated.
@@ -163,11 +172,6 @@ bool SettingsStore::save(const Settings& settings, const LogFn& log) const {
         return fail(error);
     }
     if (!file.commit()) return fail(file.errorString());
-
-    if (settings.api_key.isEmpty()) {
-        const KeyStore::Result removed = keys_.write(QString());
-        if (!removed.ok) log(QStringLiteral("⚠️ 未能从系统凭据存储删除旧的 API Key: %1").arg(removed.error));
-    }
     log(QStringLiteral("💾 设置已保存"));
     return true;
 }
