@@ -7,6 +7,7 @@
 #include "bench_support.h"
 #include "download/downloader.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QRandomGenerator>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -42,6 +43,15 @@ int main(int argc, char** argv) {
                     .c_str());
     }
     bench::Server server(QStringLiteral(QUILLFERN_BIN_DIR), data.path());
+    // The published checksum, as a catalogue gives it with the version.
+    QByteArray published;
+    {
+        QFile f(data.filePath(QStringLiteral("packages/101/big.hap")));
+        f.open(QIODevice::ReadOnly);
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        hash.addData(&f);
+        published = hash.result().toHex();
+    }
     QTemporaryDir home;
     bench::private_home(home, server.url());
     bench::ShownProgram program(home.filePath(QStringLiteral("app")), 800);
@@ -55,38 +65,48 @@ int main(int argc, char** argv) {
     const JobUi ui = controller->worker_ui();
     double peak_rss = 0;
     bool ok = true;
-    // Three rounds each, interleaved; the medians are compared.
-    std::vector<double> ours_runs, curl_runs;
+    // The server works out a package's checksum and ETag on first use: not part of any round.
+    QProcess::execute(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-I"), QStringLiteral("-o"), QStringLiteral("/dev/null"), url});
+    // One download on a worker while the UI thread runs its event loop as in the program (it
+    // sleeps between events); the memory is sampled meanwhile. Then the console catches up with
+    // the progress lines before anything else runs.
     double stall = 0;
-    for (int round = 0; round < 3; ++round) {
+    auto timed = [&](const std::optional<QByteArray>& sha256) {
         QFile::remove(target);
         stalls.reset();
-        std::atomic<bool> done{false};
-        std::atomic<bool> round_ok{false};
+        QEventLoop loop;
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, [&] { peak_rss = std::max(peak_rss, bench::current_rss_mib()); });
+        sampler.start(20);
+        bool round_ok = false;
         QElapsedTimer timer;
         timer.start();
+        double seconds = 0;
         start_worker([&, ui] {
             Downloader downloader({home.filePath(QStringLiteral("downloads")), server.url(), {}, json{{"id", 1}}, ui.log, ui.show_error});
-            round_ok = downloader.download_file(url, target);
-            done = true;
+            round_ok = downloader.fetch_file(url, target, sha256) == Downloader::Fetched::Done;
+            seconds = timer.nsecsElapsed() / 1e9;
+            UiThread::post([&loop] { loop.quit(); });
         });
-        while (!done) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            peak_rss = std::max(peak_rss, bench::current_rss_mib());
-        }
-        ours_runs.push_back(timer.nsecsElapsed() / 1e9);
+        loop.exec();
         ok = ok && round_ok;
-        // The console catches up with the 32,768 progress lines before curl runs.
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QTest::qWait(2000);
         stall = std::max(stall, stalls.longest_ms());
+        return seconds;
+    };
+    // Three rounds each, interleaved; the medians are compared.
+    std::vector<double> ours_runs, checked_runs, curl_runs;
+    for (int round = 0; round < 3; ++round) {
+        ours_runs.push_back(timed(std::nullopt));
+        checked_runs.push_back(timed(published));
         QElapsedTimer curl_timer;
         curl_timer.start();
         QProcess::execute(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), home.filePath(QStringLiteral("curl.hap")), url});
         curl_runs.push_back(curl_timer.nsecsElapsed() / 1e9);
     }
     std::sort(ours_runs.begin(), ours_runs.end());
+    std::sort(checked_runs.begin(), checked_runs.end());
+    const double checked = checked_runs[1];
     std::sort(curl_runs.begin(), curl_runs.end());
     const double ours = ours_runs[1];
     const double theirs = curl_runs[1];
@@ -95,6 +115,8 @@ int main(int argc, char** argv) {
     bench::report("download_throughput", mib / ours, "MiB/s", QStringLiteral("%1, %2 s").arg(ok ? "ok" : "FAILED").arg(ours, 0, 'f', 2));
     bench::report("curl_throughput", mib / theirs, "MiB/s", QStringLiteral("exit %1, %2 s").arg(curl_status).arg(theirs, 0, 'f', 2));
     bench::report("download_vs_curl", (mib / ours) / (mib / theirs), "ratio");
+    bench::report("download_sha256_throughput", mib / checked, "MiB/s", QStringLiteral("%1 s, SHA-256 checked while streaming").arg(checked, 0, 'f', 2));
+    bench::report("download_sha256_vs_curl", (mib / checked) / (mib / theirs), "ratio", QStringLiteral("target >= 0.9"));
     bench::report("download_rss_above_idle", peak_rss - idle_rss, "MiB", QStringLiteral("idle %1 MiB").arg(idle_rss, 0, 'f', 1));
     bench::report("download_longest_ui_stall", stall, "ms", QStringLiteral("while the progress lines arrive"));
     UiThread::shutdown();

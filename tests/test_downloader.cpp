@@ -265,7 +265,10 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(final_path()) && !QFileInfo::exists(final_path() + QStringLiteral(".part")));
         QVERIFY(gets_of("hsp").isEmpty());
         QCOMPARE(dialogs_.size(), 1);
-        QVERIFY(dialogs_[0].startsWith(QStringLiteral("错误/文件校验失败：app.hap\n\n发布的 SHA-256：\n") + QString::fromStdString(sha(hap_))));
+        const QString published_hex = QString::fromStdString(sha(hap_));
+        QVERIFY2(dialogs_[0].startsWith(QStringLiteral("错误/文件校验失败：app.hap\n\n发布的 SHA-256：\n%1 %2 %3 %4\n")
+                                            .arg(published_hex.mid(0, 16), published_hex.mid(16, 16), published_hex.mid(32, 16), published_hex.mid(48, 16))),
+                 qPrintable(dialogs_[0]));
     }
 
     // "取消": the transfer stops after the chunk under way; the partial file and its validator stay.

@@ -2,8 +2,8 @@
 
 #include "catalogue/catalogue_client.h"
 #include "catalogue/http_client.h"
+#include "download/sha256_stream.h"
 
-#include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -86,20 +86,16 @@ QByteArray read_validator(const QString& path) {
     return value;
 }
 
+// A checksum in groups of 16 digits, so a dialog can wrap it; the log line keeps it whole.
+QString grouped_hex(const QByteArray& hex) {
+    QStringList groups;
+    for (qsizetype i = 0; i < hex.size(); i += 16) groups.append(QString::fromLatin1(hex.mid(i, 16)));
+    return groups.join(u' ');
+}
+
 void drop_partial(const QString& part_path) {
     QFile::remove(part_path);
     QFile::remove(Downloader::validator_path(part_path));
-}
-
-// Hashes what is on disk already (a partial file being resumed, a file already complete).
-bool hash_file(const QString& path, QCryptographicHash& hash) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && hash.addData(&file);
-}
-
-QByteArray sha256_of(const QString& path) {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    return hash_file(path, hash) ? hash.result().toHex() : QByteArray();
 }
 
 }  // namespace
@@ -215,7 +211,7 @@ bool Downloader::download_version_files(const json& version_info) {
         const QLatin1String label(package.label);
         if (_is_local_file_complete(url, local)) {
             // A file on disk is trusted only when it still has the published checksum.
-            const QByteArray actual = package.sha256 ? sha256_of(local) : QByteArray();
+            const QByteArray actual = package.sha256 ? sha256_of_file(local) : QByteArray();
             if (!package.sha256 || actual == *package.sha256) {
                 log(QStringLiteral("✅ %1文件已存在: %2").arg(label, package.name));
                 done_before_ += QFileInfo(local).size();
@@ -234,7 +230,7 @@ bool Downloader::download_version_files(const json& version_info) {
                 log(QStringLiteral("❌ SHA-256 校验失败: %1").arg(package.name));
                 error_dialog(QStringLiteral("文件校验失败：%1\n\n发布的 SHA-256：\n%2\n下载得到的 SHA-256：\n%3\n\n"
                                             "文件已删除，没有安装任何内容。请联系发布者确认这个版本的安装包。")
-                                 .arg(package.name, QString::fromLatin1(*package.sha256), QString::fromLatin1(actual)));
+                                 .arg(package.name, grouped_hex(*package.sha256), grouped_hex(actual)));
                 return false;
             }
         }
@@ -309,7 +305,8 @@ Downloader::Fetched Downloader::fetch(const QString& url, const QString& local_p
     }
 
     QFile part(part_path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    std::optional<Sha256Stream> hash;  // only with a checksum to meet
+    if (sha256) hash.emplace();
     qint64 total = 0;
     QString write_error;
     QString restart;  // why a 206 cannot continue the file we have
@@ -362,7 +359,7 @@ Downloader::Fetched Downloader::fetch(const QString& url, const QString& local_p
                 total = offset + length;
             }
             log(QStringLiteral("📍 断点续传: %1 MB / %2 MB").arg(mebibytes(offset), mebibytes(total)));
-            if (sha256 && !hash_file(part_path, hash)) write_error = QStringLiteral("无法读取未完成的文件 %1").arg(part_path);
+            if (hash && !hash->add_file(part_path)) write_error = QStringLiteral("无法读取未完成的文件 %1").arg(part_path);
         } else {
             return false;  // 401 and the rest: the body is read as an answer, not a file
         }
@@ -378,7 +375,7 @@ Downloader::Fetched Downloader::fetch(const QString& url, const QString& local_p
             write_error = part.errorString();
             return false;
         }
-        if (sha256) hash.addData(QByteArrayView(data, size));
+        if (hash) hash->add(data, size);
         offset += size;
         if (total > 0) log(QStringLiteral("📊 下载进度: %1%").arg(offset * 100.0 / total, 0, 'f', 1));
         report_progress(offset);
@@ -417,8 +414,8 @@ Downloader::Fetched Downloader::fetch(const QString& url, const QString& local_p
     }
     // The bytes are whole: they must be what was published before they become the file.
     auto checked = [&]() {
-        if (!sha256) return true;
-        const QByteArray result = hash.result().toHex();
+        if (!hash) return true;
+        const QByteArray result = hash->finish();
         if (actual) *actual = result;
         if (result == *sha256) return true;
         log(QStringLiteral("❌ SHA-256 不符: %1 (发布 %2, 下载 %3)").arg(name, QString::fromLatin1(*sha256), QString::fromLatin1(result)));
@@ -444,7 +441,7 @@ Downloader::Fetched Downloader::fetch(const QString& url, const QString& local_p
         const ContentRange range = parse_content_range(response.header("Content-Range"));
         const qint64 have = QFileInfo(part_path).size();
         if (range.total > 0 && range.total == have) {
-            if (sha256 && !hash_file(part_path, hash)) return Fetched::Failed;
+            if (hash && !hash->add_file(part_path)) return Fetched::Failed;
             if (!checked()) return Fetched::ChecksumMismatch;
             if (finish() == Fetched::Done) return Fetched::Done;
         }

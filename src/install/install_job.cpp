@@ -274,6 +274,7 @@ DeviceOutcome run_device_steps(const Plan& plan, const HdcRunner& runner, const 
 }
 
 void start_again(const Plan& plan, const HdcRunner& runner, const LogFn& log) {
+    if (stop_requested(runner.cancel)) return;  // cancelled while the result was on screen
     log(QStringLiteral("Attempting to start the app..."));
     const HdcResult started = runner.run(plan.start_command, true);
     if (started.success) {

@@ -1,6 +1,8 @@
 // catalogue-server: a small catalogue service for the tests and the demo.
 //
-//   catalogue-server --data DIR [--port N] [--api-key KEY] [--tls-cert PEM --tls-key PEM]
+//   catalogue-server --data DIR [--port N] [--api-key KEY] [--tls-cert PEM --tls-key PEM] [--rate MIB_PER_S]
+//
+// --rate sends package bodies no faster than that, like a real network (the demo uses it).
 //
 // DIR holds catalogue.json ({"apps": [{id, name, bundle_name, main_ability, versions: [...]}]})
 // and the package files as packages/<version id>/<file name>. Versions are published with the
@@ -226,6 +228,7 @@ public:
     }
 
     bool listen(quint16 port) { return tcp_->listen(QHostAddress::LocalHost, port); }
+    void set_rate(double mib_per_second) { rate_mib_ = mib_per_second; }
     quint16 port() const { return tcp_->serverPort(); }
 
 private:
@@ -462,7 +465,7 @@ private:
             return;
         }
         qint64 limit = fault && fault->cut_after >= 0 ? std::min(fault->cut_after, length) : length;
-        const int slow_ms = fault ? fault->slow_ms : 0;
+        int slow_ms = fault ? fault->slow_ms : 0;
         // Bodies go out as the socket drains, so a large file never sits in memory.
         std::shared_ptr<QIODevice> source;
         if (streamed) {
@@ -477,7 +480,11 @@ private:
         auto file = source;
         auto left = std::make_shared<qint64>(limit);
         const qint64 corrupt_at = streamed && fault ? fault->corrupt_at : -1;
-        const qint64 piece = slow_ms > 0 ? 1024 : 256 * 1024;
+        qint64 piece = slow_ms > 0 ? 1024 : 256 * 1024;
+        if (streamed && slow_ms == 0 && rate_mib_ > 0) {
+            piece = 64 * 1024;
+            slow_ms = std::max(1, static_cast<int>(1000.0 * piece / (rate_mib_ * 1024 * 1024)));
+        }
         auto pump = std::make_shared<std::function<void()>>();
         QPointer<QTcpSocket> guard(socket);
         *pump = [guard, file, left, piece, slow_ms, pump, endless, corrupt_at] {
@@ -516,6 +523,7 @@ private:
     QString api_key_;
     QList<Fault> faults_;
     json requests_ = json::array();
+    double rate_mib_ = 0;  // package bodies at most this fast; 0: as fast as the socket takes them
 };
 
 }  // namespace
@@ -527,6 +535,7 @@ int main(int argc, char** argv) {
     QString cert_path;
     QString key_path;
     quint16 port = 0;
+    double rate = 0;
     const QStringList args = QCoreApplication::arguments();
     for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == u"--data") data = args[i + 1];
@@ -534,6 +543,7 @@ int main(int argc, char** argv) {
         else if (args[i] == u"--api-key") key = args[i + 1];
         else if (args[i] == u"--tls-cert") cert_path = args[i + 1];
         else if (args[i] == u"--tls-key") key_path = args[i + 1];
+        else if (args[i] == u"--rate") rate = args[i + 1].toDouble();
     }
     std::optional<QSslConfiguration> tls;
     if (!cert_path.isEmpty()) {
@@ -555,6 +565,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     Server server(std::move(catalogue), key, tls);
+    server.set_rate(rate);
     if (!server.listen(port)) {
         std::fprintf(stderr, "catalogue-server: cannot listen on 127.0.0.1:%u\n", port);
         return 1;

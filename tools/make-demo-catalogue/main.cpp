@@ -69,6 +69,14 @@ int main(int argc, char** argv) {
             const bool mismatched = entry.id == 2 && n == 3;
             if (mismatched) version["description"] = "⚠️ HAP 与 HSP 签名不一致的测试构建 / Test build with mismatched signatures";
             if (entry.id == 3 && n == 2) version["deploy_path"] = "data\\local\\tmp\\steps";
+            // The newest StepCounter is big, so the download's progress can be watched (and cancelled).
+            const bool big = entry.id == 3 && n == entry.versions;
+            if (big) version["description"] = "📦 40 MB 的大安装包 / A 40 MB build";
+            // One version is published with a checksum its package does not have.
+            if (entry.id == 4 && n == 1) {
+                version["description"] = "⚠️ 发布的 SHA-256 有误的测试构建 / Test build published with a wrong checksum";
+                version["sha256"] = {{"hap", std::string(64, '0')}};
+            }
             versions.push_back(version);
 
             const QString folder = out.filePath(QStringLiteral("packages/%1").arg(id));
@@ -78,7 +86,7 @@ int main(int argc, char** argv) {
             package.main_element = QString::fromLatin1(entry.ability);
             package.version_code = 1000000 + n * 100;
             package.version_name = name;
-            package.payload_bytes = 256 * 1024;
+            package.payload_bytes = big ? 40 * 1024 * 1024 : 256 * 1024;
             QString error;
             if (!write_package(QDir(folder).filePath(hap), package, &error)) {
                 std::fprintf(stderr, "make-demo-catalogue: %s\n", qPrintable(error));
