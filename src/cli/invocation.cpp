@@ -6,7 +6,7 @@
 namespace quillfern::cli {
 namespace {
 
-struct CommandSpec {
+struct CommandInfo {
     const char* name;
     int min_arguments;
     int max_arguments;
@@ -15,8 +15,8 @@ struct CommandSpec {
     const char* summary;
 };
 
-const QList<CommandSpec>& commands() {
-    static const QList<CommandSpec> specs = {
+const QList<CommandInfo>& commands() {
+    static const QList<CommandInfo> infos = {
         {"apps", 0, 0, {}, "apps", "List the catalogue's apps."},
         {"versions", 1, 1, {"page", "all"}, "versions APP_ID [--page N] [--all]",
          "List an app's versions: one page of 20 (page 1 unless --page), or every page with --all."},
@@ -29,12 +29,12 @@ const QList<CommandSpec>& commands() {
         {"uninstall", 1, 1, {"device", "all-devices"}, "uninstall APP_ID [--device KEY]... [--all-devices]",
          "Remove an app from the device."},
     };
-    return specs;
+    return infos;
 }
 
-const CommandSpec* find_command(const QString& name) {
-    for (const CommandSpec& spec : commands()) {
-        if (name == QLatin1String(spec.name)) return &spec;
+const CommandInfo* find_command(const QString& name) {
+    for (const CommandInfo& info : commands()) {
+        if (name == QLatin1String(info.name)) return &info;
     }
     return nullptr;
 }
@@ -58,21 +58,21 @@ const char* const kGlobalHelp =
 
 QString help_text(const QString& command) {
     QString text;
-    if (const CommandSpec* spec = find_command(command)) {
-        text = QStringLiteral("Usage: quillfern-cli [options] %1\n\n%2\n\n").arg(QLatin1String(spec->usage), QLatin1String(spec->summary));
-        if (spec->options.contains(QStringLiteral("device"))) {
+    if (const CommandInfo* info = find_command(command)) {
+        text = QStringLiteral("Usage: quillfern-cli [options] %1\n\n%2\n\n").arg(QLatin1String(info->usage), QLatin1String(info->summary));
+        if (info->options.contains(QStringLiteral("device"))) {
             text += QStringLiteral("  --device KEY            the device to use (a key from `devices`)%1\n")
                         .arg(command == u"udid" ? QString() : QStringLiteral("; may be repeated"));
         }
-        if (spec->options.contains(QStringLiteral("all-devices"))) text += QStringLiteral("  --all-devices           every usable device\n");
-        if (spec->options.contains(QStringLiteral("page"))) text += QStringLiteral("  --page N                the page to list (from 1)\n");
-        if (spec->options.contains(QStringLiteral("all"))) text += QStringLiteral("  --all                   every page\n");
-        if (!spec->options.isEmpty()) text += u'\n';
+        if (info->options.contains(QStringLiteral("all-devices"))) text += QStringLiteral("  --all-devices           every usable device\n");
+        if (info->options.contains(QStringLiteral("page"))) text += QStringLiteral("  --page N                the page to list (from 1)\n");
+        if (info->options.contains(QStringLiteral("all"))) text += QStringLiteral("  --all                   every page\n");
+        if (!info->options.isEmpty()) text += u'\n';
         return text + QLatin1String(kGlobalHelp);
     }
     text = QStringLiteral("Usage: quillfern-cli [options] COMMAND [arguments]\n\n"
                           "Installs HarmonyOS app builds from a catalogue service on devices, without a window.\n\nCommands:\n");
-    for (const CommandSpec& spec : commands()) text += QStringLiteral("  %1\n").arg(QLatin1String(spec.usage));
+    for (const CommandInfo& info : commands()) text += QStringLiteral("  %1\n").arg(QLatin1String(info.usage));
     return text + u'\n' + QLatin1String(kGlobalHelp);
 }
 
@@ -108,8 +108,8 @@ ParsedInvocation parse_invocation(const QStringList& arguments) {
         parsed.invocation = invocation;
         return parsed;
     }
-    const CommandSpec* spec = find_command(invocation.command);
-    if (!invocation.command.isEmpty() && !spec) {
+    const CommandInfo* info = find_command(invocation.command);
+    if (!invocation.command.isEmpty() && !info) {
         parsed.error = QStringLiteral("unknown command '%1' (see quillfern-cli --help)").arg(invocation.command);
         return parsed;
     }
@@ -117,17 +117,17 @@ ParsedInvocation parse_invocation(const QStringList& arguments) {
         parsed.invocation = invocation;
         return parsed;
     }
-    if (!spec) {
+    if (!info) {
         parsed.error = QStringLiteral("no command given (see quillfern-cli --help)");
         return parsed;
     }
-    if (invocation.arguments.size() < spec->min_arguments || invocation.arguments.size() > spec->max_arguments) {
-        parsed.error = QStringLiteral("usage: quillfern-cli %1").arg(QLatin1String(spec->usage));
+    if (invocation.arguments.size() < info->min_arguments || invocation.arguments.size() > info->max_arguments) {
+        parsed.error = QStringLiteral("usage: quillfern-cli %1").arg(QLatin1String(info->usage));
         return parsed;
     }
     for (const QCommandLineOption* option : {&device, &all_devices, &page, &all}) {
         const QString name = option->names().constFirst();
-        if (parser.isSet(*option) && !spec->options.contains(name)) {
+        if (parser.isSet(*option) && !info->options.contains(name)) {
             parsed.error = QStringLiteral("--%1 does not apply to %2").arg(name, invocation.command);
             return parsed;
         }
