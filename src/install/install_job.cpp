@@ -311,6 +311,14 @@ bool refuse_when_busy(const JobLock& lock, const InstallContext& context, JobRep
     return true;
 }
 
+// No device to work on: the dialog says why.
+JobReport no_device_report(const JobUi& ui, JobReport report, const QString& message) {
+    report.end = JobReport::End::NoDevice;
+    report.message = message;
+    ui.show_error(QStringLiteral("错误"), message);
+    return report;
+}
+
 // The user stopped the job: one line, and no dialog after it.
 JobReport cancelled_report(const JobUi& ui, JobReport report) {
     report.end = JobReport::End::Cancelled;
@@ -346,12 +354,7 @@ JobReport install_app_version(const InstallContext& context, const json& version
     const DeviceList devices = list_devices(make_runner(context, {}, ui.log));
     if (stop_requested(context.cancel)) return cancelled_report(ui, report);
     const std::optional<DeviceInfo> device = pick_device(devices, context.device);
-    if (!device) {
-        report.end = JobReport::End::NoDevice;
-        report.message = device_problem(devices, context.device, kNoDevice);
-        ui.show_error(QStringLiteral("错误"), report.message);
-        return report;
-    }
+    if (!device) return no_device_report(ui, report, device_problem(devices, context.device, kNoDevice));
     ui.log(QStringLiteral("📱 目标设备: %1").arg(device->key));
 
     const std::optional<Plan> plan = prepare(context, version_info, report);
@@ -389,21 +392,11 @@ JobReport install_on_all_devices(const InstallContext& context, const json& vers
     if (!context.devices.isEmpty()) {
         // Only the devices asked for; one that is not usable fails the job before anything runs.
         for (const QString& key : context.devices) {
-            if (!pick_device(list, key)) {
-                report.end = JobReport::End::NoDevice;
-                report.message = device_problem(list, key, kNoDevice);
-                ui.show_error(QStringLiteral("错误"), report.message);
-                return report;
-            }
+            if (!pick_device(list, key)) return no_device_report(ui, report, device_problem(list, key, kNoDevice));
         }
         std::erase_if(devices, [&](const DeviceInfo& d) { return !context.devices.contains(d.key); });
     }
-    if (devices.empty()) {
-        report.end = JobReport::End::NoDevice;
-        report.message = device_problem(list, {}, kNoDevice);
-        ui.show_error(QStringLiteral("错误"), report.message);
-        return report;
-    }
+    if (devices.empty()) return no_device_report(ui, report, device_problem(list, {}, kNoDevice));
     QStringList keys;
     for (const DeviceInfo& d : devices) keys.append(d.key);
     ui.log(QStringLiteral("📱 目标设备 (%1 台): %2").arg(QString::number(keys.size()), keys.join(QStringLiteral(", "))));
