@@ -384,7 +384,7 @@ private:
                          {"version", {{"id", to_ordered(version->at("id"))}, {"version", member_text(*version, "version").toStdString()}}}};
         switch (report.end) {
             case JobReport::End::NoDevice: return fail(kExitNoDevice, report.message, document);
-            case JobReport::End::Download: return fail(kExitCatalogue, report.message, document);
+            case JobReport::End::Catalogue: return fail(kExitCatalogue, report.message, document);
             case JobReport::End::Cancelled: return fail(kExitJobFailed, QStringLiteral("interrupted"), document);
             case JobReport::End::Busy:
             case JobReport::End::Failed: return fail(kExitJobFailed, report.message, document);

@@ -183,6 +183,7 @@ bool Downloader::download_version_files(const json& version_info) {
             const QString error = QStringLiteral("无法创建目录 %1").arg(*dir);
             log(QStringLiteral("❌ 文件下载失败: %1").arg(error));
             error_dialog(QStringLiteral("文件下载失败: %1").arg(error));
+            failed_locally_ = true;
             return false;
         }
         log(QStringLiteral("📁 创建应用下载目录: %1").arg(*dir));
@@ -428,6 +429,7 @@ Downloader::Fetched Downloader::fetch(const QString& url, const QString& local_p
             QFile::remove(local_path);
             if (!replace_file(part_path, local_path, &error)) {
                 log(QStringLiteral("❌ 下载异常: %1").arg(error));
+                failed_locally_ = true;
                 return Fetched::Failed;
             }
         }
@@ -441,7 +443,10 @@ Downloader::Fetched Downloader::fetch(const QString& url, const QString& local_p
         const ContentRange range = parse_content_range(response.header("Content-Range"));
         const qint64 have = QFileInfo(part_path).size();
         if (range.total > 0 && range.total == have) {
-            if (hash && !hash->add_file(part_path)) return Fetched::Failed;
+            if (hash && !hash->add_file(part_path)) {
+                failed_locally_ = true;
+                return Fetched::Failed;
+            }
             if (!checked()) return Fetched::ChecksumMismatch;
             if (finish() == Fetched::Done) return Fetched::Done;
         }
@@ -455,6 +460,7 @@ Downloader::Fetched Downloader::fetch(const QString& url, const QString& local_p
     }
     if (!write_error.isEmpty()) {
         log(QStringLiteral("❌ 下载异常: %1").arg(write_error));
+        failed_locally_ = true;
         return Fetched::Failed;
     }
     // A body that stopped early: the partial file stays for the next attempt to resume. Other

@@ -61,6 +61,8 @@ public:
                        QByteArray* actual = nullptr);
     // The job was cancelled while this downloader worked: it stopped without a failure line.
     bool was_cancelled() const { return cancelled_; }
+    // The last failure was this machine's (a folder or file it could not write), not the catalogue's.
+    bool failed_locally() const { return failed_locally_; }
 
     static QString validator_path(const QString& part_path) { return part_path + QStringLiteral(".validator"); }
 
@@ -82,6 +84,7 @@ private:
     qint64 done_before_ = 0;  // bytes of the packages already in place
     qint64 total_ = 0;        // of both packages; 0 while not known
     bool cancelled_ = false;
+    bool failed_locally_ = false;
 };
 
 QString mebibytes(qint64 bytes);

@@ -27,7 +27,12 @@ struct Step {
     QStringList command;
     OnFailure on_failure;
     std::optional<Confirmation> confirmation = {};
+    qint64 bytes = 0;  // what the step moves or unpacks: it gets time for that on top of the usual limit
 };
+
+// The slowest link a transfer is given time for (a lab network, a slow USB hub): a 300 MB build
+// must not be cut off by the limit meant for short commands.
+constexpr qint64 kSlowestBytesPerSecond = 1024 * 1024;
 
 // `file send` exits 0 and prints no failure when the device goes away half-way; only this line
 // says the file arrived whole.
@@ -145,7 +150,8 @@ std::optional<Plan> prepare(const InstallContext& context, const json& version_i
     }
     Downloader downloader(std::move(download));
     if (!downloader.download_version_files(version_info)) {
-        return end(downloader.was_cancelled() || stop_requested(context.cancel) ? JobReport::End::Cancelled : JobReport::End::Download);
+        if (downloader.was_cancelled() || stop_requested(context.cancel)) return end(JobReport::End::Cancelled);
+        return end(downloader.failed_locally() ? JobReport::End::Failed : JobReport::End::Catalogue);
     }
 
     const std::optional<QString> dir = downloader.app_download_dir(version_info);
@@ -164,7 +170,7 @@ std::optional<Plan> prepare(const InstallContext& context, const json& version_i
         const QString error = QStringLiteral("deploy_path 不是文本");
         ui.log(QStringLiteral("❌ 安装异常: %1").arg(error));
         ui.show_error(QStringLiteral("安装错误"), QStringLiteral("安装异常：%1").arg(error));
-        return end(JobReport::End::Download);
+        return end(JobReport::End::Catalogue);
     }
     plan.deploy_path = *deploy_path;
     ui.log(QStringLiteral("Deploy path (Android format): %1").arg(plan.deploy_path));
@@ -190,6 +196,8 @@ std::optional<Plan> prepare(const InstallContext& context, const json& version_i
                                        shell_quote(member_text(context.app, "main_ability")), QStringLiteral("-b"), bundle,
                                        QStringLiteral("-m"), QStringLiteral("entry")});
     const Confirmation transfer{kTransferDone, QStringLiteral("文件传输未完成：与设备的连接可能已中断，hdc 没有报告传输完成。")};
+    const qint64 hap_bytes = QFileInfo(hap_file).size();
+    const qint64 hsp_bytes = QFileInfo(hsp_file).size();
     plan.steps = {
         {QStringLiteral("停止应用"), device_shell({QStringLiteral("aa"), QStringLiteral("force-stop"), bundle}), OnFailure::GoOn},
         {QStringLiteral("彻底卸载旧版本"), device_shell({QStringLiteral("bm"), QStringLiteral("uninstall"), QStringLiteral("-n"), bundle}),
@@ -198,12 +206,17 @@ std::optional<Plan> prepare(const InstallContext& context, const json& version_i
          Confirmation{kFolderReady, QStringLiteral("无法在设备上创建部署目录: %1").arg(plan.deploy_path)}},
         {QStringLiteral("清理安装包缓存"),
          device_shell({QStringLiteral("rm"), QStringLiteral("-f"), shell_quote(hsp_remote), shell_quote(hap_remote)}), OnFailure::End},
-        {QStringLiteral("上传HSP"), {QStringLiteral("file"), QStringLiteral("send"), hsp_file, plan.deploy_path}, OnFailure::End, transfer},
-        {QStringLiteral("上传HAP"), {QStringLiteral("file"), QStringLiteral("send"), hap_file, plan.deploy_path}, OnFailure::End, transfer},
+        {QStringLiteral("上传HSP"), {QStringLiteral("file"), QStringLiteral("send"), hsp_file, plan.deploy_path}, OnFailure::End, transfer,
+         hsp_bytes},
+        {QStringLiteral("上传HAP"), {QStringLiteral("file"), QStringLiteral("send"), hap_file, plan.deploy_path}, OnFailure::End, transfer,
+         hap_bytes},
+        // bm prints nothing before it is done: a device lost meanwhile leaves an empty answer.
         {QStringLiteral("安装应用"),
          device_shell({QStringLiteral("bm"), QStringLiteral("install"), QStringLiteral("-p"), shell_quote(hsp_remote),
                        QStringLiteral("-p"), shell_quote(hap_remote)}),
-         OnFailure::End},
+         OnFailure::End,
+         Confirmation{QStringLiteral("install bundle successfully"), QStringLiteral("安装未完成：与设备的连接可能已中断，bm 没有报告安装成功。")},
+         hap_bytes + hsp_bytes},
         {QStringLiteral("启动应用"), plan.start_command, OnFailure::Verify},
     };
     return plan;
@@ -225,7 +238,9 @@ DeviceOutcome run_device_steps(const Plan& plan, const HdcRunner& runner, const 
     for (const Step& step : plan.steps) {
         if (cancelled()) return outcome;
         log(QStringLiteral("📋 %1...").arg(step.name));
-        const HdcResult result = runner.run(step.command, true, step.confirmation);
+        HdcRunner step_runner = runner;
+        step_runner.timeout_ms += static_cast<int>(std::min<qint64>(step.bytes * 1000 / kSlowestBytesPerSecond, 24 * 3600 * 1000));
+        const HdcResult result = step_runner.run(step.command, true, step.confirmation);
         // A child killed by the cancel is no failure of the step.
         if (cancelled()) return outcome;
         if (!result.output.isEmpty()) log(QStringLiteral("𝓋 输出: %1").arg(result.output.trimmed()));
@@ -245,12 +260,10 @@ DeviceOutcome run_device_steps(const Plan& plan, const HdcRunner& runner, const 
     log(QStringLiteral("Verifying installation result..."));
     pause_ms(verify_delay_ms, runner.cancel);
     const QString bundle = shell_quote(plan.bundle);
-    outcome.dump = runner.run(device_shell({QStringLiteral("bm"), QStringLiteral("dump"), QStringLiteral("-n"), bundle}), true);
-    outcome.dump_all = runner.run(device_shell({QStringLiteral("bm"), QStringLiteral("dump"), QStringLiteral("-a")}), false);
+    const HdcResult a = runner.run(device_shell({QStringLiteral("bm"), QStringLiteral("dump"), QStringLiteral("-n"), bundle}), true);
+    const HdcResult b = runner.run(device_shell({QStringLiteral("bm"), QStringLiteral("dump"), QStringLiteral("-a")}), false);
     if (cancelled()) return outcome;
     progress.unit_done();
-    const HdcResult& a = outcome.dump;
-    const HdcResult& b = outcome.dump_all;
     const QString a_low = a.output.toLower();
     const QString b_low = b.output.toLower();
     outcome.kind = DeviceOutcome::Kind::NotVerified;
@@ -277,7 +290,9 @@ void start_again(const Plan& plan, const HdcRunner& runner, const LogFn& log) {
     if (stop_requested(runner.cancel)) return;  // cancelled while the result was on screen
     log(QStringLiteral("Attempting to start the app..."));
     const HdcResult started = runner.run(plan.start_command, true);
-    if (started.success) {
+    if (stop_requested(runner.cancel)) {
+        log(QStringLiteral("⏹️ 安装已取消"));
+    } else if (started.success) {
         log(QStringLiteral("App started successfully"));
     } else {
         log(QStringLiteral("App start failed, but installation succeeded: %1").arg(started.output));
@@ -448,9 +463,12 @@ InstallSummary summarize(const std::vector<DeviceOutcome>& outcomes, const QStri
                 entries.append(QStringLiteral("⚠️ %1：安装完成但验证失败，请在设备上手动检查").arg(o.device));
                 break;
             case DeviceOutcome::Kind::Failed:
-            case DeviceOutcome::Kind::Cancelled:
                 ++failed;
                 entries.append(QStringLiteral("❌ %1：%2失败\n%3").arg(o.device, o.step, o.explanation));
+                break;
+            case DeviceOutcome::Kind::Cancelled:
+                ++failed;
+                entries.append(QStringLiteral("⏹️ %1：已取消").arg(o.device));
                 break;
         }
     }

@@ -52,8 +52,6 @@ struct DeviceOutcome {
     QString device;
     QString step;         // the step that failed
     QString explanation;  // what the user reads about it
-    HdcResult dump;       // the two verification runs
-    HdcResult dump_all;
 };
 
 // How a job ended, for callers that report it themselves (the command line).
@@ -61,7 +59,7 @@ struct JobReport {
     enum class End {
         DeviceSteps,  // the steps ran on every target device: see outcomes
         NoDevice,     // no usable device, or the chosen one is gone
-        Download,     // the packages could not be fetched, or the catalogue's data cannot be used
+        Catalogue,    // the packages could not be fetched, or the catalogue's data cannot be used
         Busy,         // another job (another window, the command line) works on the same download folder
         Cancelled,    // stopped by the user (or the program closing); nothing more was shown
         Failed,       // anything else that ended the job before the device steps
