@@ -117,8 +117,10 @@ DecodedIcon decode_window_icon(const QString& path) {
 }
 
 // Start-up and the controller both apply the icon: the file is decoded once per version of it,
-// on a worker thread when start-up asked for it before building the window.
+// on a worker thread when start-up asked for it before building the window, and a window that
+// has the icon already is not sent it again.
 DecodedIcon decoded_icon;
+QIcon applied_icon;
 std::shared_future<DecodedIcon> pending_icon;
 
 // Qt loads the font configuration at the first font use, on the main thread.
@@ -129,15 +131,17 @@ std::future<void> font_config_loaded;
 void apply_window_icon(QWidget* window, const QString& resource_dir) {
     const QFileInfo file(window_icon_path(resource_dir));
     if (!file.exists()) return;
-    if (!decoded_icon.is_of(file) && pending_icon.valid()) {
-        decoded_icon = pending_icon.get();
-        pending_icon = {};
+    if (!decoded_icon.is_of(file)) {
+        if (pending_icon.valid()) {
+            decoded_icon = pending_icon.get();
+            pending_icon = {};
+        }
+        if (!decoded_icon.is_of(file)) decoded_icon = decode_window_icon(file.filePath());
+        applied_icon = decoded_icon.image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(decoded_icon.image));
     }
-    if (!decoded_icon.is_of(file)) decoded_icon = decode_window_icon(file.filePath());
-    if (decoded_icon.image.isNull()) return;
-    const QIcon icon(QPixmap::fromImage(decoded_icon.image));
-    window->setWindowIcon(icon);
-    QApplication::setWindowIcon(icon);
+    if (applied_icon.isNull()) return;
+    if (window->windowIcon().cacheKey() != applied_icon.cacheKey()) window->setWindowIcon(applied_icon);
+    if (QApplication::windowIcon().cacheKey() != applied_icon.cacheKey()) QApplication::setWindowIcon(applied_icon);
 }
 
 void prepare_process() {
