@@ -45,7 +45,8 @@ StripedListView::StripedListView(const Theme& theme, QWidget* parent)
     // would be loaded only for that.
     setFont(theme.font(QStringLiteral("body")));
     header()->setFont(theme.heading_font());
-    // With a style sheet the heading's viewport, which paints the labels, does not inherit it.
+    // The style sheet can keep the heading's viewport, which paints the labels, from inheriting
+    // the heading's font, so the viewport is given it too.
     header()->viewport()->setFont(theme.heading_font());
     setParent(container_);
 
