@@ -91,10 +91,6 @@ std::optional<double> measure_dpi(MainWindow* root) {
     return std::nullopt;
 }
 
-}  // namespace
-
-namespace {
-
 QString window_icon_path(const QString& resource_dir) { return QDir(resource_dir).filePath(QStringLiteral("logo.png")); }
 
 // logo.png decoded, with what tells one version of the file from another.
@@ -123,7 +119,8 @@ DecodedIcon decoded_icon;
 QIcon applied_icon;
 std::shared_future<DecodedIcon> pending_icon;
 
-// Qt loads the font configuration at the first font use, on the main thread.
+// The font configuration, loaded ahead of Qt, which would load it at the first font use on the
+// main thread.
 std::future<void> font_config_loaded;
 
 }  // namespace
