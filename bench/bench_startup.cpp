@@ -23,7 +23,8 @@ int program_child(int argc, char** argv) {
     prepare_process();
     QApplication app(argc, argv);
     prepare_application();
-    Application running = start_application({QCoreApplication::applicationDirPath()});
+    // The program's own folder, so the logo and the window icon come from its resources.
+    Application running = start_application({QStringLiteral(QUILLFERN_APP_DIR)});
     bench::FirstFrameProbe probe(running.controller->main_frame);
     return QApplication::exec();
 }

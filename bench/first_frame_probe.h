@@ -1,7 +1,9 @@
 #pragma once
 
 // What both start-up children report: "FRAME <peak RSS MiB>" once their window has painted its
-// first frame, then "SETTLED <peak RSS MiB>" a second later, and they end.
+// first frame, then "SETTLED <peak RSS MiB>" a second later, and they end. With
+// QUILLFERN_BENCH_EXIT_AT_FRAME set they end right after FRAME, so a profiler run (perf,
+// callgrind) covers start-up alone.
 #include "bench_support.h"
 
 #include <QtCore/QCoreApplication>
@@ -25,6 +27,7 @@ public:
         QTimer::singleShot(0, [] {
             std::printf("FRAME %.2f\n", peak_rss_mib());
             std::fflush(stdout);
+            if (qEnvironmentVariableIsSet("QUILLFERN_BENCH_EXIT_AT_FRAME")) std::_Exit(0);
         });
         QTimer::singleShot(1000, [] {
             std::printf("SETTLED %.2f\n", peak_rss_mib());

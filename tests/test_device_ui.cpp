@@ -47,6 +47,10 @@ private Q_SLOTS:
         QVERIFY(app->status_text->styleSheet().contains(app->theme().hex(QStringLiteral("bg_success"))));
         QVERIFY(app->install_button->isEnabled());
         QVERIFY(h->log_messages().contains(QStringLiteral("✅ HDC工具可用: Ver: 3.2.0f")));
+        // One device: no choice is shown, and the selector still knows which device is meant.
+        QVERIFY(!app->device_selector->isVisible());
+        QVERIFY(!app->selected_device().isEmpty());
+        QCOMPARE(app->device_selector->selected(), app->selected_device());
 
         h->configure_device("{\"devices\": []}");
         app->refresh_all();

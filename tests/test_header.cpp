@@ -12,6 +12,8 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
+#include <future>
+
 using namespace quillfern;
 
 class TestHeader final : public QObject {
@@ -127,6 +129,28 @@ private Q_SLOTS:
         QVERIFY(logo.uses_fallback());
         logo.draw_from(test::source_path(QStringLiteral("resources/logo.ico")));
         QVERIFY(!logo.uses_fallback());
+    }
+
+    void a_pending_logo_stands_in_only_for_its_file_at_the_widget_size() {
+        ui::Theme theme(96.0);
+        const QString ico = test::source_path(QStringLiteral("resources/logo.ico"));
+        ui::LogoWidget logo(theme, 40);
+        logo.draw_from(ico);
+        const QImage decoded = logo.image();
+        QCOMPARE(ui::PendingLogo::start(ico, 40).image.get(), decoded);  // the worker makes the same pixels
+
+        QImage marker(36, 36, QImage::Format_RGBA8888);
+        marker.fill(Qt::red);
+        std::promise<QImage> made;
+        made.set_value(marker);
+        const std::shared_future<QImage> image = made.get_future().share();
+        const ui::PendingLogo right{ico, 40, image}, other_size{ico, 36, image}, other_file{ico + u'x', 40, image};
+        logo.draw_from(ico, &right);
+        QCOMPARE(logo.image(), marker);
+        logo.draw_from(ico, &other_size);
+        QCOMPARE(logo.image(), decoded);
+        logo.draw_from(ico, &other_file);
+        QCOMPARE(logo.image(), decoded);
     }
 
     void a_segment_runs_its_command_on_the_press() {

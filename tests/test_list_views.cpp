@@ -76,6 +76,17 @@ private Q_SLOTS:
         QCOMPARE(lines[1]->x() - t->view->x(), 250);
     }
 
+    // The style sheet keeps the heading's viewport, which paints the labels, from inheriting
+    // the heading's font; the labels must still come out in the heading font.
+    void headings_are_painted_in_the_heading_font() {
+        auto t = make_table(560, 400);
+        QVERIFY(t);
+        const QFont painted = t->view->header()->viewport()->font();
+        QCOMPARE(painted.families(), theme_->heading_font().families());
+        QCOMPARE(painted.pointSizeF(), 11.0);
+        QVERIFY(painted.bold());
+    }
+
     void a_separator_that_would_reach_the_scroll_bar_is_hidden() {
         auto t = make_table(560, 400);
         QVERIFY(t);

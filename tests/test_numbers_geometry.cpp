@@ -91,6 +91,21 @@ private Q_SLOTS:
         QCOMPARE(ui::Theme::heading_padding(40, 0), 4);
     }
 
+    void installed_families_data() {
+        QTest::addColumn<QStringList>("installed");
+        QTest::addColumn<QStringList>("named");
+        const QStringList wanted{"Segoe UI", "Noto Sans CJK SC", "Noto Color Emoji"};
+        QTest::newRow("some missing") << QStringList{"Noto Color Emoji", "DejaVu Sans", "Noto Sans CJK SC"}
+                                      << QStringList{"Noto Sans CJK SC", "Noto Color Emoji"};
+        QTest::newRow("case of the name") << QStringList{"segoe ui"} << QStringList{"Segoe UI"};
+        QTest::newRow("none installed") << QStringList{"DejaVu Sans"} << wanted;
+    }
+    void installed_families() {
+        QFETCH(QStringList, installed);
+        QFETCH(QStringList, named);
+        QCOMPARE(ui::Theme::installed_families({"Segoe UI", "Noto Sans CJK SC", "Noto Color Emoji"}, installed), named);
+    }
+
     void panel_header_data() {
         QTest::addColumn<int>("label_h");
         QTest::addColumn<double>("scale");

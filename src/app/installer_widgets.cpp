@@ -124,7 +124,7 @@ void ModernDesignInstaller::align_header_segment() {
 }
 
 void ModernDesignInstaller::draw_modern_icon(ui::LogoWidget* canvas) {
-    canvas->draw_from(QDir(resource_dir()).filePath(QStringLiteral("logo.ico")));
+    canvas->draw_from(QDir(resource_dir()).filePath(QStringLiteral("logo.ico")), &environment_.header_logo);
 }
 
 void ModernDesignInstaller::update_status_indicator(const QString& status) {

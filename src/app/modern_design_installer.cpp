@@ -225,10 +225,8 @@ void ModernDesignInstaller::create_control_panel(QWidget* parent) {
 }
 
 void ModernDesignInstaller::create_app_info_section(QWidget* parent) {
-    auto* frame = new QFrame(parent);
+    auto* frame = new ui::PanelFrame(theme_->color(QStringLiteral("bg_card")), theme_->color(QStringLiteral("bg_card")), parent);
     frame->setObjectName(QStringLiteral("detail_pane"));
-    frame->setStyleSheet(QStringLiteral("QFrame#detail_pane { background: %1; border: 1px solid %1; }")
-                             .arg(theme_->hex(QStringLiteral("bg_card"))));
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(1, 1, 1, 1);
     ui::ModernText text = ui::create_modern_text(*theme_, frame, 6);

@@ -7,6 +7,7 @@
 #include "device/hdc_runner.h"
 #include "install/install_job.h"
 #include "ui/dialogs.h"
+#include "ui/header_bar.h"
 #include "ui/theme.h"
 
 #include <QtCore/QHash>
@@ -54,6 +55,8 @@ struct InstallerEnvironment {
     // Set by start-up: work the first frame does not need (the credential-store read, hdc
     // detection, the app list or the first-run prompt) waits until the window is on screen.
     bool settle_after_first_frame = false;
+    // Set by start-up: the header logo, already being made on a worker thread.
+    ui::PendingLogo header_logo;
 };
 
 // The program's one controller: owns every widget, timer and piece of state, and exposes the

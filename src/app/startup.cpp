@@ -4,6 +4,7 @@
 #include "common/resource_dir.h"
 #include "common/ui_thread.h"
 #include "common/window_geometry.h"
+#include "ui/header_bar.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
@@ -14,6 +15,12 @@
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
+
+#include <future>
+
+#ifdef QUILLFERN_HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
 
 namespace quillfern {
 namespace {
@@ -84,34 +91,65 @@ std::optional<double> measure_dpi(MainWindow* root) {
     return std::nullopt;
 }
 
+QString window_icon_path(const QString& resource_dir) { return QDir(resource_dir).filePath(QStringLiteral("logo.png")); }
+
+// logo.png decoded, with what tells one version of the file from another.
+struct DecodedIcon {
+    QString path;
+    qint64 size = -1;
+    QDateTime modified;
+    QImage image;
+
+    bool is_of(const QFileInfo& file) const {
+        return path == file.filePath() && size == file.size() && modified == file.lastModified();
+    }
+};
+
+DecodedIcon decode_window_icon(const QString& path) {
+    const QFileInfo file(path);
+    QImage image = QImageReader(path).read();
+    if (!image.isNull() && image.format() != QImage::Format_ARGB32) image = image.convertToFormat(QImage::Format_ARGB32);
+    return {file.filePath(), file.size(), file.lastModified(), image};
+}
+
+// Start-up and the controller both apply the icon: the file is decoded once per version of it,
+// on a worker thread when start-up asked for it before building the window, and a window that
+// has the icon already is not sent it again.
+DecodedIcon decoded_icon;
+QIcon applied_icon;
+std::shared_future<DecodedIcon> pending_icon;
+
+// The font configuration, loaded ahead of Qt, which would load it at the first font use on the
+// main thread.
+std::future<void> font_config_loaded;
+
 }  // namespace
 
 void apply_window_icon(QWidget* window, const QString& resource_dir) {
-    const QFileInfo file(QDir(resource_dir).filePath(QStringLiteral("logo.png")));
+    const QFileInfo file(window_icon_path(resource_dir));
     if (!file.exists()) return;
-    // Start-up and the controller both apply the icon: the file is decoded once per version of it.
-    struct Decoded {
-        QString path;
-        qint64 size = -1;
-        QDateTime modified;
-        QImage image;
-    };
-    static Decoded decoded;
-    if (decoded.path != file.filePath() || decoded.size != file.size() || decoded.modified != file.lastModified()) {
-        QImage image = QImageReader(file.filePath()).read();
-        if (!image.isNull() && image.format() != QImage::Format_ARGB32) image = image.convertToFormat(QImage::Format_ARGB32);
-        decoded = {file.filePath(), file.size(), file.lastModified(), image};
+    if (!decoded_icon.is_of(file)) {
+        if (pending_icon.valid()) {
+            decoded_icon = pending_icon.get();
+            pending_icon = {};
+        }
+        if (!decoded_icon.is_of(file)) decoded_icon = decode_window_icon(file.filePath());
+        applied_icon = decoded_icon.image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(decoded_icon.image));
     }
-    if (decoded.image.isNull()) return;
-    const QIcon icon(QPixmap::fromImage(decoded.image));
-    window->setWindowIcon(icon);
-    QApplication::setWindowIcon(icon);
+    if (applied_icon.isNull()) return;
+    if (window->windowIcon().cacheKey() != applied_icon.cacheKey()) window->setWindowIcon(applied_icon);
+    if (QApplication::windowIcon().cacheKey() != applied_icon.cacheKey()) QApplication::setWindowIcon(applied_icon);
 }
 
 void prepare_process() {
     // Sizes follow the display's DPI through ui_scale; Qt must not scale them a second time.
     if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     platform::enable_dpi_awareness();
+#ifdef QUILLFERN_HAVE_FONTCONFIG
+    // Loaded on a second thread, the font configuration overlaps the display connection and
+    // the window's construction; start_application waits for it before the first font use.
+    font_config_loaded = std::async(std::launch::async, [] { FcInit(); });
+#endif
 }
 
 void prepare_application() {
@@ -127,8 +165,14 @@ Application start_application(InstallerEnvironment environment) {
     MainWindow* root = app.root.get();
     root->hide();
     root->resize(1400, 900);
-    apply_window_icon(root, resource_location(environment.app_dir).dir);
     root->system_dpi = measure_dpi(root);
+    // Both logos are decoded on worker threads while the window is built.
+    const QString resource_dir = resource_location(environment.app_dir).dir;
+    if (QFileInfo::exists(window_icon_path(resource_dir))) {
+        pending_icon = std::async(std::launch::async, decode_window_icon, window_icon_path(resource_dir)).share();
+    }
+    environment.header_logo = ui::PendingLogo::start(QDir(resource_dir).filePath(QStringLiteral("logo.ico")),
+                                                     ui::header_geometry(ui::Theme::compute_ui_scale(root->system_dpi)).logo);
 
     const QScreen* screen = root->screen() ? root->screen() : QGuiApplication::primaryScreen();
     const QSize screen_size = screen ? screen->geometry().size() : QSize(1400 * 3 / 2, 900 * 5 / 4);
@@ -137,7 +181,9 @@ Application start_application(InstallerEnvironment environment) {
     root->resize(size);
     root->move(position);
 
+    if (font_config_loaded.valid()) font_config_loaded.get();
     app.controller = new ModernDesignInstaller(root, environment);
+    apply_window_icon(root, resource_dir);
     root->window_visible = false;
     ModernDesignInstaller* controller = app.controller;
     QTimer::singleShot(0, root, [root, controller] { show_root(root, controller); });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGui/QColor>
+#include <QtGui/QFont>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -27,10 +29,20 @@ public:
     // Replaces the entries and selects `selected` without reporting it as the user's choice.
     void set_devices(const QList<Entry>& entries, const QString& selected);
     QString selected() const;
-    QComboBox* combo() const { return combo_; }
+    QComboBox* combo();
 
 private:
+    // The label and the box are made when there is a choice to offer: with one device they are
+    // never shown, and start-up need not build them.
+    void build();
+
+    QFont label_font_;
+    QFont combo_font_;
+    QColor muted_;
+    QString label_style_;
+    QString combo_style_;
     QComboBox* combo_ = nullptr;
+    QString unbuilt_selection_;
     std::function<void(const QString&)> chosen_;
     bool filling_ = false;
 };

@@ -94,13 +94,22 @@ LogoWidget::LogoWidget(const Theme& theme, int size, QWidget* parent)
     setFixedSize(size, size);
 }
 
-void LogoWidget::draw_from(const QString& ico_path) {
-    image_ = QImage();
+QImage load_round_logo(const QString& ico_path, int width, int height) {
+    if (!QFileInfo::exists(ico_path)) return {};
+    const QImage largest = largest_image(ico_path);
+    return largest.isNull() ? QImage() : make_round_logo(largest, width, height);
+}
+
+PendingLogo PendingLogo::start(const QString& ico_path, int size) {
+    return {ico_path, size, std::async(std::launch::async, [ico_path, size] { return load_round_logo(ico_path, size, size); }).share()};
+}
+
+void LogoWidget::draw_from(const QString& ico_path, const PendingLogo* pending) {
     int w = width();
     int h = height();
     if (w <= 1 || h <= 1) w = h = 40;
-    if (!QFileInfo::exists(ico_path)) return update();
-    if (const QImage largest = largest_image(ico_path); !largest.isNull()) image_ = make_round_logo(largest, w, h);
+    const bool preloaded = pending && pending->image.valid() && pending->ico_path == ico_path && pending->size == w && w == h;
+    image_ = preloaded ? pending->image.get() : load_round_logo(ico_path, w, h);
     update();
 }
 

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <future>
 #include <optional>
 
 namespace quillfern::ui {
@@ -51,14 +52,29 @@ struct FallbackLogo {
 };
 FallbackLogo fallback_logo_geometry(int width, int height);
 
+// The round logo of an icon file at width x height: its largest image made round. Null when
+// the file is missing or unreadable. Safe on any thread.
+QImage load_round_logo(const QString& ico_path, int width, int height);
+
+// A round logo being made on a worker thread: start-up starts it before the window exists, so
+// the decoding and resampling overlap the window's construction.
+struct PendingLogo {
+    QString ico_path;
+    int size = 0;  // width and height
+    std::shared_future<QImage> image;
+
+    static PendingLogo start(const QString& ico_path, int size);
+};
+
 // The round logo of the title block, from logo.ico or drawn as the fallback.
 class LogoWidget final : public QWidget {
     Q_OBJECT
 public:
     LogoWidget(const Theme& theme, int size, QWidget* parent = nullptr);
     // draw_modern_icon: the icon's largest image made round, or the fallback when the file
-    // is missing or unreadable.
-    void draw_from(const QString& ico_path);
+    // is missing or unreadable. A pending logo of that file at this widget's size is used
+    // instead of decoding the file again.
+    void draw_from(const QString& ico_path, const PendingLogo* pending = nullptr);
     bool uses_fallback() const { return image_.isNull(); }
     const QImage& image() const { return image_; }
 

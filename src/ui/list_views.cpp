@@ -41,11 +41,16 @@ StripedListView::StripedListView(const Theme& theme, QWidget* parent)
     auto* layout = new QHBoxLayout(container_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // Fonts before the parent: joining the window measures the heading, and the default font
+    // would be loaded only for that.
+    setFont(theme.font(QStringLiteral("body")));
+    header()->setFont(theme.heading_font());
+    // The style sheet can keep the heading's viewport, which paints the labels, from inheriting
+    // the heading's font, so the viewport is given it too.
+    header()->viewport()->setFont(theme.heading_font());
     setParent(container_);
 
     setStyleSheet(theme.list_style_sheet());
-    setFont(theme.font(QStringLiteral("body")));
-    header()->setFont(theme.heading_font());
     setFrameShape(QFrame::NoFrame);
     setRootIsDecorated(false);
     setIndentation(0);

@@ -2,6 +2,7 @@
 
 #include "common/numbers.h"
 
+#include <QtGui/QFontDatabase>
 #include <QtGui/QFontMetrics>
 #include <QtWidgets/QPushButton>
 
@@ -88,17 +89,36 @@ QFont Theme::font(const QString& role) const { return fonts_.value(role, make_po
 
 QFont Theme::heading_font() const { return make_point_font(ui_families(), 11, true); }
 
-QStringList Theme::ui_families() {
-    return {QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans CJK SC"),
-            QStringLiteral("Microsoft YaHei"), QStringLiteral("PingFang SC"),
-            QStringLiteral("Noto Color Emoji"), QStringLiteral("Segoe UI Emoji")};
+QStringList Theme::installed_families(const QStringList& wanted, const QStringList& installed) {
+    QStringList found;
+    for (const QString& family : wanted) {
+        if (installed.contains(family, Qt::CaseInsensitive)) found.append(family);
+    }
+    return found.isEmpty() ? wanted : found;
 }
 
+// Each list is narrowed to the installed families once: Qt looks a missing family up again
+// (a fontconfig substitution, match and sort) for every size and weight that names it, and
+// what it finds for one stands in no differently than the next listed family that is present.
+QStringList Theme::ui_families() {
+    static const QStringList families = installed_families(
+        {QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans CJK SC"),
+         QStringLiteral("Microsoft YaHei"), QStringLiteral("PingFang SC"), QStringLiteral("Noto Color Emoji"),
+         QStringLiteral("Segoe UI Emoji")},
+        QFontDatabase::families());
+    return families;
+}
+
+// Chinese text in the console takes the window's CJK face: its ideographs and full-width signs
+// are the same glyphs as in the monospaced CJK face (one collection, shared outlines and widths),
+// and one face of the collection is opened instead of two.
 QStringList Theme::mono_families() {
-    return {QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"),
-            QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("Menlo"),
-            QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Color Emoji"),
-            QStringLiteral("Segoe UI Emoji")};
+    static const QStringList families = installed_families(
+        {QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans CJK SC"),
+         QStringLiteral("Menlo"), QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Color Emoji"),
+         QStringLiteral("Segoe UI Emoji")},
+        QFontDatabase::families());
+    return families;
 }
 
 QFont Theme::make_font(const QStringList& families, int pixel_size, bool bold) {

@@ -62,9 +62,12 @@ public:
     void bind_button_hover(QPushButton* button, const QString& normal_color,
                            const QString& hover_color);
 
-    // Families tried in order so Chinese text and emoji render where Segoe UI/Consolas are absent.
+    // Families tried in order so Chinese text and emoji render where Segoe UI/Consolas are absent;
+    // only the installed ones are named.
     static QStringList ui_families();
     static QStringList mono_families();
+    // The wanted families that are installed, in order; all of them when none is.
+    static QStringList installed_families(const QStringList& wanted, const QStringList& installed);
     static QFont make_font(const QStringList& families, int pixel_size, bool bold);
     static QFont make_point_font(const QStringList& families, double points, bool bold);
 

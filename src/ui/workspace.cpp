@@ -5,6 +5,7 @@
 #include "ui/theme.h"
 
 #include <QtCore/QEvent>
+#include <QtGui/QPainter>
 #include <QtGui/QTextDocument>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
@@ -31,11 +32,20 @@ PanelHeaderSizes panel_header_sizes(int label_h, double ui_scale) {
     return {title_row_h, bar_h};
 }
 
+PanelFrame::PanelFrame(const QColor& fill, const QColor& border, QWidget* parent)
+    : QFrame(parent), fill_(fill), border_(border) {
+    setContentsMargins(1, 1, 1, 1);
+}
+
+void PanelFrame::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), border_);
+    p.fillRect(rect().adjusted(1, 1, -1, -1), fill_);
+}
+
 QFrame* create_card_frame(const Theme& theme, QWidget* parent) {
-    auto* card = new QFrame(parent);
+    auto* card = new PanelFrame(theme.color(QStringLiteral("bg_card")), QColor(0x2F, 0x33, 0x36), parent);
     card->setObjectName(QStringLiteral("card"));
-    card->setStyleSheet(QStringLiteral("QFrame#card { background: %1; border: 1px solid #2F3336; }")
-                            .arg(theme.hex(QStringLiteral("bg_card"))));
     return card;
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QtCore/QRect>
+#include <QtGui/QColor>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QWidget>
 
 #include <array>
 
 class QAbstractScrollArea;
-class QFrame;
 class QLabel;
 
 namespace quillfern::ui {
@@ -21,6 +22,22 @@ struct PanelHeaderSizes {
 };
 // Title row and accent bar heights for a title label of label_h pixels (0: unknown).
 PanelHeaderSizes panel_header_sizes(int label_h, double ui_scale);
+
+// A flat panel: a fill inside a 1 px border line, painted by the panel itself. A style sheet
+// would do the same, but it puts every widget inside the panel under the style-sheet style,
+// which makes the whole window slower to polish and lay out.
+class PanelFrame final : public QFrame {
+    Q_OBJECT
+public:
+    PanelFrame(const QColor& fill, const QColor& border, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor fill_;
+    QColor border_;
+};
 
 // A card: bg_card with a 1 px border line.
 QFrame* create_card_frame(const Theme& theme, QWidget* parent);
