@@ -5,6 +5,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QLockFile>
+#include <QtCore/QSysInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
@@ -206,17 +207,41 @@ private Q_SLOTS:
         }
     }
 
-    // One job at a time on a download folder, whichever program runs it.
+    // One job at a time on a download folder, whichever program runs it: also when the holder's
+    // name is not its program's (the window writes "Quillfern") and no system lock is taken.
+    void a_job_already_running_on_the_folder_is_refused_data() {
+        QTest::addColumn<bool>("locked_by_qt");
+        QTest::newRow("QLockFile") << true;
+        QTest::newRow("the window's name, no system lock") << false;
+    }
     void a_job_already_running_on_the_folder_is_refused() {
+        QFETCH(bool, locked_by_qt);
         QTemporaryDir downloads;
-        QLockFile held(downloads.filePath(QStringLiteral(".quillfern-job.lock")));
-        QVERIFY(held.tryLock(0));
+        const QString path = downloads.filePath(QStringLiteral(".quillfern-job.lock"));
+        QLockFile held(path);
+        if (locked_by_qt) {
+            QVERIFY(held.tryLock(0));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray::number(QCoreApplication::applicationPid()) + "\nQuillfern\n" + QSysInfo::machineHostName().toUtf8() + '\n');
+        }
         const Run result = run({QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--download-dir"), downloads.path(),
                                 QStringLiteral("install"), QStringLiteral("2")},
                                "{}");
         QCOMPARE(result.exit, 1);
         QVERIFY2(result.err.contains(QStringLiteral("另一个安装任务（其他窗口或命令行）正在使用下载目录")), qPrintable(result.err));
         QVERIFY(starts_on(QStringLiteral("FMR0223C13000649"), "com.example.lab") <= 0);
+    }
+
+    // hdc says "Connect server failed" only after trying a while (12 s as measured): the listing
+    // is not asked for a second time in the plain form.
+    void an_unreachable_hdc_server_is_asked_once() {
+        const Run result = run({QStringLiteral("--hdc-server"), QStringLiteral("127.0.0.1:9999"), QStringLiteral("devices")},
+                               R"({"connect_fail_ms": 200})");
+        QCOMPARE(result.exit, 3);
+        QVERIFY2(result.err.trimmed().section(u'\n', -1).contains(QStringLiteral("Connect server failed")), qPrintable(result.err));
+        QCOMPARE(result.err.count(QStringLiteral("⚡ 执行: ")), 1);
     }
 
     void the_program_needs_no_gui_libraries() {

@@ -104,8 +104,16 @@ private Q_SLOTS:
         dialog.close();
     }
 
-    void an_empty_answer_warns() {
-        auto h = start("{\"fail\": {\"udid\": \"  \\r\\n\"}}");
+    // Blanks, or only the heading (the device was lost before the UDID line came): a warning,
+    // never the heading shown as the UDID.
+    void an_answer_without_a_udid_warns_data() {
+        QTest::addColumn<QByteArray>("config");
+        QTest::newRow("blank") << QByteArray("{\"fail\": {\"udid\": \"  \\r\\n\"}}");
+        QTest::newRow("heading only") << QByteArray("{\"fail\": {\"udid\": \"udid of current device is :\"}}");
+    }
+    void an_answer_without_a_udid_warns() {
+        QFETCH(QByteArray, config);
+        auto h = start(config);
         const int before = h->dialogs().seen().size();
         h->app()->get_device_udid();
         QTRY_COMPARE(h->dialogs().seen().size(), before + 1);

@@ -278,9 +278,9 @@ private Q_SLOTS:
         auto cancel = std::make_shared<CancelFlag>();
         DownloadContext context{download_dir(), server_->base_url(), {}, json{{"id", 5}}, log_.sink(), {}, 10000, 3000};
         context.cancel = cancel;
-        context.log = [this, cancel, sink = log_.sink()](const QString& line) {
-            sink(line);
-            if (line == QStringLiteral("📊 下载进度: 10.7%")) cancel->cancel();
+        // Cancelled once 32 KiB are in, however the pieces came.
+        context.progress = [cancel](qint64 done, qint64) {
+            if (done >= 32 * 1024) cancel->cancel();
         };
         Downloader d(context);
         QCOMPARE(d.fetch_file(hap_url(), final_path(), std::nullopt), Downloader::Fetched::Cancelled);

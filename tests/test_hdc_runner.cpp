@@ -479,8 +479,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("line");
         QTest::newRow("on the PATH") << QStringList{"bin/hdc", "sdk/toolchains/hdc"} << "bin/hdc" << "🔎 未找到内置HDC，使用 PATH 中的 HDC: ";
         QTest::newRow("SDK top level") << QStringList{"sdk/toolchains/hdc"} << "sdk/toolchains/hdc" << "🔎 未找到内置HDC，使用 SDK (";
-        QTest::newRow("SDK, newest API level") << QStringList{"sdk/11/toolchains/hdc", "sdk/12/toolchains/hdc"} << "sdk/12/toolchains/hdc"
-                                               << "🔎 未找到内置HDC，使用 SDK (";
+        QTest::newRow("SDK, newest API level") << QStringList{"sdk/9/toolchains/hdc", "sdk/12/toolchains/hdc", "sdk/11/toolchains/hdc"}
+                                               << "sdk/12/toolchains/hdc" << "🔎 未找到内置HDC，使用 SDK (";
         QTest::newRow("DevEco layout") << QStringList{"sdk/default/openharmony/toolchains/hdc"} << "sdk/default/openharmony/toolchains/hdc"
                                        << "🔎 未找到内置HDC，使用 SDK (";
         QTest::newRow("bundled wins") << QStringList{"<bundled>", "bin/hdc"} << "<bundled>" << "✅ HDC工具找到: ";

@@ -7,6 +7,7 @@
 #include "ui/job_progress.h"
 #include "ui/list_views.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtTest/QTest>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QComboBox>
@@ -186,19 +187,32 @@ private Q_SLOTS:
         QVERIFY(!state.contains("injections"));
     }
 
-    void a_device_lost_during_an_upload_ends_the_job_and_the_next_try_installs() {
-        auto h = start("{\"drop_during_send\": 1}");
+    // A device lost in the middle of a step: hdc says nothing of it (no marker, exit 0); the step
+    // must still count as failed, and the next try installs.
+    void a_device_lost_during_a_step_ends_the_job_and_the_next_try_installs_data() {
+        QTest::addColumn<QByteArray>("device");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the folder step") << QByteArray(R"({"drop_during": {"mkdir": 1}})") << "创建部署目录"
+                                         << "创建部署目录失败:\n无法在设备上创建部署目录: data/local/tmp/1";
+        QTest::newRow("the HSP upload") << QByteArray(R"({"drop_during_send": 1})") << "上传HSP" << "上传HSP失败:\n文件传输未完成：";
+        QTest::newRow("the install") << QByteArray(R"({"drop_during": {"install": 1}})") << "安装应用" << "安装应用失败:\n安装未完成：";
+    }
+    void a_device_lost_during_a_step_ends_the_job_and_the_next_try_installs() {
+        QFETCH(QByteArray, device);
+        QFETCH(QString, step);
+        QFETCH(QString, message);
+        auto h = start(device);
         pick(*h, 0, 0);
         install(*h);
         const DialogAnswerer::Seen failed = h->dialogs().seen().last();
         QCOMPARE(failed.title, QStringLiteral("错误"));
-        QVERIFY2(failed.message.startsWith(QStringLiteral("上传HSP失败:\n文件传输未完成：")), qPrintable(failed.message));
-        QVERIFY(failed.message.contains(QStringLiteral("SendWithCmd hChannel nullptr")));
-        QStringList log = h->log_messages();
-        const QStringList upload = log.mid(log.indexOf(QStringLiteral("📋 上传HSP...")));
-        QVERIFY(upload.contains(QStringLiteral("❌ 上传HSP失败")));
-        QVERIFY(!upload.mid(0, upload.indexOf(QStringLiteral("❌ 上传HSP失败"))).contains(QStringLiteral("✅ 命令执行成功")));
-        QVERIFY(!log.contains(QStringLiteral("📋 上传HAP...")));
+        QVERIFY2(failed.message.startsWith(message), qPrintable(failed.message));
+        const QStringList log = h->log_messages();
+        const QStringList during = log.mid(log.indexOf(QStringLiteral("📋 %1...").arg(step)));
+        const qsizetype failed_at = during.indexOf(QStringLiteral("❌ %1失败").arg(step));
+        QVERIFY(failed_at > 0);
+        QVERIFY(!during.mid(0, failed_at).contains(QStringLiteral("✅ 命令执行成功")));
         QVERIFY(!log.contains(QStringLiteral("Installation completed successfully")));
         QVERIFY(!h->device_state()["installed"].contains("com.example.one"));
 
@@ -283,9 +297,10 @@ private Q_SLOTS:
     // A version whose published checksum its package does not have: refused twice, one dialog
     // naming the file and both hashes, nothing sent to the device, nothing left on disk.
     void a_wrong_checksum_is_refused_and_nothing_is_installed() {
+        // Published before start-up: the job checks against the page entry listed then.
         server_->publish_wrong_checksum(QStringLiteral("101"), QStringLiteral("hap"));
+        const auto restore = qScopeGuard([this] { server_->reset(); });
         auto h = start();
-        server_->reset();
         pick(*h, 0, 0);
         install(*h);
         const DialogAnswerer::Seen shown = h->dialogs().seen().last();
@@ -304,7 +319,8 @@ private Q_SLOTS:
         ModernDesignInstaller* app = h->app();
         pick(*h, 0, 0);
         server_->reset();
-        server_->fault(QStringLiteral("path=/api/versions/101/files/hap&method=GET&times=1&slow_ms=10"));
+        // About two seconds for the HAP: time enough to press "取消" while it comes.
+        server_->fault(QStringLiteral("path=/api/versions/101/files/hap&method=GET&times=1&slow_ms=100"));
         const qsizetype dialogs_before = h->dialogs().seen().size();
         QTest::mouseClick(app->install_button, Qt::LeftButton);
         QTRY_VERIFY(!h->log_messages().filter(QStringLiteral("📊 下载进度: ")).isEmpty());

@@ -13,6 +13,7 @@
 #include "settings/settings_store.h"
 
 #include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
 
 #include <cstdio>
 
@@ -24,7 +25,7 @@ using ordered = nlohmann::ordered_json;
 constexpr int kMaxPages = 10000;  // --all and a version looked up by id never page on forever
 
 void write_out(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
+    const QByteArray bytes = printable(text).toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
     std::fflush(stdout);
 }
@@ -64,7 +65,8 @@ private:
     // Says why the command ends: one line (or the catalogue's message) on standard error, and
     // with --json the document with an "error" member.
     int fail(int code, const QString& message, ordered document = ordered::object()) {
-        std::fprintf(stderr, "quillfern-cli: %s\n", qPrintable(message));
+        // One line, so a log search finds the whole reason; the JSON keeps the message as it is.
+        std::fprintf(stderr, "quillfern-cli: %s\n", qPrintable(printable(message).simplified()));
         if (in_.json) {
             document["error"] = message.toStdString();
             write_json(document);
@@ -112,9 +114,13 @@ private:
 
     QString hdc_server() { return in_.hdc_server.isEmpty() ? settings().hdc_server : in_.hdc_server; }
 
-    // The hdc to run, as the window finds it, unless --hdc names one.
+    // The hdc to run, as the window finds it, unless --hdc names one (a bare name is looked up on
+    // the PATH, as the system would run it).
     std::optional<QString> hdc_path() {
-        if (!in_.hdc.isEmpty()) return QFileInfo(in_.hdc).isFile() ? std::optional<QString>(in_.hdc) : std::nullopt;
+        if (!in_.hdc.isEmpty()) {
+            const QString path = in_.hdc.contains(u'/') ? QFileInfo(in_.hdc).absoluteFilePath() : QStandardPaths::findExecutable(in_.hdc);
+            return !path.isEmpty() && QFileInfo(path).isFile() ? std::optional<QString>(path) : std::nullopt;
+        }
         const ResourceLocation resources = resource_location(app_dir_);
         const std::optional<FoundHdc> found = locate_hdc(DetectionInput::from_environment(resources.dir, resources.packaged));
         return found ? std::optional<QString>(found->path) : std::nullopt;

@@ -14,6 +14,14 @@ namespace quillfern::cli {
 
 bool is_terminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 
+QString printable(QString text) {
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\n' && u != u'\t') || (u >= 0x7f && u < 0xa0)) c = QChar(0xfffd);
+    }
+    return text;
+}
+
 ConsoleLog::ConsoleLog(std::FILE* stream) : stream_(stream), terminal_(is_terminal(stream)) {}
 
 void ConsoleLog::log(const QString& message) {
@@ -24,7 +32,7 @@ void ConsoleLog::log(const QString& message) {
         since_progress_.start();
     }
     const QByteArray line =
-        QStringLiteral("[%1] %2").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), message).toUtf8();
+        QStringLiteral("[%1] %2").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), printable(message)).toUtf8();
     if (progress && terminal_) {
         std::fprintf(stream_, "\r%s\x1b[K", line.constData());
         progress_pending_ = true;

@@ -12,6 +12,10 @@ namespace quillfern::cli {
 // Whether a stream is a terminal (rather than a file or a pipe).
 bool is_terminal(std::FILE* stream);
 
+// Text from outside (catalogue names, device output) made safe for a terminal: control
+// characters, escape sequences among them, become U+FFFD; line breaks and tabs stay.
+QString printable(QString text);
+
 // The window's log lines on standard error, each with its time stamp, as they happen; any
 // thread may write. Download progress is thinned out to one line a second when standard error
 // is not a terminal (a CI log), and rewritten in place when it is.

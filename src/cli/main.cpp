@@ -23,8 +23,12 @@ int print_version() {
 }
 
 // Ctrl+C and a pipeline's cancel: hdc children are killed with their process groups and
-// transfers stop, instead of leaving them running behind a dead parent.
-extern "C" void on_signal(int) { quillfern::request_shutdown(); }
+// transfers stop, instead of leaving them running behind a dead parent. A second one ends the
+// program at once.
+extern "C" void on_signal(int signal) {
+    quillfern::request_shutdown();
+    std::signal(signal, SIG_DFL);
+}
 
 }  // namespace
 

@@ -10,8 +10,12 @@ namespace quillfern {
 
 inline QStringList udid_command() { return device_shell({QStringLiteral("bm"), QStringLiteral("get"), QStringLiteral("--udid")}); }
 
-// The UDID is the last line of what `bm get --udid` printed; empty when it printed only blanks.
-inline QString udid_from_output(const QString& output) { return output.trimmed().split(u'\n').constLast().trimmed(); }
+// The UDID is the last line of what `bm get --udid` printed; empty when it printed only blanks,
+// or only its heading (a device lost before the UDID line came).
+inline QString udid_from_output(const QString& output) {
+    const QString last = output.trimmed().split(u'\n').constLast().trimmed();
+    return last.startsWith(QStringLiteral("udid of current device is"), Qt::CaseInsensitive) ? QString() : last;
+}
 
 inline QStringList uninstall_command(const QString& bundle_name) {
     return device_shell({QStringLiteral("bm"), QStringLiteral("uninstall"), QStringLiteral("-n"), shell_quote(bundle_name)});

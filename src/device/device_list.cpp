@@ -68,7 +68,11 @@ DeviceList list_devices(HdcRunner runner) {
     DeviceList list;
     HdcOutput output = runner.capture({QStringLiteral("list"), QStringLiteral("targets"), QStringLiteral("-v")});
     std::vector<DeviceInfo> devices = parse_device_list(output.out);
-    if (output.finished && !is_listing(output, devices)) {
+    // An older client answers -v with something other than a listing; then the plain form. Not
+    // when it printed nothing or explained itself on standard error ("Connect server failed"
+    // after 12 s): asking again would only double the wait.
+    const bool other_answer = !output.out.trimmed().isEmpty() && output.err.trimmed().isEmpty();
+    if (output.finished && !is_listing(output, devices) && other_answer) {
         output = runner.capture({QStringLiteral("list"), QStringLiteral("targets")});
         devices = parse_device_list(output.out);
     }

@@ -1,5 +1,6 @@
 #include "device/hdc_detect.h"
 
+#include <QtCore/QCollator>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -69,19 +70,23 @@ std::optional<FoundHdc> find_installed_hdc(const QString& path_env, const QStrin
     };
     for (const QString& dir : path_env.split(QDir::listSeparator(), Qt::SkipEmptyParts)) {
         const QString candidate = QDir(dir).filePath(file);
-        if (usable(candidate)) return FoundHdc{QDir::cleanPath(candidate), QStringLiteral("PATH")};
+        if (usable(candidate)) return FoundHdc{QFileInfo(candidate).absoluteFilePath(), QStringLiteral("PATH")};
     }
     // An SDK holds toolchains/ at its top, or under one folder per API level or edition
     // (…/12/toolchains, …/default/openharmony/toolchains); the newest name first.
     for (const QString& home : sdk_homes) {
         QStringList candidates{QDir(home).filePath(QStringLiteral("toolchains/") + file)};
-        QStringList levels = QDir(home).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed);
+        QStringList levels = QDir(home).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        // API levels by number: 12 is newer than 9.
+        QCollator collator;
+        collator.setNumericMode(true);
+        std::sort(levels.begin(), levels.end(), [&](const QString& a, const QString& b) { return collator.compare(a, b) > 0; });
         for (const QString& level : levels) {
             candidates.append(QDir(home).filePath(level + QStringLiteral("/toolchains/") + file));
             candidates.append(QDir(home).filePath(level + QStringLiteral("/openharmony/toolchains/") + file));
         }
         for (const QString& candidate : candidates) {
-            if (usable(candidate)) return FoundHdc{QDir::cleanPath(candidate), home};
+            if (usable(candidate)) return FoundHdc{QFileInfo(candidate).absoluteFilePath(), home};
         }
     }
     return std::nullopt;
@@ -187,17 +192,18 @@ Detection detect_hdc(const DetectionInput& in, const std::function<void(const QS
         d.hdc_path = path;
         return d;
     };
-    // The bundled build wins; without it, the hdc the user already has from the SDK.
-    if (!path || !QFileInfo::exists(*path)) {
-        if (const std::optional<FoundHdc> found = find_installed_hdc(in.path_env, in.sdk_homes)) {
-            path = found->path;
-            shown = QDir::toNativeSeparators(found->path);
-            log(found->where == u"PATH" ? QStringLiteral("🔎 未找到内置HDC，使用 PATH 中的 HDC: %1").arg(shown)
-                                        : QStringLiteral("🔎 未找到内置HDC，使用 SDK (%1) 中的 HDC: %2").arg(found->where, shown));
-        } else {
-            log(QStringLiteral("❌ HDC工具未找到: %1").arg(shown));
-            return finish(Detection::Outcome::Missing);
-        }
+    // The bundled build wins; without it, the hdc the user already has from the SDK. The command
+    // line finds it by the same rule.
+    const std::optional<FoundHdc> found = locate_hdc(in);
+    if (!found) {
+        log(QStringLiteral("❌ HDC工具未找到: %1").arg(shown));
+        return finish(Detection::Outcome::Missing);
+    }
+    if (found->where != u"bundled") {
+        path = found->path;
+        shown = QDir::toNativeSeparators(found->path);
+        log(found->where == u"PATH" ? QStringLiteral("🔎 未找到内置HDC，使用 PATH 中的 HDC: %1").arg(shown)
+                                    : QStringLiteral("🔎 未找到内置HDC，使用 SDK (%1) 中的 HDC: %2").arg(found->where, shown));
     }
     log(QStringLiteral("✅ HDC工具找到: %1").arg(shown));
     if (before_wait) before_wait();

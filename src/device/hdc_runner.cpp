@@ -34,11 +34,8 @@ bool contains_any(const QString& text, const QStringList& markers) {
     return false;
 }
 
-// A command run in the device's shell, after an optional `-t {key}`.
-bool is_device_shell(const QStringList& command) {
-    const qsizetype at = command.value(0) == u"-t" ? 2 : 0;
-    return command.value(at) == u"shell";
-}
+// A command run in the device's shell (the target and server come separately).
+bool is_device_shell(const QStringList& command) { return command.value(0) == u"shell"; }
 
 // What hdc itself printed: standard error and the lines it opens with "[" ([Fail]…, [Info]…).
 // The rest of a shell command's output is the device's text, where a bundle may well be named

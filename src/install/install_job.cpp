@@ -9,10 +9,18 @@
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QLockFile>
+#include <QtCore/QSysInfo>
 #include <QtCore/QThread>
 
 #include <atomic>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <cerrno>
+#include <signal.h>
+#endif
 #include <thread>
 
 namespace quillfern {
@@ -306,21 +314,48 @@ public:
     explicit JobLock(const QString& download_dir) : lock_(QDir(download_dir).filePath(QStringLiteral(".quillfern-job.lock"))) {
         QDir().mkpath(download_dir);
         lock_.setStaleLockTime(0);  // only a living process holds it; a crashed one's lock is taken over
+        // QLockFile also takes a lock whose process does not carry the name it wrote (the window
+        // is "Quillfern", its program "quillfern"); where the system's file locks do not work
+        // (some network shares) that would run two jobs. A living holder on this machine counts.
+        qint64 pid = 0;
+        QString host;
+        QString name;
+        if (lock_.getLockInfo(&pid, &host, &name) && host == QSysInfo::machineHostName() &&
+            pid != QCoreApplication::applicationPid() && process_alive(pid)) {
+            busy_ = true;
+            return;
+        }
         busy_ = !lock_.tryLock(0) && lock_.error() == QLockFile::LockFailedError;
     }
     // Held by another job. A folder that cannot hold a lock file is left to the download to report.
     bool busy() const { return busy_; }
 
 private:
+    static bool process_alive(qint64 pid);
+
     QLockFile lock_;
     bool busy_ = false;
 };
+
+bool JobLock::process_alive(qint64 pid) {
+#ifdef Q_OS_WIN
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    if (!process) return false;
+    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+#else
+    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+#endif
+}
 
 // Ends a job that found the download folder in use.
 bool refuse_when_busy(const JobLock& lock, const InstallContext& context, JobReport& report) {
     if (!lock.busy()) return false;
     report.end = JobReport::End::Busy;
-    report.message = QStringLiteral("另一个安装任务（其他窗口或命令行）正在使用下载目录：\n%1\n\n请等待它完成后再试。").arg(context.download_dir);
+    report.message = QStringLiteral("另一个安装任务（其他窗口或命令行）正在使用下载目录：\n%1\n\n请等待它完成后再试。"
+                                    "（确认没有其他任务时，可删除其中的 .quillfern-job.lock）")
+                         .arg(context.download_dir);
     context.ui.log(QStringLiteral("❌ 另一个安装任务正在使用下载目录: %1").arg(context.download_dir));
     context.ui.show_error(QStringLiteral("错误"), report.message);
     return true;

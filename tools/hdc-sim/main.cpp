@@ -13,12 +13,17 @@
 //   config.json   {"devices": ["KEY", {"key": "KEY2", "state": "Connected" | "Offline" | "Unauthorized",
 //                                      "connection": "USB" | "TCP", "name": "...", "udid": "...",
 //                                      <switches>}],
-//                  "server": "HOST:PORT",   when set, every call must carry `-s HOST:PORT`
+//                  "server": "HOST:PORT",   the hdc server with the devices: every call must carry
+//                                           `-s HOST:PORT`; without it the local 127.0.0.1:8710
 //                  <switches>}              top-level switches apply to every device
 //   switches:     "udid": "...", "unauthorized": true, "hang": ["install", ...],
 //                 "fail": {"start": "error: ...", ...}  (the step prints this instead),
 //                 "drop_during_send": N     the next N `file send`s lose the device half-way,
-//                 "latency_ms": N           every call on the device takes this long
+//                 "drop_during": {"install": N, ...}  the next N runs of a shell step lose the
+//                                           device: the command stops there, no marker, exit 0,
+//                 "send_rate_kib": N        `file send` moves N KiB a second,
+//                 "latency_ms": N           every call on the device takes this long,
+//                 "connect_fail_ms": N      how long "Connect server failed" takes (12 s as measured)
 //   devices/<key>/state.json   installed bundles and their starts, what was sent, drops so far
 //   devices/<key>/files/       the device's file system from /; data/local/tmp exists from the start
 //   log.jsonl                  one line per invocation
@@ -106,6 +111,7 @@ std::vector<Device> read_devices(const json& config) {
 
 struct Sim {
     json record = json::object();
+    bool lost = false;  // the device went away in the middle of the command
     QString out;  // standard output
     QString err;  // standard error
 
@@ -124,6 +130,15 @@ struct DeviceSession {
             if (s == step) return true;
         }
         return false;
+    }
+    // The device goes away while this step runs (as often as asked for).
+    bool drops_during(const char* step) {
+        const json drops = device.config.value("drop_during", json::object());
+        const std::string done_key = std::string("drops_") + step;
+        const int done = state.value(done_key, 0);
+        if (!drops.is_object() || done >= drops.value(step, 0)) return false;
+        state[done_key] = done + 1;
+        return true;
     }
     std::optional<QString> forced_failure(const char* step) const {
         const json fail = device.config.value("fail", json::object());
@@ -332,6 +347,12 @@ int run_simple_command(Sim& sim, DeviceSession& session, const QStringList& word
     };
     auto forced = [&](const char* step) {
         if (session.hangs(step)) hang_forever();
+        // What the command had printed so far comes back, and nothing more: no marker at all.
+        if (session.drops_during(step)) {
+            sim.lost = true;
+            sim.record["dropped"] = step;
+            return true;
+        }
         if (auto text = session.forced_failure(step)) {
             sim.device_output(*text + u'\n');
             return true;
@@ -525,6 +546,7 @@ void run_shell(Sim& sim, DeviceSession& session, const QStringList& args) {
     for (qsizetype i = 0; i < list->commands.size(); ++i) {
         const bool run = i == 0 || previous == u";" || (previous == u"&&" && status == 0) || (previous == u"||" && status != 0);
         if (run) status = run_simple_command(sim, session, list->commands[i]);
+        if (sim.lost) return;
         previous = list->operators[i];
     }
 }
@@ -569,6 +591,8 @@ void run_file_send(Sim& sim, DeviceSession& session, const QStringList& args) {
         return sim.device_output(QStringLiteral("[F][%1] SendWithCmd hChannel nullptr channelId:%2\n").arg(stamp).arg(3000 + drops));
     }
     destination.write(bytes);
+    const int rate = session.device.config.value("send_rate_kib", 0);
+    if (rate > 0) QThread::msleep(static_cast<unsigned long>(bytes.size() * 1000 / (qint64(rate) * 1024)));
     session.state["sent"].push_back(json{{"name", name.toStdString()}, {"remote", remote.toStdString()}});
     sim.hdc_message(QStringLiteral("FileTransfer finish, Size:%1, File count = 1, time:12ms rate:%2kB/s")
                         .arg(bytes.size())
@@ -625,7 +649,11 @@ void run(Sim& sim, const json& config, QStringList args) {
         args = args.mid(2);
     }
     if (!target.isEmpty()) sim.record["target"] = target.toStdString();
-    if (config.contains("server") && server != qs(config["server"])) {
+    // The client reaches only the server the devices are on; it says so on standard error after
+    // trying for a while.
+    const QString reachable = config.contains("server") ? qs(config["server"]) : QStringLiteral("127.0.0.1:8710");
+    if ((server.isEmpty() && config.contains("server")) || (!server.isEmpty() && server != reachable)) {
+        QThread::msleep(static_cast<unsigned long>(config.value("connect_fail_ms", 12000)));
         sim.err += QStringLiteral("Connect server failed\n");
         return;
     }
