@@ -1,6 +1,5 @@
 #include "device/hdc_detect.h"
 
-#include <QtCore/QCollator>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -77,10 +76,15 @@ std::optional<FoundHdc> find_installed_hdc(const QString& path_env, const QStrin
     for (const QString& home : sdk_homes) {
         QStringList candidates{QDir(home).filePath(QStringLiteral("toolchains/") + file)};
         QStringList levels = QDir(home).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        // API levels by number: 12 is newer than 9.
-        QCollator collator;
-        collator.setNumericMode(true);
-        std::sort(levels.begin(), levels.end(), [&](const QString& a, const QString& b) { return collator.compare(a, b) > 0; });
+        // API levels by number, newest first (12 before 9); other names after them.
+        std::sort(levels.begin(), levels.end(), [](const QString& a, const QString& b) {
+            bool a_number = false;
+            bool b_number = false;
+            const int a_level = a.toInt(&a_number);
+            const int b_level = b.toInt(&b_number);
+            if (a_number != b_number) return a_number;
+            return a_number ? a_level > b_level : a > b;
+        });
         for (const QString& level : levels) {
             candidates.append(QDir(home).filePath(level + QStringLiteral("/toolchains/") + file));
             candidates.append(QDir(home).filePath(level + QStringLiteral("/openharmony/toolchains/") + file));
