@@ -290,6 +290,15 @@ void ModernDesignInstaller::log(const QString& message) {
     if (root->window_visible) log_flusher_->request();
 }
 
+void ModernDesignInstaller::log_lines(const QStringList& messages) {
+    if (messages.isEmpty()) return;
+    const QString stamp = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    for (const QString& message : messages) console->append_line(QStringLiteral("[%1] %2").arg(stamp, message));
+    console->scroll_to_end();
+    status_bar->set_message(messages.constLast());
+    if (root->window_visible) log_flusher_->request();
+}
+
 void ModernDesignInstaller::flush_log() {
     if (log_flusher_) log_flusher_->flush();
 }

@@ -97,6 +97,8 @@ public:
 
     // --- console and status bar -------------------------------------------------------------
     void log(const QString& message);
+    // Several lines at once, as log() would write them one by one.
+    void log_lines(const QStringList& messages);
     void clear_log();
     void save_log();
     void update_time();

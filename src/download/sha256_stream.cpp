@@ -16,7 +16,7 @@ namespace {
 constexpr qsizetype kBatch = 1 << 20;
 // At most this many batches wait, so a slow disk or processor holds the transfer back rather
 // than the memory growing.
-constexpr size_t kMaxWaiting = 4;
+constexpr size_t kMaxWaiting = 8;
 
 struct Digest {
     EVP_MD_CTX* context = EVP_MD_CTX_new();

@@ -26,9 +26,27 @@ JobUi ModernDesignInstaller::worker_ui() {
         };
     };
     JobUi ui;
-    ui.log = [self](const QString& line) {
-        UiThread::post([self, line] {
-            if (self) self->log(line);
+    // Lines that come faster than the UI thread takes them (a download logs one per 8 KiB) are
+    // handed over together: one call appends them all, in order, and sets the status bar once.
+    struct Lines {
+        std::mutex mutex;
+        QStringList waiting;
+        bool posted = false;
+    };
+    auto lines = std::make_shared<Lines>();
+    ui.log = [self, lines](const QString& line) {
+        std::lock_guard lock(lines->mutex);
+        lines->waiting.append(line);
+        if (lines->posted) return;
+        lines->posted = true;
+        UiThread::post([self, lines] {
+            QStringList batch;
+            {
+                std::lock_guard lock(lines->mutex);
+                batch.swap(lines->waiting);
+                lines->posted = false;
+            }
+            if (self) self->log_lines(batch);
         });
     };
     ui.show_error = dialog(QStringLiteral("error"));
