@@ -139,8 +139,16 @@ private:
     QString last_;
 };
 
+// The user stopped the job: one line, and no dialog after it.
+JobReport cancelled_report(const JobUi& ui, JobReport report) {
+    report.end = JobReport::End::Cancelled;
+    report.message = QStringLiteral("安装已取消");
+    ui.log(QStringLiteral("⏹️ 安装已取消"));
+    return report;
+}
+
 // The job up to the device steps: downloads, local files and the plan. Nothing when the job
-// ended; its dialog has been shown and `report` says how it ended.
+// ended; the user has been told (a dialog, or the cancel line) and `report` says how it ended.
 std::optional<Plan> prepare(const InstallContext& context, const json& version_info, JobReport& report) {
     FailureNotes notes(context.ui);
     const JobUi ui = notes.wrapped();
@@ -158,7 +166,10 @@ std::optional<Plan> prepare(const InstallContext& context, const json& version_i
     }
     Downloader downloader(std::move(download));
     if (!downloader.download_version_files(version_info)) {
-        if (downloader.was_cancelled() || stop_requested(context.cancel)) return end(JobReport::End::Cancelled);
+        if (downloader.was_cancelled() || stop_requested(context.cancel)) {
+            report = cancelled_report(context.ui, report);
+            return std::nullopt;
+        }
         return end(downloader.failed_locally() ? JobReport::End::Failed : JobReport::End::Catalogue);
     }
 
@@ -369,12 +380,17 @@ JobReport no_device_report(const JobUi& ui, JobReport report, const QString& mes
     return report;
 }
 
-// The user stopped the job: one line, and no dialog after it.
-JobReport cancelled_report(const JobUi& ui, JobReport report) {
-    report.end = JobReport::End::Cancelled;
-    report.message = QStringLiteral("安装已取消");
-    ui.log(QStringLiteral("⏹️ 安装已取消"));
-    return report;
+// What every job does first: say what it installs, take the download folder, list the devices.
+// `body` goes on from there with the listing.
+JobReport run_job(const InstallContext& context, const QString& first_line,
+                  const std::function<JobReport(const DeviceList&, JobReport&)>& body) {
+    JobReport report;
+    context.ui.log(first_line);
+    const JobLock lock(context.download_dir);
+    if (refuse_when_busy(lock, context, report)) return report;
+    const DeviceList devices = list_devices(make_runner(context, {}, context.ui.log));
+    if (stop_requested(context.cancel)) return cancelled_report(context.ui, report);
+    return body(devices, report);
 }
 
 const QString kNotVerified = QStringLiteral("应用安装完成但验证失败。\n\n应用可能未正确安装。\n\n请在设备上手动检查。");
@@ -393,22 +409,18 @@ std::optional<QString> deploy_path_for(const json& app, const json& version_info
     return path.replace(u'\\', u'/');
 }
 
-JobReport install_app_version(const InstallContext& context, const json& version_info) {
-    const JobUi& ui = context.ui;
-    JobReport report;
-    const QString version = member_text(version_info, "version");
-    ui.log(QStringLiteral("🚀 开始安装版本ID %1 版本号 %2").arg(member_text(version_info, "id"), version));
-    const JobLock lock(context.download_dir);
-    if (refuse_when_busy(lock, context, report)) return report;
+namespace {
 
-    const DeviceList devices = list_devices(make_runner(context, {}, ui.log));
-    if (stop_requested(context.cancel)) return cancelled_report(ui, report);
+// The job on the chosen device, once the devices are listed.
+JobReport install_on_one(const InstallContext& context, const json& version_info, const DeviceList& devices, JobReport& report) {
+    const QString version = member_text(version_info, "version");
+    const JobUi& ui = context.ui;
     const std::optional<DeviceInfo> device = pick_device(devices, context.device);
     if (!device) return no_device_report(ui, report, device_problem(devices, context.device, kNoDevice));
     ui.log(QStringLiteral("📱 目标设备: %1").arg(device->key));
 
     const std::optional<Plan> plan = prepare(context, version_info, report);
-    if (!plan) return report.end == JobReport::End::Cancelled ? cancelled_report(ui, report) : report;
+    if (!plan) return report;
     const HdcRunner runner = make_runner(context, device->key, ui.log);
     StepProgress progress(ui, 1, progress_units(*plan));
     report.end = JobReport::End::DeviceSteps;
@@ -428,16 +440,10 @@ JobReport install_app_version(const InstallContext& context, const json& version
     return report;
 }
 
-JobReport install_on_all_devices(const InstallContext& context, const json& version_info) {
-    const JobUi& ui = context.ui;
-    JobReport report;
+// The job on every usable device (or the ones asked for), once the devices are listed.
+JobReport install_on_several(const InstallContext& context, const json& version_info, const DeviceList& list, JobReport& report) {
     const QString version = member_text(version_info, "version");
-    ui.log(QStringLiteral("🚀 开始在全部设备上安装版本ID %1 版本号 %2").arg(member_text(version_info, "id"), version));
-    const JobLock lock(context.download_dir);
-    if (refuse_when_busy(lock, context, report)) return report;
-
-    const DeviceList list = list_devices(make_runner(context, {}, ui.log));
-    if (stop_requested(context.cancel)) return cancelled_report(ui, report);
+    const JobUi& ui = context.ui;
     std::vector<DeviceInfo> devices = list.usable();
     if (!context.devices.isEmpty()) {
         // Only the devices asked for; one that is not usable fails the job before anything runs.
@@ -453,7 +459,7 @@ JobReport install_on_all_devices(const InstallContext& context, const json& vers
 
     // The packages are fetched once, for every device.
     const std::optional<Plan> plan = prepare(context, version_info, report);
-    if (!plan) return report.end == JobReport::End::Cancelled ? cancelled_report(ui, report) : report;
+    if (!plan) return report;
 
     // Each device's lines carry its key, so they stay readable when interleaved.
     auto device_log = [&ui](const QString& key) { return [log = ui.log, key](const QString& line) { log(u'[' + key + QStringLiteral("] ") + line); }; };
@@ -482,6 +488,24 @@ JobReport install_on_all_devices(const InstallContext& context, const json& vers
     report.end = JobReport::End::DeviceSteps;
     report.outcomes = std::move(outcomes);
     return report;
+}
+
+}  // namespace
+
+JobReport install_app_version(const InstallContext& context, const json& version_info) {
+    const QString first_line =
+        QStringLiteral("🚀 开始安装版本ID %1 版本号 %2").arg(member_text(version_info, "id"), member_text(version_info, "version"));
+    return run_job(context, first_line, [&](const DeviceList& devices, JobReport& report) {
+        return install_on_one(context, version_info, devices, report);
+    });
+}
+
+JobReport install_on_all_devices(const InstallContext& context, const json& version_info) {
+    const QString first_line =
+        QStringLiteral("🚀 开始在全部设备上安装版本ID %1 版本号 %2").arg(member_text(version_info, "id"), member_text(version_info, "version"));
+    return run_job(context, first_line, [&](const DeviceList& list, JobReport& report) {
+        return install_on_several(context, version_info, list, report);
+    });
 }
 
 InstallSummary summarize(const std::vector<DeviceOutcome>& outcomes, const QString& version) {
