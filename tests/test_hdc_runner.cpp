@@ -317,6 +317,13 @@ private Q_SLOTS:
         QTest::newRow("the device is lost half-way")
             << QByteArray("{\"drop_during_send\": 1}") << QStringList{"data/local/tmp/7"} << QList<QStringList>{send + QStringList{"data/local/tmp/7"}}
             << "\\[F\\]\\[[^]]+\\] SendWithCmd hChannel nullptr channelId:\\d+\n" << "data/local/tmp/7/a.hsp" << "file:3";
+        QTest::newRow("a lost device stays away")
+            << QByteArray("{\"drop_during_send\": 1}") << QStringList{"data/local/tmp/7"}
+            << QList<QStringList>{send + QStringList{"data/local/tmp/7"}, {"list", "targets", "-v"}}
+            << "FMR0223C13000649\t\tUSB\tOffline\tlocalhost\thdc\n" << "" << "";
+        QTest::newRow("and refuses commands") << QByteArray("{\"drop_during\": {\"mkdir\": 1}}") << QStringList()
+                                              << QList<QStringList>{{"shell", "mkdir -p data/local/tmp/8"}, {"-t", "FMR0223C13000649", "shell", "ls"}}
+                                              << "\\[Fail\\]\\[E001005\\] Device not found or connected\r\n" << "data/local/tmp/8" << "none";
         QTest::newRow("a fresh device has data/local/tmp") << QByteArray("{}") << QStringList()
                                                           << QList<QStringList>{{"shell", "[ -d /data/local/tmp ] && echo yes"}} << "yes\n"
                                                           << "data/local/tmp" << "dir";

@@ -188,7 +188,8 @@ private Q_SLOTS:
     }
 
     // A device lost in the middle of a step: hdc says nothing of it (no marker, exit 0); the step
-    // must still count as failed, and the next try installs.
+    // must still count as failed. The device stays away until it is plugged in again; then the
+    // next try installs.
     void a_device_lost_during_a_step_ends_the_job_and_the_next_try_installs_data() {
         QTest::addColumn<QByteArray>("device");
         QTest::addColumn<QString>("step");
@@ -216,6 +217,9 @@ private Q_SLOTS:
         QVERIFY(!log.contains(QStringLiteral("Installation completed successfully")));
         QVERIFY(!h->device_state()["installed"].contains("com.example.one"));
 
+        install(*h);
+        QCOMPARE(h->dialogs().seen().last().message, QStringLiteral("未检测到已连接设备，请通过 USB 连接鸿蒙设备后重试。"));
+        h->plug_in_again();
         install(*h);
         QCOMPARE(h->dialogs().seen().last().title, QStringLiteral("安装成功"));
         QVERIFY(h->device_state()["installed"]["com.example.one"]["starts"] == 2);

@@ -96,6 +96,12 @@ void AppHarness::set_device_state(const nlohmann::json& state, const QString& ke
     f.write(QByteArray::fromStdString(state.dump()));
 }
 
+void AppHarness::plug_in_again(const QString& key) const {
+    nlohmann::json state = device_state(key);
+    state["lost"] = false;
+    set_device_state(state, key);
+}
+
 QString AppHarness::device_file(const QString& device_path, const QString& key) const {
     return QDir::cleanPath(sim_device_folder(device_dir(), key) + QStringLiteral("/files/") + device_path);
 }

@@ -52,6 +52,8 @@ public:
     // A path on a device (relative paths start at its /) as a file of the test machine.
     QString device_file(const QString& device_path, const QString& key = QString::fromLatin1(kSimDeviceKey)) const;
     QList<nlohmann::json> device_log() const;
+    // A device lost in the middle of a command stays away until plugged in again.
+    void plug_in_again(const QString& key = QString::fromLatin1(kSimDeviceKey)) const;
 
     static void write_settings(const QString& path, const QString& server, const QString& dir,
                                const QString& key = {}, const QString& hdc_server = {});

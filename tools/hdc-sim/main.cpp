@@ -24,7 +24,8 @@
 //                 "send_rate_kib": N        `file send` moves N KiB a second,
 //                 "latency_ms": N           every call on the device takes this long,
 //                 "connect_fail_ms": N      how long "Connect server failed" takes (12 s as measured)
-//   devices/<key>/state.json   installed bundles and their starts, what was sent, drops so far
+//   devices/<key>/state.json   installed bundles and their starts, what was sent, drops so far,
+//                              "lost": true after a drop until a test plugs the device in again
 //   devices/<key>/files/       the device's file system from /; data/local/tmp exists from the start
 //   log.jsonl                  one line per invocation
 // Step names for hang/fail: version, list, udid, force-stop, uninstall, rm, mkdir, send, install,
@@ -104,6 +105,11 @@ std::vector<Device> read_devices(const json& config) {
         if (d.config.value("unauthorized", false) && !(entry.is_object() && entry.contains("state"))) {
             d.state = QStringLiteral("Unauthorized");
         }
+        // A device lost in the middle of a command stays away (listed as Offline) until it is
+        // plugged in again: "lost" cleared in its state.json.
+        if (!d.key.isEmpty() && read_json(QDir(d.folder()).filePath(QStringLiteral("state.json")), json::object()).value("lost", false)) {
+            d.state = QStringLiteral("Offline");
+        }
         if (!d.key.isEmpty()) devices.push_back(d);
     }
     return devices;
@@ -138,6 +144,7 @@ struct DeviceSession {
         const int done = state.value(done_key, 0);
         if (!drops.is_object() || done >= drops.value(step, 0)) return false;
         state[done_key] = done + 1;
+        state["lost"] = true;
         return true;
     }
     std::optional<QString> forced_failure(const char* step) const {
@@ -587,6 +594,7 @@ void run_file_send(Sim& sim, DeviceSession& session, const QStringList& args) {
         // The device goes away half-way: part of the file stays, and the client says only this.
         destination.write(bytes.left(bytes.size() / 2));
         session.state["drops"] = drops + 1;
+        session.state["lost"] = true;
         sim.record["dropped"] = true;
         return sim.device_output(QStringLiteral("[F][%1] SendWithCmd hChannel nullptr channelId:%2\n").arg(stamp).arg(3000 + drops));
     }
