@@ -329,7 +329,12 @@ private Q_SLOTS:
         QTest::mouseClick(app->install_button, Qt::LeftButton);
         QTRY_VERIFY(!h->log_messages().filter(QStringLiteral("📊 下载进度: ")).isEmpty());
         QVERIFY(app->job_progress->isVisible());
-        QTRY_VERIFY(app->job_progress->bar()->value() > 0);
+        QTRY_VERIFY(app->job_progress->bar()->value() >= 100);
+        // On screen: the filled part in the accent colour over the dark groove.
+        QProgressBar* bar = app->job_progress->bar();
+        const QImage shot = bar->grab().toImage();
+        QCOMPARE(shot.pixelColor(2 + bar->value() * (bar->width() - 4) / 2000, bar->height() / 2), app->theme().color(QStringLiteral("bg_accent")));
+        QCOMPARE(shot.pixelColor(bar->width() - 3, bar->height() / 2), app->theme().color(QStringLiteral("bg_primary")));
         QTest::mouseClick(app->job_progress->cancel_button(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!app->install_running(), 20000);
         QVERIFY(h->wait_for_log(QStringLiteral("⏹️ 安装已取消")));
