@@ -1,7 +1,6 @@
 // quillfern-cli as a pipeline runs it: the real program against the catalogue server and the
 // simulated devices, judged by its exit status and its --json document.
 #include "core_support.h"
-#include "package_writer.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QLockFile>
@@ -85,22 +84,7 @@ private Q_SLOTS:
         data.add_app(1, QStringLiteral("长列表 Many"), 45);
         json& app = data.add_app(2, QStringLiteral("实验室 Lab"));
         app["bundle_name"] = "com.example.lab";
-        for (int v = 1; v <= 2; ++v) {
-            const int vid = 200 + v;
-            const QString hap = QStringLiteral("entry-%1.hap").arg(vid);
-            const QString hsp = QStringLiteral("lib-%1.hsp").arg(vid);
-            app["versions"].push_back({{"id", vid}, {"version", QStringLiteral("3.0.%1").arg(v).toStdString()},
-                                       {"files", {{"hap", hap.toStdString()}, {"hsp", hsp.toStdString()}}}});
-            const QString folder = data.path() + QStringLiteral("/packages/%1").arg(vid);
-            QDir().mkpath(folder);
-            tools::PackageSpec package;
-            package.bundle_name = QStringLiteral("com.example.lab");
-            package.signature = kSignature;
-            tools::write_package(folder + u'/' + hap, package);
-            package.module_type = QStringLiteral("shared");
-            package.module_name = QStringLiteral("lib");
-            tools::write_package(folder + u'/' + hsp, package);
-        }
+        for (int v = 1; v <= 2; ++v) data.add_installable_version(app, 200 + v, QStringLiteral("3.0.%1").arg(v), {4096, kSignature});
         data.save();
         server_ = std::make_unique<test::CatalogueServer>(data.path());
         keyed_server_ = std::make_unique<test::CatalogueServer>(data.path(), QStringLiteral("s3cret-key"));

@@ -1,6 +1,5 @@
 // The install job end to end in the program: real catalogue server, simulated device, widgets.
 #include "app_support.h"
-#include "package_writer.h"
 #include "ui/device_selector.h"
 #include "common/ui_thread.h"
 #include "common/workers.h"
@@ -27,21 +26,7 @@ json& add_app(test::CatalogueData& data, int id, const QString& bundle, const QS
     json& app = data.add_app(id, QStringLiteral("App %1").arg(id));
     app["bundle_name"] = bundle.toStdString();
     for (int i = 0; i < hsp_signers.size(); ++i) {
-        const int vid = id * 100 + i + 1;
-        const QString hap = QStringLiteral("entry-%1.hap").arg(vid);
-        const QString hsp = QStringLiteral("lib-%1.hsp").arg(vid);
-        app["versions"].push_back({{"id", vid}, {"version", QStringLiteral("2.0.%1").arg(i).toStdString()},
-                                   {"files", {{"hap", hap.toStdString()}, {"hsp", hsp.toStdString()}}}});
-        const QString folder = data.path() + QStringLiteral("/packages/%1").arg(vid);
-        QDir().mkpath(folder);
-        tools::PackageSpec package;
-        package.bundle_name = bundle;
-        package.payload_bytes = 20000;
-        tools::write_package(folder + u'/' + hap, package);
-        package.module_type = QStringLiteral("shared");
-        package.module_name = QStringLiteral("lib");
-        package.signature = hsp_signers[i];
-        tools::write_package(folder + u'/' + hsp, package);
+        data.add_installable_version(app, id * 100 + i + 1, QStringLiteral("2.0.%1").arg(i), {20000, QStringLiteral("demo-release-cert"), hsp_signers[i]});
     }
     return app;
 }

@@ -2,7 +2,6 @@
 // simulated device, as the command line runs it.
 #include "core_support.h"
 #include "install/install_job.h"
-#include "package_writer.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
@@ -21,17 +20,7 @@ private Q_SLOTS:
     void initTestCase() {
         json& app = data_.add_app(1, QStringLiteral("Big"));
         app["bundle_name"] = "com.example.big";
-        app["versions"].push_back({{"id", 101}, {"version", "1.0.0"}, {"files", {{"hap", "entry.hap"}, {"hsp", "lib.hsp"}}}});
-        const QString folder = data_.path() + QStringLiteral("/packages/101");
-        QDir().mkpath(folder);
-        tools::PackageSpec package;
-        package.bundle_name = QStringLiteral("com.example.big");
-        package.payload_bytes = 2560 * 1024;
-        QVERIFY(tools::write_package(folder + QStringLiteral("/entry.hap"), package));
-        package.module_type = QStringLiteral("shared");
-        package.module_name = QStringLiteral("lib");
-        package.payload_bytes = 4096;
-        QVERIFY(tools::write_package(folder + QStringLiteral("/lib.hsp"), package));
+        data_.add_installable_version(app, 101, QStringLiteral("1.0.0"), {2560 * 1024});
         data_.save();
         server_ = std::make_unique<test::CatalogueServer>(data_.path());
         QVERIFY(server_->running());

@@ -1,5 +1,7 @@
 #include "core_support.h"
 
+#include "package_writer.h"
+
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -173,6 +175,27 @@ void CatalogueData::write_package(const QString& version_id, const QString& name
     QFile file(QDir(folder).filePath(name));
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     file.write(bytes);
+}
+
+nlohmann::json& CatalogueData::add_installable_version(nlohmann::json& app, int version_id, const QString& version,
+                                                      const Packages& packages) {
+    const QString hap = QStringLiteral("entry-%1.hap").arg(version_id);
+    const QString hsp = QStringLiteral("lib-%1.hsp").arg(version_id);
+    app["versions"].push_back({{"id", version_id}, {"version", version.toStdString()},
+                               {"files", {{"hap", hap.toStdString()}, {"hsp", hsp.toStdString()}}}});
+    const QString folder = dir_.filePath(QStringLiteral("packages/%1").arg(version_id));
+    QDir().mkpath(folder);
+    tools::PackageSpec package;
+    package.bundle_name = QString::fromStdString(app.value("bundle_name", std::string()));
+    package.payload_bytes = packages.hap_bytes;
+    package.signature = packages.signer;
+    tools::write_package(QDir(folder).filePath(hap), package);
+    package.module_type = QStringLiteral("shared");
+    package.module_name = QStringLiteral("lib");
+    package.payload_bytes = 4096;
+    if (!packages.hsp_signer.isEmpty()) package.signature = packages.hsp_signer;
+    tools::write_package(QDir(folder).filePath(hsp), package);
+    return app["versions"].back();
 }
 
 void CatalogueData::save() {

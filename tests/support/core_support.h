@@ -95,6 +95,14 @@ public:
     nlohmann::json& add_app(int app_id, const QString& name, int versions = 0);
     // Writes a package file for a version.
     void write_package(const QString& version_id, const QString& name, const QByteArray& bytes);
+    // Adds a version the simulated device can install: real HAP and HSP packages of the app's
+    // bundle (entry-{id}.hap, lib-{id}.hsp); the HSP signed by `hsp_signer`, or like the HAP.
+    struct Packages {
+        int hap_bytes = 4096;
+        QString signer = QStringLiteral("demo-release-cert");
+        QString hsp_signer;
+    };
+    nlohmann::json& add_installable_version(nlohmann::json& app, int version_id, const QString& version, const Packages& packages);
     void save();
 
 private:
