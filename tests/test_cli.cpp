@@ -126,8 +126,8 @@ private Q_SLOTS:
             << QStringList{"--server", "{server}", "--download-dir", "{downloads}", "--json", "install", "2", "--all-devices"}
             << QByteArray(R"({"devices": ["A", {"key": "CONFLICT", "fail": {"install": "error: failed to install bundle.\ncode:9568332\nerror: install sign info inconsistent."}}, "127.0.0.1:5555"]})")
             << 1
-            << QStringList{"/devices#3", "/devices/0/outcome=\"installed\"", "/devices/1/outcome=\"failed\"", "/devices/1/step=\"安装应用\"",
-                           "/devices/2/outcome=\"installed\"", "/devices/1/error^安装失败：签名不一致。"}
+            << QStringList{"/devices#3", "/devices/0/outcome=\"installed\"", "/devices/1/outcome=\"installed\"", "/devices/2/outcome=\"failed\"",
+                           "/devices/2/step=\"安装应用\"", "/devices/2/error^安装失败：签名不一致。"}
             << QStringList{"A", "127.0.0.1:5555"};
         QTest::newRow("unknown app") << QStringList{"--server", "{server}", "--json", "install", "99"} << one << 4
                                      << QStringList{"/error=\"the catalogue has no app with id 99\""} << none;

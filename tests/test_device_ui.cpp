@@ -159,17 +159,18 @@ private Q_SLOTS:
     }
 
     // With two devices every device command carries -t of the chosen one; the other is untouched.
+    // hdc lists its devices in the order of their keys, the TCP address first here.
     void device_id_and_uninstall_reach_only_the_chosen_device() {
         auto h = start(R"({"devices": [{"key": "LAB-A", "udid": "UDID-OF-A"}, {"key": "127.0.0.1:5555", "connection": "TCP", "udid": "UDID-OF-B"}]})");
         ModernDesignInstaller* app = h->app();
         QTRY_COMPARE(app->status_text->text(), QStringLiteral("HDC已连接 (2台设备)"));
         QVERIFY(app->device_selector->isVisible());
-        QCOMPARE(app->selected_device(), QStringLiteral("LAB-A"));
-        QCOMPARE(app->device_selector->combo()->count(), 2);
-        QCOMPARE(app->device_selector->combo()->itemText(1), QStringLiteral("127.0.0.1:5555 (TCP)"));
-        app->device_selector->combo()->setCurrentIndex(1);  // the user's one click
         QCOMPARE(app->selected_device(), QStringLiteral("127.0.0.1:5555"));
-        QVERIFY(h->log_messages().contains(QStringLiteral("📱 目标设备: 127.0.0.1:5555")));
+        QCOMPARE(app->device_selector->combo()->count(), 2);
+        QCOMPARE(app->device_selector->combo()->itemText(0), QStringLiteral("127.0.0.1:5555 (TCP)"));
+        app->device_selector->combo()->setCurrentIndex(1);  // the user's one click
+        QCOMPARE(app->selected_device(), QStringLiteral("LAB-A"));
+        QVERIFY(h->log_messages().contains(QStringLiteral("📱 目标设备: LAB-A")));
 
         QString shown;
         h->dialogs().handle([&](QDialog* d) {
@@ -177,17 +178,17 @@ private Q_SLOTS:
             QTest::mouseClick(DialogAnswerer::find_button(d, QStringLiteral("取消")), Qt::LeftButton);
         });
         app->get_device_udid();
-        QTRY_COMPARE(shown, QStringLiteral("UDID-OF-B"));
+        QTRY_COMPARE(shown, QStringLiteral("UDID-OF-A"));
 
         const nlohmann::json installed = {{"com.example.weather", {{"signature", "x"}, {"mainElement", "EntryAbility"}}}};
         for (const char* key : {"LAB-A", "127.0.0.1:5555"}) h->set_device_state({{"installed", installed}}, QString::fromLatin1(key));
         select_app(*h, QStringLiteral("com.example.weather"));
         app->uninstall_current_app();
         QVERIFY(h->log_messages().contains(QStringLiteral("✅ 卸载成功")));
-        QVERIFY(!h->device_state(QStringLiteral("127.0.0.1:5555"))["installed"].contains("com.example.weather"));
-        QVERIFY(h->device_state(QStringLiteral("LAB-A"))["installed"].contains("com.example.weather"));
+        QVERIFY(!h->device_state(QStringLiteral("LAB-A"))["installed"].contains("com.example.weather"));
+        QVERIFY(h->device_state(QStringLiteral("127.0.0.1:5555"))["installed"].contains("com.example.weather"));
         for (const nlohmann::json& r : h->device_log()) {
-            if (r.contains("device")) QVERIFY2(r.value("target", "") == "127.0.0.1:5555", r.dump().c_str());
+            if (r.contains("device")) QVERIFY2(r.value("target", "") == "LAB-A", r.dump().c_str());
         }
     }
 

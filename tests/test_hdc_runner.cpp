@@ -1,5 +1,6 @@
 // The hdc runner, quoting, the error explainer and detection, with real child processes: a fake
 // child for exact outputs and the device simulator for hdc's own behaviour.
+#include "conformance.h"
 #include "core_support.h"
 #include "device/device_list.h"
 #include "device/hdc_detect.h"
@@ -17,6 +18,8 @@
 #include <signal.h>
 
 using namespace quillfern;
+
+Q_DECLARE_METATYPE(quillfern::conformance::Result)
 
 namespace {
 
@@ -197,7 +200,13 @@ private Q_SLOTS:
                                     << QStringList{"FMR0223C13000649", "FMR0223C13000650"};
         QTest::newRow("a key with a blank") << "lab device 7\t\tUSB\tConnected\tlocalhost\thdc\n" << QStringList{"lab device 7|USB|Connected"}
                                             << QStringList{"lab device 7"};
-        QTest::newRow("none") << "[Empty]\n" << QStringList() << QStringList();
+        // The real client's bytes: its "\thdc" lands after the CR of "[Empty]".
+        QTest::newRow("none, verbose") << "[Empty]\r\thdc\n" << QStringList() << QStringList();
+        QTest::newRow("none, plain") << "[Empty]\r\n" << QStringList() << QStringList();
+        QTest::newRow("a TCP device") << "127.0.0.1:19711\t\tTCP\tConnected\tvm\thdc\n" << QStringList{"127.0.0.1:19711|TCP|Connected"}
+                                      << QStringList{"127.0.0.1:19711"};
+        QTest::newRow("an address tconn did not reach") << "127.0.0.1:19799\t\tTCP\tOffline\tunknown...\thdc\n"
+                                                        << QStringList{"127.0.0.1:19799|TCP|Offline"} << QStringList();
         QTest::newRow("hdc's own failure") << "[Fail]ExecuteCommand need connect-key? please confirm a device by help info\n" << QStringList()
                                            << QStringList();
     }
@@ -207,7 +216,7 @@ private Q_SLOTS:
         QFETCH(QStringList, usable);
         QStringList parsed;
         QStringList parsed_usable;
-        for (const DeviceInfo& d : parse_device_list(output)) {
+        for (const DeviceInfo& d : parse_device_list(decode_output(output.toUtf8()))) {
             parsed.append(d.key + u'|' + d.connection + u'|' + d.state);
             if (d.usable()) parsed_usable.append(d.key);
         }
@@ -281,8 +290,39 @@ private Q_SLOTS:
         QVERIFY(device.last_record().value("injected", false));
     }
 
-    // The simulator stands in for the real tool: it must be no kinder than what was measured on it.
+    // The simulator stands in for the real tool: every row of the conformance table, run on the
+    // simulator, prints what the real client printed on the device lab (tools/hdc-conformance).
     void the_simulator_answers_as_the_real_tool_does_data() {
+        QTest::addColumn<conformance::Result>("real");
+        QTest::addColumn<conformance::Result>("simulated");
+        QTest::addColumn<QString>("known_difference");
+        QFile recorded(test::source_path(QStringLiteral("tools/hdc-conformance/real-hdc-3.2.0f.json")));
+        QVERIFY(recorded.open(QIODevice::ReadOnly));
+        const std::vector<conformance::Result> real = conformance::from_json(recorded.readAll());
+        QVERIFY(real.size() == conformance::table().size());
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY2(conformance::write_local_packages(dir.filePath(QStringLiteral("local")), &error, 256 * 1024), qPrintable(error));
+        conformance::SimWorld world(test::tool_path(QStringLiteral("hdc-sim")), dir.filePath(QStringLiteral("state")), 300);
+        const std::vector<conformance::Result> simulated = conformance::run_table(world, dir.filePath(QStringLiteral("local")));
+        for (size_t i = 0; i < real.size(); ++i) {
+            QTest::newRow(qPrintable(real[i].name)) << real[i] << simulated.at(i) << conformance::table().at(i).known_difference;
+        }
+    }
+    void the_simulator_answers_as_the_real_tool_does() {
+        QFETCH(conformance::Result, real);
+        QFETCH(conformance::Result, simulated);
+        QFETCH(QString, known_difference);
+        QCOMPARE(simulated.name, real.name);
+        if (!known_difference.isEmpty()) QSKIP(qPrintable(known_difference));
+        QVERIFY2(real.matches(simulated.printed), qPrintable(QStringLiteral("simulated \"%1\" / \"%2\", real \"%3\" / \"%4\"")
+                                                                .arg(conformance::visible(simulated.printed.out), conformance::visible(simulated.printed.err),
+                                                                     conformance::visible(real.printed.out), conformance::visible(real.printed.err))));
+        QCOMPARE(simulated.printed.exit_code, real.printed.exit_code);
+    }
+
+    // What the simulated device keeps after a call: files and folders as the real device keeps them.
+    void the_simulated_device_keeps_files_as_the_real_one_does_data() {
         QTest::addColumn<QByteArray>("config");
         QTest::addColumn<QStringList>("folders");  // on the device before the calls
         QTest::addColumn<QList<QStringList>>("calls");  // {local} is a 6-byte local file a.hsp
@@ -291,20 +331,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("holds");  // what is there afterwards: "file:N", "dir", "none"
         const QString finish = QStringLiteral("FileTransfer finish, Size:6, File count = 1, time:\\d+ms rate:\\d+kB/s\r\n");
         const QStringList send{QStringLiteral("file"), QStringLiteral("send"), QStringLiteral("{local}")};
-        QTest::newRow("no device") << QByteArray("{\"devices\": []}") << QStringList() << QList<QStringList>{{"list", "targets"}}
-                                   << "\\[Empty\\]\r\n" << "" << "";
-        QTest::newRow("two TCP devices") << QByteArray("{\"devices\": [\"127.0.0.1:18711\", \"127.0.0.1:18712\"]}") << QStringList()
-                                         << QList<QStringList>{{"list", "targets"}} << "127\\.0\\.0\\.1:18711\n127\\.0\\.0\\.1:18712\n" << "" << "";
-        QTest::newRow("verbose") << QByteArray("{}") << QStringList() << QList<QStringList>{{"list", "targets", "-v"}}
-                                 << "FMR0223C13000649\t\tUSB\tConnected\tlocalhost\thdc\n" << "" << "";
-        QTest::newRow("two devices, no -t") << QByteArray("{\"devices\": [\"A\", \"B\"]}") << QStringList()
-                                            << QList<QStringList>{{"shell", "ls"}}
-                                            << "\\[Fail\\]ExecuteCommand need connect-key\\? please confirm a device by help info\r\n" << "" << "";
-        QTest::newRow("unknown -t") << QByteArray("{}") << QStringList() << QList<QStringList>{{"-t", "nosuch", "shell", "ls"}}
-                                    << "\\[Fail\\]Not match target founded, check connect-key please\r\n" << "" << "";
-        QTest::newRow("offline -t") << QByteArray("{\"devices\": [{\"key\": \"A\", \"state\": \"Offline\"}]}") << QStringList()
-                                    << QList<QStringList>{{"-t", "A", "shell", "ls"}} << "\\[Fail\\]\\[E001005\\] Device not found or connected\r\n"
-                                    << "" << "";
         QTest::newRow("send into a missing folder writes a file of its name")
             << QByteArray("{}") << QStringList() << QList<QStringList>{send + QStringList{"data/local/tmp/7"}, send + QStringList{"data/local/tmp/7"}}
             << finish << "data/local/tmp/7" << "file:6";
@@ -317,10 +343,6 @@ private Q_SLOTS:
         QTest::newRow("the device is lost half-way")
             << QByteArray("{\"drop_during_send\": 1}") << QStringList{"data/local/tmp/7"} << QList<QStringList>{send + QStringList{"data/local/tmp/7"}}
             << "\\[F\\]\\[[^]]+\\] SendWithCmd hChannel nullptr channelId:\\d+\n" << "data/local/tmp/7/a.hsp" << "file:3";
-        QTest::newRow("a lost device stays away")
-            << QByteArray("{\"drop_during_send\": 1}") << QStringList{"data/local/tmp/7"}
-            << QList<QStringList>{send + QStringList{"data/local/tmp/7"}, {"list", "targets", "-v"}}
-            << "FMR0223C13000649\t\tUSB\tOffline\tlocalhost\thdc\n" << "" << "";
         QTest::newRow("and refuses commands") << QByteArray("{\"drop_during\": {\"mkdir\": 1}}") << QStringList()
                                               << QList<QStringList>{{"shell", "mkdir -p data/local/tmp/8"}, {"-t", "FMR0223C13000649", "shell", "ls"}}
                                               << "\\[Fail\\]\\[E001005\\] Device not found or connected\r\n" << "data/local/tmp/8" << "none";
@@ -328,7 +350,7 @@ private Q_SLOTS:
                                                           << QList<QStringList>{{"shell", "[ -d /data/local/tmp ] && echo yes"}} << "yes\n"
                                                           << "data/local/tmp" << "dir";
     }
-    void the_simulator_answers_as_the_real_tool_does() {
+    void the_simulated_device_keeps_files_as_the_real_one_does() {
         QFETCH(QByteArray, config);
         QFETCH(QStringList, folders);
         QFETCH(QList<QStringList>, calls);

@@ -218,10 +218,10 @@ private Q_SLOTS:
         pick(*h, 0, 0);
         install(*h);
         QCOMPARE(h->dialogs().seen().last().title, QStringLiteral("安装成功"));
-        QVERIFY(h->device_state(QStringLiteral("127.0.0.1:5555"))["installed"]["com.example.one"]["starts"] == 2);
-        QVERIFY(!h->device_state(QStringLiteral("LAB-A"))["installed"].contains("com.example.one"));
+        QVERIFY(h->device_state(QStringLiteral("LAB-A"))["installed"]["com.example.one"]["starts"] == 2);  // listed second
+        QVERIFY(!h->device_state(QStringLiteral("127.0.0.1:5555"))["installed"].contains("com.example.one"));
         for (const json& r : h->device_log()) {
-            if (r.contains("device")) QVERIFY2(r.value("target", "") == "127.0.0.1:5555", r.dump().c_str());
+            if (r.contains("device")) QVERIFY2(r.value("target", "") == "LAB-A", r.dump().c_str());
         }
     }
 
@@ -263,7 +263,8 @@ private Q_SLOTS:
 
         const DialogAnswerer::Seen summary = h->dialogs().seen().last();
         QCOMPARE(summary.title, QStringLiteral("安装结果"));
-        QVERIFY2(summary.message.startsWith(QStringLiteral("应用版本 2.0.0：3 台设备中 1 台安装成功\n\n✅ GOOD：安装成功")), qPrintable(summary.message));
+        QVERIFY2(summary.message.startsWith(QStringLiteral("应用版本 2.0.0：3 台设备中 1 台安装成功\n\n")), qPrintable(summary.message));
+        QVERIFY(summary.message.contains(QStringLiteral("✅ GOOD：安装成功")));
         QVERIFY(summary.message.contains(QStringLiteral("❌ CONFLICT：安装应用失败\n安装失败：签名不一致。")));
         QVERIFY(summary.message.contains(QStringLiteral("❌ LOST：上传HSP失败\n文件传输未完成：")));
         QCOMPARE(h->dialogs().seen().size(), dialogs_before + 1);  // the summary and nothing else

@@ -1,9 +1,12 @@
 // hdc-sim: simulated HarmonyOS devices behind the hdc command line, for the tests and the demo.
 //
-// It answers the invocations the program makes with the real tool's texts and quirks: exit
-// status 0 even on failure, CR LF on hdc's own messages and LF on device output and device keys,
-// `file send` that never makes folders, relative device paths taken from the device's /, and
-// `-t KEY` required as soon as more than one device is attached. Device-shell commands are joined
+// It answers the invocations the program makes with the real tool's texts and quirks, as the
+// conformance table (tools/hdc-conformance) recorded them on the real client: exit status 0 even
+// on failure, CR LF on hdc's own messages and LF on device output and device keys, devices listed
+// in the order of their keys, the verbose listing's "\thdc" after every line feed (also after the
+// CR of "[Empty]"), `file send` that never makes folders, relative device paths taken from the
+// device's /, `-t KEY` required as soon as more than one device is attached, and `tconn` for TCP
+// devices. Device-shell commands are joined
 // and unwrapped as hdc and the device do, then run by a small shell of its own: simple commands
 // joined by `;`, `&&` and `||`, with the words split and unquoted by POSIX rules. It never runs a
 // real shell; other shell syntax left unquoted ($, `, |, &, <, >, (, ), newline; $ and ` also inside
@@ -26,6 +29,10 @@
 //                 "connect_fail_ms": N      how long "Connect server failed" takes (12 s as measured)
 //   devices/<key>/state.json   installed bundles and their starts, what was sent, drops so far,
 //                              "lost": true after a drop until a test plugs the device in again
+//                              (its daemon is gone: listed Offline, `tconn` fails),
+//                              "offline_until_tconn": true for a TCP device whose daemon came
+//                              back (listed Offline until `tconn` reaches it)
+//   server.json                addresses `tconn` did not reach, listed Offline from then on
 //   devices/<key>/files/       the device's file system from /; data/local/tmp exists from the start
 //   log.jsonl                  one line per invocation
 // Step names for hang/fail: version, list, udid, force-stop, uninstall, rm, mkdir, send, install,
@@ -42,7 +49,10 @@
 #include <zip.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <numeric>
+#include <set>
 #include <optional>
 #include <unistd.h>
 
@@ -77,6 +87,7 @@ struct Device {
     QString state = QStringLiteral("Connected");
     QString connection = QStringLiteral("USB");
     QString name = QStringLiteral("localhost");
+    bool lost = false;  // its daemon is gone: nothing answers at its address
     json config;  // switches: udid, fail, hang, drop_during_send, latency_ms
 
     QString folder() const {
@@ -106,9 +117,13 @@ std::vector<Device> read_devices(const json& config) {
             d.state = QStringLiteral("Unauthorized");
         }
         // A device lost in the middle of a command stays away (listed as Offline) until it is
-        // plugged in again: "lost" cleared in its state.json.
-        if (!d.key.isEmpty() && read_json(QDir(d.folder()).filePath(QStringLiteral("state.json")), json::object()).value("lost", false)) {
-            d.state = QStringLiteral("Offline");
+        // plugged in again: "lost" cleared in its state.json. A TCP device whose daemon came
+        // back ("offline_until_tconn") stays Offline until `tconn` reaches it again.
+        if (!d.key.isEmpty()) {
+            const json state = read_json(QDir(d.folder()).filePath(QStringLiteral("state.json")), json::object());
+            if (state.value("lost", false)) d.state = QStringLiteral("Offline");
+            else if (state.value("offline_until_tconn", false) && d.state == u"Connected") d.state = QStringLiteral("Offline");
+            d.lost = state.value("lost", false) || (entry.is_object() && entry.contains("state") && d.state == u"Offline");
         }
         if (!d.key.isEmpty()) devices.push_back(d);
     }
@@ -118,6 +133,7 @@ std::vector<Device> read_devices(const json& config) {
 struct Sim {
     json record = json::object();
     bool lost = false;  // the device went away in the middle of the command
+    bool exited = false;  // the device shell ran `exit`
     QString out;  // standard output
     QString err;  // standard error
 
@@ -204,7 +220,7 @@ struct Package {
 
 Package read_package(const QString& path) {
     Package p;
-    const QString parse_failed = QStringLiteral("code:9568269\nerror: install parse profile bundle failed.");
+    const QString parse_failed = QStringLiteral("code:9568267\nerror: install parse unexpected.");
     int code = 0;
     zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
     if (!archive) {
@@ -244,8 +260,8 @@ Package read_package(const QString& path) {
     return p;
 }
 
-const QStringList kSystemBundles = {QStringLiteral("com.ohos.settings"), QStringLiteral("com.ohos.launcher"),
-                                    QStringLiteral("com.ohos.systemui"), QStringLiteral("com.huawei.hmos.browser")};
+const QStringList kSystemBundles = {QStringLiteral("com.ohos.launcher"), QStringLiteral("com.ohos.settings"),
+                                    QStringLiteral("com.ohos.systemui")};
 
 // --- the device shell ------------------------------------------------------------------------
 
@@ -367,6 +383,10 @@ int run_simple_command(Sim& sim, DeviceSession& session, const QStringList& word
         return false;
     };
     const QString program = words.value(0);
+    if (program == u"exit") {
+        sim.exited = true;
+        return words.value(1).toInt();
+    }
     if (program == u"echo") {
         sim.device_output(words.mid(1).join(u' ') + u'\n');
         return 0;
@@ -468,39 +488,72 @@ int run_simple_command(Sim& sim, DeviceSession& session, const QStringList& word
             sim.device_output(QStringLiteral("error: failed to install bundle.\n%1\n").arg(why));
             return 0;
         };
-        std::optional<Package> hap;
-        std::optional<Package> hsp;
+        const QString path_invalid = QStringLiteral("code:9568269\nerror: install file path invalid.");
+        // A folder stands for the packages in it, as bm reads it.
+        QStringList files;
         for (const QString& remote : paths) {
             const QString local = host_path(session, remote);
-            if (!QFileInfo(local).isFile()) return refuse(QStringLiteral("code:9568269\nerror: install file path invalid."));
+            if (QFileInfo(local).isDir()) {
+                for (const QString& name : QDir(local).entryList({QStringLiteral("*.hap"), QStringLiteral("*.hsp")}, QDir::Files, QDir::Name)) {
+                    files.append(local + u'/' + name);
+                }
+            } else {
+                files.append(local);
+            }
+        }
+        if (files.isEmpty()) return refuse(path_invalid);
+        std::vector<Package> packages;
+        for (const QString& local : files) {
+            if (!QFileInfo(local).isFile()) return refuse(path_invalid);
             Package p = read_package(local);
             if (!p.ok) return refuse(p.error);
-            const std::string type = p.module["module"].value("type", "");
-            if (type == "shared") hsp = p;
-            else hap = p;
+            packages.push_back(p);
         }
-        if (!hap) return refuse(QStringLiteral("code:9568269\nerror: install parse profile bundle failed."));
-        if (!hsp) return refuse(QStringLiteral("code:9568305\nerror: dependent module does not exist."));
-        const std::string bundle = hap->module["app"].value("bundleName", "");
-        if (hsp->module["app"].value("bundleName", "") != bundle) {
-            return refuse(QStringLiteral("code:9568262\nerror: install bundle name is not same."));
+        std::set<std::string> names;
+        for (const Package& p : packages) names.insert(p.module["app"].value("bundleName", ""));
+        if (names.size() != 1) return refuse(QStringLiteral("code:9568271\nerror: install bundle name not same."));
+        const std::string bundle = *names.begin();
+        const json& app = packages.front().module["app"];
+        const int version_code = app.value("versionCode", 0);
+        if (installed.contains(bundle) && version_code < installed[bundle].value("versionCode", 0)) {
+            return refuse(QStringLiteral("code:9568263\nerror: install version downgrade."));
         }
-        if (hap->signature != hsp->signature) return refuse(QStringLiteral("code:9568332\nerror: install sign info inconsistent."));
-        if (installed.contains(bundle) && installed[bundle]["signature"] != hap->signature.toStdString()) {
+        // Every package of an install and the installed bundle carry one certificate.
+        const QString signature = packages.front().signature;
+        for (const Package& p : packages) {
+            if (p.signature != signature) return refuse(QStringLiteral("code:9568332\nerror: install sign info inconsistent."));
+        }
+        if (installed.contains(bundle) && installed[bundle]["signature"] != signature.toStdString()) {
             return refuse(QStringLiteral("code:9568332\nerror: install sign info inconsistent."));
         }
+        json modules = json::array();
+        std::string main_element;
+        for (const Package& p : packages) {
+            const json& module = p.module["module"];
+            modules.push_back({{"name", module.value("name", "")}, {"type", module.value("type", "")}, {"mainElement", module.value("mainElement", "")}});
+            if (module.value("type", "") == "entry") main_element = module.value("mainElement", "");
+        }
         const int starts = installed.contains(bundle) ? installed[bundle].value("starts", 0) : 0;
-        installed[bundle] = json{{"signature", hap->signature.toStdString()},
-                                 {"versionCode", hap->module["app"].value("versionCode", 0)},
-                                 {"versionName", hap->module["app"].value("versionName", "")},
-                                 {"mainElement", hap->module["module"].value("mainElement", "")},
-                                 {"modules", json::array({hap->module["module"].value("name", ""), hsp->module["module"].value("name", "")})},
+        installed[bundle] = json{{"signature", signature.toStdString()},
+                                 {"versionCode", version_code},
+                                 {"versionName", app.value("versionName", "")},
+                                 {"mainElement", main_element},
+                                 {"modules", modules},
+                                 {"installTime", QDateTime::currentMSecsSinceEpoch()},
                                  {"starts", starts}};
         sim.device_output(QStringLiteral("install bundle successfully.\n"));
     } else if (is({"aa", "start", "-a"}) && words.size() == 8 && words[4] == u"-b" && words[6] == u"-m") {
         if (forced("start")) return 0;
         const std::string bundle = words[5].toStdString();
-        if (installed.contains(bundle) && installed[bundle]["mainElement"] == words[3].toStdString()) {
+        bool found = false;
+        if (installed.contains(bundle)) {
+            // A bundle put in place by a test without its modules has one entry module.
+            const json entry = {{{"name", "entry"}, {"mainElement", installed[bundle].value("mainElement", "")}}};
+            for (const json& m : installed[bundle].value("modules", entry)) {
+                if (m.is_object() && m.value("mainElement", "") == words[3].toStdString() && m.value("name", "") == words[7].toStdString()) found = true;
+            }
+        }
+        if (found) {
             installed[bundle]["starts"] = installed[bundle].value("starts", 0) + 1;
             sim.device_output(QStringLiteral("start ability successfully.\n"));
         } else {
@@ -514,15 +567,37 @@ int run_simple_command(Sim& sim, DeviceSession& session, const QStringList& word
             return 0;
         }
         const json& b = installed[bundle];
-        json info = {{"name", bundle}, {"versionCode", b["versionCode"]}, {"versionName", b["versionName"]},
-                     {"hapModuleInfos", json::array({{{"mainAbility", b["mainElement"]}, {"moduleName", "entry"}}})},
-                     {"applicationInfo", {{"bundleName", bundle}, {"debug", true}}}};
+        json module_infos = json::array();
+        json module_names = json::array();
+        for (const json& m : b.value("modules", json::array())) {
+            if (!m.is_object()) continue;
+            const std::string name = m.value("name", "");
+            const std::string main = m.value("mainElement", "");
+            json abilities = json::array();
+            if (!main.empty()) abilities.push_back({{"name", main}, {"bundleName", bundle}, {"moduleName", name}});
+            module_infos.push_back({{"name", name}, {"moduleName", name}, {"mainAbility", main}, {"abilityInfos", abilities}});
+            module_names.push_back(name);
+        }
+        const json info = {{"appId", bundle + "_BFakeAppId="},
+                           {"compatibleVersion", 12},
+                           {"hapModuleInfos", module_infos},
+                           {"hapModuleNames", module_names},
+                           {"installTime", b.value("installTime", 0)},
+                           {"name", bundle},
+                           {"applicationInfo",
+                            {{"bundleName", bundle}, {"name", bundle}, {"versionCode", b["versionCode"]}, {"versionName", b["versionName"]}, {"debug", true}}},
+                           {"targetVersion", 12},
+                           {"uid", 20010000 + static_cast<int>(std::accumulate(bundle.begin(), bundle.end(), 0u) % 1000)},
+                           {"versionCode", b["versionCode"]},
+                           {"versionName", b["versionName"]}};
         sim.device_output(QString::fromStdString(bundle) + QStringLiteral(":\n") + QString::fromStdString(info.dump(4)) + u'\n');
     } else if (is({"bm", "dump", "-a"})) {
         if (forced("dump-a")) return 0;
         QString listing = QStringLiteral("ID: 100:\n");
         for (const QString& b : kSystemBundles) listing += u'\t' + b + u'\n';
-        for (auto it = installed.begin(); it != installed.end(); ++it) listing += u'\t' + QString::fromStdString(it.key()) + u'\n';
+        std::set<std::string> bundles;  // in name order, as bm lists them
+        for (auto it = installed.begin(); it != installed.end(); ++it) bundles.insert(it.key());
+        for (const std::string& b : bundles) listing += u'\t' + QString::fromStdString(b) + u'\n';
         sim.device_output(listing);
     } else {
         sim.device_output(QStringLiteral("/bin/sh: %1: not found\n").arg(program));
@@ -553,7 +628,7 @@ void run_shell(Sim& sim, DeviceSession& session, const QStringList& args) {
     for (qsizetype i = 0; i < list->commands.size(); ++i) {
         const bool run = i == 0 || previous == u";" || (previous == u"&&" && status == 0) || (previous == u"||" && status != 0);
         if (run) status = run_simple_command(sim, session, list->commands[i]);
-        if (sim.lost) return;
+        if (sim.lost || sim.exited) return;
         previous = list->operators[i];
     }
 }
@@ -568,8 +643,9 @@ void run_file_send(Sim& sim, DeviceSession& session, const QStringList& args) {
     QFile source(local);
     if (!QFileInfo(local).isFile() || !source.open(QIODevice::ReadOnly)) {
         const QString shown = QFileInfo(local).absoluteFilePath();
-        sim.hdc_message(QStringLiteral("[Fail]Error opening file: no such file or directory, path:%1").arg(shown));
-        return sim.device_output(QStringLiteral("[F][%1] open path:%2 failed\n").arg(stamp, shown));
+        sim.device_output(QStringLiteral("[Fail]Error opening file: no such file or directory, path:%1\n").arg(shown));
+        return sim.device_output(QStringLiteral("[F][%1] open path:%2, localPath:%2, error:no such file or directory, dir:0, master:1\n")
+                                     .arg(stamp, shown));
     }
     const QString name = QFileInfo(local).fileName();
     // Never makes folders: an existing folder gets the file under its own name; any other path
@@ -631,22 +707,68 @@ void close_session(DeviceSession& session) {
     g_lock = nullptr;
 }
 
+// The hdc server's own memory: addresses `tconn` tried in vain, listed Offline from then on.
+QString server_state_path() { return QDir(g_state_dir).filePath(QStringLiteral("server.json")); }
+
 void list_targets(Sim& sim, const std::vector<Device>& devices, bool verbose, const json& config) {
     for (const auto& s : config.value("hang", json::array())) {
         if (s == "list") hang_forever();
     }
-    QString listing;
+    // The server keeps its devices by key and lists them in that order.
+    std::map<QString, QString> lines;
     for (const Device& d : devices) {
         if (verbose) {
-            listing += QStringLiteral("%1\t\t%2\t%3\t%4\thdc\n").arg(d.key, d.connection, d.state, d.name);
+            lines[d.key] = QStringLiteral("%1\t\t%2\t%3\t%4\n").arg(d.key, d.connection, d.state, d.name);
         } else if (d.state == u"Unauthorized") {
-            listing += d.key + QStringLiteral("\tUnauthorized\n");
+            lines[d.key] = d.key + QStringLiteral("\tUnauthorized\n");
         } else if (d.state == u"Connected") {
-            listing += d.key + u'\n';
+            lines[d.key] = d.key + u'\n';
         }
     }
-    if (listing.isEmpty()) return sim.hdc_message(QStringLiteral("[Empty]"));
+    if (verbose) {
+        for (const json& address : read_json(server_state_path(), json::object()).value("offline_targets", json::array())) {
+            const QString key = qs(address);
+            if (!lines.count(key)) lines[key] = QStringLiteral("%1\t\tTCP\tOffline\tunknown...\n").arg(key);
+        }
+    }
+    QString listing;
+    for (const auto& [key, line] : lines) listing += line;
+    if (listing.isEmpty()) listing = QStringLiteral("[Empty]\r\n");
+    // The client appends its own name after every line feed of the verbose listing, also after
+    // the CR LF of "[Empty]".
+    if (verbose) listing.replace(u'\n', QStringLiteral("\thdc\n"));
     sim.device_output(listing);
+}
+
+// `tconn HOST:PORT [-remove]`: (re)connects a TCP device, or drops its connection.
+void tconn(Sim& sim, const std::vector<Device>& devices, const QStringList& args) {
+    const QString address = args.value(1);
+    const bool remove = args.value(2) == u"-remove";
+    const auto device = std::find_if(devices.begin(), devices.end(), [&](const Device& d) { return d.key == address; });
+    if (remove) {
+        if (device == devices.end() || device->state != u"Connected") return sim.hdc_message(QStringLiteral("[Fail]No target available"));
+        std::unique_ptr<DeviceSession> session = open_session(*device);
+        if (!session) return;
+        session->state["offline_until_tconn"] = true;
+        close_session(*session);
+        return;
+    }
+    if (!address.contains(u':')) return sim.hdc_message(QStringLiteral("[Fail]CreateConnect failed"));
+    if (device == devices.end() || device->lost) {
+        if (device == devices.end()) {
+            json server = read_json(server_state_path(), json::object());
+            json& tried = server["offline_targets"];
+            if (std::find(tried.begin(), tried.end(), address.toStdString()) == tried.end()) tried.push_back(address.toStdString());
+            write_json(server_state_path(), server);
+        }
+        return sim.hdc_message(QStringLiteral("[Fail]Connect failed"));
+    }
+    if (device->state == u"Connected") return sim.hdc_message(QStringLiteral("[Info]Target is connected, repeat operation"));
+    std::unique_ptr<DeviceSession> session = open_session(*device);
+    if (!session) return;
+    session->state["offline_until_tconn"] = false;
+    close_session(*session);
+    sim.hdc_message(QStringLiteral("Connect OK"));
 }
 
 void run(Sim& sim, const json& config, QStringList args) {
@@ -670,12 +792,13 @@ void run(Sim& sim, const json& config, QStringList args) {
         for (const auto& s : config.value("hang", json::array())) {
             if (s == "version") hang_forever();
         }
-        return sim.hdc_message(QStringLiteral("Ver: 3.2.0f"));
+        return sim.device_output(QStringLiteral("Ver: 3.2.0f\n"));
     }
     const std::vector<Device> devices = read_devices(config);
     if (args.size() >= 2 && args[0] == u"list" && args[1] == u"targets") {
         return list_targets(sim, devices, args.size() >= 3 && args[2] == u"-v", config);
     }
+    if (args[0] == u"tconn") return tconn(sim, devices, args);
     if (args[0] != u"shell" && args[0] != u"file") return sim.hdc_message(QStringLiteral("[Fail]Unknown command: %1").arg(args[0]));
 
     const Device* device = nullptr;

@@ -1,0 +1,353 @@
+#include "conformance.h"
+
+#include "package_writer.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QUrl>
+#include <nlohmann/json.hpp>
+
+namespace quillfern::conformance {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+const QString kBundle = QStringLiteral("com.example.conformance");
+const QString kFolder = QStringLiteral("data/local/tmp/q");
+
+// A device-shell command as the program sends it: `shell` and one argument.
+QStringList shell(const QString& target, const QString& command) {
+    return {QStringLiteral("-t"), target, QStringLiteral("shell"), command};
+}
+
+QString install_command(const QString& hsp, const QString& hap) {
+    return QStringLiteral("bm install -p %1/%2 -p %1/%3").arg(kFolder, hsp, hap);
+}
+
+// The install job's folder step, word for word.
+QString folder_command(const QString& folder) {
+    return QStringLiteral("[ -d %1 ] || rm -f %1; mkdir -p %1 && [ -d %1 ] && echo quillfern-deploy-folder-ready").arg(folder);
+}
+
+QStringList send(const QString& target, const QString& file, const QString& remote) {
+    return {QStringLiteral("-t"), target, QStringLiteral("file"), QStringLiteral("send"), QStringLiteral("{local}/") + file, remote};
+}
+
+const QString d0 = QStringLiteral("{dev0}");
+const QString d1 = QStringLiteral("{dev1}");
+
+auto fresh(int devices) {
+    return [devices](World& w) { w.fresh(devices); };
+}
+
+std::vector<Row> make_table() {
+    const QString ready_install = install_command(QStringLiteral("a.hsp"), QStringLiteral("a.hap"));
+    return {
+        // No device at all: the most common state of all.
+        {QStringLiteral("version"), {QStringLiteral("--version")}, fresh(0), {}},
+        {QStringLiteral("version, short"), {QStringLiteral("-v")}, {}, {}},
+        {QStringLiteral("list, none"), {QStringLiteral("list"), QStringLiteral("targets")}, {}, {}},
+        {QStringLiteral("list -v, none"), {QStringLiteral("list"), QStringLiteral("targets"), QStringLiteral("-v")}, {}, {}},
+        {QStringLiteral("shell, no device"), {QStringLiteral("shell"), QStringLiteral("echo hi")}, {}, {}},
+        {QStringLiteral("-t a key never seen"), shell(d0, QStringLiteral("echo hi")), {}, {}},
+        {QStringLiteral("tconn, nothing listening"), {QStringLiteral("tconn"), QStringLiteral("{silent}")}, {}, {}},
+        {QStringLiteral("list -v after a failed tconn"), {QStringLiteral("list"), QStringLiteral("targets"), QStringLiteral("-v")}, {}, {}},
+        {QStringLiteral("tconn without a port"), {QStringLiteral("tconn"), QStringLiteral("127.0.0.1")}, {}, {}},
+        {QStringLiteral("-s, no server there"), {QStringLiteral("-s"), QStringLiteral("{absent}"), QStringLiteral("list"), QStringLiteral("targets")}, {}, {}},
+
+        // One device: every command the install job, device ID and uninstall use.
+        {QStringLiteral("list, one"), {QStringLiteral("list"), QStringLiteral("targets")}, fresh(1), {}},
+        {QStringLiteral("list -v, one"), {QStringLiteral("list"), QStringLiteral("targets"), QStringLiteral("-v")}, {}, {}},
+        {QStringLiteral("shell without -t, one device"), {QStringLiteral("shell"), QStringLiteral("echo hi")}, {}, {}},
+        {QStringLiteral("-t unknown"), shell(QStringLiteral("nosuch"), QStringLiteral("ls")), {}, {}},
+        {QStringLiteral("tconn, connected"), {QStringLiteral("tconn"), d0}, {}, {}},
+        {QStringLiteral("udid"), shell(d0, QStringLiteral("bm get --udid")), {}, {}},
+        {QStringLiteral("shell exit 3"), shell(d0, QStringLiteral("exit 3")), {}, {}},
+        {QStringLiteral("folder made"), shell(d0, folder_command(kFolder)), {}, {}},
+        {QStringLiteral("folder made again"), shell(d0, folder_command(kFolder)), {}, {}},
+        {QStringLiteral("rm -f"), shell(d0, QStringLiteral("rm -f %1/a.hsp %1/a.hap").arg(kFolder)), {}, {}},
+        {QStringLiteral("send into a folder"), send(d0, QStringLiteral("a.hsp"), kFolder), {}, {}},
+        {QStringLiteral("send the hap"), send(d0, QStringLiteral("a.hap"), kFolder), {}, {}},
+        {QStringLiteral("send into a missing path"), send(d0, QStringLiteral("a.hsp"), QStringLiteral("data/local/tmp/missing")), {}, {}},
+        {QStringLiteral("send into a missing path with a slash"), send(d0, QStringLiteral("a.hsp"), QStringLiteral("data/local/tmp/missing2/")), {}, {}},
+        {QStringLiteral("send a missing local file"), send(d0, QStringLiteral("nosuch.hap"), kFolder), {}, {}},
+        {QStringLiteral("folder step over a stray file"), shell(d0, folder_command(QStringLiteral("data/local/tmp/missing"))), {}, {}},
+        {QStringLiteral("force-stop, not installed"), shell(d0, QStringLiteral("aa force-stop ") + kBundle), {},
+         QStringLiteral("the lab's aa stand-in never fails force-stop; the simulator prints the device's failure text for a bundle "
+                        "that is not installed; the job goes on either way")},
+        {QStringLiteral("uninstall, not installed"), shell(d0, QStringLiteral("bm uninstall -n ") + kBundle), {}, {}},
+        {QStringLiteral("dump -n, not installed"), shell(d0, QStringLiteral("bm dump -n ") + kBundle), {}, {}},
+        {QStringLiteral("install"), shell(d0, ready_install), {}, {}},
+        {QStringLiteral("dump -n"), shell(d0, QStringLiteral("bm dump -n ") + kBundle), {}, {}},
+        {QStringLiteral("dump -a"), shell(d0, QStringLiteral("bm dump -a")), {}, {}},
+        {QStringLiteral("start"), shell(d0, QStringLiteral("aa start -a EntryAbility -b %1 -m entry").arg(kBundle)), {}, {}},
+        {QStringLiteral("start, no such ability"), shell(d0, QStringLiteral("aa start -a NoAbility -b %1 -m entry").arg(kBundle)), {}, {}},
+        {QStringLiteral("force-stop"), shell(d0, QStringLiteral("aa force-stop ") + kBundle), {}, {}},
+        {QStringLiteral("install, a missing file"), shell(d0, install_command(QStringLiteral("a.hsp"), QStringLiteral("nosuch.hap"))), {}, {}},
+        {QStringLiteral("install, downgrade"),
+         shell(d0, install_command(QStringLiteral("old.hsp"), QStringLiteral("old.hap"))),
+         [](World& w) {
+             for (const char* file : {"old.hsp", "old.hap", "other.hsp", "bad.hap"}) {
+                 w.hdc(send(d0, QLatin1String(file), kFolder));
+             }
+         },
+         {}},
+        {QStringLiteral("install, not a package"), shell(d0, install_command(QStringLiteral("a.hsp"), QStringLiteral("bad.hap"))), {}, {}},
+        {QStringLiteral("install, bundle names differ"), shell(d0, install_command(QStringLiteral("other.hsp"), QStringLiteral("a.hap"))), {}, {}},
+        {QStringLiteral("uninstall"), shell(d0, QStringLiteral("bm uninstall -n ") + kBundle), {}, {}},
+
+        // A device lost in the middle of a transfer, and what the client says of it afterwards.
+        {QStringLiteral("send, device lost half-way"), send(d0, QStringLiteral("big.hap"), kFolder),
+         [](World& w) { w.lose_during_next_send(0); }, {}},
+        {QStringLiteral("list -v, lost device"), {QStringLiteral("list"), QStringLiteral("targets"), QStringLiteral("-v")}, {}, {}},
+        {QStringLiteral("list, lost device"), {QStringLiteral("list"), QStringLiteral("targets")}, {}, {}},
+        {QStringLiteral("shell, lost device"), shell(d0, QStringLiteral("echo hi")), {}, {}},
+        {QStringLiteral("tconn, device gone"), {QStringLiteral("tconn"), d0}, {}, {}},
+        {QStringLiteral("list -v, daemon restarted"), {QStringLiteral("list"), QStringLiteral("targets"), QStringLiteral("-v")},
+         [](World& w) { w.restart_device(0); }, {}},
+        {QStringLiteral("shell, daemon restarted"), shell(d0, QStringLiteral("echo hi")), {}, {}},
+        {QStringLiteral("tconn, daemon restarted"), {QStringLiteral("tconn"), d0}, {}, {}},
+        {QStringLiteral("tconn, again"), {QStringLiteral("tconn"), d0}, {}, {}},
+        {QStringLiteral("list -v, reconnected"), {QStringLiteral("list"), QStringLiteral("targets"), QStringLiteral("-v")}, {}, {}},
+        {QStringLiteral("shell, reconnected"), shell(d0, QStringLiteral("echo hi")), {}, {}},
+        {QStringLiteral("tconn -remove, connected"), {QStringLiteral("tconn"), d0, QStringLiteral("-remove")}, {}, {}},
+        {QStringLiteral("list -v, connection removed"), {QStringLiteral("list"), QStringLiteral("targets"), QStringLiteral("-v")}, {}, {}},
+        {QStringLiteral("tconn -remove, not connected"), {QStringLiteral("tconn"), d0, QStringLiteral("-remove")}, {}, {}},
+        {QStringLiteral("tconn after -remove"), {QStringLiteral("tconn"), d0}, {}, {}},
+
+        // A device lost while bm installs: the client returns what was printed so far.
+        {QStringLiteral("install, device lost while bm works"), shell(d0, ready_install),
+         [](World& w) { w.lose_during_next_install(0); }, {}},
+        {QStringLiteral("list -v, lost during install"), {QStringLiteral("list"), QStringLiteral("targets"), QStringLiteral("-v")}, {}, {}},
+
+        // Two devices.
+        {QStringLiteral("list, two"), {QStringLiteral("list"), QStringLiteral("targets")}, fresh(2), {}},
+        {QStringLiteral("list -v, two"), {QStringLiteral("list"), QStringLiteral("targets"), QStringLiteral("-v")}, {}, {}},
+        {QStringLiteral("shell without -t, two devices"), {QStringLiteral("shell"), QStringLiteral("echo hi")}, {}, {}},
+        {QStringLiteral("send without -t, two devices"),
+         {QStringLiteral("file"), QStringLiteral("send"), QStringLiteral("{local}/a.hsp"), QStringLiteral("data/local/tmp")}, {}, {}},
+        {QStringLiteral("-t the second"), shell(d1, QStringLiteral("echo hi")), {}, {}},
+        {QStringLiteral("list -v, second stopped"), {QStringLiteral("list"), QStringLiteral("targets"), QStringLiteral("-v")},
+         [](World& w) { w.stop_device(1); }, {}},
+        {QStringLiteral("list, second stopped"), {QStringLiteral("list"), QStringLiteral("targets")}, {}, {}},
+        {QStringLiteral("shell without -t, one of two left"), {QStringLiteral("shell"), QStringLiteral("echo hi")}, {}, {}},
+        {QStringLiteral("-t the stopped one"), shell(d1, QStringLiteral("echo hi")), {}, {}},
+    };
+}
+
+// Replaces what changes from run to run, so that two runs (and two worlds) compare.
+QByteArray normalize(QByteArray bytes, World& world, const QString& local_dir) {
+    QString text = QString::fromUtf8(bytes);
+    text.replace(local_dir, QStringLiteral("{local}"));
+    for (int i = 0; i < 2; ++i) {
+        if (!world.udid(i).isEmpty()) text.replace(world.udid(i), QStringLiteral("{udid%1}").arg(i));
+        text.replace(world.key(i), QStringLiteral("{dev%1}").arg(i));
+    }
+    text.replace(world.absent_server(), QStringLiteral("{absent}"));
+    text.replace(world.nothing_listening(), QStringLiteral("{silent}"));
+    static const QList<std::pair<QRegularExpression, QString>> varying = {
+        {QRegularExpression(QStringLiteral("time:\\d+ms rate:[\\d.]+kB/s")), QStringLiteral("time:{ms}ms rate:{rate}kB/s")},
+        {QRegularExpression(QStringLiteral("\\[F\\]\\[[0-9-]+ [0-9:.]+\\]")), QStringLiteral("[F][{time}]")},
+        {QRegularExpression(QStringLiteral("channelId:\\d+")), QStringLiteral("channelId:{n}")},
+        {QRegularExpression(QStringLiteral("\"(installTime|uid)\": \\d+")), QStringLiteral("\"\\1\": {n}")},
+    };
+    for (const auto& [pattern, replacement] : varying) text.replace(pattern, replacement);
+    return text.toUtf8();
+}
+
+QStringList expand(QStringList args, World& world) {
+    for (QString& a : args) {
+        a.replace(QStringLiteral("{local}"), world.local_dir);
+        a.replace(QStringLiteral("{dev0}"), world.key(0));
+        a.replace(QStringLiteral("{dev1}"), world.key(1));
+        a.replace(QStringLiteral("{absent}"), world.absent_server());
+        a.replace(QStringLiteral("{silent}"), world.nothing_listening());
+    }
+    return args;
+}
+
+}  // namespace
+
+Printed World::hdc(const QStringList& args) { return run(expand(args, *this)); }
+
+const std::vector<Row>& table() {
+    static const std::vector<Row> rows = make_table();
+    return rows;
+}
+
+bool write_local_packages(const QString& dir, QString* error, int big_bytes) {
+    using tools::PackageSpec;
+    auto spec = [](const QString& bundle, const QString& type, int code, int payload = 4096) {
+        PackageSpec p;
+        p.bundle_name = bundle;
+        p.module_type = type;
+        p.module_name = type == u"shared" ? QStringLiteral("library") : QStringLiteral("entry");
+        p.version_code = code;
+        p.version_name = QStringLiteral("1.0.%1").arg(code % 10);
+        p.payload_bytes = payload;
+        return p;
+    };
+    const QList<std::pair<QString, PackageSpec>> packages = {
+        {QStringLiteral("a.hap"), spec(kBundle, QStringLiteral("entry"), 1000001)},
+        {QStringLiteral("a.hsp"), spec(kBundle, QStringLiteral("shared"), 1000001)},
+        {QStringLiteral("old.hap"), spec(kBundle, QStringLiteral("entry"), 1000000)},
+        {QStringLiteral("old.hsp"), spec(kBundle, QStringLiteral("shared"), 1000000)},
+        {QStringLiteral("other.hsp"), spec(QStringLiteral("com.example.other"), QStringLiteral("shared"), 1000001)},
+        // Large enough that a device can be lost while it is on its way.
+        {QStringLiteral("big.hap"), spec(kBundle, QStringLiteral("entry"), 1000001, big_bytes)},
+    };
+    QDir().mkpath(dir);
+    for (const auto& [name, package] : packages) {
+        if (!tools::write_package(QDir(dir).filePath(name), package, error)) return false;
+    }
+    QFile bad(QDir(dir).filePath(QStringLiteral("bad.hap")));
+    if (!bad.open(QIODevice::WriteOnly | QIODevice::Truncate) || bad.write("not a zip archive\n") < 0) {
+        if (error) *error = bad.errorString();
+        return false;
+    }
+    return true;
+}
+
+std::vector<Result> run_table(World& world, const QString& local_dir, const QString& only) {
+    std::vector<Result> results;
+    // Every row runs, as later rows build on what earlier ones left; the filter only chooses
+    // which ones are reported.
+    world.local_dir = local_dir;
+    for (const Row& row : table()) {
+        if (row.before) row.before(world);
+        Printed printed = world.hdc(row.args);
+        printed.out = normalize(printed.out, world, local_dir);
+        printed.err = normalize(printed.err, world, local_dir);
+        if (!only.isEmpty() && !row.name.contains(only)) continue;
+        results.push_back({row.name, row.args, printed});
+    }
+    return results;
+}
+
+QByteArray to_json(const std::vector<Result>& results, const QString& world) {
+    json rows = json::array();
+    for (const Result& r : results) {
+        json args = json::array();
+        for (const QString& a : r.args) args.push_back(a.toStdString());
+        json row = {{"name", r.name.toStdString()}, {"args", args}, {"stdout", r.printed.out.toStdString()},
+                    {"stderr", r.printed.err.toStdString()}, {"exit", r.printed.exit_code}};
+        for (const Printed& p : r.also) {
+            row["also"].push_back({{"stdout", p.out.toStdString()}, {"stderr", p.err.toStdString()}, {"exit", p.exit_code}});
+        }
+        rows.push_back(row);
+    }
+    const json document = {{"world", world.toStdString()}, {"rows", rows}};
+    return QByteArray::fromStdString(document.dump(2)) + '\n';
+}
+
+std::vector<Result> from_json(const QByteArray& bytes) {
+    std::vector<Result> results;
+    const json document = json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (!document.is_object() || !document.contains("rows")) return results;
+    for (const json& row : document["rows"]) {
+        Result r;
+        r.name = QString::fromStdString(row.value("name", ""));
+        for (const json& a : row.value("args", json::array())) r.args.append(QString::fromStdString(a.get<std::string>()));
+        r.printed.out = QByteArray::fromStdString(row.value("stdout", ""));
+        r.printed.err = QByteArray::fromStdString(row.value("stderr", ""));
+        r.printed.exit_code = row.value("exit", 0);
+        for (const json& p : row.value("also", json::array())) {
+            r.also.push_back({QByteArray::fromStdString(p.value("stdout", "")), QByteArray::fromStdString(p.value("stderr", "")), p.value("exit", 0)});
+        }
+        results.push_back(r);
+    }
+    return results;
+}
+
+QString visible(const QByteArray& bytes) {
+    QString text = QString::fromUtf8(bytes);
+    text.replace(u'\r', QStringLiteral("\\r")).replace(u'\t', QStringLiteral("\\t")).replace(u'\n', QStringLiteral("\\n"));
+    return text;
+}
+
+// --- the simulator ---------------------------------------------------------------------------
+
+namespace {
+
+json read_json_file(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return json::object();
+    const QByteArray bytes = f.readAll();
+    json value = json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    return value.is_object() ? value : json::object();
+}
+
+void write_json_file(const QString& path, const json& value) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(QByteArray::fromStdString(value.dump(2)));
+}
+
+}  // namespace
+
+SimWorld::SimWorld(QString hdc_sim, QString state_dir, int connect_fail_ms)
+    : program_(std::move(hdc_sim)), state_dir_(std::move(state_dir)), connect_fail_ms_(connect_fail_ms) {}
+
+QString SimWorld::key(int i) const { return QStringLiteral("127.0.0.1:%1").arg(19711 + i); }
+
+QString SimWorld::udid(int i) const { return QStringLiteral("%1").arg(QString::number(0xA0 + i, 16).toUpper().repeated(32)); }
+
+bool SimWorld::fresh(int devices) {
+    QDir(state_dir_).removeRecursively();
+    QDir().mkpath(state_dir_);
+    devices_ = devices;
+    json list = json::array();
+    for (int i = 0; i < devices; ++i) {
+        list.push_back({{"key", key(i).toStdString()}, {"connection", "TCP"}, {"name", "vm"}, {"udid", udid(i).toStdString()}});
+    }
+    write_json_file(QDir(state_dir_).filePath(QStringLiteral("config.json")), {{"devices", list}, {"connect_fail_ms", connect_fail_ms_}});
+    return true;
+}
+
+QString SimWorld::device_state_file(int i) const {
+    return QDir(state_dir_).filePath(QStringLiteral("devices/%1/state.json").arg(QString::fromLatin1(QUrl::toPercentEncoding(key(i)))));
+}
+
+void SimWorld::stop_device(int i) {
+    json state = read_json_file(device_state_file(i));
+    state["lost"] = true;
+    write_json_file(device_state_file(i), state);
+}
+
+void SimWorld::restart_device(int i) {
+    json state = read_json_file(device_state_file(i));
+    state["lost"] = false;
+    state["offline_until_tconn"] = true;
+    write_json_file(device_state_file(i), state);
+}
+
+void SimWorld::arm(int i, const char* step) {
+    const QString config_file = QDir(state_dir_).filePath(QStringLiteral("config.json"));
+    json config = read_json_file(config_file);
+    const json state = read_json_file(device_state_file(i));
+    json& device = config["devices"][static_cast<size_t>(i)];
+    if (std::string(step) == "send") {
+        device["drop_during_send"] = state.value("drops", 0) + 1;
+    } else {
+        device["drop_during"][step] = state.value(std::string("drops_") + step, 0) + 1;
+    }
+    write_json_file(config_file, config);
+}
+
+void SimWorld::lose_during_next_send(int i) { arm(i, "send"); }
+
+void SimWorld::lose_during_next_install(int i) { arm(i, "install"); }
+
+Printed SimWorld::run(const QStringList& args) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HDC_SIM_STATE"), state_dir_);
+    process.setProcessEnvironment(env);
+    process.start(program_, args);
+    process.waitForFinished(120000);
+    return {process.readAllStandardOutput(), process.readAllStandardError(), process.exitCode()};
+}
+
+}  // namespace quillfern::conformance
