@@ -3,17 +3,12 @@
 //   --err TEXT    write TEXT to standard error
 //   --exit N      exit status
 //   --kill        die of SIGKILL after writing
-//   --hang        sleep forever, with a forked grandchild that sleeps too
-//   --pid-file F  write the grandchild's pid to F
 //   --args-file F write every argument received, one per line (\x1f-separated), to F
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
-#include <unistd.h>
 
 static std::string unescape(const char* s) {
     std::string out;
@@ -31,17 +26,13 @@ static std::string unescape(const char* s) {
 
 int main(int argc, char** argv) {
     int code = 0;
-    bool hang = false;
     bool kill_self = false;
-    const char* pid_file = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--out" && i + 1 < argc) { const std::string t = unescape(argv[++i]); fwrite(t.data(), 1, t.size(), stdout); }
         else if (a == "--err" && i + 1 < argc) { const std::string t = unescape(argv[++i]); fwrite(t.data(), 1, t.size(), stderr); }
         else if (a == "--exit" && i + 1 < argc) code = std::atoi(argv[++i]);
-        else if (a == "--hang") hang = true;
         else if (a == "--kill") kill_self = true;
-        else if (a == "--pid-file" && i + 1 < argc) pid_file = argv[++i];
         else if (a == "--args-file" && i + 1 < argc) {
             FILE* f = std::fopen(argv[++i], "wb");
             for (int j = 1; j < argc; ++j) { std::fputs(argv[j], f); std::fputc('\x1f', f); }
@@ -51,17 +42,5 @@ int main(int argc, char** argv) {
     fflush(stdout);
     fflush(stderr);
     if (kill_self) raise(SIGKILL);
-    if (hang) {
-        const pid_t child = fork();
-        if (child == 0) {
-            for (;;) pause();
-        }
-        if (pid_file) {
-            FILE* f = std::fopen(pid_file, "w");
-            std::fprintf(f, "%d", static_cast<int>(child));
-            std::fclose(f);
-        }
-        for (;;) pause();
-    }
     return code;
 }

@@ -8,7 +8,10 @@
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 #include <QtTest/QTest>
+
+#include <signal.h>
 
 using namespace quillfern;
 using nlohmann::json;
@@ -34,8 +37,8 @@ private:
     std::unique_ptr<test::CatalogueServer> server_;
     std::unique_ptr<test::CatalogueServer> keyed_server_;
 
-    // Runs the program with a private home, the simulated devices of `devices` and --hdc.
-    Run run(QStringList args, const QByteArray& devices, const QProcessEnvironment& extra = {}) {
+    // Starts the program with a private home, the simulated devices of `devices` and --hdc.
+    std::unique_ptr<QProcess> launch(QStringList args, const QByteArray& devices, const QProcessEnvironment& extra = {}) {
         QTemporaryDir home;
         QDir().mkpath(home.filePath(QStringLiteral("devices")));
         QFile config(home.filePath(QStringLiteral("devices/config.json")));
@@ -55,18 +58,23 @@ private:
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
         env.remove(QStringLiteral("QUILLFERN_API_KEY"));
         for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.start(kCli, args);
-        Run result;
-        if (!process.waitForFinished(120000)) return result;
-        result.exit = process.exitCode();
-        result.out = QString::fromUtf8(process.readAllStandardOutput());
-        result.err = QString::fromUtf8(process.readAllStandardError());
-        result.document = json::parse(result.out.toStdString(), nullptr, false);
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(env);
+        process->start(kCli, args);
         last_home_devices_ = home.filePath(QStringLiteral("devices"));
         home.setAutoRemove(false);
         homes_.push_back(home.path());
+        return process;
+    }
+    // Runs it to its end.
+    Run run(QStringList args, const QByteArray& devices, const QProcessEnvironment& extra = {}) {
+        const std::unique_ptr<QProcess> process = launch(std::move(args), devices, extra);
+        Run result;
+        if (!process->waitForFinished(120000)) return result;
+        result.exit = process->exitCode();
+        result.out = QString::fromUtf8(process->readAllStandardOutput());
+        result.err = QString::fromUtf8(process->readAllStandardError());
+        result.document = json::parse(result.out.toStdString(), nullptr, false);
         return result;
     }
     int starts_on(const QString& key, const char* bundle) const {
@@ -226,6 +234,24 @@ private Q_SLOTS:
         QCOMPARE(result.exit, 3);
         QVERIFY2(result.err.trimmed().section(u'\n', -1).contains(QStringLiteral("Connect server failed")), qPrintable(result.err));
         QCOMPARE(result.err.count(QStringLiteral("⚡ 执行: ")), 1);
+    }
+
+    // A second Ctrl+C ends the program at once, and the hdc client it waited for with it: the
+    // clients run in process groups of their own, out of the terminal's reach.
+    void a_second_ctrl_c_leaves_no_hdc_client_running() {
+        const std::unique_ptr<QProcess> cli = launch({QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--download-dir"),
+                                                      QStringLiteral("{downloads}"), QStringLiteral("install"), QStringLiteral("2")},
+                                                     R"({"hang": ["install"]})");
+        QFile hung(last_home_devices_ + QStringLiteral("/hung.pid"));
+        QTRY_VERIFY_WITH_TIMEOUT(hung.exists() && hung.size() > 0, 60000);
+        QVERIFY(hung.open(QIODevice::ReadOnly));
+        const qint64 client = hung.readAll().trimmed().toLongLong();
+        QVERIFY(client > 0 && !test::process_gone(client));
+        ::kill(static_cast<pid_t>(cli->processId()), SIGINT);
+        QThread::msleep(5);
+        ::kill(static_cast<pid_t>(cli->processId()), SIGINT);
+        QVERIFY(cli->waitForFinished(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(test::process_gone(client), 2000);
     }
 
     void the_program_needs_no_gui_libraries() {

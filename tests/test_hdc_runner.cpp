@@ -13,9 +13,12 @@
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 #include <QtTest/QTest>
 
 #include <signal.h>
+
+#include <thread>
 
 using namespace quillfern;
 
@@ -144,23 +147,48 @@ private Q_SLOTS:
         QVERIFY(log.lines().isEmpty());
     }
 
-    void a_hanging_run_is_killed_with_everything_it_started() {
-        QTemporaryDir dir;
-        const QString pid_file = dir.filePath(QStringLiteral("pid"));
+    // A run that hangs is killed at its time-out, and one the user cancels at once; only the
+    // client is killed: the hdc server it started lies in its process group and serves every
+    // other program's session too.
+    void a_hung_run_is_ended_and_the_hdc_server_lives_on_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("time-out") << false;
+        QTest::newRow("cancel") << true;
+    }
+    void a_hung_run_is_ended_and_the_hdc_server_lives_on() {
+        QFETCH(bool, cancel);
+        SimDevice device;
+        device.configure(R"({"server_process": true, "server_lifetime_ms": 30000, "hang": ["list"]})");
+        auto pid_in = [&](const char* file) {
+            QFile f(device.dir.filePath(QStringLiteral("state/") + QLatin1String(file)));
+            return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
+        };
         test::LogRecorder log;
         HdcRunner runner;
-        runner.hdc_path = kFake;
+        runner.hdc_path = device.path();
         runner.log = log.sink();
-        runner.timeout_ms = 800;
-        const HdcResult result = runner.run({QStringLiteral("--hang"), QStringLiteral("--pid-file"), pid_file});
-        QCOMPARE(result.success, false);
-        QCOMPARE(result.output, QStringLiteral("命令执行超时"));
-        QCOMPARE(log.lines().last(), QStringLiteral("⏰ 命令超时"));
-        QFile f(pid_file);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const pid_t grandchild = f.readAll().toInt();
-        QVERIFY(grandchild > 0);
-        QTRY_VERIFY(test::process_gone(grandchild));
+        runner.timeout_ms = cancel ? 60000 : 800;
+        runner.cancel = std::make_shared<CancelFlag>();
+        std::thread canceller;
+        if (cancel) canceller = std::thread([flag = runner.cancel] {
+            QThread::msleep(800);
+            flag->cancel();
+        });
+        const HdcResult result = runner.run({QStringLiteral("list"), QStringLiteral("targets")});
+        if (canceller.joinable()) canceller.join();
+        QCOMPARE(result.output, cancel ? QStringLiteral("已取消") : QStringLiteral("命令执行超时"));
+        const qint64 client = pid_in("hung.pid");
+        const qint64 server = pid_in("server.pid");
+        QVERIFY(client > 0 && server > 0);
+        QTRY_VERIFY(test::process_gone(client));
+        QTest::qWait(100);
+        QVERIFY(!test::process_gone(server));
+        // The next run is served by the same server.
+        device.configure(R"({"server_process": true, "server_lifetime_ms": 30000})");
+        runner.cancel.reset();
+        QVERIFY(runner.run({QStringLiteral("list"), QStringLiteral("targets")}).success);
+        QCOMPARE(pid_in("server.pid"), server);
+        ::kill(static_cast<pid_t>(server), SIGTERM);
     }
 
     void arguments_arrive_intact() {

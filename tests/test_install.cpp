@@ -13,6 +13,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
+#include <signal.h>
+
 using namespace quillfern;
 using nlohmann::json;
 using test::AppHarness;
@@ -339,8 +341,8 @@ private Q_SLOTS:
         QCOMPARE(h->dialogs().seen().last().title, QStringLiteral("安装成功"));
     }
 
-    // "取消" during a device step, and closing the window during one: the hdc child is killed
-    // with everything it started, and no dialog follows.
+    // "取消" during a device step, and closing the window during one: the hdc client is killed,
+    // the hdc server it started lives on, and no dialog follows.
     void cancel_or_close_during_a_device_step_data() {
         QTest::addColumn<bool>("close_window");
         QTest::newRow("cancel") << false;
@@ -348,16 +350,19 @@ private Q_SLOTS:
     }
     void cancel_or_close_during_a_device_step() {
         QFETCH(bool, close_window);
-        auto h = start(R"({"hang": ["install"]})");
+        auto h = start(R"({"hang": ["install"], "server_process": true, "server_lifetime_ms": 60000})");
         ModernDesignInstaller* app = h->app();
         pick(*h, 0, 0);
         const qsizetype dialogs_before = h->dialogs().seen().size();
         QTest::mouseClick(app->install_button, Qt::LeftButton);
-        const QString pid_file = h->device_dir() + QStringLiteral("/hung.pid");
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pid_file), 20000);
-        QFile f(pid_file);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QList<QByteArray> pids = f.readAll().trimmed().split(' ');
+        auto pid_in = [&](const QString& file) {
+            QFile f(h->device_dir() + u'/' + file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(pid_in(QStringLiteral("hung.pid")) > 0, 20000);
+        const qint64 client = pid_in(QStringLiteral("hung.pid"));
+        const qint64 server = pid_in(QStringLiteral("server.pid"));
+        QVERIFY(server > 0);
         if (close_window) {
             h->root()->close();
             UiThread::shutdown();  // what the program does when its event loop ends
@@ -370,7 +375,9 @@ private Q_SLOTS:
             QTest::qWait(50);
             QCOMPARE(h->dialogs().seen().size(), dialogs_before);
         }
-        for (const QByteArray& pid : pids) QTRY_VERIFY(test::process_gone(pid.toInt()));
+        QTRY_VERIFY(test::process_gone(client));
+        QVERIFY(!test::process_gone(server));
+        ::kill(static_cast<pid_t>(server), SIGTERM);
     }
 
     void a_signature_conflict_ends_after_the_install_step() {

@@ -4,6 +4,7 @@
 #include "cli/invocation.h"
 #include "common/resource_dir.h"
 #include "common/ui_thread.h"
+#include "device/hdc_runner.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -22,12 +23,18 @@ int print_version() {
     return 0;
 }
 
-// Ctrl+C and a pipeline's cancel: hdc children are killed with their process groups and
-// transfers stop, instead of leaving them running behind a dead parent. A second one ends the
-// program at once.
+// Ctrl+C and a pipeline's cancel: the job stops at its next safe point (hdc clients are ended,
+// transfers stop). A second one ends the program at once, and the hdc clients with it: they run
+// in process groups of their own, where the terminal's Ctrl+C does not reach them.
 extern "C" void on_signal(int signal) {
-    quillfern::request_shutdown();
+    static volatile std::sig_atomic_t received = 0;
+    if (received++ == 0) {
+        quillfern::request_shutdown();
+        return;
+    }
+    quillfern::kill_running_clients();
     std::signal(signal, SIG_DFL);
+    std::raise(signal);
 }
 
 }  // namespace

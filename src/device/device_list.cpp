@@ -18,22 +18,25 @@ QString DeviceInfo::state_text() const {
 
 std::vector<DeviceInfo> parse_device_list(const QString& output) {
     std::vector<DeviceInfo> devices;
-    for (const QString& raw : output.split(u'\n')) {
-        const QString line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith(u'[')) continue;
-        const QStringList fields = line.split(u'\t', Qt::SkipEmptyParts);
+    for (const QString& line : output.split(u'\n')) {
+        // The key comes first. A line without one names no device: hdc's own lines ("[Empty]",
+        // "[Fail]…") and the client's name, which the verbose listing appends after every line
+        // feed, also after the CR that ends "[Empty]" ("[Empty]\r\thdc").
+        const QStringList fields = line.split(u'\t');
         DeviceInfo device;
-        device.key = fields.value(0).trimmed();
+        device.key = fields[0].trimmed();
+        if (device.key.isEmpty() || device.key.startsWith(u'[')) continue;
         if (fields.size() == 1) {
             device.state = QStringLiteral("Connected");  // the plain listing names connected devices only
         } else if (fields.size() == 2) {
-            device.state = fields[1].trimmed();
+            device.state = fields[1].trimmed();  // "KEY\tUnauthorized"
         } else {
-            device.connection = fields[1].trimmed();
-            device.state = fields[2].trimmed();
-            device.name = fields.value(3).trimmed();
+            // "KEY\t\tCONNECTION\tSTATE\tNAME\thdc"
+            device.connection = fields.value(2).trimmed();
+            device.state = fields.value(3).trimmed();
+            device.name = fields.value(4).trimmed();
         }
-        if (!device.key.isEmpty()) devices.push_back(device);
+        devices.push_back(device);
     }
     return devices;
 }

@@ -24,7 +24,7 @@ struct DeviceInfo {
 
 // `list targets` and `list targets -v` alike: one device per line, fields split by tabs
 // ("KEY", "KEY\tUnauthorized", "KEY\t\tUSB\tConnected\tNAME\thdc"). Lines hdc prints about
-// itself ("[Empty]", "[Fail]…") name no device.
+// itself ("[Empty]", "[Fail]…", the client's "\thdc" after the CR of "[Empty]") name no device.
 std::vector<DeviceInfo> parse_device_list(const QString& output);
 
 struct DeviceList {

@@ -6,6 +6,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 
+#include <atomic>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
@@ -107,12 +109,51 @@ void prepare_child(QProcess& process) {
 #endif
 }
 
+namespace {
+
+// The clients running now, in slots a signal handler can read without locking.
+constexpr int kClientSlots = 64;
+std::atomic<qint64> g_clients[kClientSlots];
+
+// Holds a running client's process id in a slot for as long as it lives.
+class RunningClient final {
+public:
+    explicit RunningClient(qint64 pid) {
+        for (slot_ = 0; slot_ < kClientSlots; ++slot_) {
+            qint64 empty = 0;
+            if (g_clients[slot_].compare_exchange_strong(empty, pid)) return;
+        }
+    }
+    ~RunningClient() {
+        if (slot_ < kClientSlots) g_clients[slot_].store(0);
+    }
+    RunningClient(const RunningClient&) = delete;
+    RunningClient& operator=(const RunningClient&) = delete;
+
+private:
+    int slot_ = 0;
+};
+
+}  // namespace
+
 void kill_child(QProcess& process) {
-#ifndef Q_OS_WIN
-    if (process.processId() > 0) ::kill(-static_cast<pid_t>(process.processId()), SIGKILL);
-#endif
     process.kill();
     process.waitForFinished(5000);
+}
+
+void kill_running_clients() {
+    for (std::atomic<qint64>& client : g_clients) {
+        const qint64 pid = client.load();
+        if (pid <= 0) continue;
+#ifdef Q_OS_WIN
+        if (HANDLE handle = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid))) {
+            TerminateProcess(handle, 1);
+            CloseHandle(handle);
+        }
+#else
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+#endif
+    }
 }
 
 HdcRunner::Classified HdcRunner::classify(const QString& out, const QString& err, int exit_code, bool show_output,
@@ -155,6 +196,7 @@ HdcOutput HdcRunner::capture(const QStringList& command) const {
         return output;
     }
     process.closeWriteChannel();
+    const RunningClient running(process.processId());
     QDeadlineTimer deadline(timeout_ms);
     while (!process.waitForFinished(100)) {
         if (process.state() == QProcess::NotRunning) break;

@@ -79,10 +79,16 @@ public:
 // bracketed IPv6 address, and a port from 1 to 65535.
 bool is_hdc_server_address(const QString& text);
 
-// Starts a child for a run: its own process group (so a time-out kills everything it started),
-// and on Windows no console window.
+// Starts a child for a run: its own process group, so a Ctrl+C in the terminal reaches only this
+// program, which ends its children itself; on Windows no console window.
 void prepare_child(QProcess& process);
-// Kills the child's whole process group and reaps it.
+// Kills the child and reaps it. Only the child: when no hdc server runs, the client starts one
+// in its own process group, and that server (with every other program's session on it) must
+// outlive a cancelled or timed-out run.
 void kill_child(QProcess& process);
+
+// Ends every hdc client still running (not the hdc server). Safe to call from a signal handler:
+// a second Ctrl+C ends the program at once, and its clients must not run on without it.
+void kill_running_clients();
 
 }  // namespace quillfern

@@ -27,6 +27,9 @@
 //                 "send_rate_kib": N        `file send` moves N KiB a second,
 //                 "latency_ms": N           every call on the device takes this long,
 //                 "connect_fail_ms": N      how long "Connect server failed" takes (12 s as measured)
+//                 "server_process": true    a background server process is started as the real
+//                                           client starts one (pid in server.pid), living for
+//                                           "server_lifetime_ms" (60 s by default)
 //   devices/<key>/state.json   installed bundles and their starts, what was sent, drops so far,
 //                              "lost": true after a drop until a test plugs the device in again
 //                              (its daemon is gone: listed Offline, `tconn` fails),
@@ -54,6 +57,8 @@
 #include <numeric>
 #include <set>
 #include <optional>
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 using json = nlohmann::ordered_json;
@@ -174,16 +179,48 @@ struct DeviceSession {
 [[noreturn]] void hang_forever() {
     std::fflush(stdout);
     if (g_lock) g_lock->unlock();  // other invocations still get through
-    // A child of our own holds the pipes too, as a real tool's helpers might; a time-out must
-    // kill the whole group. Both pids are left in hung.pid for tests to check.
+    QFile pid(QDir(g_state_dir).filePath(QStringLiteral("hung.pid")));  // for tests to check
+    if (pid.open(QIODevice::WriteOnly | QIODevice::Truncate)) pid.write(QByteArray::number(::getpid()) + '\n');
+    pid.close();
+    for (;;) ::pause();
+}
+
+// --- the hdc server ----------------------------------------------------------------------------
+
+QString server_pid_path() { return QDir(g_state_dir).filePath(QStringLiteral("server.pid")); }
+
+// With "server_process" the client starts its background server the way the real one does when
+// none runs: fork and exec, no new session, so the server lands in the client's process group.
+// It only lives (for "server_lifetime_ms", 60 s by default) and leaves its pid in server.pid.
+void ensure_server(const json& config) {
+    if (!config.value("server_process", false)) return;
+    QFile f(server_pid_path());
+    if (f.open(QIODevice::ReadOnly)) {
+        const pid_t pid = static_cast<pid_t>(f.readAll().trimmed().toInt());
+        if (pid > 0 && ::kill(pid, 0) == 0) return;
+    }
+    const QByteArray program = QFile::encodeName(QCoreApplication::applicationFilePath());
+    const QByteArray lifetime = QByteArray::number(config.value("server_lifetime_ms", 60000));
     const pid_t child = ::fork();
     if (child == 0) {
-        for (;;) ::pause();
+        // Like the real server: nothing of the client's open files, its pipes above all.
+        const int null = ::open("/dev/null", O_RDWR);
+        for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
+        for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+        ::execl(program.constData(), "hdc", "-m", lifetime.constData(), static_cast<char*>(nullptr));
+        ::_exit(127);
     }
-    QFile pids(QDir(g_state_dir).filePath(QStringLiteral("hung.pid")));
-    if (pids.open(QIODevice::WriteOnly | QIODevice::Truncate)) pids.write(QByteArray::number(::getpid()) + ' ' + QByteArray::number(child) + '\n');
-    pids.close();
-    for (;;) ::pause();
+    // The real client waits a moment for its server to come up.
+    for (int i = 0; i < 100 && !QFileInfo::exists(server_pid_path()); ++i) QThread::msleep(10);
+}
+
+[[noreturn]] void serve(int lifetime_ms) {
+    QFile f(server_pid_path());
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(QByteArray::number(::getpid()) + '\n');
+    f.close();
+    QThread::msleep(static_cast<unsigned long>(lifetime_ms));
+    QFile::remove(server_pid_path());
+    ::_exit(0);
 }
 
 // --- the device's file system --------------------------------------------------------------
@@ -845,6 +882,8 @@ int main(int argc, char** argv) {
 
     const json config = read_json(QDir(g_state_dir).filePath(QStringLiteral("config.json")), json::object());
     const QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.value(0) == u"-m") serve(args.value(1).toInt());
+    ensure_server(config.is_object() ? config : json::object());
     Sim sim;
     json args_json = json::array();
     for (const QString& a : args) args_json.push_back(a.toStdString());
