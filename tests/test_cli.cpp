@@ -127,6 +127,9 @@ private Q_SLOTS:
         QTest::newRow("a chosen version on a chosen device")
             << QStringList{"--server", "{server}", "--download-dir", "{downloads}", "--json", "install", "2", "202", "--device", "B"}
             << QByteArray(R"({"devices": ["A", "B"]})") << 0 << QStringList{"/version/id=202", "/devices/0/key=\"B\""} << QStringList{"B"};
+        QTest::newRow("a device that was never attached")
+            << QStringList{"--server", "{server}", "install", "2", "--device", "NOSUCH"} << QByteArray(R"({"devices": ["A", "B"]})") << 3
+            << QStringList{"stderr:no device NOSUCH is attached (hdc lists: A, B)"} << none;
         QTest::newRow("two devices, no choice")
             << QStringList{"--server", "{server}", "--json", "install", "2"} << QByteArray(R"({"devices": ["A", "B"]})") << 2
             << QStringList{"stderr:2 devices are connected (A, B)"} << none;
@@ -227,12 +230,22 @@ private Q_SLOTS:
     }
 
     // hdc says "Connect server failed" only after trying a while (12 s as measured): the listing
-    // is not asked for a second time in the plain form.
+    // is not asked for a second time in the plain form. An hdc that fails is no missing device:
+    // status 1, and the line names the server and what to check.
+    void an_unreachable_hdc_server_is_asked_once_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("devices") << "devices";
+        QTest::newRow("install") << "install";
+    }
     void an_unreachable_hdc_server_is_asked_once() {
-        const Run result = run({QStringLiteral("--hdc-server"), QStringLiteral("127.0.0.1:9999"), QStringLiteral("devices")},
-                               R"({"connect_fail_ms": 200})");
-        QCOMPARE(result.exit, 3);
-        QVERIFY2(result.err.trimmed().section(u'\n', -1).contains(QStringLiteral("Connect server failed")), qPrintable(result.err));
+        QFETCH(QString, command);
+        QStringList args{QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--hdc-server"), QStringLiteral("127.0.0.1:9999"), command};
+        if (command == u"install") args << QStringLiteral("2");
+        const Run result = run(args, R"({"connect_fail_ms": 200})");
+        QCOMPARE(result.exit, 1);
+        QVERIFY2(result.err.trimmed().section(u'\n', -1).contains(
+                     QStringLiteral("无法连接到 HDC 服务器 127.0.0.1:9999（hdc：Connect server failed） 请检查设置中的“HDC 服务器”地址")),
+                 qPrintable(result.err));
         QCOMPARE(result.err.count(QStringLiteral("⚡ 执行: ")), 1);
     }
 

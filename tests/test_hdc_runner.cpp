@@ -486,7 +486,11 @@ private Q_SLOTS:
                                      << "HDC已连接 (2台设备)" << true << "";
         QTest::newRow("probe hangs") << QByteArray("{\"hang\": [\"version\"]}") << int(O::TimedOut) << "HDC连接超时" << true
                                      << "⚠️ HDC工具响应超时，但文件存在";
-        QTest::newRow("device check hangs") << QByteArray("{\"hang\": [\"list\"]}") << int(O::NoDevice) << "设备未连接" << false << "⏰ 命令超时";
+        // hdc itself failing is no missing device: what failed and what to do.
+        QTest::newRow("device check hangs") << QByteArray("{\"hang\": [\"list\"]}") << int(O::HdcFailed) << "HDC异常" << false
+                                            << "❌ HDC 没有在规定时间内列出设备（hdc：命令执行超时）";
+        QTest::newRow("hdc server out of reach") << QByteArray("{\"server\": \"127.0.0.1:18990\", \"connect_fail_ms\": 100}") << int(O::HdcFailed)
+                                                 << "HDC异常" << false << "❌ 无法连接到本机的 HDC 服务器（hdc：Connect server failed）";
         QTest::newRow("broken tool") << QByteArray("<broken>") << int(O::Unusable) << "HDC不可用" << false
                                      << "❌ HDC工具测试失败: HDC版本检查失败: boom\n";
         QTest::newRow("crashing tool") << QByteArray("<crashing>") << int(O::Unusable) << "HDC不可用" << false

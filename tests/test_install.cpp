@@ -227,6 +227,30 @@ private Q_SLOTS:
         }
     }
 
+    // An "HDC 服务器" that does not answer: the header, the job and uninstall say so and what to
+    // check, instead of asking for a cable.
+    void an_hdc_server_out_of_reach_is_named() {
+        AppHarness::Options options;
+        options.server_base_url = server_->base_url();
+        options.device_config = QByteArray(R"({"server": "127.0.0.1:8710", "connect_fail_ms": 100})");
+        options.hdc_server = QStringLiteral("127.0.0.1:9999");
+        AppHarness h(options);
+        h.app()->install_verify_delay_ms = 0;
+        QVERIFY(h.wait_for_log(QStringLiteral("📝 Selected version: 2.0.0 (version_id=101)")));
+        QTRY_COMPARE(h.app()->status_text->text(), QStringLiteral("HDC异常"));
+        QVERIFY(h.log_messages().contains(QStringLiteral("❌ 无法连接到 HDC 服务器 127.0.0.1:9999（hdc：Connect server failed）")));
+        pick(h, 0, 0);
+        install(h);
+        const DialogAnswerer::Seen shown = h.dialogs().seen().last();
+        QCOMPARE(shown.title, QStringLiteral("错误"));
+        QVERIFY2(shown.message.startsWith(QStringLiteral("无法连接到 HDC 服务器 127.0.0.1:9999。\n\nhdc 输出：Connect server failed\n\n"
+                                                         "请检查设置中的“HDC 服务器”地址")),
+                 qPrintable(shown.message));
+        h.app()->uninstall_current_app();
+        QTRY_COMPARE(h.dialogs().seen().last().title, QStringLiteral("卸载失败"));
+        QVERIFY(h.dialogs().seen().last().message.startsWith(QStringLiteral("无法连接到 HDC 服务器 127.0.0.1:9999。")));
+    }
+
     // Devices on another machine's hdc server: every call names that server first.
     void every_call_goes_to_the_configured_hdc_server() {
         AppHarness::Options options;

@@ -154,13 +154,20 @@ private:
     std::optional<QStringList> target_devices(bool many_allowed, int& exit) {
         const DeviceList list = list_devices(runner());
         if (!list.ok) {
-            exit = fail(kExitNoDevice, QStringLiteral("hdc could not list the devices: %1").arg(list.error));
+            exit = hdc_failed(list);
             return std::nullopt;
         }
         QStringList usable;
         for (const DeviceInfo& d : list.usable()) usable.append(d.key);
         if (!in_.devices.isEmpty()) {
             for (const QString& key : in_.devices) {
+                if (!list.find(key)) {
+                    QStringList listed;
+                    for (const DeviceInfo& d : list.devices) listed.append(d.key);
+                    exit = fail(kExitNoDevice, QStringLiteral("no device %1 is attached (hdc lists: %2)")
+                                                   .arg(key, listed.isEmpty() ? QStringLiteral("none") : listed.join(QStringLiteral(", "))));
+                    return std::nullopt;
+                }
                 if (!pick_device(list, key)) {
                     exit = fail(kExitNoDevice, device_problem(list, key, QStringLiteral("no usable device")).section(u'\n', 0, 0));
                     return std::nullopt;
@@ -183,6 +190,12 @@ private:
             return std::nullopt;
         }
         return usable;
+    }
+
+    // hdc itself could not list the devices: that is no missing device, so not status 3.
+    int hdc_failed(const DeviceList& list) {
+        const HdcFailure failure = explain_hdc_failure(list.error, hdc_server());
+        return fail(kExitJobFailed, failure.one_line() + u' ' + failure.advice);
     }
 
     // --- catalogue lookups -----------------------------------------------------------------
@@ -337,7 +350,7 @@ private:
     int devices() {
         if (const std::optional<int> exit = prepare_hdc()) return *exit;
         const DeviceList list = list_devices(runner());
-        if (!list.ok) return fail(kExitNoDevice, QStringLiteral("hdc could not list the devices: %1").arg(list.error));
+        if (!list.ok) return hdc_failed(list);
         if (in_.json) {
             ordered devices = ordered::array();
             for (const DeviceInfo& d : list.devices) {
@@ -393,6 +406,7 @@ private:
             case JobReport::End::Catalogue: return fail(kExitCatalogue, report.message, document);
             case JobReport::End::Cancelled: return fail(kExitJobFailed, QStringLiteral("interrupted"), document);
             case JobReport::End::Busy:
+            case JobReport::End::HdcFailed:
             case JobReport::End::Failed: return fail(kExitJobFailed, report.message, document);
             case JobReport::End::DeviceSteps: break;
         }

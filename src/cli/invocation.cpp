@@ -51,9 +51,9 @@ const char* const kGlobalHelp =
     "What no option gives comes from the settings file the window writes. The API key comes from\n"
     "QUILLFERN_API_KEY when set, else from the credential store.\n"
     "Log lines go to standard error, the result to standard output.\n"
-    "Exit status: 0 done, 1 the job failed (on a device, on this machine, or was interrupted),\n"
-    "2 wrong command line, 3 no usable device, 4 the catalogue is unreachable, answered an error\n"
-    "or served something unusable.\n";
+    "Exit status: 0 done, 1 the job failed (on a device, on this machine, hdc itself failed, or\n"
+    "it was interrupted), 2 wrong command line, 3 no usable device, 4 the catalogue is unreachable,\n"
+    "answered an error or served something unusable.\n";
 
 }  // namespace
 

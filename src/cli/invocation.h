@@ -10,9 +10,9 @@ namespace quillfern::cli {
 // The exit status of every command.
 enum ExitCode : int {
     kExitOk = 0,
-    kExitJobFailed = 1,   // the job failed on at least one device
+    kExitJobFailed = 1,   // the job failed on at least one device, on this machine, or hdc itself failed
     kExitUsage = 2,       // the command line is wrong; one line says why
-    kExitNoDevice = 3,    // no usable device (or hdc cannot list any)
+    kExitNoDevice = 3,    // no usable device
     kExitCatalogue = 4,   // the catalogue is unreachable or answered an error
 };
 

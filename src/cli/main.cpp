@@ -28,7 +28,8 @@ int print_version() {
 // in process groups of their own, where the terminal's Ctrl+C does not reach them.
 extern "C" void on_signal(int signal) {
     static volatile std::sig_atomic_t received = 0;
-    if (received++ == 0) {
+    if (received == 0) {
+        received = 1;
         quillfern::request_shutdown();
         return;
     }

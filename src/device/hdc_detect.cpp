@@ -1,5 +1,7 @@
 #include "device/hdc_detect.h"
 
+#include "device/hdc_error.h"
+
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -176,6 +178,11 @@ Detection detection_view(Detection::Outcome outcome) {
             d.color_role = QStringLiteral("bg_danger");
             d.indicator = QStringLiteral("danger");
             break;
+        case Detection::Outcome::HdcFailed:
+            d.status_text = QStringLiteral("HDC异常");
+            d.color_role = QStringLiteral("bg_danger");
+            d.indicator = QStringLiteral("danger");
+            break;
     }
     return d;
 }
@@ -228,6 +235,15 @@ Detection detect_hdc(const DetectionInput& in, const std::function<void(const QS
     runner.before_wait = before_wait;
     runner.timeout_ms = in.run_timeout_ms;
     const DeviceList devices = list_devices(runner);
+    if (!devices.ok) {
+        // hdc itself failed: what failed and what to do, not "plug in a device".
+        const HdcFailure failure = explain_hdc_failure(devices.error, in.hdc_server);
+        log(QStringLiteral("❌ ") + failure.one_line());
+        log(QStringLiteral("💡 ") + failure.advice);
+        Detection d = finish(Detection::Outcome::HdcFailed);
+        d.devices = devices;
+        return d;
+    }
     const std::vector<DeviceInfo> usable = devices.usable();
     Detection::Outcome outcome = Detection::Outcome::NoDevice;
     if (!usable.empty()) {

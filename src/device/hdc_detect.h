@@ -30,7 +30,7 @@ VersionProbe probe_hdc_version(const QString& path, int timeout_ms = 5000, const
 
 // What a detection found, and how the header and the buttons show it.
 struct Detection {
-    enum class Outcome { Connected, NoDevice, Unauthorized, TimedOut, Unusable, Missing };
+    enum class Outcome { Connected, NoDevice, Unauthorized, TimedOut, Unusable, Missing, HdcFailed };
     Outcome outcome = Outcome::Missing;
     std::optional<QString> hdc_path;
     DeviceList devices;  // what the device check listed

@@ -41,7 +41,40 @@ QString format_hdc_error(const QString& raw_text) {
             "   - 请让构建/打包同事确认该版本的 HAP 与 HSP 来自同一次构建、同一证书签名\n\n"
             "如果你愿意，把客户端日志里 bm install 的完整输出发我，我可以进一步判断是哪一种冲突。");
     }
+    if (low.contains(u"connect server failed")) {
+        return QStringLiteral("无法连接到 HDC 服务器（hdc：%1）。\n\n请检查设置中的“HDC 服务器”地址；使用本机的 HDC 服务器时，"
+                              "请在终端运行“hdc kill”结束它，然后点击“刷新”重试（hdc 会重新启动服务器）。")
+            .arg(text);
+    }
     return text.isEmpty() ? generic : text;
+}
+
+QString HdcFailure::text() const { return QStringLiteral("%1。\n\nhdc 输出：%2\n\n%3").arg(what, said, advice); }
+
+QString HdcFailure::one_line() const { return QStringLiteral("%1（hdc：%2）").arg(what, QString(said).replace(u'\n', u' ')); }
+
+HdcFailure explain_hdc_failure(const QString& error, const QString& server) {
+    HdcFailure failure;
+    failure.said = error.trimmed().isEmpty() ? QStringLiteral("（没有输出）") : error.trimmed();
+    const QString low = error.toLower();
+    const QString restart = QStringLiteral("请在终端运行“hdc kill”结束 HDC 服务器，然后点击“刷新”重试（hdc 会重新启动服务器）。");
+    if (low.contains(u"connect server failed")) {
+        if (server.isEmpty()) {
+            failure.what = QStringLiteral("无法连接到本机的 HDC 服务器");
+            failure.advice = restart;
+        } else {
+            failure.what = QStringLiteral("无法连接到 HDC 服务器 %1").arg(server);
+            failure.advice = QStringLiteral("请检查设置中的“HDC 服务器”地址是否正确、那台机器上的 HDC 服务器是否在运行"
+                                            "（hdc -s 0.0.0.0:8710 -m），以及网络是否可达。");
+        }
+    } else if (error == u"命令执行超时") {
+        failure.what = QStringLiteral("HDC 没有在规定时间内列出设备");
+        failure.advice = restart;
+    } else {
+        failure.what = QStringLiteral("HDC 无法列出设备");
+        failure.advice = restart + QStringLiteral("如果仍然失败，请检查所用的 HDC 工具是否完好。");
+    }
+    return failure;
 }
 
 }  // namespace quillfern

@@ -62,6 +62,8 @@ HdcRunner::Classified classify_output(const QString& out, const QString& err, in
     if (contains_any(hdc_text, kNoDeviceMarkers)) return {{false, chosen(QStringLiteral("设备未连接"))}, {}};
     if (contains_any(hdc_text, kHdcFailMarkers)) return {{false, chosen(QStringLiteral("HDC执行失败"))}, {}};
     if (contains_any(combined, kHdcTextErrorMarkers)) return {{false, chosen(QStringLiteral("HDC执行失败"))}, {}};
+    // The client could not reach its server: it says so on standard error and still exits 0.
+    if (err.contains(QStringLiteral("Connect server failed"), Qt::CaseInsensitive)) return {{false, chosen(QStringLiteral("HDC执行失败"))}, {}};
     if (exit_code == 0 && confirmation && !out.contains(confirmation->marker)) {
         const QString printed = out.trimmed().isEmpty() ? err.trimmed() : out.trimmed();
         return {{false, printed.isEmpty() ? confirmation->failure : confirmation->failure + u'\n' + printed}, {}};

@@ -139,6 +139,12 @@ void ModernDesignInstaller::uninstall_current_app() {
     }
     const json app = *current_app;
     const DeviceList devices = list_devices(hdc_runner());
+    if (!devices.ok) {
+        const HdcFailure failure = explain_hdc_failure(devices.error, hdc_server);
+        log(QStringLiteral("❌ ") + failure.one_line());
+        show_error(QStringLiteral("卸载失败"), failure.text());
+        return;
+    }
     const std::optional<DeviceInfo> device = pick_device(devices, selected_device_);
     if (!device) {
         show_error(QStringLiteral("卸载失败"),

@@ -390,6 +390,14 @@ JobReport run_job(const InstallContext& context, const QString& first_line,
     if (refuse_when_busy(lock, context, report)) return report;
     const DeviceList devices = list_devices(make_runner(context, {}, context.ui.log));
     if (stop_requested(context.cancel)) return cancelled_report(context.ui, report);
+    if (!devices.ok) {
+        const HdcFailure failure = explain_hdc_failure(devices.error, context.hdc_server);
+        report.end = JobReport::End::HdcFailed;
+        report.message = failure.text();
+        context.ui.log(QStringLiteral("❌ ") + failure.one_line());
+        context.ui.show_error(QStringLiteral("错误"), report.message);
+        return report;
+    }
     return body(devices, report);
 }
 

@@ -59,6 +59,7 @@ struct JobReport {
     enum class End {
         DeviceSteps,  // the steps ran on every target device: see outcomes
         NoDevice,     // no usable device, or the chosen one is gone
+        HdcFailed,    // hdc itself could not list the devices (its server out of reach, a crash, ...)
         Catalogue,    // the packages could not be fetched, or the catalogue's data cannot be used
         Busy,         // another job (another window, the command line) works on the same download folder
         Cancelled,    // stopped by the user (or the program closing); nothing more was shown

@@ -56,6 +56,7 @@ std::vector<Row> make_table() {
         {QStringLiteral("list -v after a failed tconn"), {QStringLiteral("list"), QStringLiteral("targets"), QStringLiteral("-v")}, {}, {}},
         {QStringLiteral("tconn without a port"), {QStringLiteral("tconn"), QStringLiteral("127.0.0.1")}, {}, {}},
         {QStringLiteral("-s, no server there"), {QStringLiteral("-s"), QStringLiteral("{absent}"), QStringLiteral("list"), QStringLiteral("targets")}, {}, {}},
+        {QStringLiteral("-s, no server there, version"), {QStringLiteral("-s"), QStringLiteral("{absent}"), QStringLiteral("--version")}, {}, {}},
 
         // One device: every command the install job, device ID and uninstall use.
         {QStringLiteral("list, one"), {QStringLiteral("list"), QStringLiteral("targets")}, fresh(1), {}},

@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
             }
         }
         QFile f(record);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(to_json(results, world->name())) < 0) {
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(to_json(merged, world->name())) < 0) {
             std::fprintf(stderr, "hdc-conformance: cannot write %s\n", qPrintable(record));
             return 1;
         }

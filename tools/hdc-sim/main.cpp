@@ -816,6 +816,13 @@ void run(Sim& sim, const json& config, QStringList args) {
         args = args.mid(2);
     }
     if (!target.isEmpty()) sim.record["target"] = target.toStdString();
+    // The client answers this itself, without its server.
+    if (!args.isEmpty() && (args[0] == u"--version" || args[0] == u"-v" || args[0] == u"version")) {
+        for (const auto& s : config.value("hang", json::array())) {
+            if (s == "version") hang_forever();
+        }
+        return sim.device_output(QStringLiteral("Ver: 3.2.0f\n"));
+    }
     // The client reaches only the server the devices are on; it says so on standard error after
     // trying for a while.
     const QString reachable = config.contains("server") ? qs(config["server"]) : QStringLiteral("127.0.0.1:8710");
@@ -825,12 +832,6 @@ void run(Sim& sim, const json& config, QStringList args) {
         return;
     }
     if (args.isEmpty()) return sim.hdc_message(QStringLiteral("[Fail]Unknown command"));
-    if (args[0] == u"--version" || args[0] == u"-v" || args[0] == u"version") {
-        for (const auto& s : config.value("hang", json::array())) {
-            if (s == "version") hang_forever();
-        }
-        return sim.device_output(QStringLiteral("Ver: 3.2.0f\n"));
-    }
     const std::vector<Device> devices = read_devices(config);
     if (args.size() >= 2 && args[0] == u"list" && args[1] == u"targets") {
         return list_targets(sim, devices, args.size() >= 3 && args[2] == u"-v", config);
