@@ -127,6 +127,9 @@ private Q_SLOTS:
         QTest::newRow("a chosen version on a chosen device")
             << QStringList{"--server", "{server}", "--download-dir", "{downloads}", "--json", "install", "2", "202", "--device", "B"}
             << QByteArray(R"({"devices": ["A", "B"]})") << 0 << QStringList{"/version/id=202", "/devices/0/key=\"B\""} << QStringList{"B"};
+        QTest::newRow("uninstall, the device lost while bm works")
+            << QStringList{"--server", "{server}", "--json", "uninstall", "2"} << QByteArray(R"({"drop_during": {"uninstall": 1}})") << 1
+            << QStringList{"/devices/0/outcome=\"failed\"", "/devices/0/error^卸载未完成："} << none;
         QTest::newRow("a device that was never attached")
             << QStringList{"--server", "{server}", "install", "2", "--device", "NOSUCH"} << QByteArray(R"({"devices": ["A", "B"]})") << 3
             << QStringList{"stderr:no device NOSUCH is attached (hdc lists: A, B)"} << none;

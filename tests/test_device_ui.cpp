@@ -149,6 +149,17 @@ private Q_SLOTS:
         QCOMPARE(app->_toast_window->message(), QStringLiteral("应用卸载成功"));
         QVERIFY(!h->device_state()["installed"].contains("com.example.weather"));
 
+        // The device lost while bm uninstalls: hdc prints nothing and exits 0, which proves nothing.
+        h->set_device_state(state);
+        h->configure_device(R"({"drop_during": {"uninstall": 1}})");
+        const qsizetype successes = h->log_messages().count(QStringLiteral("✅ 卸载成功"));
+        app->uninstall_current_app();
+        QTRY_COMPARE(h->dialogs().seen().last().title, QStringLiteral("卸载失败"));
+        QVERIFY2(h->dialogs().seen().last().message.startsWith(QStringLiteral("应用卸载失败：\n卸载未完成：与设备的连接可能已中断")),
+                 qPrintable(h->dialogs().seen().last().message));
+        QCOMPARE(h->log_messages().count(QStringLiteral("✅ 卸载成功")), successes);
+        h->plug_in_again();
+
         // No device: no uninstall is run at all.
         const int uninstalls = runs_of(*h, "bm uninstall");
         h->configure_device("{\"devices\": []}");

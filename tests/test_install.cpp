@@ -184,7 +184,8 @@ private Q_SLOTS:
         QTest::newRow("the folder step") << QByteArray(R"({"drop_during": {"mkdir": 1}})") << "创建部署目录"
                                          << "创建部署目录失败:\n无法在设备上创建部署目录: data/local/tmp/1";
         QTest::newRow("the HSP upload") << QByteArray(R"({"drop_during_send": 1})") << "上传HSP" << "上传HSP失败:\n文件传输未完成：";
-        QTest::newRow("the install") << QByteArray(R"({"drop_during": {"install": 1}})") << "安装应用" << "安装应用失败:\n安装未完成：";
+        // bm goes on without the device: the outcome is unknown, not failed.
+        QTest::newRow("the install") << QByteArray(R"({"drop_during": {"install": 1}})") << "安装应用" << "安装应用失败:\n安装结果未知：";
     }
     void a_device_lost_during_a_step_ends_the_job_and_the_next_try_installs() {
         QFETCH(QByteArray, device);

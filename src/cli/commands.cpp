@@ -484,7 +484,7 @@ private:
             HdcRunner r = runner(key);
             r.log = say;
             say(QStringLiteral("🗑️ 卸载应用: %1").arg(member_text(*app, "name")));
-            const HdcResult result = r.run(uninstall_command(member_text(*app, "bundle_name")));
+            const HdcResult result = r.run(uninstall_command(member_text(*app, "bundle_name")), true, uninstall_confirmation());
             ordered entry{{"key", key.toStdString()}};
             if (result.success) {
                 say(QStringLiteral("✅ 卸载成功"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/hdc_runner.h"
 #include "device/shell_quote.h"
 
 #include <QtCore/QStringList>
@@ -19,6 +20,13 @@ inline QString udid_from_output(const QString& output) {
 
 inline QStringList uninstall_command(const QString& bundle_name) {
     return device_shell({QStringLiteral("bm"), QStringLiteral("uninstall"), QStringLiteral("-n"), shell_quote(bundle_name)});
+}
+
+// bm says in words that the bundle is gone; a device lost meanwhile leaves an empty answer,
+// which is no proof.
+inline Confirmation uninstall_confirmation() {
+    return {QStringLiteral("uninstall bundle successfully"),
+            QStringLiteral("卸载未完成：与设备的连接可能已中断，bm 没有报告卸载成功。请重新连接设备后点击“刷新”，再卸载一次。")};
 }
 
 }  // namespace quillfern

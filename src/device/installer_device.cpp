@@ -155,7 +155,7 @@ void ModernDesignInstaller::uninstall_current_app() {
     log(QStringLiteral("🗑️ 卸载应用: %1").arg(member_text(app, "name")));
     HdcRunner runner = hdc_runner();
     runner.target = device->key;
-    const HdcResult result = runner.run(uninstall_command(member_text(app, "bundle_name")));
+    const HdcResult result = runner.run(uninstall_command(member_text(app, "bundle_name")), true, uninstall_confirmation());
     if (result.success) {
         log(QStringLiteral("✅ 卸载成功"));
         show_toast(QStringLiteral("应用卸载成功"));

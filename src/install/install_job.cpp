@@ -1,6 +1,7 @@
 #include "install/install_job.h"
 
 #include "common/ui_thread.h"
+#include "device/device_commands.h"
 #include "device/device_list.h"
 #include "device/hdc_error.h"
 #include "device/shell_quote.h"
@@ -47,6 +48,11 @@ constexpr qint64 kSlowestBytesPerSecond = 1024 * 1024;
 const QString kTransferDone = QStringLiteral("FileTransfer finish");
 const QString kFolderReady = QStringLiteral("quillfern-deploy-folder-ready");
 const QString kNoDevice = QStringLiteral("未检测到已连接设备，请通过 USB 连接鸿蒙设备后重试。");
+
+// aa says in words that the ability started; a device lost meanwhile leaves an empty answer.
+Confirmation start_confirmation() {
+    return {QStringLiteral("start ability successfully"), QStringLiteral("启动未完成：与设备的连接可能已中断，aa 没有报告启动成功。")};
+}
 
 // `file send` never makes folders: into a missing folder it writes a file of the folder's name,
 // which then stands in the way of every later try. So the folder is made first, after removing
@@ -218,9 +224,9 @@ std::optional<Plan> prepare(const InstallContext& context, const json& version_i
     const qint64 hap_bytes = QFileInfo(hap_file).size();
     const qint64 hsp_bytes = QFileInfo(hsp_file).size();
     plan.steps = {
-        {QStringLiteral("停止应用"), device_shell({QStringLiteral("aa"), QStringLiteral("force-stop"), bundle}), OnFailure::GoOn},
-        {QStringLiteral("彻底卸载旧版本"), device_shell({QStringLiteral("bm"), QStringLiteral("uninstall"), QStringLiteral("-n"), bundle}),
-         OnFailure::GoOn},
+        {QStringLiteral("停止应用"), device_shell({QStringLiteral("aa"), QStringLiteral("force-stop"), bundle}), OnFailure::GoOn,
+         Confirmation{QStringLiteral("force stop process successfully"), QStringLiteral("停止未完成：aa 没有报告停止成功。")}},
+        {QStringLiteral("彻底卸载旧版本"), uninstall_command(plan.bundle), OnFailure::GoOn, uninstall_confirmation()},
         {QStringLiteral("创建部署目录"), deploy_folder_command(plan.deploy_path), OnFailure::End,
          Confirmation{kFolderReady, QStringLiteral("无法在设备上创建部署目录: %1").arg(plan.deploy_path)}},
         {QStringLiteral("清理安装包缓存"),
@@ -229,14 +235,17 @@ std::optional<Plan> prepare(const InstallContext& context, const json& version_i
          hsp_bytes},
         {QStringLiteral("上传HAP"), {QStringLiteral("file"), QStringLiteral("send"), hap_file, plan.deploy_path}, OnFailure::End, transfer,
          hap_bytes},
-        // bm prints nothing before it is done: a device lost meanwhile leaves an empty answer.
+        // bm prints nothing before it is done: a device lost meanwhile leaves an empty answer, and
+        // bm goes on without it on the device, so the outcome is unknown, not failed.
         {QStringLiteral("安装应用"),
          device_shell({QStringLiteral("bm"), QStringLiteral("install"), QStringLiteral("-p"), shell_quote(hsp_remote),
                        QStringLiteral("-p"), shell_quote(hap_remote)}),
          OnFailure::End,
-         Confirmation{QStringLiteral("install bundle successfully"), QStringLiteral("安装未完成：与设备的连接可能已中断，bm 没有报告安装成功。")},
+         Confirmation{QStringLiteral("install bundle successfully"),
+                      QStringLiteral("安装结果未知：与设备的连接在安装过程中中断，bm 没有报告结果，安装可能仍会在设备上完成。\n\n"
+                                     "请重新连接设备并点击“刷新”，然后再安装一次。")},
          hap_bytes + hsp_bytes},
-        {QStringLiteral("启动应用"), plan.start_command, OnFailure::Verify},
+        {QStringLiteral("启动应用"), plan.start_command, OnFailure::Verify, start_confirmation()},
     };
     return plan;
 }
@@ -308,7 +317,7 @@ DeviceOutcome run_device_steps(const Plan& plan, const HdcRunner& runner, const 
 void start_again(const Plan& plan, const HdcRunner& runner, const LogFn& log) {
     if (stop_requested(runner.cancel)) return;  // cancelled while the result was on screen
     log(QStringLiteral("Attempting to start the app..."));
-    const HdcResult started = runner.run(plan.start_command, true);
+    const HdcResult started = runner.run(plan.start_command, true, start_confirmation());
     if (stop_requested(runner.cancel)) {
         log(QStringLiteral("⏹️ 安装已取消"));
     } else if (started.success) {
