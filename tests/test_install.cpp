@@ -202,9 +202,12 @@ private Q_SLOTS:
         QVERIFY(!log.contains(QStringLiteral("Installation completed successfully")));
         QVERIFY(!h->device_state()["installed"].contains("com.example.one"));
 
-        install(*h);
-        QCOMPARE(h->dialogs().seen().last().message, QStringLiteral("未检测到已连接设备，请通过 USB 连接鸿蒙设备后重试。"));
+        // The header and the buttons tell at once that the device is gone; "刷新" finds it again.
+        QCOMPARE(h->app()->status_text->text(), QStringLiteral("设备未连接"));
+        QVERIFY(!h->app()->install_button->isEnabled());
         h->plug_in_again();
+        h->app()->detect_hdc_tool();
+        QCOMPARE(h->app()->status_text->text(), QStringLiteral("HDC已连接"));
         install(*h);
         QCOMPARE(h->dialogs().seen().last().title, QStringLiteral("安装成功"));
         QVERIFY(h->device_state()["installed"]["com.example.one"]["starts"] == 2);
@@ -257,9 +260,20 @@ private Q_SLOTS:
         pick(*h, 0, 0);
         server_->reset();
         const qsizetype dialogs_before = h->dialogs().seen().size();
+        // The bar only moves forward in a job, and is full once every device is done.
+        QList<int> shown;
+        const QMetaObject::Connection recording = connect(app->job_progress->bar(), &QProgressBar::valueChanged, this, [&shown](int value) {
+            if (value >= 0) shown.append(value);
+        });
+        const auto stop_recording = qScopeGuard([&] { disconnect(recording); });
         QTest::mouseClick(app->install_all_button, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!app->install_running(), 60000);
         QTest::qWait(20);
+        QVERIFY(!shown.isEmpty());
+        QStringList values;
+        for (int value : shown) values.append(QString::number(value));
+        QVERIFY2(std::is_sorted(shown.begin(), shown.end()), qPrintable(values.join(u' ')));
+        QCOMPARE(shown.last(), 1000);
 
         const DialogAnswerer::Seen summary = h->dialogs().seen().last();
         QCOMPARE(summary.title, QStringLiteral("安装结果"));

@@ -1,5 +1,9 @@
 #include "device/hdc_error.h"
 
+#include "device/hdc_runner.h"
+
+#include <algorithm>
+
 namespace quillfern {
 
 QString format_hdc_error(const QString& raw_text) {
@@ -42,6 +46,12 @@ QString format_hdc_error(const QString& raw_text) {
             "如果你愿意，把客户端日志里 bm install 的完整输出发我，我可以进一步判断是哪一种冲突。");
     }
     return text.isEmpty() ? generic : text;
+}
+
+bool says_device_gone(const QString& raw_text) {
+    const QString low = raw_text.toLower();
+    if (low.contains(u"not match target") || low.contains(u"need connect-key") || low.contains(u"need connect key")) return true;
+    return std::any_of(kNoDeviceMarkers.begin(), kNoDeviceMarkers.end(), [&](const QString& marker) { return low.contains(marker); });
 }
 
 }  // namespace quillfern

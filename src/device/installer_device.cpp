@@ -92,12 +92,14 @@ void ModernDesignInstaller::get_device_udid() {
     log(QStringLiteral("📱 获取设备UDID..."));
     const HdcResult result = run_hdc_command(udid_command());
     if (!result.success) {
+        if (says_device_gone(result.output)) detect_hdc_tool();
         show_error(QStringLiteral("错误"), QStringLiteral("获取UDID失败:\n%1").arg(format_hdc_error(result.output)));
         return;
     }
     const QString udid = udid_from_output(result.output);
     if (udid.isEmpty()) {
         log(QStringLiteral("⚠️ 未获取到UDID"));
+        detect_hdc_tool();  // how a device lost during the command shows
         show_warning(QStringLiteral("警告"),
                      QStringLiteral("未获取到设备UDID。\n\n请确认设备已连接并完成 HDC 授权，然后点击“刷新”重试。"));
         return;
@@ -141,6 +143,7 @@ void ModernDesignInstaller::uninstall_current_app() {
     const DeviceList devices = list_devices(hdc_runner());
     const std::optional<DeviceInfo> device = pick_device(devices, selected_device_);
     if (!device) {
+        detect_hdc_tool();
         show_error(QStringLiteral("卸载失败"),
                    device_problem(devices, selected_device_,
                                   QStringLiteral("未检测到已连接设备，请通过 USB 连接鸿蒙设备并完成 HDC 授权后重试。")));
@@ -156,6 +159,7 @@ void ModernDesignInstaller::uninstall_current_app() {
         return;
     }
     log(QStringLiteral("❌ 卸载失败: %1").arg(result.output));
+    if (says_device_gone(result.output)) detect_hdc_tool();
     show_error(QStringLiteral("卸载失败"), QStringLiteral("应用卸载失败：\n%1").arg(format_hdc_error(result.output)));
 }
 
