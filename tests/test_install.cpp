@@ -213,6 +213,18 @@ private Q_SLOTS:
         QVERIFY(h->device_state()["installed"]["com.example.one"]["starts"] == 2);
     }
 
+    // The device went away after detection: the job says so, and the header follows at once.
+    void a_job_that_finds_no_device_updates_the_header() {
+        auto h = start();
+        QTRY_COMPARE(h->app()->status_text->text(), QStringLiteral("HDC已连接"));
+        pick(*h, 0, 0);
+        h->configure_device(R"({"devices": []})");
+        install(*h);
+        QCOMPARE(h->dialogs().seen().last().message, QStringLiteral("未检测到已连接设备，请通过 USB 连接鸿蒙设备后重试。"));
+        QCOMPARE(h->app()->status_text->text(), QStringLiteral("设备未连接"));
+        QVERIFY(!h->app()->install_button->isEnabled());
+    }
+
     void the_job_reaches_only_the_chosen_device() {
         auto h = start(R"({"devices": ["LAB-A", "127.0.0.1:5555"]})");
         ModernDesignInstaller* app = h->app();
