@@ -107,6 +107,10 @@ private Q_SLOTS:
         const QStringList log = h->log_messages();
         QVERIFY(log.contains(QStringLiteral("𝓋 选中的版本号: '2.0.0' (version_id=101)")));
         QVERIFY(log.contains(QStringLiteral("🚀 开始安装版本ID 101 版本号 2.0.0")));
+        // The checksums come from the details pane's info, not from a second request for it.
+        const QStringList job_lines = log.mid(log.indexOf(QStringLiteral("🚀 开始安装版本ID 101 版本号 2.0.0")));
+        QVERIFY(job_lines.filter(QStringLiteral("🌐 获取版本信息")).isEmpty());
+        QVERIFY(job_lines.contains(QStringLiteral("🔒 SHA-256 校验通过: entry-101.hap")));
         QVERIFY(log.contains(QStringLiteral("⚠️ 停止应用失败，但继续执行")));
         QVERIFY(log.contains(QStringLiteral("⚠️ 彻底卸载旧版本失败，但继续执行")));
         QVERIFY(log.contains(QStringLiteral("Deploy path (Android format): data/local/tmp/1")));
