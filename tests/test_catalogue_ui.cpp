@@ -6,6 +6,7 @@
 #include "ui/workspace.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
 
@@ -224,6 +225,26 @@ private Q_SLOTS:
         QCOMPARE(app->version_tree->selected_ids(), QStringList{QStringLiteral("ver_101")});
         QVERIFY(!app->version_pager.loading());
         QVERIFY(h->log_messages().contains(QStringLiteral("🔄 刷新中...")));
+    }
+
+    // Catalogue values are text, never markup: a name holding a link or an image (which rich
+    // text would load from a local file) shows as written, wherever a label repeats it.
+    void catalogue_values_show_as_plain_text() {
+        const QString name = QStringLiteral("<a href=\"https://example.com/\">链接</a><img src=\"file:///etc/hostname\">");
+        const json apps{{"apps", json::array({json{{"id", 2}, {"name", name.toStdString()}, {"bundle_name", "<b>com.x</b>"}}})}};
+        server_->fault(QStringLiteral("path=/api/apps&times=1&status=200&content_type=application/json&body=") +
+                       percent_encoded(QString::fromStdString(apps.dump())));
+        auto h = start();
+        ModernDesignInstaller* app = h->app();
+        QVERIFY(h->wait_for_log(QStringLiteral("📝 已选择: ") + name));
+        QTRY_COMPARE(app->version_tree->topLevelItemCount(), 3);
+        app->log(QStringLiteral("🗑️ 卸载应用: ") + name);
+        app->flush_log();
+        QCOMPARE(app->status_info->text(), QStringLiteral("🗑️ 卸载应用: ") + name);
+        const QList<QLabel*> labels = app->root->findChildren<QLabel*>();
+        QVERIFY(labels.contains(app->status_info.data()));
+        for (QLabel* label : labels) QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName() + u' ' + label->text()));
+        QCOMPARE(row_texts(app->app_tree), QStringList{u' ' + name});
     }
 
     void app_list_failures_and_odd_documents_data() {

@@ -2,11 +2,13 @@
 // simulated devices, judged by its exit status and its --json document.
 #include "core_support.h"
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QLockFile>
 #include <QtCore/QSysInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtTest/QTest>
@@ -38,7 +40,7 @@ private:
     std::unique_ptr<test::CatalogueServer> keyed_server_;
 
     // Starts the program with a private home, the simulated devices of `devices` and --hdc.
-    std::unique_ptr<QProcess> launch(QStringList args, const QByteArray& devices, const QProcessEnvironment& extra = {}) {
+    void start(QProcess& process, QStringList args, const QByteArray& devices, const QProcessEnvironment& extra = {}) {
         QTemporaryDir home;
         QDir().mkpath(home.filePath(QStringLiteral("devices")));
         QFile config(home.filePath(QStringLiteral("devices/config.json")));
@@ -58,24 +60,25 @@ private:
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
         env.remove(QStringLiteral("QUILLFERN_API_KEY"));
         for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
-        auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(env);
-        process->start(kCli, args);
+        process.setProcessEnvironment(env);
+        process.start(kCli, args);
         last_home_devices_ = home.filePath(QStringLiteral("devices"));
         home.setAutoRemove(false);
         homes_.push_back(home.path());
-        return process;
     }
-    // Runs it to its end.
-    Run run(QStringList args, const QByteArray& devices, const QProcessEnvironment& extra = {}) {
-        const std::unique_ptr<QProcess> process = launch(std::move(args), devices, extra);
+    static Run finish(QProcess& process) {
         Run result;
-        if (!process->waitForFinished(120000)) return result;
-        result.exit = process->exitCode();
-        result.out = QString::fromUtf8(process->readAllStandardOutput());
-        result.err = QString::fromUtf8(process->readAllStandardError());
+        if (!process.waitForFinished(120000)) return result;
+        result.exit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = QString::fromUtf8(process.readAllStandardOutput());
+        result.err += QString::fromUtf8(process.readAllStandardError());
         result.document = json::parse(result.out.toStdString(), nullptr, false);
         return result;
+    }
+    Run run(const QStringList& args, const QByteArray& devices, const QProcessEnvironment& extra = {}) {
+        QProcess process;
+        start(process, args, devices, extra);
+        return finish(process);
     }
     int starts_on(const QString& key, const char* bundle) const {
         QFile f(test::sim_device_folder(last_home_devices_, key) + QStringLiteral("/state.json"));
@@ -206,30 +209,103 @@ private Q_SLOTS:
     }
 
     // One job at a time on a download folder, whichever program runs it: also when the holder's
-    // name is not its program's (the window writes "Quillfern") and no system lock is taken.
+    // name is not its program's (the window writes "Quillfern") and no system lock is taken. A
+    // living process of another program (a PID used again after a reboot) holds nothing.
     void a_job_already_running_on_the_folder_is_refused_data() {
-        QTest::addColumn<bool>("locked_by_qt");
-        QTest::newRow("QLockFile") << true;
-        QTest::newRow("the window's name, no system lock") << false;
+        QTest::addColumn<QString>("holder");  // "qt": this test with a QLockFile; "cli": a running quillfern-cli; "other": `sleep`
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("QLockFile") << "qt" << true;
+        QTest::newRow("a running quillfern-cli under the window's name, no system lock") << "cli" << true;
+        QTest::newRow("a living process of another program") << "other" << false;
     }
     void a_job_already_running_on_the_folder_is_refused() {
-        QFETCH(bool, locked_by_qt);
+        QFETCH(QString, holder);
+        QFETCH(bool, refused);
         QTemporaryDir downloads;
         const QString path = downloads.filePath(QStringLiteral(".quillfern-job.lock"));
         QLockFile held(path);
-        if (locked_by_qt) {
+        QProcess other;
+        const auto end_holder = qScopeGuard([&] {
+            if (other.state() != QProcess::NotRunning) {
+                other.kill();
+                other.waitForFinished(10000);
+            }
+            keyed_server_->reset();
+        });
+        if (holder == u"qt") {
             QVERIFY(held.tryLock(0));
         } else {
+            if (holder == u"cli") {
+                // Waits on an app list that never comes.
+                keyed_server_->fault(QStringLiteral("path=/api/apps&stall=head"));
+                start(other, {QStringLiteral("--server"), keyed_server_->base_url(), QStringLiteral("apps")}, "{}");
+            } else {
+                other.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+            }
+            QVERIFY(other.waitForStarted(10000));
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(QByteArray::number(QCoreApplication::applicationPid()) + "\nQuillfern\n" + QSysInfo::machineHostName().toUtf8() + '\n');
+            file.write(QByteArray::number(other.processId()) + (holder == u"cli" ? "\nQuillfern\n" : "\nquillfern-cli\n") +
+                       QSysInfo::machineHostName().toUtf8() + '\n');
         }
         const Run result = run({QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--download-dir"), downloads.path(),
                                 QStringLiteral("install"), QStringLiteral("2")},
                                "{}");
+        if (!refused) {
+            QVERIFY2(result.exit == 0, qPrintable(result.err));
+            QCOMPARE(starts_on(QStringLiteral("FMR0223C13000649"), "com.example.lab"), 2);
+            return;
+        }
         QCOMPARE(result.exit, 1);
         QVERIFY2(result.err.contains(QStringLiteral("另一个安装任务（其他窗口或命令行）正在使用下载目录")), qPrintable(result.err));
+        // The refusal names the file to delete when no job runs after all.
+        QVERIFY2(result.err.trimmed().section(u'\n', -1).contains(QDir::toNativeSeparators(path)), qPrintable(result.err));
         QVERIFY(starts_on(QStringLiteral("FMR0223C13000649"), "com.example.lab") <= 0);
+    }
+
+    // Ctrl+C wherever the command is: exit status 1 and "interrupted", never a catalogue or device
+    // failure.
+    void an_interruption_ends_with_status_1_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("devices");
+        QTest::addColumn<QString>("fault");    // on the catalogue server
+        QTest::addColumn<QString>("reached");  // a log line of the step Ctrl+C comes in
+        const QStringList install{"--server", "{server}", "--download-dir", "{downloads}", "install", "2"};
+        QTest::newRow("the app list") << QStringList{"--server", "{server}", "apps"} << QByteArray("{}")
+                                      << "path=/api/apps&stall=head" << "🌐 获取应用列表: ";
+        QTest::newRow("a versions page") << QStringList{"--server", "{server}", "versions", "1"} << QByteArray("{}")
+                                         << "path=/api/apps/1/versions&stall=head" << "🌐 正在加载第 1 页版本列表";
+        QTest::newRow("a version's info") << QStringList{"--server", "{server}", "info", "201"} << QByteArray("{}")
+                                          << "path=/api/versions/201/info&stall=head" << "🌐 获取版本信息: ";
+        QTest::newRow("the device listing") << QStringList{"devices"} << QByteArray(R"({"hang": ["list"]})") << "" << "list targets";
+        QTest::newRow("the device listing of an install") << install << QByteArray(R"({"hang": ["list"]})") << "" << "list targets";
+        QTest::newRow("a download") << install << QByteArray("{}") << "path=/api/versions/201/files/hap&method=GET&stall=body"
+                                    << "📥 下载HAP文件: ";
+        QTest::newRow("a device step") << install << QByteArray(R"({"hang": ["install"]})") << "" << "📋 安装应用...";
+    }
+    void an_interruption_ends_with_status_1() {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, devices);
+        QFETCH(QString, fault);
+        QFETCH(QString, reached);
+        const auto restore = qScopeGuard([this] { server_->reset(); });
+        if (!fault.isEmpty()) server_->fault(fault);
+        QProcess process;
+        start(process, args, devices);
+        QVERIFY(process.waitForStarted(10000));
+        QString err;
+        QDeadlineTimer deadline(30000);
+        while (!err.contains(reached) && !deadline.hasExpired() && process.state() == QProcess::Running) {
+            process.waitForReadyRead(100);
+            err += QString::fromUtf8(process.readAllStandardError());
+        }
+        QVERIFY2(err.contains(reached), qPrintable(err));
+        QTest::qWait(300);  // into the step: the request sent, the child started
+        ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+        Run result = finish(process);
+        result.err = err + result.err;
+        QVERIFY2(result.exit == 1, qPrintable(QStringLiteral("exit %1\n%2").arg(result.exit).arg(result.err)));
+        QCOMPARE(result.err.trimmed().section(u'\n', -1), QStringLiteral("quillfern-cli: interrupted"));
     }
 
     // hdc says "Connect server failed" only after trying a while (12 s as measured): the listing
@@ -255,18 +331,19 @@ private Q_SLOTS:
     // A second Ctrl+C ends the program at once, and the hdc client it waited for with it: the
     // clients run in process groups of their own, out of the terminal's reach.
     void a_second_ctrl_c_leaves_no_hdc_client_running() {
-        const std::unique_ptr<QProcess> cli = launch({QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--download-dir"),
-                                                      QStringLiteral("{downloads}"), QStringLiteral("install"), QStringLiteral("2")},
-                                                     R"({"hang": ["install"]})");
+        QProcess cli;
+        start(cli, {QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--download-dir"), QStringLiteral("{downloads}"),
+                    QStringLiteral("install"), QStringLiteral("2")},
+              R"({"hang": ["install"]})");
         QFile hung(last_home_devices_ + QStringLiteral("/hung.pid"));
         QTRY_VERIFY_WITH_TIMEOUT(hung.exists() && hung.size() > 0, 60000);
         QVERIFY(hung.open(QIODevice::ReadOnly));
         const qint64 client = hung.readAll().trimmed().toLongLong();
         QVERIFY(client > 0 && !test::process_gone(client));
-        ::kill(static_cast<pid_t>(cli->processId()), SIGINT);
+        ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
         QThread::msleep(5);
-        ::kill(static_cast<pid_t>(cli->processId()), SIGINT);
-        QVERIFY(cli->waitForFinished(10000));
+        ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+        QVERIFY(cli.waitForFinished(10000));
         QTRY_VERIFY_WITH_TIMEOUT(test::process_gone(client), 2000);
     }
 

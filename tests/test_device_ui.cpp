@@ -123,6 +123,37 @@ private Q_SLOTS:
         QVERIFY(h->log_messages().contains(QStringLiteral("⚠️ 未获取到UDID")));
     }
 
+    // A device command that finds the device gone (lost before it, or during it): the header and
+    // the buttons say so at once, without "刷新".
+    void a_device_found_gone_by_a_command_shows_in_the_header_data() {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<bool>("lost_before");
+        QTest::addColumn<QString>("command");
+        QTest::newRow("device ID, lost before") << QByteArray("{}") << true << "udid";
+        QTest::newRow("device ID, lost during") << QByteArray(R"({"drop_during": {"udid": 1}})") << false << "udid";
+        QTest::newRow("uninstall, lost before") << QByteArray("{}") << true << "uninstall";
+    }
+    void a_device_found_gone_by_a_command_shows_in_the_header() {
+        QFETCH(QByteArray, config);
+        QFETCH(bool, lost_before);
+        QFETCH(QString, command);
+        auto h = start(config);
+        ModernDesignInstaller* app = h->app();
+        QTRY_COMPARE(app->status_text->text(), QStringLiteral("HDC已连接"));
+        if (lost_before) h->set_device_state(nlohmann::json{{"lost", true}});
+        const int before = h->dialogs().seen().size();
+        if (command == u"udid") {
+            app->get_device_udid();
+        } else {
+            select_app(*h, QStringLiteral("com.example.weather"));
+            app->uninstall_current_app();
+        }
+        QTRY_COMPARE(h->dialogs().seen().size(), before + 1);
+        QCOMPARE(app->status_text->text(), QStringLiteral("设备未连接"));
+        QVERIFY(!app->install_button->isEnabled());
+        QVERIFY(!app->uninstall_button->isEnabled());
+    }
+
     void uninstall_reports_each_outcome() {
         auto h = start();
         ModernDesignInstaller* app = h->app();

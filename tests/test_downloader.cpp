@@ -93,15 +93,17 @@ private Q_SLOTS:
         }
         server_->reset();
         root_ = std::make_unique<QTemporaryDir>();
+        // A path Qt does not take as relative to its folder would land in the working folder.
+        QDir::setCurrent(root_->path());
         log_.clear();
         dialogs_.clear();
     }
     void cleanup() {
         // Nothing ever lands beside the download directory, and finals match the source.
-        QDirIterator it(root_->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        QDirIterator it(root_->path(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            QVERIFY2(path.startsWith(download_dir() + u'/'), qPrintable(path));
+            QVERIFY2(path == download_dir() || path.startsWith(download_dir() + u'/'), qPrintable(path));
             if (path == final_path()) QCOMPARE(read_all(path), hap_);
             if (path == final_path(QStringLiteral("app.hsp"))) QCOMPARE(read_all(path), hsp_);
             // A partial file's validator goes with it.
@@ -113,15 +115,19 @@ private Q_SLOTS:
         QVERIFY(downloader().download_version_files(version()));
         QVERIFY(!QFileInfo::exists(final_path() + QStringLiteral(".part")));
         const QStringList lines = log_.lines();
-        QCOMPARE(lines[0], QStringLiteral("📁 创建应用下载目录: %1").arg(download_dir() + QStringLiteral("/5/501")));
-        QCOMPARE(lines[1], QStringLiteral("📥 下载HAP文件: app.hap"));
+        // The version's info first: it may publish the checksums.
+        const QString info = QStringLiteral("🌐 获取版本信息: %1/api/versions/501/info").arg(server_->base_url());
+        QCOMPARE(lines[0], info);
+        QCOMPARE(lines[1], QStringLiteral("📁 创建应用下载目录: %1").arg(download_dir() + QStringLiteral("/5/501")));
+        QCOMPARE(lines[2], QStringLiteral("📥 下载HAP文件: app.hap"));
         QCOMPARE(lines.count(QStringLiteral("✅ 文件下载完成: app.hap")), 1);
         // How much one read brings varies. The rule: after every chunk of at most 8192 bytes a line,
         // so steps of at most 8192 / size, ending at 100%.
         auto check_progress = [&](const QString& name, int size) {
             const QString progress = QStringLiteral("📊 下载进度: ");
             qsizetype i = lines.indexOf(QStringLiteral("📥 下载%1文件: %2").arg(name.right(3).toUpper(), name)) + 1;
-            const qsizetype end = lines.indexOf(QStringLiteral("✅ 文件下载完成: ") + name);
+            // The server publishes the checksums in the info: each package is checked when whole.
+            const qsizetype end = lines.indexOf(QStringLiteral("🔒 SHA-256 校验通过: ") + name);
             QVERIFY(i > 0 && end > i);
             QVERIFY(end - i >= (size + 8191) / 8192);
             double last = 0;
@@ -139,7 +145,7 @@ private Q_SLOTS:
         log_.clear();
         server_->reset();
         QVERIFY(downloader().download_version_files(version()));
-        QCOMPARE(log_.lines(), (QStringList{QStringLiteral("✅ HAP文件已存在: app.hap"), QStringLiteral("✅ HSP文件已存在: app.hsp")}));
+        QCOMPARE(log_.lines(), (QStringList{info, QStringLiteral("✅ HAP文件已存在: app.hap"), QStringLiteral("✅ HSP文件已存在: app.hsp")}));
         QCOMPARE(gets_of("hap"), QStringList{QStringLiteral("HEAD")});
     }
 
@@ -234,7 +240,6 @@ private Q_SLOTS:
         QTest::newRow("a file on disk that changed") << "right" << "" << true << true << 1
                                                      << "⚠️ HAP文件与发布的 SHA-256 不符，删除后重新下载: app.hap";
         QTest::newRow("none published") << "" << "" << false << true << 1 << "✅ 文件下载完成: app.hap";
-        QTest::newRow("malformed") << "malformed" << "" << false << true << 1 << "⚠️ 版本信息中的 SHA-256 (hap) 格式无效，已忽略，不做校验";
     }
     void published_checksums() {
         QFETCH(QString, published);
@@ -246,7 +251,6 @@ private Q_SLOTS:
         json v = version();
         auto sha = [](const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString(); };
         if (published == u"right") v["sha256"] = {{"hap", sha(hap_)}, {"hsp", sha(hsp_)}};
-        if (published == u"malformed") v["sha256"] = {{"hap", "not-a-checksum"}, {"hsp", sha(hsp_)}};
         if (!fault.isEmpty()) server_->fault(QStringLiteral("path=/api/versions/501/files/hap&method=GET&") + fault);
         if (stale_file) {
             QByteArray other = hap_;
@@ -269,6 +273,66 @@ private Q_SLOTS:
         QVERIFY2(dialogs_[0].startsWith(QStringLiteral("错误/文件校验失败：app.hap\n\n发布的 SHA-256：\n%1 %2 %3 %4\n")
                                             .arg(published_hex.mid(0, 16), published_hex.mid(16, 16), published_hex.mid(32, 16), published_hex.mid(48, 16))),
                  qPrintable(dialogs_[0]));
+    }
+
+    // A version may publish its checksums in the versions page, in its info, or in both; the
+    // page's counts first, and two that differ refuse the version before anything is fetched.
+    void checksums_from_the_page_and_the_info_data() {
+        QTest::addColumn<QString>("page");  // the HAP's checksum: "right", "wrong", "malformed" or "" (none)
+        QTest::addColumn<QString>("info");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("hap_gets");
+        QTest::addColumn<QString>("line");
+        const QString passed = QStringLiteral("🔒 SHA-256 校验通过: app.hap");
+        QTest::newRow("page only") << "right" << "" << true << 1 << passed;
+        QTest::newRow("info only") << "" << "right" << true << 1 << passed;
+        QTest::newRow("info only, wrong") << "" << "wrong" << false << 2 << "❌ SHA-256 校验失败: app.hap";
+        QTest::newRow("both equal") << "right" << "right" << true << 1 << passed;
+        QTest::newRow("both different") << "right" << "wrong" << false << 0 << "❌ 版本列表与版本详情发布的 SHA-256 不一致: app.hap";
+        QTest::newRow("malformed in the page") << "malformed" << "right" << true << 1 << passed;
+        QTest::newRow("malformed in the info") << "right" << "malformed" << true << 1 << passed;
+        QTest::newRow("malformed in both") << "malformed" << "malformed" << true << 1
+                                           << "⚠️ 版本信息中的 SHA-256 (hap) 格式无效，已忽略，不做校验";
+    }
+    void checksums_from_the_page_and_the_info() {
+        QFETCH(QString, page);
+        QFETCH(QString, info);
+        QFETCH(bool, ok);
+        QFETCH(int, hap_gets);
+        QFETCH(QString, line);
+        auto sha = [](const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString(); };
+        auto published = [&](const QString& which) {
+            const std::string hap = which == u"right" ? sha(hap_) : which == u"wrong" ? sha(hsp_) : "not-a-checksum";
+            return json{{"hap", hap}};
+        };
+        json v = version();
+        if (!page.isEmpty()) v["sha256"] = published(page);
+        json details = version();
+        if (!info.isEmpty()) details["sha256"] = published(info);
+        server_->fault(QStringLiteral("path=/api/versions/501/info&status=200&content_type=application/json&body=") +
+                       test::percent_encoded(QString::fromStdString(details.dump())));
+        QCOMPARE(downloader().download_version_files(v), ok);
+        QVERIFY2(log_.lines().contains(line), qPrintable(log_.lines().join(u'|')));
+        QCOMPARE(gets_of("hap").count(QStringLiteral("GET")), hap_gets);
+        if (ok) {
+            QCOMPARE(read_all(final_path()), hap_);
+        } else if (hap_gets == 0) {
+            QCOMPARE(dialogs_.size(), 1);
+            QVERIFY2(dialogs_[0].startsWith(QStringLiteral("错误/版本信息无效：版本列表与版本详情发布的 SHA-256 不一致（app.hap）")), qPrintable(dialogs_[0]));
+            QVERIFY(gets_of("hsp").isEmpty());
+        }
+    }
+
+    // The info a caller already has (the details pane's) is used as it is, not asked for again.
+    void checksums_from_the_info_the_caller_has() {
+        json details = version();
+        details["sha256"] = {{"hap", QCryptographicHash::hash(hsp_, QCryptographicHash::Sha256).toHex().toStdString()}};
+        DownloadContext context{download_dir(), server_->base_url(), {}, json{{"id", 5}}, log_.sink(),
+                                [this](const QString& title, const QString& message) { dialogs_.append(title + u'/' + message); }, 10000, 3000};
+        context.version_details = details;
+        QVERIFY(!Downloader(context).download_version_files(version()));
+        QVERIFY2(log_.lines().contains(QStringLiteral("❌ SHA-256 校验失败: app.hap")), qPrintable(log_.lines().join(u'|')));
+        for (const auto& r : server_->requests()) QVERIFY2(r["path"] != "/api/versions/501/info", r.dump().c_str());
     }
 
     // "取消": the transfer stops after the chunk under way; the partial file and its validator stay.
@@ -419,29 +483,53 @@ private Q_SLOTS:
         QTest::addColumn<json>("app");
         QTest::addColumn<json>("version_id");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("hsp");
         const QString missing = QStringLiteral("错误/版本信息中缺少文件信息");
-        QTest::newRow("dot dot") << ".." << json{{"id", 5}} << json(501) << missing;
-        QTest::newRow("slash") << "../evil.hap" << json{{"id", 5}} << json(501) << missing;
-        QTest::newRow("backslash") << "..\\evil.hap" << json{{"id", 5}} << json(501) << missing;
-        QTest::newRow("empty") << "" << json{{"id", 5}} << json(501) << missing;
-        QTest::newRow("dot") << "." << json{{"id", 5}} << json(501) << missing;
-        QTest::newRow("hap named as the hsp") << "app.hsp" << json{{"id", 5}} << json(501)
-                                              << QStringLiteral("错误/版本信息无效：HAP 和 HSP 文件名相同（app.hsp）");
-        QTest::newRow("app id ..") << "app.hap" << json{{"id", ".."}} << json(501) << QStringLiteral("错误/版本信息无效：");
-        QTest::newRow("version id with slash") << "app.hap" << json{{"id", 5}} << json("../../x") << QStringLiteral("错误/版本信息无效：");
-        QTest::newRow("app id with backslash") << "app.hap" << json{{"id", "a\\b"}} << json(501) << QStringLiteral("错误/版本信息无效：");
+        const QString bad_id = QStringLiteral("错误/版本信息无效：");
+        const QString hsp = QStringLiteral("app.hsp");
+        const json five{{"id", 5}};
+        QTest::newRow("dot dot") << ".." << five << json(501) << missing << hsp;
+        QTest::newRow("slash") << "../evil.hap" << five << json(501) << missing << hsp;
+        QTest::newRow("backslash") << "..\\evil.hap" << five << json(501) << missing << hsp;
+        QTest::newRow("empty") << "" << five << json(501) << missing << hsp;
+        QTest::newRow("dot") << "." << five << json(501) << missing << hsp;
+        QTest::newRow("hap named as the hsp") << "app.hsp" << five << json(501)
+                                              << QStringLiteral("错误/版本信息无效：HAP 和 HSP 文件名相同（app.hsp）") << hsp;
+        QTest::newRow("app id ..") << "app.hap" << json{{"id", ".."}} << json(501) << bad_id << hsp;
+        QTest::newRow("version id with slash") << "app.hap" << five << json("../../x") << bad_id << hsp;
+        QTest::newRow("app id with backslash") << "app.hap" << json{{"id", "a\\b"}} << json(501) << bad_id << hsp;
+        // Names Qt or Windows take for something else than a file in the folder: a resource
+        // path (":x"), a drive ("C:x"), a device (CON, nul.hap), a name Windows trims.
+        QTest::newRow("version id :x") << "app.hap" << json{{"id", "a"}} << json(":x") << bad_id << hsp;
+        QTest::newRow("version id C:x") << "app.hap" << five << json("C:x") << bad_id << hsp;
+        QTest::newRow("app id C:") << "app.hap" << json{{"id", "C:"}} << json(501) << bad_id << hsp;
+        QTest::newRow("app id CON") << "app.hap" << json{{"id", "CON"}} << json(501) << bad_id << hsp;
+        QTest::newRow("hap nul.hap") << "nul.hap" << five << json(501) << missing << hsp;
+        QTest::newRow("hsp com1.hsp") << "app.hap" << five << json(501) << missing << "com1.hsp";
+        QTest::newRow("version id lpt9.x") << "app.hap" << five << json("Lpt9.x") << bad_id << hsp;
+        QTest::newRow("hap a.") << "a." << five << json(501) << missing << hsp;
+        QTest::newRow("app id ending in a blank") << "app.hap" << json{{"id", "a "}} << json(501) << bad_id << hsp;
+        QTest::newRow("hap :x.hap") << ":x.hap" << five << json(501) << missing << hsp;
+        // One package's partial file would be the other's final file.
+        const QString clash = QStringLiteral("错误/版本信息无效：HAP 和 HSP 文件名冲突");
+        QTest::newRow("hap is the hsp's partial file") << "x.hsp.part" << five << json(501) << clash << "x.hsp";
+        QTest::newRow("hsp is the hap's partial file") << "x.hap" << five << json(501) << clash << "x.hap.part";
+        QTest::newRow("hsp is the hap's validator") << "x.hap" << five << json(501) << clash << "x.hap.part.validator";
     }
     void refused_names_and_ids_send_nothing() {
         QFETCH(QString, hap);
         QFETCH(json, app);
         QFETCH(json, version_id);
         QFETCH(QString, message);
-        json v = version(hap);
+        QFETCH(QString, hsp);
+        json v = version(hap, hsp);
         v["id"] = version_id;
         QVERIFY(!downloader({}, app).download_version_files(v));
         QCOMPARE(dialogs_.size(), 1);
         QVERIFY2(dialogs_[0].startsWith(message), qPrintable(dialogs_[0]));
         QVERIFY(server_->requests().empty());
+        // Not even a folder was made, here or in the working folder (cleanup() looks at both).
+        QVERIFY(!QFileInfo::exists(download_dir()));
     }
 
     void a_files_member_that_is_no_object() {

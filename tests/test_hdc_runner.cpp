@@ -77,7 +77,11 @@ private Q_SLOTS:
                                     << 0 << false << "error: failed to install bundle.\ncode:9568332\nerror: install sign info inconsistent."
                                     << "" << false;
         QTest::newRow("stderr preferred") << "out" << "error: from stderr\\n" << 0 << false << "error: from stderr" << "" << false;
-        QTest::newRow("exit 1, blank stderr") << "" << "  \\n " << 1 << false << "" << "❌ 执行失败: " << false;
+        // Blank lines on standard error are no reason: the exit status or the crash is.
+        QTest::newRow("exit 1, blank stderr") << "" << "  \\n " << 1 << false << "未知错误（退出码 1）" << "❌ 执行失败: 未知错误（退出码 1）"
+                                              << false;
+        QTest::newRow("exit 3, blank stderr, output") << "some output" << "\\n\\n" << 3 << false << "未知错误（退出码 3）"
+                                                      << "❌ 执行失败: 未知错误（退出码 3）" << false;
         QTest::newRow("exit 1, empty stderr") << "some output" << "" << 1 << false << "未知错误" << "❌ 执行失败: 未知错误" << false;
         QTest::newRow("exit 2, stderr") << "" << "boom\\n" << 2 << false << "boom" << "❌ 执行失败: boom" << false;
         QTest::newRow("list targets any word") << "whatever\\r\\n" << "" << 0 << true << "whatever\n" << "✅ 命令执行成功" << false;
@@ -101,6 +105,8 @@ private Q_SLOTS:
         QTest::newRow("killed with stderr") << "" << "boom\\n" << -1 << false << "boom" << "❌ 执行失败: boom" << false;
         QTest::newRow("killed silently") << "some output" << "" << -1 << false << "Process crashed" << "❌ 执行异常: Process crashed"
                                          << false;
+        QTest::newRow("killed, blank stderr") << "" << " \\n" << -1 << false << "Process crashed" << "❌ 执行异常: Process crashed"
+                                              << false;
     }
     void classification() {
         QFETCH(QString, out);
@@ -266,6 +272,10 @@ private Q_SLOTS:
         QTest::newRow("blank") << "lab pc:8710" << false;
         QTest::newRow("url") << "http://lab:8710" << false;
         QTest::newRow("bare ipv6") << "fe80::1:8710" << false;
+        // Digits of other scripts are digits to Qt, not to hdc.
+        QTest::newRow("arabic-indic digit in brackets") << QStringLiteral("[\u0661]:8710") << false;
+        QTest::newRow("fullwidth digits in brackets") << QStringLiteral("[\uFF10\uFF11]:8710") << false;
+        QTest::newRow("fullwidth port") << QStringLiteral("lab:\uFF18\uFF17\uFF11\uFF10") << false;
     }
     void hdc_server_addresses() {
         QFETCH(QString, address);

@@ -109,6 +109,10 @@ private Q_SLOTS:
         const QStringList log = h->log_messages();
         QVERIFY(log.contains(QStringLiteral("𝓋 选中的版本号: '2.0.0' (version_id=101)")));
         QVERIFY(log.contains(QStringLiteral("🚀 开始安装版本ID 101 版本号 2.0.0")));
+        // The checksums come from the details pane's info, not from a second request for it.
+        const QStringList job_lines = log.mid(log.indexOf(QStringLiteral("🚀 开始安装版本ID 101 版本号 2.0.0")));
+        QVERIFY(job_lines.filter(QStringLiteral("🌐 获取版本信息")).isEmpty());
+        QVERIFY(job_lines.contains(QStringLiteral("🔒 SHA-256 校验通过: entry-101.hap")));
         QVERIFY(log.contains(QStringLiteral("⚠️ 停止应用失败，但继续执行")));
         QVERIFY(log.contains(QStringLiteral("⚠️ 彻底卸载旧版本失败，但继续执行")));
         QVERIFY(log.contains(QStringLiteral("Deploy path (Android format): data/local/tmp/1")));
@@ -205,12 +209,27 @@ private Q_SLOTS:
         QVERIFY(!log.contains(QStringLiteral("Installation completed successfully")));
         QVERIFY(!h->device_state()["installed"].contains("com.example.one"));
 
-        install(*h);
-        QCOMPARE(h->dialogs().seen().last().message, QStringLiteral("未检测到已连接设备，请通过 USB 连接鸿蒙设备后重试。"));
+        // The header and the buttons tell at once that the device is gone; "刷新" finds it again.
+        QCOMPARE(h->app()->status_text->text(), QStringLiteral("设备未连接"));
+        QVERIFY(!h->app()->install_button->isEnabled());
         h->plug_in_again();
+        h->app()->detect_hdc_tool();
+        QCOMPARE(h->app()->status_text->text(), QStringLiteral("HDC已连接"));
         install(*h);
         QCOMPARE(h->dialogs().seen().last().title, QStringLiteral("安装成功"));
         QVERIFY(h->device_state()["installed"]["com.example.one"]["starts"] == 2);
+    }
+
+    // The device went away after detection: the job says so, and the header follows at once.
+    void a_job_that_finds_no_device_updates_the_header() {
+        auto h = start();
+        QTRY_COMPARE(h->app()->status_text->text(), QStringLiteral("HDC已连接"));
+        pick(*h, 0, 0);
+        h->configure_device(R"({"devices": []})");
+        install(*h);
+        QCOMPARE(h->dialogs().seen().last().message, QStringLiteral("未检测到已连接设备，请通过 USB 连接鸿蒙设备后重试。"));
+        QCOMPARE(h->app()->status_text->text(), QStringLiteral("设备未连接"));
+        QVERIFY(!h->app()->install_button->isEnabled());
     }
 
     void the_job_reaches_only_the_chosen_device() {
@@ -284,9 +303,20 @@ private Q_SLOTS:
         pick(*h, 0, 0);
         server_->reset();
         const qsizetype dialogs_before = h->dialogs().seen().size();
+        // The bar only moves forward in a job, and is full once every device is done.
+        QList<int> shown;
+        const QMetaObject::Connection recording = connect(app->job_progress->bar(), &QProgressBar::valueChanged, this, [&shown](int value) {
+            if (value >= 0) shown.append(value);
+        });
+        const auto stop_recording = qScopeGuard([&] { disconnect(recording); });
         QTest::mouseClick(app->install_all_button, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!app->install_running(), 60000);
         QTest::qWait(20);
+        QVERIFY(!shown.isEmpty());
+        QStringList values;
+        for (int value : shown) values.append(QString::number(value));
+        QVERIFY2(std::is_sorted(shown.begin(), shown.end()), qPrintable(values.join(u' ')));
+        QCOMPARE(shown.last(), 1000);
 
         const DialogAnswerer::Seen summary = h->dialogs().seen().last();
         QCOMPARE(summary.title, QStringLiteral("安装结果"));

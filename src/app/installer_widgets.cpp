@@ -45,6 +45,7 @@ void ModernDesignInstaller::create_header_bar() {
     header_logo->setObjectName(QStringLiteral("header_logo"));
     auto* title = new QLabel(QStringLiteral("Quillfern"), left);
     title->setObjectName(QStringLiteral("header_title"));
+    title->setTextFormat(Qt::PlainText);
     title->setFont(theme_->font(QStringLiteral("title")));
     title->setStyleSheet(QStringLiteral("color: %1;").arg(theme_->hex(QStringLiteral("text_primary"))));
     left_layout->addWidget(header_logo, 0, Qt::AlignLeft | Qt::AlignVCenter);
@@ -73,6 +74,7 @@ void ModernDesignInstaller::create_header_bar() {
     status_indicator = new ui::StatusIndicator(*theme_, status_box);
     status_text = new QLabel(QStringLiteral("连接检测中..."), status_box);
     status_text->setObjectName(QStringLiteral("status_text"));
+    status_text->setTextFormat(Qt::PlainText);
     status_text->setFont(theme_->font(QStringLiteral("body")));
     status_text->setStyleSheet(QStringLiteral("color: %1;").arg(theme_->hex(QStringLiteral("text_secondary"))));
     status_layout->addWidget(status_indicator, 0, Qt::AlignVCenter);

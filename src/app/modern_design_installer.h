@@ -273,11 +273,12 @@ private:
     CancelToken job_cancel_;  // of the running job
     DeviceList device_list_;
     QString selected_device_;
+    std::optional<json> shown_version_info_;  // the details pane's info document (its "id" set)
     void apply_devices(const DeviceList& list);
     // The selected version's page entry, or nothing after telling the user why not.
     std::optional<json> version_to_install();
     InstallContext install_context();
-    void start_install_job(std::function<void(const InstallContext&)> job);
+    void start_install_job(std::function<JobReport(const InstallContext&)> job);
     quint64 apps_generation_ = 0;
     void apply_app_list(const CatalogueResult& result);
     void apply_versions_page(quint64 run, std::optional<AppRef> app, bool select_first, const VersionsPageResult& result);

@@ -11,6 +11,7 @@ HttpResponse get(const CatalogueConnection& connection, const QString& url) {
     request.api_key = connection.api_key;
     request.key_origin = origin_of(connection.base_url);
     request.timeout_ms = connection.timeout_ms;
+    request.cancel = connection.cancel;
     return http_request(request);
 }
 
@@ -57,6 +58,7 @@ CatalogueResult fetch_app_list(const CatalogueConnection& connection, const QStr
         return CatalogueResult{false, {}, QStringLiteral("无法连接到服务器: %1\n\n请检查服务器地址配置或网络连接。").arg(detail)};
     };
     const HttpResponse response = get(connection, url);
+    if (response.cancelled) return {false, {}, response.error, true};
     if (!response.transport_ok) return transport(response.error);
     if (response.status == 401) return {false, {}, auth_detail(response.body)};
     if (response.status == 200) {
@@ -72,7 +74,10 @@ VersionsPageResult fetch_versions_page(const CatalogueConnection& connection, co
     VersionsPageResult result;
     result.page_number = page_number;
     const HttpResponse response = get(connection, url);
-    if (!response.transport_ok) {
+    if (response.cancelled) {
+        result.cancelled = true;
+        result.message = response.error;
+    } else if (!response.transport_ok) {
         result.message = QStringLiteral("无法连接到服务器: %1").arg(response.error);
     } else if (response.status == 401) {
         result.message = QStringLiteral("版本加载失败: %1").arg(auth_detail(response.body));

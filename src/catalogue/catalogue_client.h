@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/documents.h"
+#include "common/cancel.h"
 
 #include <QtCore/QString>
 
@@ -13,6 +14,7 @@ struct CatalogueConnection {
     QString base_url;
     QString api_key;
     int timeout_ms = 10000;
+    CancelToken cancel;  // a cancelled request ends at once, as cancelled (not as a failure)
 };
 
 // URLs: the base address followed by the path, nothing encoded ("http://h/" + "/api" gives "//").
@@ -29,6 +31,7 @@ struct CatalogueResult {
     bool ok = false;
     json document;
     QString message;
+    bool cancelled = false;  // stopped by its cancel token (or the program closing): nothing to report
 };
 
 // The app-list request (run on a worker thread).
@@ -39,12 +42,14 @@ struct VersionsPageResult {
     VersionsPage page;
     int page_number = 1;
     QString message;
+    bool cancelled = false;
 };
 // One page of an app's versions (run on a worker thread).
 VersionsPageResult fetch_versions_page(const CatalogueConnection& connection, const QString& url, int page_number);
 
 // get_version_info_by_id: the info document with `id` set to the integer, or nothing. Logs its
-// own lines; an id that is no decimal integer sends nothing and logs nothing.
+// own lines; an id that is no decimal integer sends nothing and logs nothing. A cancelled
+// request gives nothing and logs nothing more.
 std::optional<json> fetch_version_info(const CatalogueConnection& connection, const json& version_id,
                                        const std::function<void(const QString&)>& log);
 

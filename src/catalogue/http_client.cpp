@@ -158,6 +158,7 @@ HttpResponse http_request(const HttpRequest& request, const HttpBodySink* sink) 
         if (!head_seen || is_transport_error(error, status)) {
             // Failures below the HTTP level: no connection, time-out, TLS, a cut body.
             if (cancelled) {
+                response.cancelled = true;
                 response.error = QStringLiteral("已取消");
             } else if (error == QNetworkReply::OperationCanceledError) {
                 response.error = QStringLiteral("请求超时（%1 秒内没有数据）").arg(request.timeout_ms / 1000.0);

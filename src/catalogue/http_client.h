@@ -35,6 +35,7 @@ struct HttpResponse {
     bool head_received = false; // the final status and headers arrived (a body may have been cut)
     bool body_cut = false;      // the server closed the connection before the body's end
     bool stopped_by_sink = false;
+    bool cancelled = false;     // stopped by the request's cancel token: not a failure of the exchange
     int status = 0;
     QHash<QByteArray, QByteArray> headers;  // names in lower case
     QByteArray body;  // the buffered body (not filled while a body is streamed)

@@ -37,6 +37,7 @@ void ModernDesignInstaller::load_apps_list_async() {
 }
 
 void ModernDesignInstaller::apply_app_list(const CatalogueResult& result) {
+    if (result.cancelled) return;  // the program is closing
     if (!result.ok) {
         log(QStringLiteral("❌ 服务器连接失败: %1").arg(result.message));
         show_toast(QStringLiteral("应用加载失败"));
@@ -128,7 +129,7 @@ void ModernDesignInstaller::apply_versions_page(quint64 run, std::optional<AppRe
                                                 const VersionsPageResult& result) {
     if (!version_pager.is_current_run(run)) return;  // an earlier app's answer
     version_pager.answer_arrived();
-    if (!current_app_ref_ || current_app_ref_ != app) return;  // the app list changed meanwhile
+    if (!current_app_ref_ || current_app_ref_ != app || result.cancelled) return;  // the app list changed meanwhile, or closing
     if (!result.ok) {
         log(QStringLiteral("❌ 版本加载失败: %1").arg(result.message));
         show_error(QStringLiteral("错误"), result.message);
@@ -183,6 +184,7 @@ void ModernDesignInstaller::show_version_info_by_id(const json& version_id) {
     // The request keeps painting and timers going; drop it if the app changed meanwhile.
     if (!info || !current_app || current_app_ref_ != app) return;
     app_info_text->setPlainText(version_detail_text(*current_app, *info));
+    shown_version_info_ = info;
 }
 
 }  // namespace quillfern

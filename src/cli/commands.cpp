@@ -4,6 +4,7 @@
 #include "catalogue/version_pager.h"
 #include "cli/console_log.h"
 #include "cli/table.h"
+#include "common/cancel.h"
 #include "common/resource_dir.h"
 #include "device/device_commands.h"
 #include "device/device_list.h"
@@ -106,6 +107,9 @@ private:
         }
         return connection;
     }
+    // Ctrl+C (or the pipeline's cancel) came: the same status wherever the command was.
+    int interrupted(ordered document = ordered::object()) { return fail(kExitJobFailed, QStringLiteral("interrupted"), std::move(document)); }
+
     int no_catalogue() {
         return fail(kExitUsage, QStringLiteral("no catalogue address: give --server URL, or set it in the window's settings"));
     }
@@ -153,6 +157,10 @@ private:
     // Nothing after saying why not (the exit status is in `exit`).
     std::optional<QStringList> target_devices(bool many_allowed, int& exit) {
         const DeviceList list = list_devices(runner());
+        if (stop_requested({})) {
+            exit = interrupted();
+            return std::nullopt;
+        }
         if (!list.ok) {
             exit = hdc_failed(list);
             return std::nullopt;
@@ -205,6 +213,10 @@ private:
         const QString url = apps_url(connection.base_url);
         log_.log(QStringLiteral("🌐 获取应用列表: %1").arg(url));
         CatalogueResult result = fetch_app_list(connection, url);
+        if (result.cancelled) {
+            exit = interrupted();
+            return std::nullopt;
+        }
         if (!result.ok) {
             log_.log(QStringLiteral("❌ 服务器连接失败: %1").arg(result.message));
             exit = fail(kExitCatalogue, result.message);
@@ -233,6 +245,10 @@ private:
         log_.log(QStringLiteral("🌐 正在加载第 %1 页版本列表").arg(page));
         const VersionsPageResult result =
             fetch_versions_page(connection, versions_url(connection.base_url, app_id, page, VersionPager::kPageSize), page);
+        if (result.cancelled) {
+            exit = interrupted();
+            return std::nullopt;
+        }
         if (!result.ok) {
             log_.log(QStringLiteral("❌ 版本加载失败: %1").arg(result.message));
             exit = fail(kExitCatalogue, result.message);
@@ -329,6 +345,7 @@ private:
         const json id = in_.arguments.value(0).toStdString();
         if (!integer_id(id)) return fail(kExitUsage, QStringLiteral("VERSION_ID must be a decimal number, not '%1'").arg(in_.arguments.value(0)));
         const std::optional<json> document = fetch_version_info(*connection, id, log_.sink());
+        if (stop_requested({})) return interrupted();
         if (!document) return fail(kExitCatalogue, QStringLiteral("the catalogue gave no information for version %1").arg(in_.arguments.value(0)));
         if (in_.json) {
             write_json(to_ordered(*document));
@@ -350,6 +367,7 @@ private:
     int devices() {
         if (const std::optional<int> exit = prepare_hdc()) return *exit;
         const DeviceList list = list_devices(runner());
+        if (stop_requested({})) return interrupted();
         if (!list.ok) return hdc_failed(list);
         if (in_.json) {
             ordered devices = ordered::array();
@@ -404,7 +422,7 @@ private:
         switch (report.end) {
             case JobReport::End::NoDevice: return fail(kExitNoDevice, report.message, document);
             case JobReport::End::Catalogue: return fail(kExitCatalogue, report.message, document);
-            case JobReport::End::Cancelled: return fail(kExitJobFailed, QStringLiteral("interrupted"), document);
+            case JobReport::End::Cancelled: return interrupted(document);
             case JobReport::End::Busy:
             case JobReport::End::HdcFailed:
             case JobReport::End::Failed: return fail(kExitJobFailed, report.message, document);
@@ -447,6 +465,7 @@ private:
         const ordered document{{"device", key.toStdString()}};
         log_.log(QStringLiteral("📱 获取设备UDID..."));
         const HdcResult result = runner(key).run(udid_command());
+        if (stop_requested({})) return interrupted(document);
         if (!result.success) return fail(kExitJobFailed, QStringLiteral("获取UDID失败: %1").arg(format_hdc_error(result.output)), document);
         const QString udid = udid_from_output(result.output);
         if (udid.isEmpty()) {
@@ -485,6 +504,7 @@ private:
             r.log = say;
             say(QStringLiteral("🗑️ 卸载应用: %1").arg(member_text(*app, "name")));
             const HdcResult result = r.run(uninstall_command(member_text(*app, "bundle_name")), true, uninstall_confirmation());
+            if (stop_requested({})) return interrupted();
             ordered entry{{"key", key.toStdString()}};
             if (result.success) {
                 say(QStringLiteral("✅ 卸载成功"));

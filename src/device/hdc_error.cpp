@@ -1,5 +1,9 @@
 #include "device/hdc_error.h"
 
+#include "device/hdc_runner.h"
+
+#include <algorithm>
+
 namespace quillfern {
 
 QString format_hdc_error(const QString& raw_text) {
@@ -75,6 +79,12 @@ HdcFailure explain_hdc_failure(const QString& error, const QString& server) {
         failure.advice = restart + QStringLiteral("如果仍然失败，请检查所用的 HDC 工具是否完好。");
     }
     return failure;
+}
+
+bool says_device_gone(const QString& raw_text) {
+    const QString low = raw_text.toLower();
+    if (low.contains(u"not match target") || low.contains(u"need connect-key") || low.contains(u"need connect key")) return true;
+    return std::any_of(kNoDeviceMarkers.begin(), kNoDeviceMarkers.end(), [&](const QString& marker) { return low.contains(marker); });
 }
 
 }  // namespace quillfern

@@ -69,7 +69,10 @@ HdcRunner::Classified classify_output(const QString& out, const QString& err, in
         return {{false, printed.isEmpty() ? confirmation->failure : confirmation->failure + u'\n' + printed}, {}};
     }
     if (exit_code == 0) return {{true, out}, show_output ? QStringLiteral("✅ 命令执行成功") : QString()};
-    const QString text = err.isEmpty() ? QStringLiteral("未知错误") : err.trimmed();
+    // Blank lines on standard error give no reason; the exit status is one.
+    QString text = err.trimmed();
+    if (err.isEmpty()) text = QStringLiteral("未知错误");
+    else if (text.isEmpty()) text = QStringLiteral("未知错误（退出码 %1）").arg(exit_code);
     return {{false, text}, QStringLiteral("❌ 执行失败: %1").arg(text)};
 }
 
@@ -80,12 +83,15 @@ bool is_hdc_server_address(const QString& text) {
     if (colon <= 0) return false;
     const QString host = text.left(colon);
     const QString port = text.mid(colon + 1);
+    // ASCII only: QChar::isDigit takes the digits of every script, which hdc does not.
+    auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
     bool ok = false;
     const int number = port.toInt(&ok);
-    if (!ok || number < 1 || number > 65535 || !std::all_of(port.begin(), port.end(), [](QChar c) { return c.isDigit(); })) return false;
+    if (!ok || number < 1 || number > 65535 || !std::all_of(port.begin(), port.end(), digit)) return false;
     if (host.startsWith(u'[')) {
-        return host.size() > 2 && host.endsWith(u']') &&
-               std::all_of(host.begin() + 1, host.end() - 1, [](QChar c) { return c.isDigit() || c == u':' || c == u'.' || (c.toLower() >= u'a' && c.toLower() <= u'f'); });
+        return host.size() > 2 && host.endsWith(u']') && std::all_of(host.begin() + 1, host.end() - 1, [&](QChar c) {
+                   return digit(c) || c == u':' || c == u'.' || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+               });
     }
     return std::all_of(host.begin(), host.end(), [](QChar c) {
         return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'_';
@@ -230,7 +236,7 @@ HdcResult HdcRunner::run(const QStringList& command, bool show_output, const std
     // gives no reason is the crash itself the reason.
     const Classified classified = classify_output(output.out, output.err, output.crashed ? -1 : output.exit_code, show_output,
                                                   is_device_shell(command), confirmation);
-    if (output.crashed && output.err.isEmpty() && !classified.log_line.isEmpty()) {
+    if (output.crashed && output.err.trimmed().isEmpty() && !classified.log_line.isEmpty()) {
         if (log) log(QStringLiteral("❌ 执行异常: %1").arg(output.failure));
         return {false, output.failure};
     }

@@ -92,12 +92,14 @@ void ModernDesignInstaller::get_device_udid() {
     log(QStringLiteral("📱 获取设备UDID..."));
     const HdcResult result = run_hdc_command(udid_command());
     if (!result.success) {
+        if (says_device_gone(result.output)) detect_hdc_tool();
         show_error(QStringLiteral("错误"), QStringLiteral("获取UDID失败:\n%1").arg(format_hdc_error(result.output)));
         return;
     }
     const QString udid = udid_from_output(result.output);
     if (udid.isEmpty()) {
         log(QStringLiteral("⚠️ 未获取到UDID"));
+        detect_hdc_tool();  // how a device lost during the command shows
         show_warning(QStringLiteral("警告"),
                      QStringLiteral("未获取到设备UDID。\n\n请确认设备已连接并完成 HDC 授权，然后点击“刷新”重试。"));
         return;
@@ -147,6 +149,7 @@ void ModernDesignInstaller::uninstall_current_app() {
     }
     const std::optional<DeviceInfo> device = pick_device(devices, selected_device_);
     if (!device) {
+        detect_hdc_tool();
         show_error(QStringLiteral("卸载失败"),
                    device_problem(devices, selected_device_,
                                   QStringLiteral("未检测到已连接设备，请通过 USB 连接鸿蒙设备并完成 HDC 授权后重试。")));
@@ -162,6 +165,8 @@ void ModernDesignInstaller::uninstall_current_app() {
         return;
     }
     log(QStringLiteral("❌ 卸载失败: %1").arg(result.output));
+    // No proof came: how a device lost in the middle of the command shows.
+    if (says_device_gone(result.output) || result.output.startsWith(uninstall_confirmation().failure)) detect_hdc_tool();
     show_error(QStringLiteral("卸载失败"), QStringLiteral("应用卸载失败：\n%1").arg(format_hdc_error(result.output)));
 }
 

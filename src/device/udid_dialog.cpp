@@ -55,6 +55,7 @@ UdidDialog::UdidDialog(QWidget* main_window, const Theme& theme, const QString& 
     content->setContentsMargins(20, 18, 20, 18);
     content->setSpacing(0);
     auto* heading = new QLabel(QStringLiteral("设备UDID:"), this);
+    heading->setTextFormat(Qt::PlainText);
     heading->setFont(Theme::make_point_font(Theme::ui_families(), 12, true));
     heading->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hex(QStringLiteral("text_primary"))));
     content->addWidget(heading);

@@ -8,6 +8,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QHash>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSaveFile>
 
 #include <limits>
@@ -123,6 +124,26 @@ PackageHashes package_hashes(const json& version_info) {
     return hashes;
 }
 
+PackageHashes package_hashes(const json& page_entry, const std::optional<json>& info) {
+    PackageHashes page = package_hashes(page_entry);
+    if (!info) return page;
+    const PackageHashes details = package_hashes(*info);
+    PackageHashes hashes;
+    const struct {
+        const char* kind;
+        std::optional<QByteArray> PackageHashes::*member;
+    } kinds[] = {{"hap", &PackageHashes::hap}, {"hsp", &PackageHashes::hsp}};
+    for (const auto& k : kinds) {
+        const QString kind = QString::fromLatin1(k.kind);
+        const std::optional<QByteArray>& listed = page.*k.member;
+        const std::optional<QByteArray>& described = details.*k.member;
+        hashes.*k.member = listed ? listed : described;
+        if (listed && described && *listed != *described) hashes.conflicts.push_back({kind, *listed, *described});
+        if (!(hashes.*k.member) && (page.malformed.contains(kind) || details.malformed.contains(kind))) hashes.malformed.append(kind);
+    }
+    return hashes;
+}
+
 QString mebibytes(qint64 bytes) { return QString::number(bytes / 1024.0 / 1024.0, 'f', 2); }
 
 Downloader::Downloader(DownloadContext context) : context_(std::move(context)) {}
@@ -136,7 +157,14 @@ void Downloader::error_dialog(const QString& message) const {
 }
 
 bool Downloader::is_plain_name(const QString& name) {
-    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(u'\\');
+    if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/') || name.contains(u'\\')) return false;
+    // Qt takes ":x" for a resource path and Windows "C:x" for a drive; either way the name would
+    // not stay in its folder. Windows also trims a final dot or blank, and keeps device names
+    // (CON, NUL, COM1, ...) whatever extension follows. A catalogue serves every system.
+    if (name.contains(u':') || name.endsWith(u'.') || name.endsWith(u' ')) return false;
+    static const QRegularExpression reserved(QStringLiteral("^(con|prn|aux|nul|com[0-9¹²³]|lpt[0-9¹²³]) *(\\..*)?$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    return !reserved.match(name).hasMatch();
 }
 
 std::optional<QString> Downloader::app_download_dir(const json& version_info) const {
@@ -170,12 +198,48 @@ bool Downloader::download_version_files(const json& version_info) {
         error_dialog(QStringLiteral("版本信息无效：HAP 和 HSP 文件名相同（%1），无法分别保存。").arg(hap));
         return false;
     }
+    // One package's partial file (or its validator) would be the other's file: a later resume
+    // would take one package for the unfinished rest of the other.
+    auto own_files = [](const QString& name) {
+        const QString part = name + QStringLiteral(".part");
+        return QStringList{name, part, validator_path(part)};
+    };
+    for (const QString& a : own_files(hap)) {
+        for (const QString& b : own_files(hsp)) {
+            if (!same_file_name(a, b)) continue;
+            log(QStringLiteral("❌ HAP 和 HSP 文件名冲突: %1, %2").arg(hap, hsp));
+            error_dialog(QStringLiteral("版本信息无效：HAP 和 HSP 文件名冲突（%1 与 %2），其中一个是另一个下载时使用的临时文件名，无法分别保存。")
+                             .arg(hap, hsp));
+            return false;
+        }
+    }
     // The ids become directory names: one that could lead elsewhere is refused before any request.
     const std::optional<QString> dir = app_download_dir(version_info);
     if (!dir) {
         const QString ids = QStringLiteral("应用ID=%1, 版本ID=%2").arg(member_text(context_.app, "id"), member_text(version_info, "id"));
         log(QStringLiteral("❌ 版本信息无效，ID 不能用作下载目录名: %1").arg(ids));
         error_dialog(QStringLiteral("版本信息无效：应用ID或版本ID不能用作下载目录名。\n\n%1").arg(ids));
+        return false;
+    }
+    // The checksums may be published in the version's info too: the caller's copy, else asked for.
+    std::optional<json> details = context_.version_details;
+    if (!details && has_member(version_info, "id")) {
+        const CatalogueConnection connection{context_.base_url, context_.api_key, context_.probe_timeout_ms, context_.cancel};
+        details = fetch_version_info(connection, version_info.at("id"), [this](const QString& line) { log(line); });
+        if (stop_requested(context_.cancel)) {
+            cancelled_ = true;
+            return false;
+        }
+    }
+    const PackageHashes hashes = package_hashes(version_info, details);
+    if (!hashes.conflicts.empty()) {
+        const PackageHashes::Conflict& first = hashes.conflicts.front();
+        for (const PackageHashes::Conflict& conflict : hashes.conflicts) {
+            log(QStringLiteral("❌ 版本列表与版本详情发布的 SHA-256 不一致: %1").arg(conflict.kind == u"hap" ? hap : hsp));
+        }
+        error_dialog(QStringLiteral("版本信息无效：版本列表与版本详情发布的 SHA-256 不一致（%1）。\n\n版本列表：\n%2\n版本详情：\n%3\n\n"
+                                    "没有下载任何内容。请联系发布者确认这个版本的安装包。")
+                         .arg(first.kind == u"hap" ? hap : hsp, grouped_hex(first.page), grouped_hex(first.info)));
         return false;
     }
     if (!QFileInfo(*dir).isDir()) {
@@ -188,7 +252,6 @@ bool Downloader::download_version_files(const json& version_info) {
         }
         log(QStringLiteral("📁 创建应用下载目录: %1").arg(*dir));
     }
-    const PackageHashes hashes = package_hashes(version_info);
     for (const QString& kind : hashes.malformed) {
         log(QStringLiteral("⚠️ 版本信息中的 SHA-256 (%1) 格式无效，已忽略，不做校验").arg(kind));
     }

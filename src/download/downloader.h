@@ -8,6 +8,8 @@
 #include <QtCore/QStringList>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace quillfern {
 
@@ -27,6 +29,9 @@ struct DownloadContext {
     CancelToken cancel;
     // Bytes of both packages in place so far, against their total (0 while it is not known).
     std::function<void(qint64 done, qint64 total)> progress;
+    // The version's info document when the caller has it (the details pane's); otherwise the
+    // downloader asks for it, for the checksums it may publish.
+    std::optional<json> version_details;
 };
 
 // The checksums a version publishes: `"sha256": {"hap": "<64 hex>", "hsp": "<64 hex>"}`, each
@@ -35,8 +40,18 @@ struct PackageHashes {
     std::optional<QByteArray> hap;
     std::optional<QByteArray> hsp;
     QStringList malformed;
+    // A package whose checksum the versions page and the info give differently.
+    struct Conflict {
+        QString kind;  // hap | hsp
+        QByteArray page;
+        QByteArray info;
+    };
+    std::vector<Conflict> conflicts;
 };
 PackageHashes package_hashes(const json& version_info);
+// Both places a version publishes them: its versions-page entry's, else its info's. `malformed`
+// names only the packages left without a usable checksum.
+PackageHashes package_hashes(const json& page_entry, const std::optional<json>& info);
 
 // Brings a version's HAP and HSP into {download_dir}/{app id}/{version id}/, resuming from
 // {name}.part files and fetching again what has the wrong size. A resume names the file it
@@ -46,7 +61,8 @@ class Downloader final {
 public:
     explicit Downloader(DownloadContext context);
 
-    // A name usable as one path component: not empty, not "." or "..", no slash or backslash.
+    // A name usable as one path component on every system: not empty, not "." or "..", no slash,
+    // backslash or colon, no final dot or blank, and no device name Windows reserves.
     static bool is_plain_name(const QString& name);
     // {download_dir}/{app id}/{version id}; nothing when an id cannot be a directory name.
     std::optional<QString> app_download_dir(const json& version_info) const;

@@ -9,6 +9,7 @@
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLockFile>
@@ -16,13 +17,19 @@
 #include <QtCore/QThread>
 
 #include <atomic>
-#ifdef Q_OS_WIN
+#include <iterator>
+#include <mutex>
+#include <thread>
+
+#if defined(Q_OS_WIN)
 #include <windows.h>
+#elif defined(Q_OS_MACOS)
+#include <libproc.h>
 #else
 #include <cerrno>
 #include <signal.h>
+#include <unistd.h>
 #endif
-#include <thread>
 
 namespace quillfern {
 namespace {
@@ -71,21 +78,60 @@ void pause_ms(int ms, const CancelToken& cancel) {
     while (!deadline.hasExpired() && !stop_requested(cancel)) QThread::msleep(20);
 }
 
-// How far the device steps are, over every device of the job, as the progress bar shows it.
-class StepProgress final {
+// How far the job is, as the progress bar shows it: the downloads fill the first half, the
+// device steps of every device the second. The value shown only grows within a job, also when
+// several devices report at the same moment.
+class ProgressMeter final {
 public:
-    StepProgress(const JobUi& ui, int devices, int units_per_device) : ui_(ui), total_(std::max(1, devices * units_per_device)) {
-        if (ui_.progress) ui_.progress(0);
+    explicit ProgressMeter(const JobUi& ui) : ui_(ui) {}
+    void downloads(qint64 done, qint64 total) {
+        std::lock_guard lock(mutex_);
+        show(total > 0 ? static_cast<int>(std::min<qint64>(kHalf, done * kHalf / total)) : -1);
     }
-    void unit_done() {
-        const int done = ++done_;
-        if (ui_.progress) ui_.progress(static_cast<int>(std::min<qint64>(1000, qint64(done) * 1000 / total_)));
+    void start_steps(int devices, int units_per_device) {
+        std::lock_guard lock(mutex_);
+        units_ = std::max(1, devices * units_per_device);
+        done_ = 0;
+    }
+    void units_done(int count) {
+        std::lock_guard lock(mutex_);
+        done_ += count;
+        show(kHalf + static_cast<int>(std::min<qint64>(kHalf, qint64(done_) * kHalf / units_)));
     }
 
 private:
+    static constexpr int kHalf = 500;
+    // Called under the lock, so values reach the bar in the order they were taken. -1 (cannot be
+    // told) only until a value was shown.
+    void show(int permille) {
+        if (permille < 0 ? shown_ >= 0 : permille <= shown_) return;
+        shown_ = permille;
+        if (ui_.progress) ui_.progress(permille);
+    }
     const JobUi& ui_;
-    const int total_;
-    std::atomic<int> done_{0};
+    std::mutex mutex_;
+    int units_ = 1;
+    int done_ = 0;
+    int shown_ = -2;
+};
+
+// One device's share of the steps: what it did not count when its steps ended (a failure, a
+// cancel) is counted then, so the bar is full once every device is done.
+class DeviceProgress final {
+public:
+    DeviceProgress(ProgressMeter& meter, int units) : meter_(meter), units_(units) {}
+    ~DeviceProgress() { meter_.units_done(units_ - done_); }
+    DeviceProgress(const DeviceProgress&) = delete;
+    DeviceProgress& operator=(const DeviceProgress&) = delete;
+    void unit_done() {
+        ++done_;
+        meter_.units_done(1);
+    }
+
+private:
+    ProgressMeter& meter_;
+    const int units_;
+    int done_ = 0;
 };
 
 // Runs work(i) for every i below count, at most `parallel` at a time, and returns when all ended.
@@ -155,7 +201,7 @@ JobReport cancelled_report(const JobUi& ui, JobReport report) {
 
 // The job up to the device steps: downloads, local files and the plan. Nothing when the job
 // ended; the user has been told (a dialog, or the cancel line) and `report` says how it ended.
-std::optional<Plan> prepare(const InstallContext& context, const json& version_info, JobReport& report) {
+std::optional<Plan> prepare(const InstallContext& context, const json& version_info, ProgressMeter& meter, JobReport& report) {
     FailureNotes notes(context.ui);
     const JobUi ui = notes.wrapped();
     auto end = [&](JobReport::End how) {
@@ -165,11 +211,8 @@ std::optional<Plan> prepare(const InstallContext& context, const json& version_i
     };
     DownloadContext download{context.download_dir, context.base_url, context.api_key, context.app, ui.log, ui.show_error};
     download.cancel = context.cancel;
-    if (ui.progress) {
-        download.progress = [progress = ui.progress](qint64 done, qint64 total) {
-            progress(total > 0 ? static_cast<int>(std::min<qint64>(1000, done * 1000 / total)) : -1);
-        };
-    }
+    download.version_details = context.version_details;
+    if (ui.progress) download.progress = [&meter](qint64 done, qint64 total) { meter.downloads(done, total); };
     Downloader downloader(std::move(download));
     if (!downloader.download_version_files(version_info)) {
         if (downloader.was_cancelled() || stop_requested(context.cancel)) {
@@ -255,7 +298,8 @@ int progress_units(const Plan& plan) { return static_cast<int>(plan.steps.size()
 
 // The hdc steps, the verification and the first start on one device.
 DeviceOutcome run_device_steps(const Plan& plan, const HdcRunner& runner, const LogFn& log, int verify_delay_ms,
-                               StepProgress& progress) {
+                               ProgressMeter& meter) {
+    DeviceProgress progress(meter, progress_units(plan));
     DeviceOutcome outcome;
     outcome.device = runner.target;
     auto cancelled = [&] {
@@ -281,6 +325,10 @@ DeviceOutcome run_device_steps(const Plan& plan, const HdcRunner& runner, const 
             case OnFailure::End:
                 outcome.step = step.name;
                 outcome.explanation = format_hdc_error(result.output);
+                // hdc says the device is gone, or the step's proof never came (how a device lost
+                // in the middle of it shows).
+                outcome.device_gone = says_device_gone(result.output) ||
+                                      (step.confirmation && result.output.startsWith(step.confirmation->failure));
                 return outcome;
         }
     }
@@ -327,21 +375,73 @@ void start_again(const Plan& plan, const HdcRunner& runner, const LogFn& log) {
     }
 }
 
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS) || defined(Q_OS_LINUX)
+// The executable a living process runs; empty when the process is gone or cannot be asked.
+QString process_image(qint64 pid) {
+    if (pid <= 0) return {};
+#if defined(Q_OS_WIN)
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!process) return {};
+    QString image;
+    DWORD code = 0;
+    wchar_t buffer[32768];
+    DWORD size = static_cast<DWORD>(std::size(buffer));
+    if (GetExitCodeProcess(process, &code) && code == STILL_ACTIVE && QueryFullProcessImageNameW(process, 0, buffer, &size)) {
+        image = QString::fromWCharArray(buffer, static_cast<qsizetype>(size));
+    }
+    CloseHandle(process);
+    return image;
+#elif defined(Q_OS_MACOS)
+    char buffer[PROC_PIDPATHINFO_MAXSIZE];
+    const int size = proc_pidpath(static_cast<int>(pid), buffer, sizeof buffer);
+    return size > 0 ? QString::fromLocal8Bit(buffer, size) : QString();
+#else
+    char buffer[4096];
+    const QByteArray link = "/proc/" + QByteArray::number(pid) + "/exe";
+    const ssize_t size = ::readlink(link.constData(), buffer, sizeof buffer);
+    if (size > 0) {
+        // A program replaced on disk (an upgrade) while it runs is still that program.
+        QString image = QString::fromLocal8Bit(buffer, static_cast<qsizetype>(size));
+        if (image.endsWith(QStringLiteral(" (deleted)"))) image.chop(10);
+        return image;
+    }
+    // Another user's process: its executable is hidden, its name is not.
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    return comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll().trimmed()) : QString();
+#endif
+}
+
+// Whether a process is one of this program's (the window or the command line).
+bool is_quillfern_process(qint64 pid) {
+    QString name = QFileInfo(process_image(pid)).fileName();
+#ifdef Q_OS_WIN
+    name = name.toLower();
+    if (name.endsWith(QStringLiteral(".exe"))) name.chop(4);
+#endif
+    return name == u"quillfern" || name == u"quillfern-cli";
+}
+#else
+// No way to ask which program a process runs here: any living one counts.
+bool is_quillfern_process(qint64 pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+#endif
+
 // One job at a time on a download folder, across processes too: another window or the command
 // line would otherwise write the same package files and drive the same devices.
 class JobLock final {
 public:
-    explicit JobLock(const QString& download_dir) : lock_(QDir(download_dir).filePath(QStringLiteral(".quillfern-job.lock"))) {
+    explicit JobLock(const QString& download_dir)
+        : path_(QDir(download_dir).filePath(QStringLiteral(".quillfern-job.lock"))), lock_(path_) {
         QDir().mkpath(download_dir);
         lock_.setStaleLockTime(0);  // only a living process holds it; a crashed one's lock is taken over
         // QLockFile also takes a lock whose process does not carry the name it wrote (the window
         // is "Quillfern", its program "quillfern"); where the system's file locks do not work
-        // (some network shares) that would run two jobs. A living holder on this machine counts.
+        // (some network shares) that would run two jobs. A living Quillfern program on this
+        // machine counts; any other process with that PID (after a reboot) holds nothing.
         qint64 pid = 0;
         QString host;
         QString name;
         if (lock_.getLockInfo(&pid, &host, &name) && host == QSysInfo::machineHostName() &&
-            pid != QCoreApplication::applicationPid() && process_alive(pid)) {
+            pid != QCoreApplication::applicationPid() && is_quillfern_process(pid)) {
             busy_ = true;
             return;
         }
@@ -349,33 +449,21 @@ public:
     }
     // Held by another job. A folder that cannot hold a lock file is left to the download to report.
     bool busy() const { return busy_; }
+    QString path() const { return path_; }
 
 private:
-    static bool process_alive(qint64 pid);
-
+    const QString path_;
     QLockFile lock_;
     bool busy_ = false;
 };
-
-bool JobLock::process_alive(qint64 pid) {
-#ifdef Q_OS_WIN
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
-    if (!process) return false;
-    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
-    CloseHandle(process);
-    return running;
-#else
-    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
-#endif
-}
 
 // Ends a job that found the download folder in use.
 bool refuse_when_busy(const JobLock& lock, const InstallContext& context, JobReport& report) {
     if (!lock.busy()) return false;
     report.end = JobReport::End::Busy;
     report.message = QStringLiteral("另一个安装任务（其他窗口或命令行）正在使用下载目录：\n%1\n\n请等待它完成后再试。"
-                                    "（确认没有其他任务时，可删除其中的 .quillfern-job.lock）")
-                         .arg(context.download_dir);
+                                    "（确认没有其他任务时，可删除 %2）")
+                         .arg(context.download_dir, QDir::toNativeSeparators(lock.path()));
     context.ui.log(QStringLiteral("❌ 另一个安装任务正在使用下载目录: %1").arg(context.download_dir));
     context.ui.show_error(QStringLiteral("错误"), report.message);
     return true;
@@ -436,12 +524,13 @@ JobReport install_on_one(const InstallContext& context, const json& version_info
     if (!device) return no_device_report(ui, report, device_problem(devices, context.device, kNoDevice));
     ui.log(QStringLiteral("📱 目标设备: %1").arg(device->key));
 
-    const std::optional<Plan> plan = prepare(context, version_info, report);
+    ProgressMeter meter(ui);
+    const std::optional<Plan> plan = prepare(context, version_info, meter, report);
     if (!plan) return report;
     const HdcRunner runner = make_runner(context, device->key, ui.log);
-    StepProgress progress(ui, 1, progress_units(*plan));
+    meter.start_steps(1, progress_units(*plan));
     report.end = JobReport::End::DeviceSteps;
-    report.outcomes.push_back(run_device_steps(*plan, runner, ui.log, context.verify_delay_ms, progress));
+    report.outcomes.push_back(run_device_steps(*plan, runner, ui.log, context.verify_delay_ms, meter));
     const DeviceOutcome& outcome = report.outcomes.back();
     switch (outcome.kind) {
         case DeviceOutcome::Kind::Cancelled: return cancelled_report(ui, report);
@@ -475,16 +564,17 @@ JobReport install_on_several(const InstallContext& context, const json& version_
     ui.log(QStringLiteral("📱 目标设备 (%1 台): %2").arg(QString::number(keys.size()), keys.join(QStringLiteral(", "))));
 
     // The packages are fetched once, for every device.
-    const std::optional<Plan> plan = prepare(context, version_info, report);
+    ProgressMeter meter(ui);
+    const std::optional<Plan> plan = prepare(context, version_info, meter, report);
     if (!plan) return report;
 
     // Each device's lines carry its key, so they stay readable when interleaved.
     auto device_log = [&ui](const QString& key) { return [log = ui.log, key](const QString& line) { log(u'[' + key + QStringLiteral("] ") + line); }; };
     std::vector<DeviceOutcome> outcomes(devices.size());
-    StepProgress progress(ui, static_cast<int>(devices.size()), progress_units(*plan));
+    meter.start_steps(static_cast<int>(devices.size()), progress_units(*plan));
     for_each_in_parallel(static_cast<int>(devices.size()), context.parallel_devices, [&](int i) {
         const LogFn log = device_log(devices[i].key);
-        outcomes[i] = run_device_steps(*plan, make_runner(context, devices[i].key, log), log, context.verify_delay_ms, progress);
+        outcomes[i] = run_device_steps(*plan, make_runner(context, devices[i].key, log), log, context.verify_delay_ms, meter);
     });
     if (stop_requested(context.cancel)) {
         report.outcomes = std::move(outcomes);

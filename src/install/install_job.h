@@ -6,6 +6,7 @@
 
 #include <QtCore/QString>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -30,6 +31,9 @@ struct InstallContext {
     QString download_dir;
     QString base_url;
     QString api_key;
+    // The version's info document when the caller has it (the details pane's); otherwise the
+    // job asks for it, for the checksums it may publish.
+    std::optional<json> version_details;
     std::optional<QString> hdc_path;
     QString hdc_server;  // empty: the local hdc server
     QString device;      // the chosen device; empty: the first usable one
@@ -52,6 +56,7 @@ struct DeviceOutcome {
     QString device;
     QString step;         // the step that failed
     QString explanation;  // what the user reads about it
+    bool device_gone = false;  // the failure says (or may mean) that the device went away
 };
 
 // How a job ended, for callers that report it themselves (the command line).
@@ -68,6 +73,10 @@ struct JobReport {
     End end = End::Failed;
     QString message;  // what the user was told when the job ended early
     std::vector<DeviceOutcome> outcomes;
+    // The job found a device missing or lost one: what the program shows of the devices is stale.
+    bool devices_changed() const {
+        return end == End::NoDevice || end == End::HdcFailed || std::any_of(outcomes.begin(), outcomes.end(), [](const DeviceOutcome& o) { return o.device_gone; });
+    }
 };
 
 // install_app_version: device check, downloads, the hdc steps, verification and start, on the

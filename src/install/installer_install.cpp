@@ -112,11 +112,18 @@ InstallContext ModernDesignInstaller::install_context() {
     context.device = selected_device_;
     context.ui = worker_ui();
     context.cancel = job_cancel_;
+    // The details pane's info of this version, so the job need not ask for it again.
+    if (shown_version_info_ && version_tree) {
+        const QStringList selected = version_tree->selected_ids();
+        const json* record = selected.isEmpty() ? nullptr : version_pager.entry(selected.constFirst());
+        const std::optional<QString> id = record && has_member(*record, "id") ? integer_id(record->at("id")) : std::nullopt;
+        if (id && integer_id(shown_version_info_->at("id")) == id) context.version_details = shown_version_info_;
+    }
     context.verify_delay_ms = install_verify_delay_ms;
     return context;
 }
 
-void ModernDesignInstaller::start_install_job(std::function<void(const InstallContext&)> job) {
+void ModernDesignInstaller::start_install_job(std::function<JobReport(const InstallContext&)> job) {
     install_running_ = true;
     job_cancel_ = std::make_shared<CancelFlag>();
     if (install_all_button) install_all_button->setEnabled(false);
@@ -125,18 +132,20 @@ void ModernDesignInstaller::start_install_job(std::function<void(const InstallCo
     const InstallContext context = install_context();
     QPointer<ModernDesignInstaller> self(this);
     start_worker([self, context, job = std::move(job)] {
-        job(context);
+        const bool devices_changed = job(context).devices_changed();
         // However the job ended: the spinner stops, then the buttons come back.
         UiThread::post([self] {
             if (self) self->_install_spinner_stop();
         });
-        UiThread::post([self] {
+        UiThread::post([self, devices_changed] {
             if (!self) return;
             self->install_running_ = false;
             self->job_cancel_.reset();
             if (self->job_progress) self->job_progress->finish();
             if (self->install_button) self->install_button->setEnabled(true);
             if (self->install_all_button) self->install_all_button->setEnabled(true);
+            // A device the job found missing or lost: the header and the device box follow.
+            if (devices_changed) self->detect_hdc_tool();
         });
     });
 }
@@ -144,13 +153,15 @@ void ModernDesignInstaller::start_install_job(std::function<void(const InstallCo
 void ModernDesignInstaller::install_selected_version() {
     const std::optional<json> version_info = version_to_install();
     if (!version_info) return;
-    start_install_job([version_info = *version_info](const InstallContext& context) { install_app_version(context, version_info); });
+    start_install_job([version_info = *version_info](const InstallContext& context) { return install_app_version(context, version_info); });
 }
 
 void ModernDesignInstaller::install_selected_version_on_all_devices() {
     const std::optional<json> version_info = version_to_install();
     if (!version_info) return;
-    start_install_job([version_info = *version_info](const InstallContext& context) { install_on_all_devices(context, version_info); });
+    start_install_job([version_info = *version_info](const InstallContext& context) {
+        return install_on_all_devices(context, version_info);
+    });
 }
 
 void ModernDesignInstaller::cancel_install() {

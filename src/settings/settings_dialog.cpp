@@ -32,6 +32,7 @@ QFrame* make_card(const Theme& theme, QWidget* parent, const QString& name) {
 QLabel* make_label(const Theme& theme, QWidget* parent, const QString& text, const QString& font_role,
                    const QString& color_role) {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(theme.font(font_role));
     label->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 0;")
                              .arg(theme.hex(color_role), theme.hex(QStringLiteral("bg_card"))));
@@ -60,6 +61,7 @@ SettingsDialog::SettingsDialog(QWidget* main_window, const Theme& theme, const S
     content->setSpacing(0);
 
     auto* title = new QLabel(QStringLiteral("⚙️ 设置"), this);
+    title->setTextFormat(Qt::PlainText);
     title->setFont(theme.font(QStringLiteral("title")));
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hex(QStringLiteral("text_primary"))));

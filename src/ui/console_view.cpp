@@ -113,11 +113,14 @@ StatusBar::StatusBar(const Theme& theme, QWidget* parent) : QWidget(parent) {
     layout->setSpacing(40);
     status_info_ = new QLabel(QStringLiteral("就绪"), this);
     status_info_->setObjectName(QStringLiteral("status_info"));
+    // Log lines carry catalogue and device values: never markup to render (a link, a local image).
+    status_info_->setTextFormat(Qt::PlainText);
     status_info_->setFont(theme.font(QStringLiteral("small")));
     status_info_->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hex(QStringLiteral("text_secondary"))));
     status_info_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     time_label_ = new QLabel(this);
     time_label_->setObjectName(QStringLiteral("time_label"));
+    time_label_->setTextFormat(Qt::PlainText);
     time_label_->setFont(theme.font(QStringLiteral("small")));
     time_label_->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hex(QStringLiteral("text_muted"))));
     layout->addWidget(status_info_, 1);

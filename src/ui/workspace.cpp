@@ -67,6 +67,7 @@ QWidget* create_panel_header(const Theme& theme, QWidget* parent, const QString&
     row_layout->setContentsMargins(0, 0, 0, 0);
     auto* label = new QLabel(title, row);
     label->setObjectName(QStringLiteral("panel_title"));
+    label->setTextFormat(Qt::PlainText);
     label->setFont(theme.font(QStringLiteral("heading")));
     label->setStyleSheet(QStringLiteral("color: %1; background: %2;")
                              .arg(theme.hex(QStringLiteral("text_primary")),
