@@ -29,20 +29,20 @@ LogView::LogView(int requested_lines, QWidget* parent)
     setAttribute(Qt::WA_InputMethodEnabled, false);
     row_before_.push_back(0);
     total_rows_ = 1;
-    latin_advances_.fill(-1);
     verticalScrollBar()->setSingleStep(1);
 }
 
 LogView::~LogView() = default;
 
 qreal LogView::advance(char32_t code_point) {
-    if (code_point < latin_advances_.size() && latin_advances_[code_point] >= 0) return latin_advances_[code_point];
+    if (code_point < plane_advances_.size() && plane_advances_[code_point] >= 0) return plane_advances_[code_point];
     auto it = advances_.constFind(code_point);
     if (it != advances_.constEnd()) return *it;
     const QFontMetricsF metrics(font());
     const qreal width = metrics.horizontalAdvance(QString::fromUcs4(&code_point, 1));
-    if (code_point < latin_advances_.size()) {
-        latin_advances_[code_point] = width;
+    if (code_point <= 0xFFFF) {
+        if (plane_advances_.empty()) plane_advances_.assign(0x10000, -1);
+        plane_advances_[code_point] = static_cast<float>(width);
     } else {
         advances_.insert(code_point, width);
     }
@@ -301,7 +301,7 @@ void LogView::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         advances_.clear();
-        latin_advances_.fill(-1);
+        plane_advances_.clear();
         layouts_.clear();
         rows_measured_ = false;
         rewrap_all();

@@ -6,7 +6,6 @@
 #include <QtCore/QString>
 #include <QtWidgets/QAbstractScrollArea>
 
-#include <array>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -102,7 +101,9 @@ private:
     bool sync_pending_ = false;
     bool sync_posted_ = false;
     bool follow_end_ = false;
-    std::array<qreal, 256> latin_advances_;  // negative: not measured yet
+    // Widths of the Basic Multilingual Plane by code point (negative: not measured yet), the
+    // rest in a hash: wrapping a line looks up each of its characters.
+    std::vector<float> plane_advances_;
     QHash<char32_t, qreal> advances_;
     QHash<QString, std::shared_ptr<QTextLayout>> layouts_;
     Position anchor_;
