@@ -30,8 +30,8 @@ inline double current_rss_mib() {
 }
 
 // One result row: "name<TAB>value<TAB>unit<TAB>note", collected by bench/run into a table.
-inline void report(const char* name, double value, const char* unit, const QString& note = {}) {
-    std::printf("RESULT\t%s\t%.2f\t%s\t%s\n", name, value, unit, qPrintable(note));
+inline void report(const QByteArray& name, double value, const char* unit, const QString& note = {}) {
+    std::printf("RESULT\t%s\t%.2f\t%s\t%s\n", name.constData(), value, unit, qPrintable(note));
     std::fflush(stdout);
 }
 
