@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -26,8 +25,7 @@ simdjson::dom::object object_of(const element& e) { return e.get_object().value_
 simdjson::dom::array array_of(const element& e) { return e.get_array().value_unsafe(); }
 
 // Whether the fast way writes a value as the usual parse would: nesting within the program's
-// limit, and no negative zero ("-0" and "-0.0" parse alike here; the usual parse tells them
-// apart).
+// limit.
 bool takes(const element& e, int depth) {
     switch (e.type()) {
         case element_type::OBJECT:
@@ -42,10 +40,6 @@ bool takes(const element& e, int depth) {
                 if (!takes(item, depth + 1)) return false;
             }
             return true;
-        case element_type::DOUBLE: {
-            const double number = e.get_double().value_unsafe();
-            return !(number == 0 && std::signbit(number));
-        }
         default: return true;
     }
 }

@@ -12,7 +12,7 @@ namespace quillfern::cli {
 // last of a repeated name kept), after one validating pass with simdjson instead of building
 // and printing a document tree, which took most of the command's time on a large catalogue.
 // A body it does not take is left to the usual parse: not JSON, no "apps" array, an integer
-// beyond 64 bits, deeper nesting than the program takes, a negative zero.
+// beyond 64 bits, deeper nesting than the program takes.
 class AppListJson final {
 public:
     // Parses and checks the whole body; `body` must outlive this.
