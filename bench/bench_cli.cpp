@@ -7,14 +7,9 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 
-#include <algorithm>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <QtCore/QProcess>
 
-extern char** environ;
+#include <algorithm>
 
 using namespace quillfern;
 
@@ -26,29 +21,18 @@ struct Measured {
     int status = -1;
 };
 
-// Runs a program with its output thrown away; wall time and the child's own peak RSS.
+// Runs a program with its output thrown away, through the small launcher (whose figures are the
+// program's own): wall time, peak RSS and exit status.
 Measured measure(const QStringList& command) {
-    std::vector<QByteArray> args;
-    for (const QString& a : command) args.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    QElapsedTimer timer;
-    timer.start();
-    pid_t pid = 0;
+    QProcess launcher;
+    launcher.start(QStringLiteral(QUILLFERN_MEASURE_CHILD), command);
     Measured m;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) return m;
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    m.seconds = timer.nsecsElapsed() / 1e9;
-    m.peak_mib = usage.ru_maxrss / 1024.0;
-    m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    posix_spawn_file_actions_destroy(&actions);
+    if (!launcher.waitForFinished(60000)) return m;
+    const QList<QByteArray> fields = launcher.readAllStandardOutput().trimmed().split(' ');
+    if (fields.size() != 3) return m;
+    m.seconds = fields[0].toDouble();
+    m.peak_mib = fields[1].toDouble() / 1024.0;
+    m.status = fields[2].toInt();
     return m;
 }
 
@@ -100,7 +84,8 @@ int main(int argc, char** argv) {
     bench::report("cli_apps_json", median(cli_s) * 1000, "ms", note);
     bench::report("curl_apps", median(curl_s) * 1000, "ms", note);
     bench::report("curl_apps_json_tool", median(pipe_s) * 1000, "ms", QStringLiteral("curl -s | python3 -m json.tool"));
-    bench::report("cli_vs_curl", median(cli_s) / median(curl_s), "ratio", QStringLiteral("target <= 2"));
+    bench::report("cli_vs_curl", median(cli_s) / median(curl_s), "ratio", QStringLiteral("target <= 1.5"));
     bench::report("cli_apps_peak_rss", median(cli_mib), "MiB", QStringLiteral("curl alone %1 MiB").arg(median(curl_mib), 0, 'f', 1));
+    bench::report("cli_vs_curl_peak_rss", median(cli_mib) / median(curl_mib), "ratio", QStringLiteral("target <= 1.5"));
     return ok ? 0 : 1;
 }

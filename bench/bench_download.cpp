@@ -94,29 +94,45 @@ int main(int argc, char** argv) {
         stall = std::max(stall, stalls.longest_ms());
         return seconds;
     };
-    // Three rounds each, interleaved; the medians are compared.
-    std::vector<double> ours_runs, checked_runs, curl_runs;
-    for (int round = 0; round < 3; ++round) {
-        ours_runs.push_back(timed(std::nullopt));
-        checked_runs.push_back(timed(published));
-        QElapsedTimer curl_timer;
-        curl_timer.start();
-        QProcess::execute(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), home.filePath(QStringLiteral("curl.hap")), url});
-        curl_runs.push_back(curl_timer.nsecsElapsed() / 1e9);
-    }
-    std::sort(ours_runs.begin(), ours_runs.end());
-    std::sort(checked_runs.begin(), checked_runs.end());
-    const double checked = checked_runs[1];
-    std::sort(curl_runs.begin(), curl_runs.end());
-    const double ours = ours_runs[1];
-    const double theirs = curl_runs[1];
-    const int curl_status = 0;
+    // Five rounds each, interleaved; the medians are compared.
     const double mib = kSize / 1048576.0;
-    bench::report("download_throughput", mib / ours, "MiB/s", QStringLiteral("%1, %2 s").arg(ok ? "ok" : "FAILED").arg(ours, 0, 'f', 2));
-    bench::report("curl_throughput", mib / theirs, "MiB/s", QStringLiteral("exit %1, %2 s").arg(curl_status).arg(theirs, 0, 'f', 2));
-    bench::report("download_vs_curl", (mib / ours) / (mib / theirs), "ratio");
-    bench::report("download_sha256_throughput", mib / checked, "MiB/s", QStringLiteral("%1 s, SHA-256 checked while streaming").arg(checked, 0, 'f', 2));
-    bench::report("download_sha256_vs_curl", (mib / checked) / (mib / theirs), "ratio", QStringLiteral("target >= 0.9"));
+    auto compare = [&](const char* suffix, const QString& setting) {
+        std::vector<double> ours_runs, checked_runs, curl_runs;
+        int curl_status = 0;
+        for (int round = 0; round < 5; ++round) {
+            ours_runs.push_back(timed(std::nullopt));
+            checked_runs.push_back(timed(published));
+            QElapsedTimer curl_timer;
+            curl_timer.start();
+            curl_status = std::max(curl_status, QProcess::execute(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"),
+                                                                                       home.filePath(QStringLiteral("curl.hap")), url}));
+            curl_runs.push_back(curl_timer.nsecsElapsed() / 1e9);
+        }
+        auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        const double ours = median(ours_runs), checked = median(checked_runs), theirs = median(curl_runs);
+        const QByteArray name = QByteArray("download_throughput") + suffix;
+        bench::report(name, mib / ours, "MiB/s", QStringLiteral("%1, %2 s, %3").arg(ok ? "ok" : "FAILED").arg(ours, 0, 'f', 2).arg(setting));
+        bench::report(QByteArray("curl_throughput") + suffix, mib / theirs, "MiB/s",
+                      QStringLiteral("exit %1, %2 s, %3").arg(curl_status).arg(theirs, 0, 'f', 2).arg(setting));
+        bench::report(QByteArray("download_vs_curl") + suffix, theirs / ours, "ratio", QStringLiteral("target >= 1.0, %1").arg(setting));
+        bench::report(QByteArray("download_sha256_throughput") + suffix, mib / checked, "MiB/s",
+                      QStringLiteral("%1 s, SHA-256 checked while streaming, %2").arg(checked, 0, 'f', 2).arg(setting));
+        bench::report(QByteArray("download_sha256_vs_curl") + suffix, theirs / checked, "ratio", QStringLiteral("target >= 0.95, %1").arg(setting));
+    };
+    compare("", QStringLiteral("no other load"));
+    {
+        // One core kept busy by a loop pinned to it, as another program would.
+        QProcess busy;
+        busy.start(QStringLiteral("taskset"), {QStringLiteral("-c"), QStringLiteral("0"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                               QStringLiteral("while :; do :; done")});
+        if (!busy.waitForStarted()) std::fprintf(stderr, "taskset could not start the busy loop\n");
+        compare("_one_core_busy", QStringLiteral("a busy loop pinned to core 0"));
+        busy.kill();
+        busy.waitForFinished();
+    }
     bench::report("download_rss_above_idle", peak_rss - idle_rss, "MiB", QStringLiteral("idle %1 MiB").arg(idle_rss, 0, 'f', 1));
     bench::report("download_longest_ui_stall", stall, "ms", QStringLiteral("while the progress lines arrive"));
     UiThread::shutdown();

@@ -1,16 +1,41 @@
-// log() with the main window shown: lines per second and memory per line.
+// The console with the main window shown: 1,000,000 lines of typical log text appended by
+// log(), then the same through a worker's hand-over while the event loop runs; the memory they
+// take against their text, "保存", copying the whole history and scrolling through it.
 #include "app/modern_design_installer.h"
 #include "common/ui_thread.h"
+#include "common/workers.h"
 #include "bench_program.h"
 #include "bench_support.h"
+#include "ui/console_view.h"
 #include "ui/log_view.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QScrollBar>
+
+#include <malloc.h>
 
 using namespace quillfern;
+
+namespace {
+
+constexpr int kLines = 1000000;
+
+// Mostly download progress, as a day of large installs writes it, among the other steps' lines.
+QString typical_line(int i) {
+    switch (i % 16) {
+        case 3: return QStringLiteral("📥 下载HAP文件: entry-default-signed-%1.hap").arg(i);
+        case 7: return QStringLiteral("🔧 执行: hdc -t 127.0.0.1:5555 shell bm install -p /data/local/tmp/1042/entry-%1.hap").arg(i);
+        case 11: return QStringLiteral("✅ 安装成功: com.example.quillfern.app%1").arg(i % 97);
+        default: return QStringLiteral("📊 下载进度: %1%").arg((i % 1000) / 10.0, 0, 'f', 1);
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -20,30 +45,86 @@ int main(int argc, char** argv) {
 
     bench::ShownProgram program(home.filePath(QStringLiteral("app")));
     ModernDesignInstaller* controller = program.controller;
-    controller->clear_log();
+    QStringList messages;
+    messages.reserve(kLines);
+    for (int i = 0; i < kLines; ++i) messages.append(typical_line(i));
 
-    constexpr int kLines = 100000;
+    // 1. log() on the UI thread, as the program's own steps call it.
+    controller->clear_log();
+    controller->flush_log();
+    malloc_trim(0);
     const double rss_before = bench::current_rss_mib();
     QElapsedTimer timer;
     timer.start();
-    qint64 longest_gap_ns = 0;
+    qint64 longest_call_ns = 0;
     qint64 last = 0;
-    for (int i = 0; i < kLines; ++i) {
-        controller->log(QStringLiteral("📊 下载进度: %1%").arg(i * 100.0 / kLines, 0, 'f', 1));
+    for (const QString& message : messages) {
+        controller->log(message);
         const qint64 now = timer.nsecsElapsed();
-        longest_gap_ns = std::max(longest_gap_ns, now - last);
+        longest_call_ns = std::max(longest_call_ns, now - last);
         last = now;
     }
     controller->flush_log();
     const double seconds = timer.nsecsElapsed() / 1e9;
-    const double rss_after = bench::current_rss_mib();
-    const QByteArray text_bytes = controller->log_text->text().toUtf8();
-
+    const double growth = bench::current_rss_mib() - rss_before;
+    const double text_mib = controller->log_text->text().toUtf8().size() / 1048576.0;
     bench::report("log_lines_per_second", kLines / seconds, "lines/s",
-                  QStringLiteral("%1 lines in %2 s, window shown").arg(kLines).arg(seconds, 0, 'f', 2));
-    bench::report("log_longest_call", longest_gap_ns / 1e6, "ms");
-    bench::report("log_memory_growth", rss_after - rss_before, "MiB",
-                  QStringLiteral("text itself: %1 MiB").arg(text_bytes.size() / 1048576.0, 0, 'f', 1));
+                  QStringLiteral("%1 lines by log() in %2 s, window shown; target >= 150000").arg(kLines).arg(seconds, 0, 'f', 2));
+    bench::report("log_longest_call", longest_call_ns / 1e6, "ms", QStringLiteral("one log() call, paint included"));
+    bench::report("log_memory_growth", growth, "MiB", QStringLiteral("process growth for %1 MiB of UTF-8 text").arg(text_mib, 0, 'f', 1));
+    bench::report("log_memory_vs_text", growth / text_mib, "ratio", QStringLiteral("target <= 2"));
+
+    // 2. "保存": until the file is complete (the success dialog that follows is closed unseen).
+    const QString saved = home.filePath(QStringLiteral("console.log"));
+    controller->save_log_chooser = [&] { return saved; };
+    const QDateTime save_start = QDateTime::currentDateTime();
+    controller->save_log();
+    const qint64 save_ms = save_start.msecsTo(QFileInfo(saved).lastModified());
+    bench::report("log_save_1m_lines", static_cast<double>(save_ms), "ms",
+                  QStringLiteral("%1 MiB written; target <= 1000").arg(QFileInfo(saved).size() / 1048576.0, 0, 'f', 1));
+
+    // 3. The whole history selected and copied, then scrolled through and painted.
+    ui::LogView* view = controller->log_text;
+    timer.restart();
+    view->select_all();
+    const qsizetype copied = view->selected_text().size();
+    bench::report("log_select_copy_all", timer.nsecsElapsed() / 1e6, "ms", QStringLiteral("%1 characters").arg(copied));
+    QScrollBar* bar = view->verticalScrollBar();
+    double longest_scroll_ms = 0;
+    for (int step = 0; step <= 10; ++step) {
+        timer.restart();
+        bar->setValue(bar->maximum() / 10 * step);
+        view->viewport()->repaint();
+        longest_scroll_ms = std::max(longest_scroll_ms, timer.nsecsElapsed() / 1e6);
+    }
+    bench::report("log_scroll_and_paint", longest_scroll_ms, "ms", QStringLiteral("longest jump across the history, repaint included"));
+
+    // 4. The same lines from a worker as fast as it can log them, the event loop running; the
+    // longest time the UI thread spent away from its events.
+    controller->clear_log();
+    controller->flush_log();
+    bench::StallMonitor stalls;
+    const JobUi ui = controller->worker_ui();
+    QEventLoop loop;
+    timer.restart();
+    start_worker([&, ui] {
+        for (const QString& message : messages) ui.log(message);
+    });
+    QTimer done;
+    QObject::connect(&done, &QTimer::timeout, [&] {
+        if (view->line_count() >= kLines + 2) loop.quit();  // the cleared line, the lines, the empty end
+    });
+    done.start(1);
+    stalls.reset();
+    loop.exec();
+    controller->flush_log();
+    const double worker_seconds = timer.nsecsElapsed() / 1e9;
+    bench::report("log_worker_lines_per_second", kLines / worker_seconds, "lines/s",
+                  QStringLiteral("%1 lines from a worker, on screen in %2 s").arg(view->line_count() - 2).arg(worker_seconds, 0, 'f', 2));
+    bench::report("log_longest_ui_stall", stalls.longest_ms(), "ms", QStringLiteral("while a worker logs; target <= 16"));
+    bench::report("log_longest_ui_work", stalls.longest_cpu_ms(), "ms",
+                  QStringLiteral("processor time of the UI thread in that gap or any other"));
     bench::report("log_peak_rss", bench::peak_rss_mib(), "MiB");
+    wait_for_workers(5000);
     return 0;
 }

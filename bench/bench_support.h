@@ -5,6 +5,7 @@
 #include <QtCore/QTextStream>
 
 #include <cstdio>
+#include <ctime>
 
 namespace quillfern::bench {
 
@@ -29,8 +30,8 @@ inline double current_rss_mib() {
 }
 
 // One result row: "name<TAB>value<TAB>unit<TAB>note", collected by bench/run into a table.
-inline void report(const char* name, double value, const char* unit, const QString& note = {}) {
-    std::printf("RESULT\t%s\t%.2f\t%s\t%s\n", name, value, unit, qPrintable(note));
+inline void report(const QByteArray& name, double value, const char* unit, const QString& note = {}) {
+    std::printf("RESULT\t%s\t%.2f\t%s\t%s\n", name.constData(), value, unit, qPrintable(note));
     std::fflush(stdout);
 }
 
@@ -78,30 +79,46 @@ private:
     unsigned port_ = 0;
 };
 
-// Measures the longest time the UI thread went without running its event loop.
+// Measures the longest time the UI thread went without running its event loop; and, of such
+// gaps, the most processor time the thread itself spent in one (on a loaded machine a gap also
+// holds the time the thread waited for a processor).
 class StallMonitor : public QObject {
 public:
     StallMonitor() {
         timer_.setInterval(1);
         QObject::connect(&timer_, &QTimer::timeout, this, [this] {
             const qint64 now = clock_.nsecsElapsed();
-            if (last_ > 0) longest_ = std::max(longest_, now - last_);
+            const qint64 cpu = thread_cpu_ns();
+            if (last_ > 0) {
+                longest_ = std::max(longest_, now - last_);
+                longest_cpu_ = std::max(longest_cpu_, cpu - last_cpu_);
+            }
             last_ = now;
+            last_cpu_ = cpu;
         });
         clock_.start();
         timer_.start();
     }
     void reset() {
         longest_ = 0;
+        longest_cpu_ = 0;
         last_ = 0;
     }
     double longest_ms() const { return longest_ / 1e6; }
+    double longest_cpu_ms() const { return longest_cpu_ / 1e6; }
 
 private:
+    static qint64 thread_cpu_ns() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec * 1000000000LL + t.tv_nsec;
+    }
     QTimer timer_;
     QElapsedTimer clock_;
     qint64 last_ = 0;
+    qint64 last_cpu_ = 0;
     qint64 longest_ = 0;
+    qint64 longest_cpu_ = 0;
 };
 
 }  // namespace quillfern::bench

@@ -59,6 +59,28 @@ private Q_SLOTS:
         QCOMPARE(bar->value(), bar->maximum());
     }
 
+    // Text for several of the console's storage blocks and a line longer than one of them.
+    void a_long_history_is_kept_copied_and_saved_whole() {
+        app_->clear_log();
+        QStringList messages;
+        for (int i = 0; i < 20000; ++i) messages.append(QStringLiteral("📊 下载进度: %1% 第 %2 行").arg(i / 200.0, 0, 'f', 1).arg(i));
+        messages.append(QString(300000, u'长'));
+        for (const QString& message : messages) app_->log(message);
+        app_->flush_log();
+        const QString all = text();
+        const QStringList lines = all.split(u'\n');
+        QCOMPARE(lines.size(), messages.size() + 2);  // the cleared line first, an empty one last
+        for (qsizetype i = 0; i < messages.size(); ++i) QVERIFY2(lines[i + 1].endsWith(QStringLiteral("] ") + messages[i]), qPrintable(QString::number(i)));
+        app_->log_text->select_all();
+        QCOMPARE(app_->log_text->selected_text(), all);
+        const QString path = home_.filePath(QStringLiteral("long.log"));
+        app_->save_log_chooser = [&] { return path; };
+        app_->save_log();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), (all + u'\n').toUtf8());
+    }
+
     void saved_file_holds_the_text_and_one_more_line_end() {
         app_->clear_log();
         app_->log(QStringLiteral("📥 下载HAP文件: a.hap"));

@@ -165,6 +165,7 @@ void ModernDesignInstaller::create_modern_interface() {
     column->addWidget(status_bar);
 
     log_flusher_ = new ui::FrameFlusher(this);
+    log_flusher_->before_paint([this] { console->sync(); });
     log_flusher_->add(log_text->viewport());
     log_flusher_->add(console->findChild<ui::ModernScrollBar*>());
     log_flusher_->add(status_info);
@@ -283,23 +284,26 @@ void ModernDesignInstaller::create_console_panel(QWidget* parent) {
 // --- console ------------------------------------------------------------------------------
 
 void ModernDesignInstaller::log(const QString& message) {
-    const QString stamp = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
-    console->append_line(QStringLiteral("[%1] %2").arg(stamp, message));
-    console->scroll_to_end();
+    console->append_line(QString(u'[' + log_stamp_.now() + QLatin1String("] ") + message));
     status_bar->set_message(message);
     if (root->window_visible) log_flusher_->request();
 }
 
 void ModernDesignInstaller::log_lines(const QStringList& messages) {
     if (messages.isEmpty()) return;
-    const QString stamp = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
-    for (const QString& message : messages) console->append_line(QStringLiteral("[%1] %2").arg(stamp, message));
-    console->scroll_to_end();
+    const QString prefix = u'[' + log_stamp_.now() + QLatin1String("] ");
+    QString line;
+    for (const QString& message : messages) {
+        line.resize(0);  // keeps its capacity: one buffer for the whole batch
+        line.append(prefix).append(message);
+        console->append_line(line);
+    }
     status_bar->set_message(messages.constLast());
     if (root->window_visible) log_flusher_->request();
 }
 
 void ModernDesignInstaller::flush_log() {
+    if (console) console->sync();
     if (log_flusher_) log_flusher_->flush();
 }
 
@@ -324,17 +328,17 @@ void ModernDesignInstaller::save_log() {
     }
     if (filename.isEmpty()) return;
 
-    QString text = console->saved_text();
 #ifdef Q_OS_WIN
-    text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    constexpr bool crlf = true;
+#else
+    constexpr bool crlf = false;
 #endif
     QFile file(filename);
     QString error;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         error = file.errorString();
     } else {
-        const QByteArray bytes = text.toUtf8();
-        if (file.write(bytes) != bytes.size()) error = file.errorString();
+        if (!console->save_to(file, crlf)) error = file.errorString();
         file.close();
         if (error.isEmpty() && file.error() != QFileDevice::NoError) error = file.errorString();
     }

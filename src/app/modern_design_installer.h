@@ -6,6 +6,7 @@
 #include "device/device_list.h"
 #include "device/hdc_runner.h"
 #include "install/install_job.h"
+#include "ui/console_view.h"
 #include "ui/dialogs.h"
 #include "ui/header_bar.h"
 #include "ui/theme.h"
@@ -260,6 +261,7 @@ private:
     std::unique_ptr<ui::Theme> theme_;
     std::unique_ptr<SettingsStore> settings_store_;
     ui::FrameFlusher* log_flusher_ = nullptr;
+    ui::ClockStamp log_stamp_;
     QWidget* content_area_ = nullptr;
     std::array<QWidget*, 4> cards_{};
     QTimer header_align_timer_;

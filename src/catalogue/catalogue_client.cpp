@@ -21,6 +21,10 @@ QString auth_detail(const QByteArray& body) {
     return QStringLiteral("认证失败: %1\n\n请在设置中更新有效的 API Key。").arg(auth_error_text(body));
 }
 
+QString transport_text(const QString& detail) {
+    return QStringLiteral("无法连接到服务器: %1\n\n请检查服务器地址配置或网络连接。").arg(detail);
+}
+
 QString not_json_text(const QByteArray& body, const QString& reason) {
     const QByteArray start = body.left(40).simplified();
     return QStringLiteral("服务器返回的数据%1（开头: %2）").arg(reason, QString::fromUtf8(start));
@@ -53,21 +57,26 @@ QString auth_error_text(const QByteArray& body) {
     return QStringLiteral("API Key 无效或已过期");
 }
 
-CatalogueResult fetch_app_list(const CatalogueConnection& connection, const QString& url) {
-    auto transport = [](const QString& detail) {
-        return CatalogueResult{false, {}, QStringLiteral("无法连接到服务器: %1\n\n请检查服务器地址配置或网络连接。").arg(detail)};
-    };
-    const HttpResponse response = get(connection, url);
+CatalogueBody fetch_app_list_body(const CatalogueConnection& connection, const QString& url) {
+    HttpResponse response = get(connection, url);
     if (response.cancelled) return {false, {}, response.error, true};
-    if (!response.transport_ok) return transport(response.error);
+    if (!response.transport_ok) return {false, {}, transport_text(response.error)};
     if (response.status == 401) return {false, {}, auth_detail(response.body)};
-    if (response.status == 200) {
-        QString reason;
-        std::optional<json> document = parse_json(response.body, &reason);
-        if (!document) return transport(not_json_text(response.body, reason));
-        return {true, std::move(*document), {}};
-    }
+    if (response.status == 200) return {true, std::move(response.body), {}};
     return {false, {}, QStringLiteral("配置加载失败: %1").arg(status_text(response.status))};
+}
+
+CatalogueResult read_app_list(const QByteArray& body) {
+    QString reason;
+    std::optional<json> document = parse_json(body, &reason);
+    if (!document) return {false, {}, transport_text(not_json_text(body, reason))};
+    return {true, std::move(*document), {}};
+}
+
+CatalogueResult fetch_app_list(const CatalogueConnection& connection, const QString& url) {
+    CatalogueBody answer = fetch_app_list_body(connection, url);
+    if (!answer.ok) return {false, {}, answer.message, answer.cancelled};
+    return read_app_list(answer.body);
 }
 
 VersionsPageResult fetch_versions_page(const CatalogueConnection& connection, const QString& url, int page_number) {

@@ -37,6 +37,18 @@ struct CatalogueResult {
 // The app-list request (run on a worker thread).
 CatalogueResult fetch_app_list(const CatalogueConnection& connection, const QString& url);
 
+// The same in two steps, for a caller that can use the body as it came: the answer's body (ok),
+// or the message for the user; then the document a body holds, or the message for one that
+// holds none.
+struct CatalogueBody {
+    bool ok = false;
+    QByteArray body;
+    QString message;
+    bool cancelled = false;
+};
+CatalogueBody fetch_app_list_body(const CatalogueConnection& connection, const QString& url);
+CatalogueResult read_app_list(const QByteArray& body);
+
 struct VersionsPageResult {
     bool ok = false;
     VersionsPage page;

@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include "catalogue/catalogue_client.h"
+#include "cli/app_list_json.h"
 #include "catalogue/version_pager.h"
 #include "cli/console_log.h"
 #include "cli/table.h"
@@ -208,15 +209,25 @@ private:
 
     // --- catalogue lookups -----------------------------------------------------------------
 
-    // The app list's apps; nothing after reporting the catalogue's failure.
-    std::optional<json> fetch_apps(const CatalogueConnection& connection, int& exit) {
+    // The app list's apps; nothing after reporting the catalogue's failure. `pass_through`: a
+    // pipe's `apps --json` written straight from the answer, and nothing returned then either.
+    std::optional<json> fetch_apps(const CatalogueConnection& connection, int& exit, bool pass_through = false) {
         const QString url = apps_url(connection.base_url);
         log_.log(QStringLiteral("🌐 获取应用列表: %1").arg(url));
-        CatalogueResult result = fetch_app_list(connection, url);
-        if (result.cancelled) {
+        CatalogueBody answer = fetch_app_list_body(connection, url);
+        if (answer.cancelled) {
             exit = interrupted();
             return std::nullopt;
         }
+        if (answer.ok && pass_through) {
+            const AppListJson list(answer.body);
+            if (list.usable()) {
+                log_.log(QStringLiteral("📱 已从服务器加载 %1 个应用").arg(QString::number(list.size())));
+                list.write(stdout);
+                return std::nullopt;  // done, and `exit` stays kExitOk
+            }
+        }
+        CatalogueResult result = answer.ok ? read_app_list(answer.body) : CatalogueResult{false, {}, answer.message};
         if (!result.ok) {
             log_.log(QStringLiteral("❌ 服务器连接失败: %1").arg(result.message));
             exit = fail(kExitCatalogue, result.message);
@@ -283,7 +294,7 @@ private:
         const std::optional<CatalogueConnection> connection = catalogue();
         if (!connection) return no_catalogue();
         int exit = kExitOk;
-        std::optional<json> apps = fetch_apps(*connection, exit);
+        std::optional<json> apps = fetch_apps(*connection, exit, in_.json && !is_terminal(stdout));
         if (!apps) return exit;
         if (in_.json) {
             json document = json::object();

@@ -94,6 +94,9 @@ QString grouped_hex(const QByteArray& hex) {
     return groups.join(u' ');
 }
 
+// What a download reads at once at most.
+constexpr qint64 kReadBlock = 256 * 1024;
+
 void drop_partial(const QString& part_path) {
     QFile::remove(part_path);
     QFile::remove(Downloader::validator_path(part_path));
@@ -320,6 +323,10 @@ qint64 Downloader::announced_size(const QString& url, bool keep) {
     return size;
 }
 
+void Downloader::log_progress(qint64 bytes, qint64 total) const {
+    log(QStringLiteral("📊 下载进度: %1%").arg(bytes * 100.0 / total, 0, 'f', 1));
+}
+
 void Downloader::report_progress(qint64 current_file_bytes) const {
     if (context_.progress) context_.progress(done_before_ + current_file_bytes, total_);
 }
@@ -376,7 +383,10 @@ Downloader::Fetched Downloader::fetch(const QString& url, const QString& local_p
     QString restart;  // why a 206 cannot continue the file we have
     std::optional<QByteArray> bad_length;  // a 206 length that gives no total the file can have
     HttpBodySink sink;
-    sink.chunk_size = context_.chunk_size;
+    // The body is taken in large blocks (fewer calls, copies and writes); the progress still
+    // gets its line for every chunk_size bytes.
+    const qint64 step = std::max<qint64>(1, context_.chunk_size);
+    sink.chunk_size = std::max(step, kReadBlock);
     sink.stream_body = [&](int status, const QHash<QByteArray, QByteArray>& headers) {
         if (status == 200) {
             if (offset > 0) {
@@ -440,8 +450,12 @@ Downloader::Fetched Downloader::fetch(const QString& url, const QString& local_p
             return false;
         }
         if (hash) hash->add(data, size);
+        const qint64 start = offset;
         offset += size;
-        if (total > 0) log(QStringLiteral("📊 下载进度: %1%").arg(offset * 100.0 / total, 0, 'f', 1));
+        if (total > 0) {
+            for (qint64 at = start + step; at < offset; at += step) log_progress(at, total);
+            log_progress(offset, total);
+        }
         report_progress(offset);
         return true;
     };

@@ -94,6 +94,7 @@ private:
     // `keep`: remembered for the next size check of that URL.
     qint64 announced_size(const QString& url, bool keep);
     void report_progress(qint64 current_file_bytes) const;
+    void log_progress(qint64 bytes, qint64 total) const;
 
     DownloadContext context_;
     QHash<QString, qint64> announced_;

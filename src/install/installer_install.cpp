@@ -14,6 +14,36 @@
 
 namespace quillfern {
 
+namespace {
+
+struct WaitingLines {
+    std::mutex mutex;
+    QStringList waiting;
+    bool posted = false;
+};
+
+// One call appends a batch of waiting lines, in order, and sets the status bar once. The batch
+// is bounded and the rest left to a call of its own, so the event loop gets its turn in between
+// however far the worker is ahead.
+void hand_over_lines(const QPointer<ModernDesignInstaller>& self, const std::shared_ptr<WaitingLines>& lines) {
+    constexpr qsizetype kBatch = 1024;
+    QStringList batch;
+    {
+        std::lock_guard lock(lines->mutex);
+        if (lines->waiting.size() <= kBatch) {
+            batch.swap(lines->waiting);
+            lines->posted = false;
+        } else {
+            batch = lines->waiting.first(kBatch);
+            lines->waiting.remove(0, kBatch);
+            lines->posted = UiThread::post([self, lines] { hand_over_lines(self, lines); });
+        }
+    }
+    if (self) self->log_lines(batch);
+}
+
+}  // namespace
+
 JobUi ModernDesignInstaller::worker_ui() {
     QPointer<ModernDesignInstaller> self(this);
     auto dialog = [self](const QString& variant) {
@@ -27,27 +57,13 @@ JobUi ModernDesignInstaller::worker_ui() {
     };
     JobUi ui;
     // Lines that come faster than the UI thread takes them (a download logs one per 8 KiB) are
-    // handed over together: one call appends them all, in order, and sets the status bar once.
-    struct Lines {
-        std::mutex mutex;
-        QStringList waiting;
-        bool posted = false;
-    };
-    auto lines = std::make_shared<Lines>();
+    // handed over together.
+    auto lines = std::make_shared<WaitingLines>();
     ui.log = [self, lines](const QString& line) {
         std::lock_guard lock(lines->mutex);
         lines->waiting.append(line);
         if (lines->posted) return;
-        lines->posted = true;
-        UiThread::post([self, lines] {
-            QStringList batch;
-            {
-                std::lock_guard lock(lines->mutex);
-                batch.swap(lines->waiting);
-                lines->posted = false;
-            }
-            if (self) self->log_lines(batch);
-        });
+        lines->posted = UiThread::post([self, lines] { hand_over_lines(self, lines); });
     };
     ui.show_error = dialog(QStringLiteral("error"));
     ui.show_warning = dialog(QStringLiteral("warning"));

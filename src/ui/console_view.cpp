@@ -47,6 +47,7 @@ void FrameFlusher::flush() {
 void FrameFlusher::paint_now() {
     dirty_ = false;
     timer_.stop();
+    if (prepare_) prepare_();
     for (const QPointer<QWidget>& target : targets_) {
         if (target && target->isVisible()) target->repaint();
     }
@@ -89,18 +90,27 @@ ConsoleView::ConsoleView(Theme& theme, bool mac, std::function<void()> on_clear,
     layout->addWidget(column, 0);
 }
 
-void ConsoleView::append_line(const QString& line) {
-    text_->append_text(line);
-    text_->append_text(u"\n");
-}
+void ConsoleView::append_line(QStringView line) { text_->append_line(line); }
 
 void ConsoleView::scroll_to_end() { text_->scroll_to_end(); }
 
+void ConsoleView::sync() { text_->sync(); }
+
 void ConsoleView::clear() { text_->clear(); }
 
-QString ConsoleView::saved_text() const {
+bool ConsoleView::save_to(QIODevice& device, bool crlf) const {
     // Logged lines each end in a line end; the saved file gets one more after them.
-    return text_->text() + u'\n';
+    return text_->write_text(device, crlf) && device.write(crlf ? "\r\n" : "\n") > 0;
+}
+
+QString ClockStamp::now() {
+    if (valid_ms_ < 0 || since_.elapsed() >= valid_ms_) {
+        const QTime time = QTime::currentTime();
+        text_ = time.toString(QStringLiteral("HH:mm:ss"));
+        since_.start();
+        valid_ms_ = 1000 - time.msec();
+    }
+    return text_;
 }
 
 StatusBar::StatusBar(const Theme& theme, QWidget* parent) : QWidget(parent) {

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QIODevice;
 class QLabel;
 class QPushButton;
 
@@ -23,6 +24,8 @@ class FrameFlusher final : public QObject {
 public:
     explicit FrameFlusher(QObject* parent = nullptr);
     void add(QWidget* widget);
+    // Runs before each forced paint (bringing a view up to date with its text).
+    void before_paint(std::function<void()> prepare) { prepare_ = std::move(prepare); }
     void request();
     void flush();
 
@@ -30,6 +33,7 @@ private:
     void paint_now();
 
     QList<QPointer<QWidget>> targets_;
+    std::function<void()> prepare_;
     QElapsedTimer since_paint_;
     QTimer timer_;
     bool dirty_ = false;
@@ -47,16 +51,31 @@ public:
     QPushButton* save_button() const { return save_button_; }
 
     // Appends one logged line (a line end is added) and keeps the end in view.
-    void append_line(const QString& line);
+    void append_line(QStringView line);
     void clear();
-    // The whole text as the saved log file holds it: every line ended, plus one more line end.
-    QString saved_text() const;
+    // Writes the text as the saved log file holds it: every line ended, plus one more line end
+    // ("\r\n" line ends when crlf). False when the device refused.
+    bool save_to(QIODevice& device, bool crlf) const;
     void scroll_to_end();
+    // Brings the text area's scroll bar and screen up to date with appended lines.
+    void sync();
 
 private:
     LogView* text_ = nullptr;
     QPushButton* clear_button_ = nullptr;
     QPushButton* save_button_ = nullptr;
+};
+
+// "HH:mm:ss" of the local time, worked out again only when the second has changed: reading the
+// local time checks the time zone file each time, too slow for a line of its own.
+class ClockStamp final {
+public:
+    QString now();
+
+private:
+    QString text_;
+    QElapsedTimer since_;
+    qint64 valid_ms_ = -1;
 };
 
 // The status bar: last message at the left, the clock at the right.

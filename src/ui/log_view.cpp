@@ -1,5 +1,6 @@
 #include "ui/log_view.h"
 
+#include <QtCore/QIODevice>
 #include <QtGui/QClipboard>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QGuiApplication>
@@ -26,8 +27,6 @@ LogView::LogView(int requested_lines, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
     setAttribute(Qt::WA_InputMethodEnabled, false);
-    lines_.emplace_back();
-    line_rows_.push_back(1);
     row_before_.push_back(0);
     total_rows_ = 1;
     verticalScrollBar()->setSingleStep(1);
@@ -36,18 +35,24 @@ LogView::LogView(int requested_lines, QWidget* parent)
 LogView::~LogView() = default;
 
 qreal LogView::advance(char32_t code_point) {
+    if (code_point < plane_advances_.size() && plane_advances_[code_point] >= 0) return plane_advances_[code_point];
     auto it = advances_.constFind(code_point);
     if (it != advances_.constEnd()) return *it;
     const QFontMetricsF metrics(font());
     const qreal width = metrics.horizontalAdvance(QString::fromUcs4(&code_point, 1));
-    advances_.insert(code_point, width);
+    if (code_point <= 0xFFFF) {
+        if (plane_advances_.empty()) plane_advances_.assign(0x10000, -1);
+        plane_advances_[code_point] = static_cast<float>(width);
+    } else {
+        advances_.insert(code_point, width);
+    }
     return width;
 }
 
 qreal LogView::wrap_width() const { return std::max<qreal>(1, viewport()->width() - 2 * padding_); }
 
-std::vector<LogView::Segment> LogView::wrap(const QString& text) {
-    std::vector<Segment> segments;
+int LogView::wrap(QStringView text, std::vector<Segment>* segments) {
+    int rows = 1;
     const qreal width = wrap_width();
     int start = 0;
     qreal x = 0;
@@ -61,30 +66,30 @@ std::vector<LogView::Segment> LogView::wrap(const QString& text) {
         }
         const qreal w = cp == u'\t' ? advance(u' ') * 8 : advance(cp);
         if (x + w > width && i > start) {
-            segments.push_back({start, i - start});
+            if (segments) segments->push_back({start, i - start});
+            ++rows;
             start = i;
             x = 0;
         }
         x += w;
         i += units;
     }
-    segments.push_back({start, size - start});
-    return segments;
+    if (segments) segments->push_back({start, size - start});
+    return rows;
 }
 
-void LogView::set_line_rows(size_t index) {
-    const int rows = rows_of(lines_[index]);
-    total_rows_ += rows - line_rows_[index];
-    line_rows_[index] = rows;
+QString LogView::line_text(int index) const {
+    return index < store_.size() ? store_.line(index) : open_;
 }
 
 void LogView::rewrap_all() {
     total_rows_ = 0;
-    for (size_t i = 0; i < lines_.size(); ++i) {
-        row_before_[i] = total_rows_;
-        line_rows_[i] = rows_of(lines_[i]);
-        total_rows_ += line_rows_[i];
+    for (qsizetype i = 0; i < store_.size(); ++i) {
+        row_before_[static_cast<size_t>(i)] = total_rows_;
+        total_rows_ += wrap(store_.line(i));
     }
+    row_before_.back() = total_rows_;
+    total_rows_ += wrap(open_);
     update_scroll_range();
 }
 
@@ -127,66 +132,94 @@ void LogView::update_scroll_range() {
     bar->setRange(0, std::max(0, total_rows_ - page));
 }
 
+// The open line is finished: into the store, and a new, empty one begins below it.
+void LogView::close_line(QStringView line) {
+    store_.append(line);
+    row_before_.push_back(row_before_.back() + wrap(line));
+}
+
 void LogView::append_text(QStringView text) {
     qsizetype from = 0;
-    bool first = true;
-    while (true) {
-        const qsizetype nl = text.indexOf(u'\n', from);
-        const QStringView part = text.mid(from, nl < 0 ? -1 : nl - from);
-        if (first) {
-            if (!part.isEmpty()) {
-                QString& open = lines_.back();
-                if (open.isEmpty()) {
-                    open = part.toString();  // exact size: most lines arrive whole
-                } else {
-                    open.append(part);
-                }
-                set_line_rows(lines_.size() - 1);
-            }
-            first = false;
+    for (qsizetype nl; (nl = text.indexOf(u'\n', from)) >= 0; from = nl + 1) {
+        const QStringView part = text.sliced(from, nl - from);
+        if (open_.isEmpty()) {
+            close_line(part);  // most lines arrive whole: no copy on the way
         } else {
-            lines_.back().squeeze();  // a closed line never grows again
-            row_before_.push_back(total_rows_);
-            lines_.emplace_back(part.toString());
-            line_rows_.push_back(0);
-            set_line_rows(lines_.size() - 1);
+            open_.append(part);
+            close_line(open_);
+            open_.clear();
         }
-        if (nl < 0) break;
-        from = nl + 1;
     }
+    open_.append(text.sliced(from));
+    total_rows_ = row_before_.back() + wrap(open_);
+    text_changed(false);
+}
+
+void LogView::append_line(QStringView line) {
+    append_text(line);
+    append_text(u"\n");
+    text_changed(true);
+}
+
+// Appending only stores the text: the scroll bar and the screen follow in sync(), once for a
+// whole burst of lines.
+void LogView::text_changed(bool follow) {
+    sync_pending_ = true;
+    follow_end_ = follow_end_ || follow;
+    if (sync_posted_) return;
+    sync_posted_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+        sync_posted_ = false;
+        sync();
+    }, Qt::QueuedConnection);
+}
+
+void LogView::sync() {
+    if (!sync_pending_) return;
+    sync_pending_ = false;
     update_scroll_range();
+    if (follow_end_) {
+        follow_end_ = false;
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    }
     viewport()->update();
 }
 
 void LogView::clear() {
-    lines_.assign(1, QString());
-    line_rows_.assign(1, 1);
+    store_.clear();
+    open_.clear();
     row_before_.assign(1, 0);
     total_rows_ = 1;
     anchor_ = cursor_ = {};
     layouts_.clear();
-    update_scroll_range();
-    viewport()->update();
+    sync_pending_ = true;
+    sync();
 }
 
 QString LogView::text() const {
-    qsizetype size = 0;
-    for (const QString& l : lines_) size += l.size() + 1;
     QString all;
-    all.reserve(size);
-    for (size_t i = 0; i < lines_.size(); ++i) {
-        if (i) all.append(u'\n');
-        all.append(lines_[i]);
-    }
+    all.reserve(static_cast<qsizetype>(store_.utf8_size()) + open_.size());
+    store_.append_lines(all, 0, store_.size());
+    all.append(open_);
     return all;
 }
 
-void LogView::scroll_to_end() {
-    QScrollBar* bar = verticalScrollBar();
-    bar->setValue(bar->maximum());
+bool LogView::write_text(QIODevice& device, bool crlf) const {
+    if (!store_.write_to(device, crlf)) return false;
+    const QByteArray open = open_.toUtf8();
+    return device.write(open) == open.size();
 }
 
-bool LogView::at_end() const { return verticalScrollBar()->value() == verticalScrollBar()->maximum(); }
+void LogView::scroll_to_end() {
+    follow_end_ = true;
+    sync_pending_ = true;
+    sync();
+}
+
+bool LogView::at_end() {
+    sync();
+    return verticalScrollBar()->value() == verticalScrollBar()->maximum();
+}
 
 QSize LogView::sizeHint() const { return {1, requested_lines_ * row_height() + 2 * padding_}; }
 
@@ -224,9 +257,11 @@ void LogView::paintEvent(QPaintEvent*) {
 
     int y = padding_;
     const int bottom = viewport()->height();
-    while (index < lines_.size() && y < bottom) {
-        const QString& text = lines_[index];
-        const std::vector<Segment> segments = wrap(text);
+    std::vector<Segment> segments;
+    while (index < row_before_.size() && y < bottom) {
+        const QString text = line_text(static_cast<int>(index));
+        segments.clear();
+        wrap(text, &segments);
         for (size_t s = static_cast<size_t>(sub_row); s < segments.size() && y < bottom; ++s) {
             const Segment seg = segments[s];
             const QString piece = text.mid(seg.start, seg.length);
@@ -266,6 +301,7 @@ void LogView::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         advances_.clear();
+        plane_advances_.clear();
         layouts_.clear();
         rows_measured_ = false;
         rewrap_all();
@@ -275,12 +311,13 @@ void LogView::changeEvent(QEvent* event) {
 LogView::Position LogView::position_at(const QPoint& point) {
     const int row = verticalScrollBar()->value() + std::max(0, point.y() - padding_) / row_height();
     if (row >= total_rows_) {
-        return {static_cast<int>(lines_.size()) - 1, static_cast<int>(lines_.back().size())};
+        return {line_count() - 1, static_cast<int>(open_.size())};
     }
     auto it = std::upper_bound(row_before_.begin(), row_before_.end(), row);
     const size_t index = static_cast<size_t>((it - row_before_.begin()) - 1);
-    const QString& text = lines_[index];
-    const std::vector<Segment> segments = wrap(text);
+    const QString text = line_text(static_cast<int>(index));
+    std::vector<Segment> segments;
+    wrap(text, &segments);
     const Segment seg = segments[std::min(segments.size() - 1, static_cast<size_t>(row - row_before_[index]))];
     QTextLayout* layout = layout_for(text.mid(seg.start, seg.length));
     const int column = layout->lineAt(0).xToCursor(point.x() - padding_);
@@ -308,7 +345,7 @@ void LogView::mouseMoveEvent(QMouseEvent* event) {
 void LogView::mouseDoubleClickEvent(QMouseEvent* event) {
     const Position pos = position_at(event->position().toPoint());
     anchor_ = {pos.line, 0};
-    cursor_ = {pos.line, static_cast<int>(lines_[static_cast<size_t>(pos.line)].size())};
+    cursor_ = {pos.line, line_length(pos.line)};
     viewport()->update();
 }
 
@@ -316,20 +353,19 @@ QString LogView::selected_text() const {
     Position from = std::min(anchor_, cursor_);
     const Position to = std::max(anchor_, cursor_);
     if (from == to) return {};
-    QString out;
-    for (int l = from.line; l <= to.line; ++l) {
-        const QString& text = lines_[static_cast<size_t>(l)];
-        const int a = l == from.line ? from.column : 0;
-        const int b = l == to.line ? to.column : static_cast<int>(text.size());
-        out.append(text.mid(a, b - a));
-        if (l != to.line) out.append(u'\n');
-    }
+    if (from.line == to.line) return line_text(from.line).mid(from.column, to.column - from.column);
+    // The lines between the ends come from the store in large pieces: selecting the whole
+    // history of a day stays quick.
+    QString out = line_text(from.line).mid(from.column);
+    out.append(u'\n');
+    store_.append_lines(out, from.line + 1, std::min<qsizetype>(to.line, store_.size()));
+    out.append(QStringView(line_text(to.line)).left(to.column));
     return out;
 }
 
 void LogView::select_all() {
     anchor_ = {0, 0};
-    cursor_ = {static_cast<int>(lines_.size()) - 1, static_cast<int>(lines_.back().size())};
+    cursor_ = {line_count() - 1, static_cast<int>(open_.size())};
     viewport()->update();
 }
 
@@ -362,12 +398,10 @@ void LogView::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Return:
         case Qt::Key_Enter: return type_text(QStringLiteral("\n"));
         case Qt::Key_Backspace:
-            if (!lines_.back().isEmpty()) {
-                lines_.back().chop(1);
-                set_line_rows(lines_.size() - 1);
-                update_scroll_range();
+            if (!open_.isEmpty()) {
+                open_.chop(1);
+                total_rows_ = row_before_.back() + wrap(open_);
                 scroll_to_end();
-                viewport()->update();
             }
             return;
         default: break;

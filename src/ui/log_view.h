@@ -1,9 +1,12 @@
 #pragma once
 
+#include "ui/log_store.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtWidgets/QAbstractScrollArea>
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -11,10 +14,11 @@ class QTextLayout;
 
 namespace quillfern::ui {
 
-// The console's text area. It keeps every line of the run and stays fast with hundreds of
-// thousands of them: lines are wrapped by cached character widths and only the rows on screen
-// are laid out and drawn. The text can be selected and copied, and what the user types is
-// added at its end like a logged line.
+// The console's text area. It keeps every line of the run and stays fast with millions of
+// them: finished lines are kept as UTF-8 in a LogStore, lines are wrapped by cached character
+// widths and only the rows on screen are laid out and drawn. Appending only stores the text;
+// the scroll range and the screen follow once per burst (sync()). The text can be selected and
+// copied, and what the user types is added at its end like a logged line.
 class LogView final : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -23,12 +27,19 @@ public:
 
     // Appends text at the end; each '\n' ends a line.
     void append_text(QStringView text);
+    // Appends one line (a line end is added) and keeps the end in view.
+    void append_line(QStringView line);
     void clear();
     // The whole text: lines joined by '\n' (after logged lines, the text ends in '\n').
     QString text() const;
-    int line_count() const { return static_cast<int>(lines_.size()); }
+    // The whole text as UTF-8, written in large pieces; false when the device refused.
+    bool write_text(QIODevice& device, bool crlf) const;
+    int line_count() const { return static_cast<int>(store_.size()) + 1; }
     void scroll_to_end();
-    bool at_end() const;
+    bool at_end();
+    // Brings the scroll range, the position and the screen up to date with appended text. Runs
+    // by itself once the event loop gets its turn; call it before reading the scroll bar sooner.
+    void sync();
 
     QString selected_text() const;
     void select_all();
@@ -60,10 +71,13 @@ private:
 
     qreal advance(char32_t code_point);
     qreal wrap_width() const;
-    std::vector<Segment> wrap(const QString& text);
-    int rows_of(const QString& text) { return static_cast<int>(wrap(text).size()); }
+    // The rows of a wrapped line; `segments` receives them when given.
+    int wrap(QStringView text, std::vector<Segment>* segments = nullptr);
+    QString line_text(int index) const;
+    int line_length(int index) const { return static_cast<int>(line_text(index).size()); }
+    void close_line(QStringView line);
+    void text_changed(bool follow);
     void rewrap_all();
-    void set_line_rows(size_t index);
     void update_scroll_range();
     int row_height() const;
     qreal baseline() const;
@@ -80,10 +94,16 @@ private:
     mutable bool rows_measured_ = false;
     mutable int row_height_ = 16;
     mutable qreal baseline_ = 12;
-    std::vector<QString> lines_;
-    std::vector<int> line_rows_;    // wrapped rows of each line
-    std::vector<int> row_before_;   // rows above each line
+    LogStore store_;               // every line but the last
+    QString open_;                 // the last line, still growing
+    std::deque<int> row_before_;   // rows above each line, the open one included
     int total_rows_ = 0;
+    bool sync_pending_ = false;
+    bool sync_posted_ = false;
+    bool follow_end_ = false;
+    // Widths of the Basic Multilingual Plane by code point (negative: not measured yet), the
+    // rest in a hash: wrapping a line looks up each of its characters.
+    std::vector<float> plane_advances_;
     QHash<char32_t, qreal> advances_;
     QHash<QString, std::shared_ptr<QTextLayout>> layouts_;
     Position anchor_;

@@ -1,0 +1,214 @@
+#include "cli/app_list_json.h"
+
+#include "catalogue/documents.h"
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillfern::cli {
+namespace {
+
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
+// A container's view, held by value: a range over the temporary result would outlive it.
+simdjson::dom::object object_of(const element& e) { return e.get_object().value_unsafe(); }
+simdjson::dom::array array_of(const element& e) { return e.get_array().value_unsafe(); }
+
+// Whether the fast way writes a value as the usual parse would: nesting within the program's
+// limit.
+bool takes(const element& e, int depth) {
+    switch (e.type()) {
+        case element_type::OBJECT:
+            if (depth >= kMaxJsonDepth) return false;
+            for (const auto field : object_of(e)) {
+                if (!takes(field.value, depth + 1)) return false;
+            }
+            return true;
+        case element_type::ARRAY:
+            if (depth >= kMaxJsonDepth) return false;
+            for (const element item : array_of(e)) {
+                if (!takes(item, depth + 1)) return false;
+            }
+            return true;
+        default: return true;
+    }
+}
+
+// Compact JSON as nlohmann's dump() writes it, into a buffer handed to the stream in pieces.
+class Writer final {
+public:
+    explicit Writer(std::FILE* out) : out_(out) { text_.reserve(kFlushAt + 4096); }
+
+    void value(const element& e, size_t depth = 0) {
+        switch (e.type()) {
+            case element_type::OBJECT: object(e, depth); break;
+            case element_type::ARRAY: array(e, depth); break;
+            case element_type::STRING: string(e.get_string().value_unsafe()); break;
+            case element_type::INT64: integer(e.get_int64().value_unsafe()); break;
+            case element_type::UINT64: integer(e.get_uint64().value_unsafe()); break;
+            case element_type::DOUBLE: floating(e.get_double().value_unsafe()); break;
+            case element_type::BOOL: text_ += e.get_bool().value_unsafe() ? "true" : "false"; break;
+            case element_type::NULL_VALUE: text_ += "null"; break;
+        }
+    }
+
+    void raw(std::string_view text) { text_ += text; }
+
+    // Hands what is written so far to the stream once enough has gathered (or at the end).
+    void flush(bool all) {
+        if (!all && text_.size() < kFlushAt) return;
+        std::fwrite(text_.data(), 1, text_.size(), out_);
+        text_.clear();
+    }
+
+private:
+    static constexpr size_t kFlushAt = 64 * 1024;
+
+    void object(const element& e, size_t depth) {
+        // Members by name, as the parsed document keeps them; of a repeated name the last one.
+        // One list per depth, reused: no allocation per object.
+        if (members_.size() <= depth) members_.resize(depth + 1);
+        auto& members = members_[depth];
+        members.clear();
+        for (const auto field : object_of(e)) members.emplace_back(field.key, field.value);
+        if (!std::is_sorted(members.begin(), members.end(), by_name)) std::stable_sort(members.begin(), members.end(), by_name);
+        text_ += '{';
+        bool first = true;
+        for (size_t i = 0; i < members.size(); ++i) {
+            if (i + 1 < members.size() && members[i + 1].first == members[i].first) continue;
+            if (!first) text_ += ',';
+            first = false;
+            string(members[i].first);
+            text_ += ':';
+            value(members[i].second, depth + 1);
+            flush(false);
+        }
+        text_ += '}';
+    }
+
+    static bool by_name(const std::pair<std::string_view, element>& a, const std::pair<std::string_view, element>& b) {
+        return a.first < b.first;
+    }
+
+    void array(const element& e, size_t depth) {
+        text_ += '[';
+        bool first = true;
+        for (const element item : array_of(e)) {
+            if (!first) text_ += ',';
+            first = false;
+            value(item, depth + 1);
+            flush(false);
+        }
+        text_ += ']';
+    }
+
+    template <typename Integer>
+    void integer(Integer number) {
+        std::array<char, 24> digits{};
+        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+        text_.append(digits.data(), static_cast<size_t>(end - digits.data()));
+    }
+
+    void floating(double number) {
+        std::array<char, 64> digits{};
+        const char* end = nlohmann::detail::to_chars(digits.data(), digits.data() + digits.size(), number);
+        text_.append(digits.data(), static_cast<size_t>(end - digits.data()));
+    }
+
+    // Quotes and escapes as dump() without ensure_ascii: control characters escaped, the rest
+    // as the (already validated) UTF-8 it is.
+    void string(std::string_view s) {
+        text_ += '"';
+        // Eight bytes at a time while none needs escaping: most strings need none at all.
+        size_t i = 0;
+        for (std::uint64_t word; i + 8 <= s.size(); i += 8) {
+            std::memcpy(&word, s.data() + i, 8);
+            if (needs_escape(word)) break;
+        }
+        size_t plain_from = 0;
+        for (; i < s.size(); ++i) {
+            const auto c = static_cast<unsigned char>(s[i]);
+            if (c >= 0x20 && c != '"' && c != '\\') continue;
+            text_.append(s.data() + plain_from, i - plain_from);
+            plain_from = i + 1;
+            switch (c) {
+                case '"': text_ += "\\\""; break;
+                case '\\': text_ += "\\\\"; break;
+                case '\b': text_ += "\\b"; break;
+                case '\f': text_ += "\\f"; break;
+                case '\n': text_ += "\\n"; break;
+                case '\r': text_ += "\\r"; break;
+                case '\t': text_ += "\\t"; break;
+                default: {
+                    static constexpr char kHex[] = "0123456789abcdef";
+                    const char escaped[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+                    text_.append(escaped, sizeof escaped);
+                }
+            }
+        }
+        text_.append(s.data() + plain_from, s.size() - plain_from);
+        text_ += '"';
+    }
+
+    // Whether any of 8 bytes needs escaping: below 0x20, '"' or '\\'.
+    static bool needs_escape(std::uint64_t word) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+        const std::uint64_t below_space = (word - kOnes * 0x20) & ~word;
+        const std::uint64_t quote = word ^ (kOnes * '"'), backslash = word ^ (kOnes * '\\');
+        const std::uint64_t is_quote = (quote - kOnes) & ~quote, is_backslash = (backslash - kOnes) & ~backslash;
+        return ((below_space | is_quote | is_backslash) & kHighs) != 0;
+    }
+
+    std::FILE* out_;
+    std::string text_;
+    std::vector<std::vector<std::pair<std::string_view, element>>> members_;
+};
+
+}  // namespace
+
+struct AppListJson::Parsed {
+    simdjson::dom::parser parser;
+    element apps;
+};
+
+AppListJson::AppListJson(const QByteArray& body) : parsed_(std::make_unique<Parsed>()) {
+    // The parser reads a little past the end; a body without that room is copied.
+    const bool padded = body.capacity() - body.size() >= static_cast<qsizetype>(simdjson::SIMDJSON_PADDING);
+    element root;
+    if (parsed_->parser.parse(body.constData(), static_cast<size_t>(body.size()), !padded).get(root) != simdjson::SUCCESS) return;
+    if (!root.is_object()) return;
+    // Of repeated "apps" members the last counts, as in the parsed document.
+    std::optional<element> apps;
+    for (const auto field : object_of(root)) {
+        if (field.key == "apps") apps = field.value;
+    }
+    // Checked whole before the first byte goes out: a body left to the usual parse leaves no
+    // half document behind.
+    if (!apps || !apps->is_array() || !takes(*apps, 1)) return;
+    parsed_->apps = *apps;
+    size_ = static_cast<qsizetype>(array_of(*apps).size());
+    usable_ = true;
+}
+
+AppListJson::~AppListJson() = default;
+
+void AppListJson::write(std::FILE* out) const {
+    Writer writer(out);
+    writer.raw("{\"apps\":");
+    writer.value(parsed_->apps);
+    writer.raw("}\n");
+    writer.flush(true);
+    std::fflush(out);
+}
+
+}  // namespace quillfern::cli
