@@ -52,6 +52,7 @@ DetectionInput DetectionInput::from_environment(const QString& resource_dir, boo
     input.system = system_name();
     input.machine = machine_name();
     input.path_env = qEnvironmentVariable("PATH");
+    input.override_path = qEnvironmentVariable("QUILLFERN_HDC");
     for (const char* name : {"OHOS_SDK_HOME", "DEVECO_SDK_HOME"}) {
         const QString home = qEnvironmentVariable(name);
         if (!home.isEmpty()) input.sdk_homes.append(home);
@@ -99,6 +100,10 @@ std::optional<FoundHdc> find_installed_hdc(const QString& path_env, const QStrin
 }
 
 std::optional<FoundHdc> locate_hdc(const DetectionInput& in) {
+    if (!in.override_path.isEmpty()) {
+        if (!QFileInfo(in.override_path).isFile()) return std::nullopt;
+        return FoundHdc{QFileInfo(in.override_path).absoluteFilePath(), QStringLiteral("QUILLFERN_HDC")};
+    }
     if (const std::optional<HdcBuild> build = hdc_build_for(in.system, in.machine)) {
         const QString bundled = QDir(QDir(in.resource_dir).filePath(build->folder)).filePath(build->file);
         if (QFileInfo::exists(bundled)) return FoundHdc{bundled, QStringLiteral("bundled")};
@@ -207,14 +212,16 @@ Detection detect_hdc(const DetectionInput& in, const std::function<void(const QS
     // line finds it by the same rule.
     const std::optional<FoundHdc> found = locate_hdc(in);
     if (!found) {
+        if (!in.override_path.isEmpty()) shown = QDir::toNativeSeparators(in.override_path);
         log(QStringLiteral("❌ HDC工具未找到: %1").arg(shown));
         return finish(Detection::Outcome::Missing);
     }
     if (found->where != u"bundled") {
         path = found->path;
         shown = QDir::toNativeSeparators(found->path);
-        log(found->where == u"PATH" ? QStringLiteral("🔎 未找到内置HDC，使用 PATH 中的 HDC: %1").arg(shown)
-                                    : QStringLiteral("🔎 未找到内置HDC，使用 SDK (%1) 中的 HDC: %2").arg(found->where, shown));
+        if (found->where == u"QUILLFERN_HDC") log(QStringLiteral("🔧 使用环境变量 QUILLFERN_HDC 指定的 HDC: %1").arg(shown));
+        else if (found->where == u"PATH") log(QStringLiteral("🔎 未找到内置HDC，使用 PATH 中的 HDC: %1").arg(shown));
+        else log(QStringLiteral("🔎 未找到内置HDC，使用 SDK (%1) 中的 HDC: %2").arg(found->where, shown));
     }
     log(QStringLiteral("✅ HDC工具找到: %1").arg(shown));
     if (before_wait) before_wait();

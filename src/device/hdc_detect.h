@@ -53,6 +53,8 @@ struct DetectionInput {
     // OHOS_SDK_HOME and DEVECO_SDK_HOME.
     QString path_env;
     QStringList sdk_homes;
+    // QUILLFERN_HDC: the hdc to run, whatever else there is (the demo's simulated device).
+    QString override_path;
     static DetectionInput from_environment(const QString& resource_dir, bool packaged);
 };
 
@@ -63,8 +65,9 @@ struct FoundHdc {
 };
 std::optional<FoundHdc> find_installed_hdc(const QString& path_env, const QStringList& sdk_homes);
 
-// The hdc to use: the bundled build for this system when it is there ("where" is "bundled"),
-// else an installed one; nothing when there is none.
+// The hdc to use: the one QUILLFERN_HDC names ("where" is "QUILLFERN_HDC"), else the bundled
+// build for this system when it is there ("bundled"), else an installed one; nothing when there
+// is none.
 std::optional<FoundHdc> locate_hdc(const DetectionInput& input);
 // detect_hdc_tool without the widgets: finds, probes and asks for a device, logging each step.
 Detection detect_hdc(const DetectionInput& input, const std::function<void(const QString&)>& log,
