@@ -482,7 +482,7 @@ private Q_SLOTS:
     }
 
     void detection_outcomes_data() {
-        QTest::addColumn<QByteArray>("config");  // "<missing>": no build; "<broken>", "<crashing>": a failing tool
+        QTest::addColumn<QByteArray>("config");  // "<missing>": no build; "<broken>", "<crashing>", "<silent>": a failing tool
         QTest::addColumn<int>("outcome");
         QTest::addColumn<QString>("status");
         QTest::addColumn<bool>("buttons");
@@ -505,6 +505,8 @@ private Q_SLOTS:
                                      << "❌ HDC工具测试失败: HDC版本检查失败: boom\n";
         QTest::newRow("crashing tool") << QByteArray("<crashing>") << int(O::Unusable) << "HDC不可用" << false
                                        << "❌ HDC工具测试失败: HDC版本检查失败: boom\n";
+        QTest::newRow("broken tool, blank stderr") << QByteArray("<silent>") << int(O::Unusable) << "HDC不可用" << false
+                                                   << "❌ HDC工具测试失败: HDC版本检查失败: 未知错误（退出码 3）";
         QTest::newRow("missing") << QByteArray("<missing>") << int(O::Missing) << "HDC未连接" << false << "";
     }
     void detection_outcomes() {
@@ -516,11 +518,13 @@ private Q_SLOTS:
         SimDevice device;
         if (config == "<missing>") {
             QFile::remove(device.path());
-        } else if (config == "<broken>" || config == "<crashing>") {
+        } else if (config == "<broken>" || config == "<crashing>" || config == "<silent>") {
             QFile::remove(device.path());
             QFile script(device.path());
             QVERIFY(script.open(QIODevice::WriteOnly));
-            script.write(config == "<broken>" ? "#!/bin/sh\necho boom >&2\nexit 3\n" : "#!/bin/sh\necho boom >&2\nkill -9 $$\n");
+            script.write(config == "<broken>"   ? "#!/bin/sh\necho boom >&2\nexit 3\n"
+                         : config == "<silent>" ? "#!/bin/sh\necho >&2\nexit 3\n"
+                                                : "#!/bin/sh\necho boom >&2\nkill -9 $$\n");
             script.close();
             script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         } else {

@@ -133,13 +133,15 @@ VersionProbe probe_hdc_version(const QString& path, int timeout_ms, const QStrin
     };
     const QString err = text(process.readAllStandardError());
     const bool crashed = process.exitStatus() == QProcess::CrashExit;
-    // A crash is a failing end like a non-zero status; its description stands in for an empty stderr.
-    if (crashed && err.isEmpty()) {
+    // A crash is a failing end like a non-zero status; its description stands in for a blank
+    // stderr, as the exit status does for a failing run's.
+    if (crashed && err.trimmed().isEmpty()) {
         probe.error = process.errorString();
         return probe;
     }
     if (crashed || process.exitCode() != 0) {
-        probe.error = QStringLiteral("HDC版本检查失败: %1").arg(err);
+        probe.error = QStringLiteral("HDC版本检查失败: %1")
+                          .arg(err.trimmed().isEmpty() ? QStringLiteral("未知错误（退出码 %1）").arg(process.exitCode()) : err);
         return probe;
     }
     probe.outcome = VersionProbe::Outcome::Usable;
