@@ -170,17 +170,21 @@ public:
     VersionPager version_pager;
 
     // --- device ----------------------------------------------------------------------------
-    // A runner for this thread: the UI thread logs directly and paints before blocking.
+    // A runner for this thread: the UI thread logs directly and paints before blocking. It
+    // reaches the selected device on the hdc server it hangs off.
     HdcRunner hdc_runner() const;
+    // "HDC 服务器" as a list; empty: the local server.
+    QStringList hdc_servers() const;
     HdcResult run_hdc_command(const QStringList& command, bool show_output = true);
     QString format_hdc_error(const QString& raw_text) const;
     void detect_hdc_tool();
     void show_udid_dialog(const QString& udid);
     void copy_udid(const QString& udid);
-    // The devices the last detection listed, and the one every device command goes to.
+    // The devices the last detection listed, and the one every device command goes to (its id:
+    // the key, with "@SERVER" for a device on another machine's hdc server).
     const DeviceList& devices() const { return device_list_; }
     QString selected_device() const { return selected_device_; }
-    void select_device(const QString& key);
+    void select_device(const QString& id);
 
     // --- install ---------------------------------------------------------------------------
     void install_selected_version();
@@ -212,7 +216,7 @@ public:
     QString server_base_url;
     QString download_dir;
     QString api_key;
-    QString hdc_server;  // host:port of the hdc server with the devices; empty: the local one
+    QString hdc_server;  // the hdc servers with the devices, HOST:PORT separated by commas; empty: the local one
 
     // --- widgets ---------------------------------------------------------------------------
     QPointer<QWidget> main_frame;

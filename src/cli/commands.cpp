@@ -11,6 +11,7 @@
 #include "device/device_list.h"
 #include "device/hdc_detect.h"
 #include "device/hdc_error.h"
+#include "device/network_devices.h"
 #include "install/install_job.h"
 #include "settings/settings_store.h"
 
@@ -56,6 +57,8 @@ public:
         if (in_.command == u"versions") return versions();
         if (in_.command == u"info") return info();
         if (in_.command == u"devices") return devices();
+        if (in_.command == u"connect") return connect_device();
+        if (in_.command == u"disconnect") return disconnect_device();
         if (in_.command == u"install") return install();
         if (in_.command == u"udid") return udid();
         return uninstall();
@@ -117,7 +120,11 @@ private:
 
     QString download_dir() { return in_.download_dir.isEmpty() ? settings().download_dir : in_.download_dir; }
 
-    QString hdc_server() { return in_.hdc_server.isEmpty() ? settings().hdc_server : in_.hdc_server; }
+    // The hdc servers with the devices: --hdc-server, else the window's "HDC 服务器"; empty: the
+    // local one.
+    QStringList hdc_servers() {
+        return in_.hdc_servers.isEmpty() ? parse_hdc_servers(settings().hdc_server).value_or(QStringList()) : in_.hdc_servers;
+    }
 
     // The hdc to run, as the window finds it, unless --hdc names one (a bare name is looked up on
     // the PATH, as the system would run it).
@@ -131,19 +138,33 @@ private:
         return found ? std::optional<QString>(found->path) : std::nullopt;
     }
 
-    HdcRunner runner(const QString& target = {}) {
+    // A runner for a device (its id: the key, with "@SERVER" for another machine's), or for the
+    // listing and `tconn` (the first server).
+    HdcRunner runner(const QString& device = {}) {
         HdcRunner r;
         r.hdc_path = hdc_;
-        r.server = hdc_server();
-        r.target = target;
+        const DeviceRef ref = DeviceRef::from_id(device);
+        r.server = device.isEmpty() ? hdc_servers().value(0) : ref.server;
+        r.target = ref.key;
         r.log = log_.sink();
         return r;
     }
 
+    // Every server's devices, remembered network devices connected again first.
+    DeviceList list_all() {
+        DeviceList list = list_devices_reconnecting(runner(), hdc_servers(), network_devices());
+        for (const auto& [server, error] : list.failed_servers) log_.log(unanswered_server_line(server, error));
+        return list;
+    }
+    QStringList network_devices() {
+        settings();
+        return store_->network_devices();
+    }
+
     // hdc and its server are usable; otherwise the exit status after saying why.
     std::optional<int> prepare_hdc() {
-        if (!in_.hdc_server.isEmpty() && !is_hdc_server_address(in_.hdc_server)) {
-            return fail(kExitUsage, QStringLiteral("--hdc-server needs HOST:PORT, not '%1'").arg(in_.hdc_server));
+        for (const QString& server : in_.hdc_servers) {
+            if (!is_hdc_server_address(server)) return fail(kExitUsage, QStringLiteral("--hdc-server needs HOST:PORT, not '%1'").arg(server));
         }
         hdc_ = hdc_path();
         if (!hdc_) {
@@ -157,7 +178,7 @@ private:
     // The devices a device command works on: --device, --all-devices, or the only usable one.
     // Nothing after saying why not (the exit status is in `exit`).
     std::optional<QStringList> target_devices(bool many_allowed, int& exit) {
-        const DeviceList list = list_devices(runner());
+        const DeviceList list = list_all();
         if (stop_requested({})) {
             exit = interrupted();
             return std::nullopt;
@@ -167,12 +188,13 @@ private:
             return std::nullopt;
         }
         QStringList usable;
-        for (const DeviceInfo& d : list.usable()) usable.append(d.key);
+        for (const DeviceInfo& d : list.usable()) usable.append(d.id());
         if (!in_.devices.isEmpty()) {
+            QStringList ids;
             for (const QString& key : in_.devices) {
                 if (!list.find(key)) {
                     QStringList listed;
-                    for (const DeviceInfo& d : list.devices) listed.append(d.key);
+                    for (const DeviceInfo& d : list.devices) listed.append(d.id());
                     exit = fail(kExitNoDevice, QStringLiteral("no device %1 is attached (hdc lists: %2)")
                                                    .arg(key, listed.isEmpty() ? QStringLiteral("none") : listed.join(QStringLiteral(", "))));
                     return std::nullopt;
@@ -181,10 +203,10 @@ private:
                     exit = fail(kExitNoDevice, device_problem(list, key, QStringLiteral("no usable device")).section(u'\n', 0, 0));
                     return std::nullopt;
                 }
+                const QString id = list.find(key)->id();
+                if (!ids.contains(id)) ids.append(id);
             }
-            QStringList keys = in_.devices;
-            keys.removeDuplicates();
-            return keys;
+            return ids;
         }
         if (usable.isEmpty()) {
             exit = fail(kExitNoDevice, device_problem(list, {}, QStringLiteral("no usable device: connect one and accept its debugging prompt"))
@@ -203,7 +225,7 @@ private:
 
     // hdc itself could not list the devices: that is no missing device, so not status 3.
     int hdc_failed(const DeviceList& list) {
-        const HdcFailure failure = explain_hdc_failure(list.error, hdc_server());
+        const HdcFailure failure = explain_hdc_failure(list.error, list.error_server);
         return fail(kExitJobFailed, failure.one_line() + u' ' + failure.advice);
     }
 
@@ -377,21 +399,81 @@ private:
 
     int devices() {
         if (const std::optional<int> exit = prepare_hdc()) return *exit;
-        const DeviceList list = list_devices(runner());
+        const DeviceList list = list_all();
         if (stop_requested({})) return interrupted();
         if (!list.ok) return hdc_failed(list);
         if (in_.json) {
             ordered devices = ordered::array();
             for (const DeviceInfo& d : list.devices) {
-                devices.push_back({{"key", d.key.toStdString()}, {"state", d.state.toStdString()}, {"connection", d.connection.toStdString()},
+                devices.push_back({{"key", d.key.toStdString()},
+                                   {"server", d.server.isEmpty() ? ordered() : ordered(d.server.toStdString())},
+                                   {"state", d.state.toStdString()}, {"connection", d.connection.toStdString()},
                                    {"name", d.name.toStdString()}, {"usable", d.usable()}});
             }
-            write_json(ordered{{"devices", devices}});
+            ordered document{{"devices", devices}};
+            for (const auto& [server, error] : list.failed_servers) {
+                document["failed_servers"].push_back({{"server", server.toStdString()}, {"error", error.toStdString()}});
+            }
+            write_json(document);
             return kExitOk;
         }
-        Table table({QStringLiteral("KEY"), QStringLiteral("STATE"), QStringLiteral("CONNECTION"), QStringLiteral("NAME")});
-        for (const DeviceInfo& d : list.devices) table.add({d.key, d.state, d.connection, d.name});
+        const bool several_servers = hdc_servers().size() > 1;
+        QStringList headings{QStringLiteral("KEY"), QStringLiteral("STATE"), QStringLiteral("CONNECTION"), QStringLiteral("NAME")};
+        if (several_servers) headings << QStringLiteral("SERVER");
+        Table table(headings);
+        for (const DeviceInfo& d : list.devices) {
+            QStringList row{d.key, d.state, d.connection, d.name};
+            if (several_servers) row << (d.server.isEmpty() ? QStringLiteral("local") : d.server);
+            table.add(row);
+        }
         write_out(table.text());
+        return kExitOk;
+    }
+
+    // `tconn` through the first hdc server (or the local one), and the device remembered.
+    int connect_device() {
+        const QString address = in_.arguments.value(0).trimmed();
+        if (!is_hdc_server_address(address)) return fail(kExitUsage, QStringLiteral("connect needs HOST:PORT, not '%1'").arg(address));
+        if (const std::optional<int> exit = prepare_hdc()) return *exit;
+        const QString server = hdc_servers().value(0);
+        const QString id = device_id(address, server);
+        log_.log(QStringLiteral("🔗 连接网络设备 %1...").arg(id));
+        const ConnectResult result = connect_network_device(runner(), address);
+        if (stop_requested({})) return interrupted();
+        ordered document{{"address", address.toStdString()}, {"server", server.isEmpty() ? ordered() : ordered(server.toStdString())}};
+        if (!result.ok()) {
+            log_.log(QStringLiteral("❌ 连接网络设备失败: %1（hdc：%2）").arg(id, result.said));
+            document["outcome"] = result.outcome == ConnectResult::Outcome::NoAnswer ? "no_answer" : "failed";
+            return fail(kExitJobFailed, explain_connect_failure(result, address, server), document);
+        }
+        const bool again = result.outcome == ConnectResult::Outcome::AlreadyConnected;
+        log_.log(again ? QStringLiteral("ℹ️ 网络设备 %1 已经连接").arg(id) : QStringLiteral("✅ 已连接网络设备 %1").arg(id));
+        settings();
+        store_->remember_network_device(id, warnings());
+        document["outcome"] = again ? "already_connected" : "connected";
+        if (in_.json) write_json(document);
+        else write_out(QStringLiteral("%1 %2\n").arg(id, again ? QStringLiteral("already connected") : QStringLiteral("connected")));
+        return kExitOk;
+    }
+
+    // The connection dropped (`tconn -remove`) and the device forgotten.
+    int disconnect_device() {
+        const QString address = in_.arguments.value(0).trimmed();
+        if (!is_hdc_server_address(address)) return fail(kExitUsage, QStringLiteral("disconnect needs HOST:PORT, not '%1'").arg(address));
+        if (const std::optional<int> exit = prepare_hdc()) return *exit;
+        const QString server = hdc_servers().value(0);
+        const QString id = device_id(address, server);
+        QString said;
+        const bool dropped = disconnect_network_device(runner(), address, &said);
+        if (stop_requested({})) return interrupted();
+        settings();
+        store_->forget_network_device(id, warnings());
+        log_.log(dropped ? QStringLiteral("🔌 已断开网络设备 %1").arg(id) : QStringLiteral("ℹ️ 网络设备 %1 没有连接（hdc：%2）").arg(id, said));
+        const ordered document{{"address", address.toStdString()},
+                               {"server", server.isEmpty() ? ordered() : ordered(server.toStdString())},
+                               {"outcome", dropped ? "disconnected" : "not_connected"}};
+        if (in_.json) write_json(document);
+        else write_out(QStringLiteral("%1 %2\n").arg(id, dropped ? QStringLiteral("disconnected") : QStringLiteral("not connected")));
         return kExitOk;
     }
 
@@ -414,7 +496,8 @@ private:
         context.base_url = connection->base_url;
         context.api_key = connection->api_key;
         context.hdc_path = hdc_;
-        context.hdc_server = hdc_server();
+        context.hdc_servers = hdc_servers();
+        context.network_devices = network_devices();
         context.ui.log = log_.sink();
         // The dialogs' texts come back in the report; there is nobody to click them away.
         context.ui.show_error = context.ui.show_warning = context.ui.show_success = [](const QString&, const QString&) {};

@@ -21,7 +21,11 @@ const QList<CommandInfo>& commands() {
         {"versions", 1, 1, {"page", "all"}, "versions APP_ID [--page N] [--all]",
          "List an app's versions: one page of 20 (page 1 unless --page), or every page with --all."},
         {"info", 1, 1, {}, "info VERSION_ID", "Show one version's details."},
-        {"devices", 0, 0, {}, "devices", "List the devices hdc sees: key, state, connection, name."},
+        {"devices", 0, 0, {}, "devices", "List the devices hdc sees: key, state, connection, name (and server)."},
+        {"connect", 1, 1, {}, "connect HOST:PORT",
+         "Connect a device over the network (hdc tconn) and remember it: when it goes away (a reboot,\n"
+         "a dropped Wi-Fi link), the next command or the window connects it again."},
+        {"disconnect", 1, 1, {}, "disconnect HOST:PORT", "Drop a network device's connection and forget it."},
         {"install", 1, 2, {"device", "all-devices"}, "install APP_ID [VERSION_ID] [--device KEY]... [--all-devices]",
          "Download a version's HAP and HSP, install them on the device, verify and start the app.\n"
          "Without VERSION_ID: the first version of page 1. Without --device: the only usable device."},
@@ -44,7 +48,8 @@ const char* const kGlobalHelp =
     "  --server URL            the catalogue service's base address\n"
     "  --download-dir DIR      where the packages are downloaded\n"
     "  --hdc PATH              the hdc program to run\n"
-    "  --hdc-server HOST:PORT  the hdc server with the devices (another machine's)\n"
+    "  --hdc-server HOST:PORT  the hdc server with the devices (another machine's); may be\n"
+    "                          repeated for the devices of several machines\n"
     "  --json                  print the result as one JSON document\n"
     "  -h, --help              this help; after a command, that command's\n"
     "  -v, --version           the version and the resource folder\n"
@@ -62,7 +67,8 @@ QString help_text(const QString& command) {
     if (const CommandInfo* info = find_command(command)) {
         text = QStringLiteral("Usage: quillfern-cli [options] %1\n\n%2\n\n").arg(QLatin1String(info->usage), QLatin1String(info->summary));
         if (info->options.contains(QStringLiteral("device"))) {
-            text += QStringLiteral("  --device KEY            the device to use (a key from `devices`)%1\n")
+            text += QStringLiteral("  --device KEY            the device to use (a key from `devices`; KEY@HOST:PORT for a\n"
+                                   "                          device on another machine's hdc server)%1\n")
                         .arg(command == u"udid" ? QString() : QStringLiteral("; may be repeated"));
         }
         if (info->options.contains(QStringLiteral("all-devices"))) text += QStringLiteral("  --all-devices           every usable device\n");
@@ -136,7 +142,10 @@ ParsedInvocation parse_invocation(const QStringList& arguments) {
     invocation.server = parser.value(server).trimmed();
     invocation.download_dir = parser.value(download_dir).trimmed();
     invocation.hdc = parser.value(hdc);
-    invocation.hdc_server = parser.value(hdc_server).trimmed();
+    for (const QString& value : parser.values(hdc_server)) {
+        const QString address = value.trimmed();
+        if (!invocation.hdc_servers.contains(address)) invocation.hdc_servers.append(address);
+    }
     invocation.json = parser.isSet(json);
     invocation.devices = parser.values(device);
     invocation.all_devices = parser.isSet(all_devices);

@@ -18,13 +18,13 @@ enum ExitCode : int {
 
 // One command line, read but not yet run.
 struct Invocation {
-    QString command;  // apps, versions, info, devices, install, udid, uninstall; empty with --help/--version
+    QString command;  // apps, versions, info, devices, connect, disconnect, install, udid, uninstall; empty with --help/--version
     QStringList arguments;
     // Global options; empty means "from the settings file".
     QString server;
     QString download_dir;
     QString hdc;
-    QString hdc_server;
+    QStringList hdc_servers;
     bool json = false;
     // Command options.
     QStringList devices;

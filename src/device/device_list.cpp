@@ -1,6 +1,19 @@
 #include "device/device_list.h"
 
+#include <thread>
+
 namespace quillfern {
+
+QString device_id(const QString& key, const QString& server) { return server.isEmpty() ? key : key + u'@' + server; }
+
+QString DeviceInfo::id() const { return device_id(key, server); }
+
+DeviceRef DeviceRef::from_id(const QString& id) {
+    // A key holds no "@"; a server address does not either, so the last one splits them.
+    const qsizetype at = id.lastIndexOf(u'@');
+    if (at <= 0) return {id, {}};
+    return {id.left(at), id.mid(at + 1)};
+}
 
 bool DeviceInfo::usable() const {
     return state.compare(QStringLiteral("Connected"), Qt::CaseInsensitive) == 0 ||
@@ -49,11 +62,17 @@ std::vector<DeviceInfo> DeviceList::usable() const {
     return result;
 }
 
-const DeviceInfo* DeviceList::find(const QString& key) const {
+const DeviceInfo* DeviceList::find(const QString& id) const {
+    const DeviceInfo* by_key = nullptr;
+    int with_key = 0;
     for (const DeviceInfo& d : devices) {
-        if (d.key == key) return &d;
+        if (d.id() == id) return &d;
+        if (d.key == id) {
+            by_key = &d;
+            ++with_key;
+        }
     }
-    return nullptr;
+    return with_key == 1 ? by_key : nullptr;
 }
 
 namespace {
@@ -66,7 +85,10 @@ bool is_listing(const HdcOutput& output, const std::vector<DeviceInfo>& devices)
 
 }  // namespace
 
-DeviceList list_devices(HdcRunner runner) {
+namespace {
+
+// One server's listing.
+DeviceList list_one(HdcRunner runner) {
     runner.target.clear();
     DeviceList list;
     HdcOutput output = runner.capture({QStringLiteral("list"), QStringLiteral("targets"), QStringLiteral("-v")});
@@ -81,14 +103,64 @@ DeviceList list_devices(HdcRunner runner) {
     }
     if (is_listing(output, devices)) {
         list.ok = true;
+        for (DeviceInfo& d : devices) d.server = runner.server;
         list.devices = std::move(devices);
         return list;
     }
+    list.error_server = runner.server;
     if (!output.finished) {
         list.error = output.failure;
     } else {
         const QString printed = (output.err.trimmed() + u'\n' + output.out.trimmed()).trimmed();
         list.error = printed.isEmpty() ? QStringLiteral("HDC执行失败") : printed;
+    }
+    return list;
+}
+
+}  // namespace
+
+DeviceList list_devices(HdcRunner runner, const QStringList& servers) {
+    if (servers.size() <= 1) {
+        if (!servers.isEmpty()) runner.server = servers.constFirst();
+        return list_one(runner);
+    }
+    // Every server at once: a slow or absent one (12 s for "Connect server failed") holds up
+    // no other. The lines of each are kept and logged after, in the servers' order, on the
+    // caller's thread (which may be the UI thread).
+    struct Asked {
+        DeviceList list;
+        QStringList lines;
+    };
+    std::vector<Asked> asked(static_cast<size_t>(servers.size()));
+    if (runner.before_wait) runner.before_wait();
+    std::vector<std::thread> threads;
+    for (qsizetype i = 0; i < servers.size(); ++i) {
+        threads.emplace_back([&, i] {
+            HdcRunner one = runner;
+            one.server = servers[i];
+            one.before_wait = nullptr;
+            QStringList& lines = asked[static_cast<size_t>(i)].lines;
+            one.log = [&lines](const QString& line) { lines.append(line); };
+            asked[static_cast<size_t>(i)].list = list_one(one);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    DeviceList list;
+    for (Asked& a : asked) {
+        if (runner.log) {
+            for (const QString& line : a.lines) runner.log(line);
+        }
+        if (a.list.ok) {
+            list.ok = true;
+            list.devices.insert(list.devices.end(), a.list.devices.begin(), a.list.devices.end());
+        } else {
+            list.failed_servers.emplace_back(a.list.error_server, a.list.error);
+        }
+    }
+    if (!list.ok && !list.failed_servers.empty()) {
+        list.error_server = list.failed_servers.front().first;
+        list.error = list.failed_servers.front().second;
+        list.failed_servers.clear();
     }
     return list;
 }
@@ -112,7 +184,7 @@ QString device_problem(const DeviceList& list, const QString& chosen, const QStr
     if (picked && picked->unauthorized()) return unauthorized(chosen);
     if (list.usable().empty()) {
         for (const DeviceInfo& d : list.devices) {
-            if (d.unauthorized()) return unauthorized(d.key);
+            if (d.unauthorized()) return unauthorized(d.id());
         }
         return no_device;
     }

@@ -1,6 +1,7 @@
 #include "device/hdc_detect.h"
 
 #include "device/hdc_error.h"
+#include "device/network_devices.h"
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
@@ -227,7 +228,7 @@ Detection detect_hdc(const DetectionInput& in, const std::function<void(const QS
     }
     log(QStringLiteral("✅ HDC工具找到: %1").arg(shown));
     if (before_wait) before_wait();
-    const VersionProbe probe = probe_hdc_version(*path, in.probe_timeout_ms, in.hdc_server);
+    const VersionProbe probe = probe_hdc_version(*path, in.probe_timeout_ms, in.hdc_servers.value(0));
     if (probe.outcome == VersionProbe::Outcome::TimedOut) {
         log(QStringLiteral("⚠️ HDC工具响应超时，但文件存在"));
         return finish(Detection::Outcome::TimedOut);
@@ -239,19 +240,22 @@ Detection detect_hdc(const DetectionInput& in, const std::function<void(const QS
     log(QStringLiteral("✅ HDC工具可用: %1").arg(probe.version));
     HdcRunner runner;
     runner.hdc_path = path;
-    runner.server = in.hdc_server;
     runner.log = log;
     runner.before_wait = before_wait;
     runner.timeout_ms = in.run_timeout_ms;
-    const DeviceList devices = list_devices(runner);
+    const DeviceList devices = list_devices_reconnecting(runner, in.hdc_servers, in.network_devices);
     if (!devices.ok) {
         // hdc itself failed: what failed and what to do, not "plug in a device".
-        const HdcFailure failure = explain_hdc_failure(devices.error, in.hdc_server);
+        const HdcFailure failure = explain_hdc_failure(devices.error, devices.error_server);
         log(QStringLiteral("❌ ") + failure.one_line());
         log(QStringLiteral("💡 ") + failure.advice);
         Detection d = finish(Detection::Outcome::HdcFailed);
         d.devices = devices;
         return d;
+    }
+    // A lab machine that does not answer: named, while the others' devices count.
+    for (const auto& [server, error] : devices.failed_servers) {
+        log(unanswered_server_line(server, error));
     }
     const std::vector<DeviceInfo> usable = devices.usable();
     Detection::Outcome outcome = Detection::Outcome::NoDevice;
@@ -264,7 +268,7 @@ Detection detect_hdc(const DetectionInput& in, const std::function<void(const QS
     d.devices = devices;
     if (usable.size() > 1) d.status_text = QStringLiteral("HDC已连接 (%1台设备)").arg(usable.size());
     for (const DeviceInfo& device : devices.devices) {
-        if (device.unauthorized()) log(QStringLiteral("⚠️ 设备未授权: %1，请在设备上确认 HDC 调试授权").arg(device.key));
+        if (device.unauthorized()) log(QStringLiteral("⚠️ 设备未授权: %1，请在设备上确认 HDC 调试授权").arg(device.id()));
     }
     return d;
 }

@@ -48,7 +48,8 @@ struct DetectionInput {
     QString machine;
     int probe_timeout_ms = 5000;
     int run_timeout_ms = 30000;
-    QString hdc_server;  // -s HOST:PORT on every call; empty: the local server
+    QStringList hdc_servers;  // the hdc servers with the devices; empty: the local one
+    QStringList network_devices;  // remembered network devices, connected again when they went away
     // Where to look when the bundled build is missing: the PATH and the SDK folders named by
     // OHOS_SDK_HOME and DEVECO_SDK_HOME.
     QString path_env;

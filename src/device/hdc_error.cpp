@@ -81,6 +81,10 @@ HdcFailure explain_hdc_failure(const QString& error, const QString& server) {
     return failure;
 }
 
+QString unanswered_server_line(const QString& server, const QString& error) {
+    return QStringLiteral("⚠️ HDC 服务器 %1 没有响应，它的设备未列出（hdc：%2）").arg(server, QString(error).trimmed().replace(u'\n', u' '));
+}
+
 bool says_device_gone(const QString& raw_text) {
     const QString low = raw_text.toLower();
     if (low.contains(u"not match target") || low.contains(u"need connect-key") || low.contains(u"need connect key")) return true;

@@ -20,6 +20,9 @@ struct HdcFailure {
 // `error` is what hdc (or the runner) said; `server` the hdc server in use (empty: the local one).
 HdcFailure explain_hdc_failure(const QString& error, const QString& server);
 
+// The log line for one of several hdc servers that gave no listing while the others did.
+QString unanswered_server_line(const QString& server, const QString& error);
+
 // Whether an hdc failure text says the device is not there (any more): not found, offline, not
 // authorised, unknown to hdc, or no connection at all. The device list is stale after it.
 bool says_device_gone(const QString& raw_text);

@@ -5,6 +5,7 @@
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
 
 #include <atomic>
 
@@ -96,6 +97,15 @@ bool is_hdc_server_address(const QString& text) {
     return std::all_of(host.begin(), host.end(), [](QChar c) {
         return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'_';
     });
+}
+
+std::optional<QStringList> parse_hdc_servers(const QString& text) {
+    QStringList servers;
+    for (const QString& part : text.split(QRegularExpression(QStringLiteral("[,;\\s]+")), Qt::SkipEmptyParts)) {
+        if (!is_hdc_server_address(part)) return std::nullopt;
+        if (!servers.contains(part)) servers.append(part);
+    }
+    return servers;
 }
 
 QString decode_output(const QByteArray& bytes) {

@@ -76,8 +76,13 @@ public:
 };
 
 // An hdc server address as `-s` takes it: HOST:PORT, with a host name, an IPv4 address or a
-// bracketed IPv6 address, and a port from 1 to 65535.
+// bracketed IPv6 address, and a port from 1 to 65535. A network device's address for `tconn`
+// has the same form.
 bool is_hdc_server_address(const QString& text);
+
+// "HDC 服务器" as the user writes it: addresses separated by commas, semicolons or blanks, each
+// once. Empty: the local server alone (an empty list). Nothing when one of them is no address.
+std::optional<QStringList> parse_hdc_servers(const QString& text);
 
 // Starts a child for a run: its own process group, so a Ctrl+C in the terminal reaches only this
 // program, which ends its children itself; on Windows no console window.

@@ -5,6 +5,8 @@
 #include "device/hdc_detect.h"
 #include "ui/device_selector.h"
 #include "device/hdc_error.h"
+#include "device/network_devices.h"
+#include "settings/settings_store.h"
 #include "device/shell_quote.h"
 #include "device/udid_dialog.h"
 
@@ -16,11 +18,15 @@
 
 namespace quillfern {
 
+QStringList ModernDesignInstaller::hdc_servers() const { return parse_hdc_servers(hdc_server).value_or(QStringList()); }
+
 HdcRunner ModernDesignInstaller::hdc_runner() const {
     HdcRunner runner;
     runner.hdc_path = hdc_path;
-    runner.server = hdc_server;
-    runner.target = selected_device_;
+    // The selected device, on the server it hangs off.
+    const DeviceRef device = DeviceRef::from_id(selected_device_);
+    runner.server = selected_device_.isEmpty() ? hdc_servers().value(0) : device.server;
+    runner.target = device.key;
     auto* self = const_cast<ModernDesignInstaller*>(this);
     runner.log = [self](const QString& line) { self->log(line); };
     runner.before_wait = [self] { self->flush_log(); };
@@ -35,7 +41,8 @@ QString ModernDesignInstaller::format_hdc_error(const QString& raw_text) const {
 
 void ModernDesignInstaller::detect_hdc_tool() {
     DetectionInput input = DetectionInput::from_environment(resource_dir(), packaged());
-    input.hdc_server = hdc_server;
+    input.hdc_servers = hdc_servers();
+    input.network_devices = settings_store_->network_devices();
     const Detection found = detect_hdc(input, [this](const QString& line) { log(line); }, [this] { flush_log(); });
     hdc_path = found.hdc_path;
     if (status_text) {
@@ -56,7 +63,7 @@ void ModernDesignInstaller::apply_devices(const DeviceList& list) {
     const QString previous = selected_device_;
     const DeviceInfo* kept = previous.isEmpty() ? nullptr : list.find(previous);
     if (!kept || !kept->usable()) {
-        selected_device_ = usable.empty() ? QString() : usable.front().key;
+        selected_device_ = usable.empty() ? QString() : usable.front().id();
         if (!previous.isEmpty()) {
             log(selected_device_.isEmpty() ? QStringLiteral("⚠️ 目标设备 %1 已断开").arg(previous)
                                            : QStringLiteral("⚠️ 目标设备 %1 已断开，改用 %2").arg(previous, selected_device_));
@@ -64,12 +71,15 @@ void ModernDesignInstaller::apply_devices(const DeviceList& list) {
     }
     // One device: the window as it always was. Two or more: the choice and the all-devices button.
     if (device_selector) {
+        // With devices on several machines, each says which hdc server it hangs off.
+        const bool several_servers = hdc_servers().size() > 1;
         QList<ui::DeviceSelector::Entry> entries;
         for (const DeviceInfo& d : list.devices) {
             QString label = d.key;
             if (!d.connection.isEmpty()) label += QStringLiteral(" (%1)").arg(d.connection);
+            if (several_servers) label += QStringLiteral(" @ ") + (d.server.isEmpty() ? QStringLiteral("本机") : d.server);
             if (!d.usable()) label += QStringLiteral(" · ") + d.state_text();
-            entries.append({d.key, label, d.usable()});
+            entries.append({d.id(), label, d.usable()});
         }
         device_selector->set_devices(entries, selected_device_);
         device_selector->setVisible(list.devices.size() >= 2);
@@ -80,12 +90,12 @@ void ModernDesignInstaller::apply_devices(const DeviceList& list) {
     }
 }
 
-void ModernDesignInstaller::select_device(const QString& key) {
-    const DeviceInfo* device = device_list_.find(key);
-    if (!device || !device->usable() || key == selected_device_) return;
-    selected_device_ = key;
-    log(QStringLiteral("📱 目标设备: %1").arg(key));
-    if (device_selector && device_selector->selected() != key) apply_devices(device_list_);
+void ModernDesignInstaller::select_device(const QString& id) {
+    const DeviceInfo* device = device_list_.find(id);
+    if (!device || !device->usable() || device->id() == selected_device_) return;
+    selected_device_ = device->id();
+    log(QStringLiteral("📱 目标设备: %1").arg(selected_device_));
+    if (device_selector && device_selector->selected() != selected_device_) apply_devices(device_list_);
 }
 
 void ModernDesignInstaller::get_device_udid() {
@@ -140,9 +150,9 @@ void ModernDesignInstaller::uninstall_current_app() {
         return;
     }
     const json app = *current_app;
-    const DeviceList devices = list_devices(hdc_runner());
+    const DeviceList devices = list_devices_reconnecting(hdc_runner(), hdc_servers(), settings_store_->network_devices());
     if (!devices.ok) {
-        const HdcFailure failure = explain_hdc_failure(devices.error, hdc_server);
+        const HdcFailure failure = explain_hdc_failure(devices.error, devices.error_server);
         log(QStringLiteral("❌ ") + failure.one_line());
         show_error(QStringLiteral("卸载失败"), failure.text());
         return;
@@ -157,6 +167,7 @@ void ModernDesignInstaller::uninstall_current_app() {
     }
     log(QStringLiteral("🗑️ 卸载应用: %1").arg(member_text(app, "name")));
     HdcRunner runner = hdc_runner();
+    runner.server = device->server;
     runner.target = device->key;
     const HdcResult result = runner.run(uninstall_command(member_text(app, "bundle_name")), true, uninstall_confirmation());
     if (result.success) {

@@ -3,6 +3,7 @@
 #include "common/ui_thread.h"
 #include "device/device_commands.h"
 #include "device/device_list.h"
+#include "device/network_devices.h"
 #include "device/hdc_error.h"
 #include "device/shell_quote.h"
 #include "download/downloader.h"
@@ -157,11 +158,14 @@ struct Plan {
     std::vector<Step> steps;
 };
 
-HdcRunner make_runner(const InstallContext& context, const QString& device, LogFn log) {
+// A runner for one device (its server and key), or for the listing (no device).
+HdcRunner make_runner(const InstallContext& context, const DeviceInfo* device, LogFn log) {
     HdcRunner runner;
     runner.hdc_path = context.hdc_path;
-    runner.server = context.hdc_server;
-    runner.target = device;
+    if (device) {
+        runner.server = device->server;
+        runner.target = device->key;
+    }
     runner.log = std::move(log);
     runner.timeout_ms = context.hdc_timeout_ms;
     runner.cancel = context.cancel;
@@ -301,7 +305,7 @@ DeviceOutcome run_device_steps(const Plan& plan, const HdcRunner& runner, const 
                                ProgressMeter& meter) {
     DeviceProgress progress(meter, progress_units(plan));
     DeviceOutcome outcome;
-    outcome.device = runner.target;
+    outcome.device = device_id(runner.target, runner.server);
     auto cancelled = [&] {
         if (!stop_requested(runner.cancel)) return false;
         outcome.kind = DeviceOutcome::Kind::Cancelled;
@@ -485,16 +489,18 @@ JobReport run_job(const InstallContext& context, const QString& first_line,
     context.ui.log(first_line);
     const JobLock lock(context.download_dir);
     if (refuse_when_busy(lock, context, report)) return report;
-    const DeviceList devices = list_devices(make_runner(context, {}, context.ui.log));
+    const DeviceList devices = list_devices_reconnecting(make_runner(context, nullptr, context.ui.log), context.hdc_servers,
+                                                         context.network_devices);
     if (stop_requested(context.cancel)) return cancelled_report(context.ui, report);
     if (!devices.ok) {
-        const HdcFailure failure = explain_hdc_failure(devices.error, context.hdc_server);
+        const HdcFailure failure = explain_hdc_failure(devices.error, devices.error_server);
         report.end = JobReport::End::HdcFailed;
         report.message = failure.text();
         context.ui.log(QStringLiteral("❌ ") + failure.one_line());
         context.ui.show_error(QStringLiteral("错误"), report.message);
         return report;
     }
+    for (const auto& [server, error] : devices.failed_servers) context.ui.log(unanswered_server_line(server, error));
     return body(devices, report);
 }
 
@@ -522,12 +528,12 @@ JobReport install_on_one(const InstallContext& context, const json& version_info
     const JobUi& ui = context.ui;
     const std::optional<DeviceInfo> device = pick_device(devices, context.device);
     if (!device) return no_device_report(ui, report, device_problem(devices, context.device, kNoDevice));
-    ui.log(QStringLiteral("📱 目标设备: %1").arg(device->key));
+    ui.log(QStringLiteral("📱 目标设备: %1").arg(device->id()));
 
     ProgressMeter meter(ui);
     const std::optional<Plan> plan = prepare(context, version_info, meter, report);
     if (!plan) return report;
-    const HdcRunner runner = make_runner(context, device->key, ui.log);
+    const HdcRunner runner = make_runner(context, &*device, ui.log);
     meter.start_steps(1, progress_units(*plan));
     report.end = JobReport::End::DeviceSteps;
     report.outcomes.push_back(run_device_steps(*plan, runner, ui.log, context.verify_delay_ms, meter));
@@ -553,14 +559,19 @@ JobReport install_on_several(const InstallContext& context, const json& version_
     std::vector<DeviceInfo> devices = list.usable();
     if (!context.devices.isEmpty()) {
         // Only the devices asked for; one that is not usable fails the job before anything runs.
-        for (const QString& key : context.devices) {
-            if (!pick_device(list, key)) return no_device_report(ui, report, device_problem(list, key, kNoDevice));
+        for (const QString& id : context.devices) {
+            if (!pick_device(list, id)) return no_device_report(ui, report, device_problem(list, id, kNoDevice));
         }
-        std::erase_if(devices, [&](const DeviceInfo& d) { return !context.devices.contains(d.key); });
+        std::erase_if(devices, [&](const DeviceInfo& d) {
+            return std::none_of(context.devices.begin(), context.devices.end(), [&](const QString& id) {
+                const DeviceInfo* asked = list.find(id);
+                return asked && asked->id() == d.id();
+            });
+        });
     }
     if (devices.empty()) return no_device_report(ui, report, device_problem(list, {}, kNoDevice));
     QStringList keys;
-    for (const DeviceInfo& d : devices) keys.append(d.key);
+    for (const DeviceInfo& d : devices) keys.append(d.id());
     ui.log(QStringLiteral("📱 目标设备 (%1 台): %2").arg(QString::number(keys.size()), keys.join(QStringLiteral(", "))));
 
     // The packages are fetched once, for every device.
@@ -573,8 +584,8 @@ JobReport install_on_several(const InstallContext& context, const json& version_
     std::vector<DeviceOutcome> outcomes(devices.size());
     meter.start_steps(static_cast<int>(devices.size()), progress_units(*plan));
     for_each_in_parallel(static_cast<int>(devices.size()), context.parallel_devices, [&](int i) {
-        const LogFn log = device_log(devices[i].key);
-        outcomes[i] = run_device_steps(*plan, make_runner(context, devices[i].key, log), log, context.verify_delay_ms, meter);
+        const LogFn log = device_log(devices[i].id());
+        outcomes[i] = run_device_steps(*plan, make_runner(context, &devices[i], log), log, context.verify_delay_ms, meter);
     });
     if (stop_requested(context.cancel)) {
         report.outcomes = std::move(outcomes);
@@ -589,8 +600,8 @@ JobReport install_on_several(const InstallContext& context, const json& version_
 
     for_each_in_parallel(static_cast<int>(devices.size()), context.parallel_devices, [&](int i) {
         if (outcomes[i].kind != DeviceOutcome::Kind::Installed) return;
-        const LogFn log = device_log(devices[i].key);
-        start_again(*plan, make_runner(context, devices[i].key, log), log);
+        const LogFn log = device_log(devices[i].id());
+        start_again(*plan, make_runner(context, &devices[i], log), log);
     });
     report.end = JobReport::End::DeviceSteps;
     report.outcomes = std::move(outcomes);

@@ -35,9 +35,10 @@ struct InstallContext {
     // job asks for it, for the checksums it may publish.
     std::optional<json> version_details;
     std::optional<QString> hdc_path;
-    QString hdc_server;  // empty: the local hdc server
-    QString device;      // the chosen device; empty: the first usable one
-    QStringList devices;  // an install on several devices: these (empty: every usable device)
+    QStringList hdc_servers;      // the hdc servers with the devices; empty: the local one
+    QStringList network_devices;  // remembered network devices, connected again when they went away
+    QString device;               // the chosen device's id; empty: the first usable one
+    QStringList devices;          // an install on several devices: these ids (empty: every usable device)
     JobUi ui;
     CancelToken cancel;  // "取消": the job stops at its next safe point, with no dialog
     int verify_delay_ms = 2000;

@@ -1,6 +1,8 @@
 // The controller's side of the install job: checks on the UI thread, the worker, its hand-overs.
 #include "app/modern_design_installer.h"
 
+#include "settings/settings_store.h"
+
 #include "common/ui_thread.h"
 #include "common/workers.h"
 #include "ui/list_views.h"
@@ -124,7 +126,8 @@ InstallContext ModernDesignInstaller::install_context() {
     context.base_url = server_base_url;
     context.api_key = api_key;
     context.hdc_path = hdc_path;
-    context.hdc_server = hdc_server;
+    context.hdc_servers = hdc_servers();
+    context.network_devices = settings_store_->network_devices();
     context.device = selected_device_;
     context.ui = worker_ui();
     context.cancel = job_cancel_;

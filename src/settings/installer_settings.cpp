@@ -67,7 +67,7 @@ void ModernDesignInstaller::configure_server() {
     };
     hooks.stored_download_dir = [this] { return download_dir; };
     hooks.warn = [this](const QString& title, const QString& message) { show_warning(title, message); };
-    hooks.valid_hdc_server = [](const QString& address) { return is_hdc_server_address(address); };
+    hooks.valid_hdc_server = [](const QString& text) { return parse_hdc_servers(text).has_value(); };
     hooks.save = [this](const ui::SettingsForm& values) {
         const QString previous[4] = {server_base_url, download_dir, api_key, hdc_server};
         server_base_url = values.server_base_url;

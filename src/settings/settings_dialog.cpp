@@ -89,7 +89,7 @@ SettingsDialog::SettingsDialog(QWidget* main_window, const Theme& theme, const S
     dir_->setObjectName(QStringLiteral("download_dir_entry"));
     hdc_server_ = new QLineEdit(values.hdc_server, form);
     hdc_server_->setObjectName(QStringLiteral("hdc_server_entry"));
-    hdc_server_->setPlaceholderText(QStringLiteral("留空使用本机的 HDC，例如 192.168.1.20:8710"));
+    hdc_server_->setPlaceholderText(QStringLiteral("留空使用本机的 HDC，例如 192.168.1.20:8710, 192.168.1.21:8710"));
     for (QLineEdit* entry : {server_, key_, dir_, hdc_server_}) style_entry(entry);
     add_field(QStringLiteral("🌐 服务器地址:"), server_, 14);
     add_field(QStringLiteral("🔑 API Key:"), key_, 14);
@@ -113,7 +113,7 @@ SettingsDialog::SettingsDialog(QWidget* main_window, const Theme& theme, const S
                                QStringLiteral("配置说明：\n• 服务器地址：提供应用和版本信息的API端点\n• API Key：SaaS系统认证密钥，由管理员分配\n"
                                               "• 下载目录：存储下载的HAP/HSP文件\n• 配置会自动保存，下次启动时加载\n"
                                               "• 必须确保服务器地址正确且可访问\n• 未设置API Key将无法访问受保护的API端点\n"
-                                              "• HDC 服务器：设备连在另一台电脑上时填写 主机:端口（那台电脑运行 hdc -s 0.0.0.0:8710 -m）"),
+                                              "• HDC 服务器：设备连在另一台电脑上时填写 主机:端口（那台电脑运行 hdc -s 0.0.0.0:8710 -m），多台用逗号分隔"),
                                QStringLiteral("small"), QStringLiteral("text_muted"));
     notes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     info_layout->addWidget(notes);
@@ -173,7 +173,8 @@ void SettingsDialog::save_config() {
     if (!values.hdc_server.isEmpty() && hooks_.valid_hdc_server && !hooks_.valid_hdc_server(values.hdc_server)) {
         if (hooks_.warn) {
             hooks_.warn(QStringLiteral("警告"),
-                        QStringLiteral("HDC 服务器地址无效：%1\n\n请填写 主机:端口（例如 192.168.1.20:8710），或留空使用本机的 HDC。")
+                        QStringLiteral("HDC 服务器地址无效：%1\n\n请填写 主机:端口（例如 192.168.1.20:8710），多台机器用逗号分隔，"
+                                       "或留空使用本机的 HDC。")
                             .arg(values.hdc_server));
         }
         return;

@@ -1,6 +1,7 @@
 #include "settings/settings_store.h"
 
 #include "device/hdc_runner.h"
+#include "device/network_devices.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -30,6 +31,19 @@ ParsedFile read_settings_file(const QString& path) {
     if (document.is_discarded()) return {std::nullopt, QStringLiteral("不是有效的 JSON")};
     if (!document.is_object()) return {std::nullopt, QStringLiteral("内容不是 JSON 对象")};
     return {std::move(document), {}};
+}
+
+// The members save() writes itself (some only when set): the rest of a file is kept as it is.
+const std::string kOwnMembers[] = {"server_base_url", "download_dir", "api_key", "hdc_server"};
+
+// The file as it is, members in their order; nothing when it is missing or no JSON object.
+std::optional<nlohmann::ordered_json> read_ordered(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    nlohmann::ordered_json document = nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (document.is_discarded() || !document.is_object()) return std::nullopt;
+    return document;
 }
 
 // Absent, null, false, 0, "", [] and {} all count as empty.
@@ -86,7 +100,7 @@ Settings SettingsStore::load(const LogFn& log, bool* key_pending) const {
         }
     }
     settings.hdc_server = text_member(document, "hdc_server").trimmed();
-    if (!settings.hdc_server.isEmpty() && !is_hdc_server_address(settings.hdc_server)) {
+    if (!settings.hdc_server.isEmpty() && !parse_hdc_servers(settings.hdc_server)) {
         log(QStringLiteral("⚠️ HDC 服务器地址无效，已忽略: %1").arg(settings.hdc_server));
         settings.hdc_server.clear();
     }
@@ -162,18 +176,87 @@ bool SettingsStore::save(const Settings& settings, const LogFn& log) const {
         if (!kept.ok) log(QStringLiteral("⚠️ 未能从系统凭据存储删除旧的 API Key: %1").arg(removed.error));
     }
 
+    QByteArray bytes = serialize(settings);
+    // What the file holds beyond the members written here stays, after them, in its order.
+    if (const std::optional<nlohmann::ordered_json> previous = read_ordered(file_path)) {
+        nlohmann::ordered_json document = nlohmann::ordered_json::parse(bytes.toStdString());
+        bool extra = false;
+        for (auto it = previous->begin(); it != previous->end(); ++it) {
+            if (std::find(std::begin(kOwnMembers), std::end(kOwnMembers), it.key()) != std::end(kOwnMembers)) continue;
+            document[it.key()] = it.value();
+            extra = true;
+        }
+        if (extra) bytes = QByteArray::fromStdString(document.dump(2));
+    }
+    if (!write_file(bytes, log)) return false;
+    log(QStringLiteral("💾 设置已保存"));
+    return true;
+}
+
+bool SettingsStore::write_file(const QByteArray& bytes, const LogFn& log) const {
+    const QString file_path = path();
+    auto fail = [&](const QString& error) {
+        log(QStringLiteral("❌ 设置保存失败: %1").arg(error));
+        return false;
+    };
+    const QString folder = QFileInfo(file_path).absolutePath();
+    if (!QDir().mkpath(folder)) return fail(QStringLiteral("无法创建目录 %1").arg(folder));
     // Written beside the old file and swapped in, so a crash or a full disk never leaves it truncated.
     QSaveFile file(file_path);
     if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
-    const QByteArray bytes = serialize(settings);
     if (file.write(bytes) != bytes.size()) {
         const QString error = file.errorString();
         file.cancelWriting();
         return fail(error);
     }
     if (!file.commit()) return fail(file.errorString());
-    log(QStringLiteral("💾 设置已保存"));
     return true;
+}
+
+QStringList SettingsStore::network_devices() const {
+    QStringList ids;
+    const ParsedFile parsed = read_settings_file(path());
+    if (!parsed.document) return ids;
+    const auto it = parsed.document->find("network_devices");
+    if (it == parsed.document->end() || !it->is_array()) return ids;
+    for (const json& entry : *it) {
+        if (!entry.is_string()) continue;
+        const QString id = QString::fromStdString(entry.get<std::string>()).trimmed();
+        if (is_network_device_id(id) && !ids.contains(id)) ids.append(id);
+    }
+    return ids;
+}
+
+bool SettingsStore::change_network_devices(const std::function<void(QStringList&)>& change, const LogFn& log) const {
+    const std::optional<nlohmann::ordered_json> parsed = read_ordered(path());
+    if (!parsed && QFileInfo::exists(path())) {
+        log(QStringLiteral("❌ 设置保存失败: %1").arg(read_settings_file(path()).error));
+        return false;
+    }
+    QStringList ids = network_devices();
+    const QStringList before = ids;
+    change(ids);
+    if (ids == before) return true;
+    nlohmann::ordered_json document = parsed ? *parsed : nlohmann::ordered_json::object();
+    document.erase("network_devices");
+    if (!ids.isEmpty()) {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const QString& id : ids) list.push_back(id.toStdString());
+        document["network_devices"] = list;
+    }
+    return write_file(QByteArray::fromStdString(document.dump(2)), log);
+}
+
+bool SettingsStore::remember_network_device(const QString& id, const LogFn& log) const {
+    // The latest first: the connect dialog offers them in this order.
+    return change_network_devices([&](QStringList& ids) {
+        ids.removeAll(id);
+        ids.prepend(id);
+    }, log);
+}
+
+bool SettingsStore::forget_network_device(const QString& id, const LogFn& log) const {
+    return change_network_devices([&](QStringList& ids) { ids.removeAll(id); }, log);
 }
 
 }  // namespace quillfern

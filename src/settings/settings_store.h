@@ -16,7 +16,8 @@ struct Settings {
     QString server_base_url;
     QString download_dir;
     QString api_key;
-    QString hdc_server;  // host:port of another machine's hdc server; empty: the local one
+    // The hdc servers with the devices, HOST:PORT separated by commas; empty: the local one.
+    QString hdc_server;
 };
 
 // settings.json in the per-user folder, with the API key in the credential store.
@@ -37,13 +38,25 @@ public:
     // check_initial_config: true when a server address is configured.
     bool check_initial_config(const LogFn& log) const;
     // save_local_settings: the file never holds the key, which goes to the credential store.
+    // Members it does not write itself (the remembered network devices, a newer build's) stay.
     bool save(const Settings& settings, const LogFn& log) const;
+
+    // Network devices connected by address, remembered so that they are connected again when
+    // they went away (ids: "HOST:PORT", or "HOST:PORT@SERVER"). Kept in the file as a list after
+    // the other members, only while it is not empty; the window and the command line both
+    // change it, so each change reads the file afresh.
+    QStringList network_devices() const;
+    bool remember_network_device(const QString& id, const LogFn& log) const;
+    bool forget_network_device(const QString& id, const LogFn& log) const;
 
     // The file's exact bytes for the given settings (api_key always ""; hdc_server only when set,
     // after the three members older builds know).
     static QByteArray serialize(const Settings& settings);
 
 private:
+    bool write_file(const QByteArray& bytes, const LogFn& log) const;
+    bool change_network_devices(const std::function<void(QStringList&)>& change, const LogFn& log) const;
+
     SettingsEnvironment environment_;
     KeyStore keys_;
 };
