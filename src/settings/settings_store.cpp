@@ -90,6 +90,8 @@ Settings SettingsStore::load(const LogFn& log, bool* key_pending) const {
         log(QStringLiteral("⚠️ HDC 服务器地址无效，已忽略: %1").arg(settings.hdc_server));
         settings.hdc_server.clear();
     }
+    settings.selected_app_id = text_member(document, "selected_app_id");
+    settings.selected_version_id = text_member(document, "selected_version_id");
     if (member_falsy(document, "download_dir") || settings.download_dir.isEmpty()) {
         settings.download_dir = default_download_dir();
     }
@@ -136,7 +138,44 @@ QByteArray SettingsStore::serialize(const Settings& settings) {
     document["download_dir"] = settings.download_dir.toStdString();
     document["api_key"] = "";
     if (!settings.hdc_server.isEmpty()) document["hdc_server"] = settings.hdc_server.toStdString();
+    if (!settings.selected_app_id.isEmpty()) document["selected_app_id"] = settings.selected_app_id.toStdString();
+    if (!settings.selected_version_id.isEmpty()) document["selected_version_id"] = settings.selected_version_id.toStdString();
     return QByteArray::fromStdString(document.dump(2));
+}
+
+bool SettingsStore::save_choice(const QString& app_id, const QString& version_id, QString* error) const {
+    auto fail = [error](const QString& reason) {
+        if (error) *error = reason;
+        return false;
+    };
+    const QString file_path = path();
+    QFile file(file_path);
+    if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString());
+    const QByteArray bytes = file.readAll();
+    file.close();
+    // Ordered, so the members keep their places.
+    nlohmann::ordered_json document = nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (document.is_discarded() || !document.is_object()) return fail(QStringLiteral("内容不是 JSON 对象"));
+    auto set = [&document](const char* name, const QString& value) {
+        if (value.isEmpty()) {
+            document.erase(name);
+        } else {
+            document[name] = value.toStdString();
+        }
+    };
+    set("selected_app_id", app_id);
+    set("selected_version_id", version_id);
+    const QByteArray updated = QByteArray::fromStdString(document.dump(2));
+    if (updated == bytes) return true;
+    QSaveFile out(file_path);
+    if (!out.open(QIODevice::WriteOnly)) return fail(out.errorString());
+    if (out.write(updated) != updated.size()) {
+        const QString reason = out.errorString();
+        out.cancelWriting();
+        return fail(reason);
+    }
+    if (!out.commit()) return fail(out.errorString());
+    return true;
 }
 
 bool SettingsStore::save(const Settings& settings, const LogFn& log) const {

@@ -17,6 +17,9 @@ struct Settings {
     QString download_dir;
     QString api_key;
     QString hdc_server;  // host:port of another machine's hdc server; empty: the local one
+    // The app and version chosen last (their ids' text forms), to be chosen again at start.
+    QString selected_app_id;
+    QString selected_version_id;
 };
 
 // settings.json in the per-user folder, with the API key in the credential store.
@@ -38,9 +41,13 @@ public:
     bool check_initial_config(const LogFn& log) const;
     // save_local_settings: the file never holds the key, which goes to the credential store.
     bool save(const Settings& settings, const LogFn& log) const;
+    // Keeps the chosen app and version in the file as it stands, every other member untouched
+    // and the credential store left alone (a choice is made far more often than a setting).
+    // Nothing is written where there is no readable settings file; false with `error` on failure.
+    bool save_choice(const QString& app_id, const QString& version_id, QString* error = nullptr) const;
 
-    // The file's exact bytes for the given settings (api_key always ""; hdc_server only when set,
-    // after the three members older builds know).
+    // The file's exact bytes for the given settings (api_key always ""; the later members only
+    // when set, after the three members older builds know).
     static QByteArray serialize(const Settings& settings);
 
 private:
