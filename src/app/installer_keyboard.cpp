@@ -30,7 +30,7 @@ void ModernDesignInstaller::bind_shortcuts() {
     const QKeySequence refresh(Qt::Key_F5);
     const QKeySequence find(QKeySequence::Find);
     const QKeySequence save(QKeySequence::Save);
-    const QKeySequence install(Qt::CTRL | Qt::Key_Return);
+    const QKeySequence install(Qt::CTRL | Qt::Key_Enter);
 
     bind(refresh, [this] { refresh_all(); });
     // The app filter first; from there, the version filter.
@@ -46,7 +46,7 @@ void ModernDesignInstaller::bind_shortcuts() {
         if (install_button && install_button->isEnabled() && install_button->isVisibleTo(root)) install_button->click();
     };
     bind(install, install_if_enabled);
-    bind(QKeySequence(Qt::CTRL | Qt::Key_Enter), install_if_enabled);
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Return), install_if_enabled);
 
     header_segments->set_tool_tips({QString(), QStringLiteral("刷新 (%1)").arg(key_text(refresh)), QString()});
     app_filter_->setToolTip(QStringLiteral("搜索应用 (%1)").arg(key_text(find)));

@@ -94,6 +94,8 @@ void ModernDesignInstaller::apply_app_filter() {
         target = selection_after_filter(shown, selected, true);
     }
     if (target) app_tree->select_row(QString::number(*target));
+    // Back in the whole list, the selected app stands amid its neighbours.
+    if (target && query.isEmpty()) app_tree->scrollToItem(app_tree->row(QString::number(*target)), QAbstractItemView::PositionAtCenter);
     // Another app is chosen as a click would choose it (its versions load) once the typing
     // pauses, so quick typing neither waits for nor asks for every app it passes.
     if (target && target != current) {
@@ -126,6 +128,9 @@ void ModernDesignInstaller::apply_version_filter() {
         }
         // Selected rows that are still shown stay selected; a hidden one is no longer chosen.
         version_tree->select_rows(selected);
+        if (query.isEmpty() && !selected.isEmpty()) {
+            version_tree->scrollToItem(version_tree->row(selected.constFirst()), QAbstractItemView::PositionAtCenter);
+        }
     }
     continue_version_search();
 }

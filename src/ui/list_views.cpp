@@ -17,6 +17,7 @@ namespace {
 
 constexpr int kSeparatorRetryMs = 50;
 constexpr double kNearEnd = 0.95;
+constexpr char kUnpainted = 2;  // a row's stripe before its first paint
 
 class RowHeightDelegate final : public QStyledItemDelegate {
 public:
@@ -109,7 +110,7 @@ bool StripedListView::add_row(const QString& id, const QStringList& cells, bool 
     for (int c = 0; c < columnCount(); ++c) item->setTextAlignment(c, cell_alignment_.value(c, Qt::AlignLeft) | Qt::AlignVCenter);
     items_.push_back(item);
     given_even_.push_back(even);
-    shown_even_.push_back(!even);  // differs, so the first paint sets it
+    shown_even_.push_back(kUnpainted);
     rows_.insert(id, item);
     if (filtered_ && !shown) {
         paint_stripe(items_.size() - 1, even);
@@ -123,8 +124,8 @@ bool StripedListView::add_row(const QString& id, const QStringList& cells, bool 
 }
 
 void StripedListView::paint_stripe(size_t position, bool even) {
-    if (shown_even_[position] == even) return;
-    shown_even_[position] = even;
+    if (shown_even_[position] == static_cast<char>(even)) return;
+    shown_even_[position] = static_cast<char>(even);
     const QColor background = even ? even_ : odd_;
     for (int c = 0; c < columnCount(); ++c) items_[position]->setBackground(c, background);
 }
