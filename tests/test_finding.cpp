@@ -211,12 +211,18 @@ private Q_SLOTS:
         auto h = start();
         QVERIFY(h);
         ModernDesignInstaller* app = h->app();
-        QVERIFY(choose_app(*h, QStringLiteral("sparse"), QStringLiteral("稀疏 Sparse")));
-        QCOMPARE(app->version_tree->topLevelItemCount(), 20);
+        QTRY_COMPARE(app->version_tree->row_count(), 3);
         type(version_filter(*h), QStringLiteral("HOTFIX"));
+        QTRY_COMPARE(version_note(*h)->text(), QStringLiteral("0 个匹配，已查全部 3 个版本"));
+        QVERIFY(app->version_tree->no_match_label()->isVisible());
+        // The filter stays for the next app: its pages are looked through, and the first version
+        // the filter shows is selected as the first version would be.
+        QVERIFY(choose_app(*h, QStringLiteral("sparse"), QStringLiteral("稀疏 Sparse")));
+        QVERIFY(h->wait_for_log(QStringLiteral("📝 Selected version: 3.0.250 (version_id=30250)")));
         QTRY_COMPARE(version_note(*h)->text(), QStringLiteral("2 个匹配，已查全部 300 个版本"));
         QCOMPARE(row_texts(app->version_tree, 1), (QStringList{QStringLiteral("3.0.250"), QStringLiteral("3.0.260")}));
         QVERIFY(h->log_messages().contains(QStringLiteral("📦 已加载第 15 页，共 20 个版本 (总计 300/300)")));
+        QCOMPARE(h->count_log(QStringLiteral("📝 Selected version: 3.0.1 (version_id=30001)")), 0);
         QVERIFY(!look_further(*h)->isVisible());
         QVERIFY(!app->version_tree->no_match_label()->isVisible());
         // Filtered rows are striped among themselves.

@@ -57,6 +57,8 @@ void ModernDesignInstaller::bind_shortcuts() {
     // The detail pane is editable text; Tab moves on instead of typing a tab.
     app_info_text->setTabChangesFocus(true);
     root->tab_order = [this] { return tab_order(); };
+    // The window opens with the app list in hand (arrow keys move through it), not the header.
+    app_tree->setFocus(Qt::OtherFocusReason);
 }
 
 QList<QWidget*> ModernDesignInstaller::tab_order() const {

@@ -295,6 +295,10 @@ private:
     // After every change of the version table or its filter: looks further while allowed.
     void continue_version_search();
     void look_further();
+    // The first version a filter shows is selected where the first version would be, once it is
+    // there (a later page may bring it).
+    void select_first_match();
+    bool first_match_wanted_ = false;
     // A remembered version found (selected) or given up on (the first version selected).
     void continue_restore();
     // Notes the current choice; it is written a moment later (or when the program ends).

@@ -138,6 +138,7 @@ void ModernDesignInstaller::load_version_list_async(bool select_first, int page,
         version_index_.clear();
         versions_total_.clear();
         look_ahead_.reset();
+        first_match_wanted_ = false;
     }
     const QString url = versions_url(server_base_url, text_form(app_id), request->page, VersionPager::kPageSize);
     log(QStringLiteral("🌐 正在加载第 %1 页版本列表").arg(request->page));
@@ -179,6 +180,8 @@ void ModernDesignInstaller::apply_versions_page(quint64 run, std::optional<AppRe
         continue_restore();
     } else if (select_first && result.page_number == 1) {
         select_first_version();
+    } else {
+        select_first_match();
     }
     continue_version_search();
 }
@@ -196,6 +199,12 @@ void ModernDesignInstaller::_load_next_versions_page() {
 }
 
 void ModernDesignInstaller::select_first_version() {
+    // While a version filter is typed, the first version it shows (which may come with a later page).
+    if (!version_query_.isEmpty()) {
+        first_match_wanted_ = true;
+        select_first_match();
+        return;
+    }
     if (const std::optional<QString> row = version_pager.first_version_row()) version_tree->select_row(*row);
 }
 
@@ -207,6 +216,7 @@ void ModernDesignInstaller::on_version_select() {
     const json id = entry->contains("id") ? entry->at("id") : json();
     // A version picked while the remembered one is still looked for ends the search.
     restoring_app_.reset();
+    first_match_wanted_ = false;
     log(QStringLiteral("📝 Selected version: %1 (version_id=%2)")
             .arg(member_text(*entry, "version"), id.is_null() ? QStringLiteral("None") : text_form(id)));
     if (!is_empty_value(id)) show_version_info_by_id(id);

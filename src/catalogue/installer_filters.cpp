@@ -132,7 +132,14 @@ void ModernDesignInstaller::apply_version_filter() {
             version_tree->scrollToItem(version_tree->row(selected.constFirst()), QAbstractItemView::PositionAtCenter);
         }
     }
+    select_first_match();
     continue_version_search();
+}
+
+void ModernDesignInstaller::select_first_match() {
+    if (!first_match_wanted_ || version_tree->topLevelItemCount() == 0) return;
+    first_match_wanted_ = false;
+    version_tree->select_row(version_tree->row_id(version_tree->topLevelItem(0)));
 }
 
 void ModernDesignInstaller::look_further() {

@@ -176,7 +176,7 @@ void SegmentedControl::paintEvent(QPaintEvent*) {
 
     p.setBrush(hover_);
     // The pointer's segment, else the keyboard's while focused.
-    switch (highlighted_ >= 0 ? highlighted_ : (hasFocus() ? focus_segment_ : -1)) {
+    switch (highlighted_ >= 0 ? highlighted_ : (hasFocus() && keyboard_focus_ ? focus_segment_ : -1)) {
         case 0:
             p.drawEllipse(QRectF(0, 0, 2 * hr, Hs));
             p.drawRect(QRectF(hr, 0, x1 - hr, Hs));
@@ -223,8 +223,8 @@ bool SegmentedControl::event(QEvent* event) {
 
 void SegmentedControl::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
-        case Qt::Key_Left: focus_segment_ = std::max(0, focus_segment_ - 1); break;
-        case Qt::Key_Right: focus_segment_ = std::min(2, focus_segment_ + 1); break;
+        case Qt::Key_Left: focus_segment_ = std::max(0, focus_segment_ - 1); keyboard_focus_ = true; break;
+        case Qt::Key_Right: focus_segment_ = std::min(2, focus_segment_ + 1); keyboard_focus_ = true; break;
         case Qt::Key_Space:
         case Qt::Key_Return:
         case Qt::Key_Enter:
@@ -238,6 +238,7 @@ void SegmentedControl::keyPressEvent(QKeyEvent* event) {
 void SegmentedControl::focusInEvent(QFocusEvent* event) {
     // Shift+Tab arrives at the last segment, Tab at the first.
     focus_segment_ = event->reason() == Qt::BacktabFocusReason ? 2 : 0;
+    keyboard_focus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     update();
     QWidget::focusInEvent(event);
 }

@@ -125,6 +125,7 @@ private:
     int highlighted_ = -1;
     int pointer_segment_ = -1;
     int focus_segment_ = 0;
+    bool keyboard_focus_ = false;  // marked only when the keyboard brought the focus
     std::array<QString, 3> tool_tips_;
 };
 
