@@ -350,6 +350,12 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::focusWidget(), app_filter(*h));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
         QTRY_COMPARE(QApplication::focusWidget(), version_filter(*h));
+        // Down goes from a filter into its list: the first version shown is selected.
+        type(version_filter(*h), QStringLiteral("9.0.2"));
+        QTest::keyClick(version_filter(*h), Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), app->version_tree.data());
+        QVERIFY(h->wait_for_log(QStringLiteral("📝 Selected version: 9.0.2 (version_id=4242002)")));
+        QTest::keyClick(version_filter(*h), Qt::Key_Escape);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
         QTRY_COMPARE(QApplication::focusWidget(), app_filter(*h));
 

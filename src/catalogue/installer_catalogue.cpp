@@ -91,7 +91,10 @@ void ModernDesignInstaller::populate_app_list() {
                 restoring_app_ = AppRef{apps_generation_, *index};
                 restoring_version_ = choice.version_id;
             }
-            if (app_tree->select_row(QString::number(*index))) return;
+            if (app_tree->select_row(QString::number(*index))) {
+                app_tree->scrollToItem(app_tree->row(QString::number(*index)), QAbstractItemView::PositionAtCenter);
+                return;
+            }
             restoring_app_.reset();
         }
     }

@@ -28,6 +28,7 @@ QWidget* ModernDesignInstaller::create_app_filter(QWidget* parent) {
     app_filter_ = new ui::FilterField(*theme_, QStringLiteral("🔍 搜索应用"), parent);
     app_filter_->setObjectName(QStringLiteral("app_filter"));
     connect(app_filter_, &QLineEdit::textChanged, this, [this] { apply_app_filter(); });
+    app_filter_->on_down = [this] { app_tree->setFocus(Qt::TabFocusReason); };
     return app_filter_;
 }
 
@@ -40,6 +41,13 @@ QWidget* ModernDesignInstaller::create_version_filter(QWidget* parent) {
     version_filter_ = new ui::FilterField(*theme_, QStringLiteral("🔍 搜索版本"), row);
     version_filter_->setObjectName(QStringLiteral("version_filter"));
     connect(version_filter_, &QLineEdit::textChanged, this, [this] { apply_version_filter(); });
+    // Into the table, on the first version shown when none is selected.
+    version_filter_->on_down = [this] {
+        version_tree->setFocus(Qt::TabFocusReason);
+        if (version_tree->selected_ids().isEmpty() && version_tree->topLevelItemCount() > 0) {
+            version_tree->select_row(version_tree->row_id(version_tree->topLevelItem(0)));
+        }
+    };
     layout->addWidget(version_filter_, 1);
 
     // How far the pager looked, while a filter is typed.
@@ -177,7 +185,10 @@ void ModernDesignInstaller::continue_restore() {
         return;
     }
     restoring_app_.reset();
-    if (found && version_tree->select_row(row)) return;
+    if (found && version_tree->select_row(row)) {
+        version_tree->scrollToItem(version_tree->row(row), QAbstractItemView::PositionAtCenter);
+        return;
+    }
     select_first_version();  // not in the pages looked through: the first version, as always
 }
 

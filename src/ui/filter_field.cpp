@@ -44,6 +44,11 @@ void FilterField::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    if (event->key() == Qt::Key_Down && event->modifiers() == Qt::NoModifier && on_down) {
+        on_down();
+        event->accept();
+        return;
+    }
     QLineEdit::keyPressEvent(event);
 }
 
