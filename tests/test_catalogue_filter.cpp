@@ -144,7 +144,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("total");
         QTest::addColumn<QString>("note");
         using Next = VersionLookAhead::Next;
-        QTest::newRow("looking") << int(Next::Load) << QStringLiteral("1200") << QStringLiteral("正在查找… 3 个匹配，已查 240/1200 个版本");
+        QTest::newRow("looking") << int(Next::Load) << QStringLiteral("1200")
+                                 << QStringLiteral("正在查找… 3 个匹配，已查 240/1200 个版本");
         QTest::newRow("enough") << int(Next::Found) << QStringLiteral("1200") << QStringLiteral("3 个匹配，已查 240/1200 个版本");
         QTest::newRow("end") << int(Next::End) << QStringLiteral("240") << QStringLiteral("3 个匹配，已查全部 240 个版本");
         QTest::newRow("limit") << int(Next::AtLimit) << QStringLiteral("1200") << QStringLiteral("3 个匹配，已查前 12 页 (240/1200 个版本)");

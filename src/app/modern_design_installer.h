@@ -285,8 +285,8 @@ private:
     void apply_versions_page(quint64 run, std::optional<AppRef> app, bool select_first, const VersionsPageResult& result);
 
     // Finding things: the filters over the app list and the version table, the pager's look-ahead
-    // for a filter's matches or a remembered version, the remembered choice, the keyboard.
-    // The filter fields, placed by the panels above their lists.
+    // for a filter's matches or a remembered version, the remembered choice, the keyboard. The
+    // filter fields are placed by the panels above their lists.
     QWidget* create_app_filter(QWidget* parent);
     QWidget* create_version_filter(QWidget* parent);
     void apply_app_filter();

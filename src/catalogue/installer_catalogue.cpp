@@ -3,13 +3,9 @@
 
 #include "common/ui_thread.h"
 #include "common/workers.h"
-#include "settings/settings_store.h"
-#include "ui/filter_field.h"
 #include "ui/list_views.h"
 #include "ui/workspace.h"
 
-#include <QtCore/QSignalBlocker>
-#include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
 #include <utility>

@@ -103,7 +103,9 @@ void ModernDesignInstaller::apply_app_filter() {
     }
     if (target) app_tree->select_row(QString::number(*target));
     // Back in the whole list, the selected app stands amid its neighbours.
-    if (target && query.isEmpty()) app_tree->scrollToItem(app_tree->row(QString::number(*target)), QAbstractItemView::PositionAtCenter);
+    if (target && query.isEmpty()) {
+        app_tree->scrollToItem(app_tree->row(QString::number(*target)), QAbstractItemView::PositionAtCenter);
+    }
     // Another app is chosen as a click would choose it (its versions load) once the typing
     // pauses, so quick typing neither waits for nor asks for every app it passes.
     if (target && target != current) {

@@ -155,7 +155,8 @@ bool SettingsStore::save_choice(const QString& app_id, const QString& version_id
     file.close();
     // Ordered, so the members keep their places.
     nlohmann::ordered_json document = nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    if (document.is_discarded() || !document.is_object()) return fail(QStringLiteral("内容不是 JSON 对象"));
+    if (document.is_discarded()) return fail(QStringLiteral("不是有效的 JSON"));
+    if (!document.is_object()) return fail(QStringLiteral("内容不是 JSON 对象"));
     auto set = [&document](const char* name, const QString& value) {
         if (value.isEmpty()) {
             document.erase(name);

@@ -29,7 +29,9 @@ FilterField::FilterField(const Theme& theme, const QString& placeholder, QWidget
     setPlaceholderText(placeholder);
     setFont(theme.font(QStringLiteral("body")));
     setClearButtonEnabled(true);
-    if (auto* clear = findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"))) clear->setIcon(clear_icon(theme.color(QStringLiteral("text_secondary"))));
+    if (auto* clear = findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"))) {
+        clear->setIcon(clear_icon(theme.color(QStringLiteral("text_secondary"))));
+    }
     setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; padding: 5px 4px;"
                                  " selection-background-color: %4; }"
                                  "QLineEdit:focus { border-color: %5; }")
