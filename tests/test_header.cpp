@@ -177,7 +177,8 @@ private Q_SLOTS:
         QCOMPARE(segment_right_gap(), 2);
         const QWidget* seg = app_->header_segment_container;
         const QWidget* status = app_->header_status_container;
-        QCOMPARE(seg->x() - (status->x() + status->width()), 14);
+        // The status text may change as detection ends; the group follows a moment later.
+        QTRY_COMPARE(seg->x() - (status->x() + status->width()), 14);
         QCOMPARE(seg->y(), 19);
 
         // A longer status text moves the status group so the gap stays 14 px.
