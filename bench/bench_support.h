@@ -104,6 +104,11 @@ public:
         longest_cpu_ = 0;
         last_ = 0;
     }
+    // Counts from now: work done before the next tick counts as a stall.
+    void restart() {
+        longest_ = 0;
+        last_ = clock_.nsecsElapsed();
+    }
     double longest_ms() const { return longest_ / 1e6; }
     double longest_cpu_ms() const { return longest_cpu_ / 1e6; }
 

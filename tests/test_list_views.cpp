@@ -7,6 +7,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
@@ -138,6 +139,53 @@ private Q_SLOTS:
         t->view->verticalScrollBar()->setValue(t->view->verticalScrollBar()->maximum());
         QTRY_COMPARE(t->near_end, after_fill + 1);
         QCOMPARE(t->view->vertical_fractions().second, 1.0);
+    }
+
+    // A filter shows some rows, striped among themselves; the others wait aside and come back
+    // with the stripes they were added with.
+    void filtered_rows_are_striped_among_themselves() {
+        auto t = make_table(560, 400);
+        QVERIFY(t);
+        ui::VersionTableView* view = t->view;
+        view->set_no_match_text(QStringLiteral("没有匹配的版本"));
+        add_rows(view, 0, 6);
+        auto ids = [view] {
+            QStringList list;
+            for (int i = 0; i < view->topLevelItemCount(); ++i) list.append(view->row_id(view->topLevelItem(i)));
+            return list;
+        };
+        view->show_only({1, 2, 5});
+        QCOMPARE(ids(), (QStringList{QStringLiteral("ver_1"), QStringLiteral("ver_2"), QStringLiteral("ver_5")}));
+        QCOMPARE(row_colour(view, 0), colour("bg_secondary"));
+        QCOMPARE(row_colour(view, 1), colour("bg_card"));
+        QCOMPARE(row_colour(view, 2), colour("bg_secondary"));
+        QVERIFY(!view->select_row(QStringLiteral("ver_3")));  // aside: not selectable
+        // Rows arriving while filtered: a shown one joins the stripes, the other waits aside.
+        view->add_row(QStringLiteral("ver_6"), {QStringLiteral("6")}, true, false);
+        view->add_row(QStringLiteral("ver_7"), {QStringLiteral("7")}, false, true);
+        QCOMPARE(ids().last(), QStringLiteral("ver_7"));
+        QCOMPARE(row_colour(view, 3), colour("bg_card"));
+        QCOMPARE(view->row_count(), 8);
+        // Nothing shown: the quiet line.
+        view->show_only({});
+        QCOMPARE(view->topLevelItemCount(), 0);
+        QVERIFY(view->no_match_label()->isVisible());
+        QCOMPARE(view->no_match_label()->text(), QStringLiteral("没有匹配的版本"));
+        view->show_all();
+        QVERIFY(!view->no_match_label()->isVisible());
+        QCOMPARE(view->topLevelItemCount(), 8);
+        QCOMPARE(row_colour(view, 2), colour("bg_secondary"));
+        QCOMPARE(row_colour(view, 3), colour("bg_card"));
+        QCOMPARE(row_colour(view, 6), colour("bg_secondary"));  // as added: even
+        QCOMPARE(row_colour(view, 7), colour("bg_card"));
+        // Cleared while filtered: rows set aside go too, and the filter holds for new rows.
+        view->show_only({0});
+        view->clear_rows();
+        QCOMPARE(view->row_count(), 0);
+        QVERIFY(view->no_match_label()->isVisible());
+        view->add_row(QStringLiteral("ver_a"), {QStringLiteral("a")}, false, true);
+        QCOMPARE(view->topLevelItemCount(), 1);
+        QCOMPARE(row_colour(view, 0), colour("bg_secondary"));
     }
 
     void stripes_ids_and_single_selection_of_the_app_list() {

@@ -160,6 +160,45 @@ private Q_SLOTS:
         QVERIFY(store().check_initial_config(load.sink()));
     }
 
+    // The choice of app and version: after the members older builds read, only when set.
+    void the_last_choice_is_kept_beside_the_settings() {
+        test::LogRecorder log;
+        Settings settings{QStringLiteral("http://h"), QStringLiteral("/d"), QString()};
+        settings.selected_app_id = QStringLiteral("7");
+        settings.selected_version_id = QStringLiteral("9007199254740993");
+        QVERIFY(store().save(settings, log.sink()));
+        QCOMPARE(read_all(store().path()),
+                 QByteArray("{\n  \"server_base_url\": \"http://h\",\n  \"download_dir\": \"/d\",\n  \"api_key\": \"\",\n"
+                            "  \"selected_app_id\": \"7\",\n  \"selected_version_id\": \"9007199254740993\"\n}"));
+        const Settings loaded = store().load(log.sink());
+        QCOMPARE(loaded.selected_app_id, QStringLiteral("7"));
+        QCOMPARE(loaded.selected_version_id, QStringLiteral("9007199254740993"));
+
+        // A choice alone: every other member stays as it is (also one this build does not know),
+        // and the credential store is not asked.
+        QVERIFY(keys_.write(QStringLiteral("kept-key")).ok);
+        write_file("{\"server_base_url\": \"http://h\", \"language\": \"en\", \"api_key\": \"\"}");
+        QString error;
+        QVERIFY(store().save_choice(QStringLiteral("2"), QStringLiteral("245"), &error));
+        QCOMPARE(read_all(store().path()),
+                 QByteArray("{\n  \"server_base_url\": \"http://h\",\n  \"language\": \"en\",\n  \"api_key\": \"\",\n"
+                            "  \"selected_app_id\": \"2\",\n  \"selected_version_id\": \"245\"\n}"));
+        QVERIFY(store().save_choice(QStringLiteral("3"), QString(), &error));  // an app without versions
+        QCOMPARE(read_all(store().path()),
+                 QByteArray("{\n  \"server_base_url\": \"http://h\",\n  \"language\": \"en\",\n  \"api_key\": \"\",\n"
+                            "  \"selected_app_id\": \"3\"\n}"));
+        QCOMPARE(keys_.read().key, QStringLiteral("kept-key"));
+
+        // No file, or a damaged one: nothing written.
+        const QByteArray damaged = "{\"server_base_url\": ";
+        write_file(damaged);
+        QVERIFY(!store().save_choice(QStringLiteral("2"), QString(), &error));
+        QCOMPARE(read_all(store().path()), damaged);
+        QFile::remove(store().path());
+        QVERIFY(!store().save_choice(QStringLiteral("2"), QString(), &error));
+        QVERIFY(!QFileInfo::exists(store().path()));
+    }
+
     void a_legacy_key_moves_to_the_store_on_save() {
         write_file("{\"server_base_url\": \"http://h\", \"download_dir\": \"/d\", \"api_key\": \"legacy-key\"}");
         test::LogRecorder log;

@@ -61,6 +61,7 @@ void ModernDesignInstaller::create_header_bar() {
     header_segments = new ui::SegmentedControl(
         *theme_, g, {QStringLiteral("设备ID"), QStringLiteral("刷新"), QStringLiteral("设置")},
         {[this] { get_device_udid(); }, [this] { refresh_all(); }, [this] { configure_server(); }}, segments_box);
+    header_segments->setObjectName(QStringLiteral("header_segments"));
     segments_box->setFixedSize(header_segments->size());
     segments_box->move(-1000, std::max(0, static_cast<int>((g.height - g.segment_height) / 2.0)));
     header_segment_container = segments_box;

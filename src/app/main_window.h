@@ -2,6 +2,7 @@
 
 #include <QtWidgets/QWidget>
 
+#include <functional>
 #include <optional>
 
 namespace quillfern {
@@ -20,6 +21,14 @@ public:
 
     // Mapped: shown and exposed on its screen.
     bool is_mapped() const;
+
+    // The window's controls in reading order. Tab and Shift+Tab walk them, skipping any that is
+    // hidden, disabled or takes no focus; a list asked for at each step also finds controls
+    // that are made later (the device box).
+    std::function<QList<QWidget*>()> tab_order;
+
+protected:
+    bool focusNextPrevChild(bool next) override;
 };
 
 }  // namespace quillfern

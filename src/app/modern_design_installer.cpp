@@ -62,6 +62,15 @@ ModernDesignInstaller::ModernDesignInstaller(MainWindow* root_window, InstallerE
     QApplication::setPalette(theme_->application_palette());
 
     create_modern_interface();
+    bind_shortcuts();
+    choice_save_timer_.setSingleShot(true);
+    connect(&choice_save_timer_, &QTimer::timeout, this, [this] { save_choice(false); });
+    app_select_timer_.setSingleShot(true);
+    connect(&app_select_timer_, &QTimer::timeout, this, [this] { on_app_select(); });
+    // A choice not yet written is written as the program ends.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (choice_save_timer_.isActive()) save_choice(true);
+    });
 
     {
         const QString dpi = root->system_dpi ? float_text(*root->system_dpi) : QStringLiteral("N/A");
@@ -87,7 +96,9 @@ ModernDesignInstaller::ModernDesignInstaller(MainWindow* root_window, InstallerE
     setup_window_drag();
 }
 
-ModernDesignInstaller::~ModernDesignInstaller() = default;
+ModernDesignInstaller::~ModernDesignInstaller() {
+    if (choice_save_timer_.isActive()) save_choice(true);
+}
 
 bool ModernDesignInstaller::run_on_ui_thread(std::function<void()> call) { return UiThread::post(std::move(call)); }
 
@@ -201,16 +212,24 @@ ModernDesignInstaller::Card ModernDesignInstaller::create_card_with_header(QWidg
 void ModernDesignInstaller::create_app_panel(QWidget* parent) {
     const Card card = create_card_with_header(parent, QStringLiteral("应用列表"), QStringLiteral("bg_accent"));
     cards_[0] = card.frame;
+    auto* body = static_cast<QVBoxLayout*>(card.body->layout());
+    body->addWidget(create_app_filter(card.body));
+    body->addSpacing(8);
     app_tree = create_modern_app_treeview(card.body);
-    card.body->layout()->addWidget(app_tree->container());
+    app_tree->set_no_match_text(QStringLiteral("没有匹配的应用"));
+    body->addWidget(app_tree->container());
     connect(app_tree, &QTreeWidget::itemSelectionChanged, this, [this] { on_app_select(); });
 }
 
 void ModernDesignInstaller::create_version_panel(QWidget* parent) {
     const Card card = create_card_with_header(parent, QStringLiteral("版本列表"), QStringLiteral("bg_success"));
     cards_[1] = card.frame;
+    auto* body = static_cast<QVBoxLayout*>(card.body->layout());
+    body->addWidget(create_version_filter(card.body));
+    body->addSpacing(8);
     version_tree = create_modern_treeview(card.body);
-    card.body->layout()->addWidget(version_tree->container());
+    version_tree->set_no_match_text(QStringLiteral("没有匹配的版本"));
+    body->addWidget(version_tree->container());
     connect(version_tree, &QTreeWidget::itemSelectionChanged, this, [this] { on_version_select(); });
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/main_window.h"
 #include "catalogue/catalogue_client.h"
+#include "catalogue/catalogue_filter.h"
 #include "catalogue/version_pager.h"
 #include "device/device_list.h"
 #include "device/hdc_runner.h"
@@ -36,6 +37,7 @@ namespace ui {
 class ConsoleView;
 class AppListView;
 class DeviceSelector;
+class FilterField;
 class JobProgress;
 class FrameFlusher;
 class InstallSpinner;
@@ -288,6 +290,52 @@ private:
     quint64 apps_generation_ = 0;
     void apply_app_list(const CatalogueResult& result);
     void apply_versions_page(quint64 run, std::optional<AppRef> app, bool select_first, const VersionsPageResult& result);
+
+    // Finding things: the filters over the app list and the version table, the pager's look-ahead
+    // for a filter's matches or a remembered version, the remembered choice, the keyboard. The
+    // filter fields are placed by the panels above their lists.
+    QWidget* create_app_filter(QWidget* parent);
+    QWidget* create_version_filter(QWidget* parent);
+    void apply_app_filter();
+    void apply_version_filter();
+    void add_version_rows(const std::vector<VersionRow>& rows);
+    // After every change of the version table or its filter: looks further while allowed.
+    void continue_version_search();
+    void look_further();
+    // The first version a filter shows is selected where the first version would be, once it is
+    // there (a later page may bring it).
+    void select_first_match();
+    bool first_match_wanted_ = false;
+    // A remembered version found (selected) or given up on (the first version selected).
+    void continue_restore();
+    // Notes the current choice; it is written a moment later (or when the program ends).
+    void remember_choice();
+    void save_choice(bool quiet);
+    void bind_shortcuts();
+    QList<QWidget*> tab_order() const;
+    QPointer<ui::FilterField> app_filter_;
+    QPointer<ui::FilterField> version_filter_;
+    QPointer<QLabel> version_search_note_;
+    QPointer<QPushButton> version_search_more_;
+    SearchIndex app_index_;      // one row per app row added, in order
+    QString app_query_;
+    SearchIndex version_index_;  // one row per version row added, in order
+    QString version_query_;
+    QString versions_total_;     // as the last page gave it
+    VersionLookAhead look_ahead_;
+    // The choice of the last run, until the first app list is shown; then the version still
+    // looked for in the restored app's pages.
+    struct Choice {
+        QString app_id;
+        QString version_id;
+    };
+    std::optional<Choice> choice_to_restore_;
+    std::optional<AppRef> restoring_app_;
+    QString restoring_version_;
+    Choice remembered_;        // as the settings file holds it
+    Choice choice_to_save_;
+    QTimer choice_save_timer_;
+    QTimer app_select_timer_;  // the app list's selection moved by the filter, not yet chosen
     QPoint drag_pointer_origin_;
     QPoint drag_window_origin_;
     ui::InstallSpinner* spinner_ = nullptr;

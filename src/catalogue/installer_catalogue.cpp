@@ -8,6 +8,8 @@
 
 #include <QtWidgets/QPushButton>
 
+#include <utility>
+
 namespace quillfern {
 
 QHash<QString, QString> ModernDesignInstaller::_get_api_headers() const {
@@ -63,20 +65,42 @@ void ModernDesignInstaller::populate_app_list() {
         show_error(QStringLiteral("错误"), QStringLiteral("配置加载失败: %1").arg(error));
     };
     app_tree->clear_rows();
+    app_index_.clear();
     const json& document = *apps_config;
     if (!document.is_object() || !document.contains("apps")) return fail(QStringLiteral("'apps'"));
     const json& apps = document.at("apps");
     if (!apps.is_array()) return fail(QStringLiteral("'apps' 不是数组"));
+    app_index_.reserve(static_cast<int>(apps.size()));
     for (size_t i = 0; i < apps.size(); ++i) {
         const json& app = apps[i];
         if (!has_member(app, "name")) return fail(QStringLiteral("'name'"));
-        app_tree->add_row(QString::number(i), {u' ' + text_form(app.at("name"))}, i % 2 == 0);
+        app_index_.add(app_search_fields(app));
+        const int row = static_cast<int>(i);
+        app_tree->add_row(QString::number(i), {u' ' + text_form(app.at("name"))}, i % 2 == 0, app_index_.holds(row, app_query_));
     }
     log(QStringLiteral("🚀 应用列表已更新"));
-    if (!apps.empty()) app_tree->select_row(QStringLiteral("0"));
+    if (apps.empty()) return;
+    // The first list after start selects the app chosen last time, when the catalogue still has it.
+    if (choice_to_restore_) {
+        const Choice choice = *std::exchange(choice_to_restore_, std::nullopt);
+        if (const std::optional<int> index = find_app(apps, choice.app_id); index && app_tree->row(QString::number(*index))) {
+            if (!choice.version_id.isEmpty()) {
+                restoring_app_ = AppRef{apps_generation_, *index};
+                restoring_version_ = choice.version_id;
+            }
+            if (app_tree->select_row(QString::number(*index))) {
+                app_tree->scrollToItem(app_tree->row(QString::number(*index)), QAbstractItemView::PositionAtCenter);
+                return;
+            }
+            restoring_app_.reset();
+        }
+    }
+    // The first app, or the first one the filter shows.
+    if (app_tree->topLevelItemCount() > 0) app_tree->select_row(app_tree->row_id(app_tree->topLevelItem(0)));
 }
 
 void ModernDesignInstaller::on_app_select() {
+    app_select_timer_.stop();
     const QStringList selected = app_tree->selected_ids();
     if (selected.isEmpty()) return;
     bool is_number = false;
@@ -87,8 +111,10 @@ void ModernDesignInstaller::on_app_select() {
     current_app = (*apps)[static_cast<size_t>(index)];
     current_app_ref_ = AppRef{apps_generation_, index};
     log(QStringLiteral("📝 已选择: %1").arg(member_text(*current_app, "name")));
+    if (restoring_app_ != current_app_ref_) restoring_app_.reset();
     update_control_center();
     load_version_list_async(true, 1, false);
+    remember_choice();
 }
 
 void ModernDesignInstaller::update_control_center() {
@@ -109,6 +135,10 @@ void ModernDesignInstaller::load_version_list_async(bool select_first, int page,
     if (!request->append) {
         version_tree->clear_rows();
         version_pager.clear_versions();
+        version_index_.clear();
+        versions_total_.clear();
+        look_ahead_.reset();
+        first_match_wanted_ = false;
     }
     const QString url = versions_url(server_base_url, text_form(app_id), request->page, VersionPager::kPageSize);
     log(QStringLiteral("🌐 正在加载第 %1 页版本列表").arg(request->page));
@@ -123,6 +153,7 @@ void ModernDesignInstaller::load_version_list_async(bool select_first, int page,
             if (self) self->apply_versions_page(run, app, select_first, result);
         });
     });
+    continue_version_search();
 }
 
 void ModernDesignInstaller::apply_versions_page(quint64 run, std::optional<AppRef> app, bool select_first,
@@ -131,20 +162,34 @@ void ModernDesignInstaller::apply_versions_page(quint64 run, std::optional<AppRe
     version_pager.answer_arrived();
     if (!current_app_ref_ || current_app_ref_ != app || result.cancelled) return;  // the app list changed meanwhile, or closing
     if (!result.ok) {
+        // Looking further by itself would meet the same failure page after page.
+        look_ahead_.stop(version_pager.page());
+        restoring_app_.reset();
+        continue_version_search();
         log(QStringLiteral("❌ 版本加载失败: %1").arg(result.message));
         show_error(QStringLiteral("错误"), result.message);
         return;
     }
     const VersionPager::Applied applied = version_pager.apply(result.page);
-    for (const VersionRow& row : applied.rows) version_tree->add_row(row.id, row.cells, row.even);
+    versions_total_ = applied.total;
+    add_version_rows(applied.rows);
     log(QStringLiteral("📦 已加载第 %1 页，共 %2 个版本 (总计 %3/%4)")
             .arg(QString::number(result.page_number), QString::number(applied.count), QString::number(applied.loaded),
                  applied.total));
-    if (select_first && result.page_number == 1) select_first_version();
+    if (restoring_app_ && restoring_app_ == current_app_ref_) {
+        continue_restore();
+    } else if (select_first && result.page_number == 1) {
+        select_first_version();
+    } else {
+        select_first_match();
+    }
+    continue_version_search();
 }
 
 void ModernDesignInstaller::_on_version_tree_scroll() {
     if (version_pager.loading() || !version_pager.has_more()) return;
+    // While filtered, the few rows shown always reach the end: the look-ahead's limit holds.
+    if (!version_query_.isEmpty() && !look_ahead_.allows(version_pager.page() + 1)) return;
     if (version_tree->vertical_fractions().second > 0.95) _load_next_versions_page();
 }
 
@@ -154,6 +199,12 @@ void ModernDesignInstaller::_load_next_versions_page() {
 }
 
 void ModernDesignInstaller::select_first_version() {
+    // While a version filter is typed, the first version it shows (which may come with a later page).
+    if (!version_query_.isEmpty()) {
+        first_match_wanted_ = true;
+        select_first_match();
+        return;
+    }
     if (const std::optional<QString> row = version_pager.first_version_row()) version_tree->select_row(*row);
 }
 
@@ -163,10 +214,14 @@ void ModernDesignInstaller::on_version_select() {
     const json* entry = version_pager.entry(selected.constFirst());
     if (!entry || !entry->is_object() || member_text(*entry, "version").isEmpty()) return;
     const json id = entry->contains("id") ? entry->at("id") : json();
+    // A version picked while the remembered one is still looked for ends the search.
+    restoring_app_.reset();
+    first_match_wanted_ = false;
     log(QStringLiteral("📝 Selected version: %1 (version_id=%2)")
             .arg(member_text(*entry, "version"), id.is_null() ? QStringLiteral("None") : text_form(id)));
     if (!is_empty_value(id)) show_version_info_by_id(id);
     update_control_center();
+    remember_choice();
 }
 
 std::optional<json> ModernDesignInstaller::get_version_info_by_id(const json& version_id) {

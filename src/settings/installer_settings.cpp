@@ -32,6 +32,8 @@ void ModernDesignInstaller::load_local_settings() {
     download_dir = loaded.download_dir;
     api_key = loaded.api_key;
     hdc_server = loaded.hdc_server;
+    remembered_ = {loaded.selected_app_id, loaded.selected_version_id};
+    if (!remembered_.app_id.isEmpty()) choice_to_restore_ = remembered_;
     // The credential store may take a while (D-Bus, a keyring to unlock): the window comes first.
     if (key_pending) after_first_frame([this, log_line] { api_key = settings_store_->read_stored_key(log_line); });
 }
@@ -41,7 +43,13 @@ bool ModernDesignInstaller::check_initial_config() {
 }
 
 void ModernDesignInstaller::save_local_settings() {
-    settings_store_->save({server_base_url, download_dir, api_key, hdc_server}, [this](const QString& line) { log(line); });
+    // A choice waiting for its own write goes with the settings.
+    if (choice_save_timer_.isActive()) {
+        choice_save_timer_.stop();
+        remembered_ = choice_to_save_;
+    }
+    settings_store_->save({server_base_url, download_dir, api_key, hdc_server, remembered_.app_id, remembered_.version_id},
+                          [this](const QString& line) { log(line); });
 }
 
 void ModernDesignInstaller::show_initial_config_dialog() {

@@ -34,7 +34,7 @@ ParsedFile read_settings_file(const QString& path) {
 }
 
 // The members save() writes itself (some only when set): the rest of a file is kept as it is.
-const std::string kOwnMembers[] = {"server_base_url", "download_dir", "api_key", "hdc_server"};
+const std::string kOwnMembers[] = {"server_base_url", "download_dir", "api_key", "hdc_server", "selected_app_id", "selected_version_id"};
 
 // The file as it is, members in their order; nothing when it is missing or no JSON object.
 std::optional<nlohmann::ordered_json> read_ordered(const QString& path) {
@@ -104,6 +104,8 @@ Settings SettingsStore::load(const LogFn& log, bool* key_pending) const {
         log(QStringLiteral("⚠️ HDC 服务器地址无效，已忽略: %1").arg(settings.hdc_server));
         settings.hdc_server.clear();
     }
+    settings.selected_app_id = text_member(document, "selected_app_id");
+    settings.selected_version_id = text_member(document, "selected_version_id");
     if (member_falsy(document, "download_dir") || settings.download_dir.isEmpty()) {
         settings.download_dir = default_download_dir();
     }
@@ -150,7 +152,36 @@ QByteArray SettingsStore::serialize(const Settings& settings) {
     document["download_dir"] = settings.download_dir.toStdString();
     document["api_key"] = "";
     if (!settings.hdc_server.isEmpty()) document["hdc_server"] = settings.hdc_server.toStdString();
+    if (!settings.selected_app_id.isEmpty()) document["selected_app_id"] = settings.selected_app_id.toStdString();
+    if (!settings.selected_version_id.isEmpty()) document["selected_version_id"] = settings.selected_version_id.toStdString();
     return QByteArray::fromStdString(document.dump(2));
+}
+
+bool SettingsStore::save_choice(const QString& app_id, const QString& version_id, QString* error) const {
+    auto fail = [error](const QString& reason) {
+        if (error) *error = reason;
+        return false;
+    };
+    const QString file_path = path();
+    QFile file(file_path);
+    if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString());
+    const QByteArray bytes = file.readAll();
+    file.close();
+    // Ordered, so the members keep their places.
+    std::optional<nlohmann::ordered_json> document = read_ordered(file_path);
+    if (!document) return fail(read_settings_file(file_path).error);
+    auto set = [&document](const char* name, const QString& value) {
+        if (value.isEmpty()) {
+            document->erase(name);
+        } else {
+            (*document)[name] = value.toStdString();
+        }
+    };
+    set("selected_app_id", app_id);
+    set("selected_version_id", version_id);
+    const QByteArray updated = QByteArray::fromStdString(document->dump(2));
+    if (updated == bytes) return true;
+    return write_file(updated, [&](const QString& line) { fail(line.section(QStringLiteral(": "), 1)); });
 }
 
 bool SettingsStore::save(const Settings& settings, const LogFn& log) const {

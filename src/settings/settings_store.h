@@ -18,6 +18,9 @@ struct Settings {
     QString api_key;
     // The hdc servers with the devices, HOST:PORT separated by commas; empty: the local one.
     QString hdc_server;
+    // The app and version chosen last (their ids' text forms), to be chosen again at start.
+    QString selected_app_id;
+    QString selected_version_id;
 };
 
 // settings.json in the per-user folder, with the API key in the credential store.
@@ -40,6 +43,10 @@ public:
     // save_local_settings: the file never holds the key, which goes to the credential store.
     // Members it does not write itself (the remembered network devices, a newer build's) stay.
     bool save(const Settings& settings, const LogFn& log) const;
+    // Keeps the chosen app and version in the file as it stands, every other member untouched
+    // and the credential store left alone (a choice is made far more often than a setting).
+    // Nothing is written where there is no readable settings file; false with `error` on failure.
+    bool save_choice(const QString& app_id, const QString& version_id, QString* error = nullptr) const;
 
     // Network devices connected by address, remembered so that they are connected again when
     // they went away (ids: "HOST:PORT", or "HOST:PORT@SERVER"). Kept in the file as a list after
@@ -49,8 +56,8 @@ public:
     bool remember_network_device(const QString& id, const LogFn& log) const;
     bool forget_network_device(const QString& id, const LogFn& log) const;
 
-    // The file's exact bytes for the given settings (api_key always ""; hdc_server only when set,
-    // after the three members older builds know).
+    // The file's exact bytes for the given settings (api_key always ""; the later members only
+    // when set, after the three members older builds know).
     static QByteArray serialize(const Settings& settings);
 
 private:

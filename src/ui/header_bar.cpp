@@ -7,6 +7,7 @@
 #include <QtCore/QFileInfo>
 #include <QtGui/QImageReader>
 #include <QtGui/QMouseEvent>
+#include <QtWidgets/QToolTip>
 #include <QtGui/QPainter>
 
 #include <algorithm>
@@ -146,6 +147,8 @@ SegmentedControl::SegmentedControl(const Theme& theme, const HeaderGeometry& geo
     setFixedSize(geometry.segment_width, geometry.segment_height);
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
+    // Reached by Tab, not by a click: a click runs its segment at once.
+    setFocusPolicy(Qt::TabFocus);
     const int w1 = floor_div(geometry.segment_width, 3);
     bounds_ = {w1, 2 * w1, geometry.segment_width};
     font_ = Theme::make_font(Theme::ui_families(), theme.font(QStringLiteral("small")).pixelSize(), true);
@@ -172,7 +175,8 @@ void SegmentedControl::paintEvent(QPaintEvent*) {
     p.drawRect(QRectF(r, 0, W - 2 * r, Hs));
 
     p.setBrush(hover_);
-    switch (highlighted_) {
+    // The pointer's segment, else the keyboard's while focused.
+    switch (highlighted_ >= 0 ? highlighted_ : (hasFocus() && keyboard_focus_ ? focus_segment_ : -1)) {
         case 0:
             p.drawEllipse(QRectF(0, 0, 2 * hr, Hs));
             p.drawRect(QRectF(hr, 0, x1 - hr, Hs));
@@ -197,6 +201,51 @@ void SegmentedControl::paintEvent(QPaintEvent*) {
     p.setPen(QPen(QColor(QStringLiteral("#4B5258")), 1));
     p.drawLine(x1, 5, x1, Hs - 5);
     p.drawLine(x2, 5, x2, Hs - 5);
+}
+
+bool SegmentedControl::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const int segment = segment_at(help->pos().x());
+        const QString tip = segment >= 0 ? tool_tips_[static_cast<size_t>(segment)] : QString();
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            const int left = segment == 0 ? 0 : bounds_[static_cast<size_t>(segment - 1)];
+            QToolTip::showText(help->globalPos(), tip, this,
+                               QRect(left, 0, bounds_[static_cast<size_t>(segment)] - left, height()));
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void SegmentedControl::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Left: focus_segment_ = std::max(0, focus_segment_ - 1); keyboard_focus_ = true; break;
+        case Qt::Key_Right: focus_segment_ = std::min(2, focus_segment_ + 1); keyboard_focus_ = true; break;
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (commands_[static_cast<size_t>(focus_segment_)]) commands_[static_cast<size_t>(focus_segment_)]();
+            return;
+        default: QWidget::keyPressEvent(event); return;
+    }
+    update();
+}
+
+void SegmentedControl::focusInEvent(QFocusEvent* event) {
+    // Shift+Tab arrives at the last segment, Tab at the first.
+    focus_segment_ = event->reason() == Qt::BacktabFocusReason ? 2 : 0;
+    keyboard_focus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void SegmentedControl::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 void SegmentedControl::mouseMoveEvent(QMouseEvent* event) {

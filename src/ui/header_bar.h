@@ -97,8 +97,16 @@ public:
     std::array<int, 3> bounds() const { return bounds_; }
     int highlighted() const { return highlighted_; }  // -1: none
     int segment_at(int x) const;
+    // Each segment's tooltip; an empty one shows none.
+    void set_tool_tips(std::array<QString, 3> tips) { tool_tips_ = std::move(tips); }
+    // The segment the keyboard is on while the control has the focus.
+    int focus_segment() const { return focus_segment_; }
 
 protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -116,6 +124,9 @@ private:
     QFont font_;
     int highlighted_ = -1;
     int pointer_segment_ = -1;
+    int focus_segment_ = 0;
+    bool keyboard_focus_ = false;  // marked only when the keyboard brought the focus
+    std::array<QString, 3> tool_tips_;
 };
 
 // The 12 x 12 connection disc.

@@ -6,6 +6,7 @@
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyledItemDelegate>
 
@@ -16,6 +17,7 @@ namespace {
 
 constexpr int kSeparatorRetryMs = 50;
 constexpr double kNearEnd = 0.95;
+constexpr char kUnpainted = 2;  // a row's stripe before its first paint
 
 class RowHeightDelegate final : public QStyledItemDelegate {
 public:
@@ -66,6 +68,21 @@ StripedListView::StripedListView(const Theme& theme, QWidget* parent)
     layout->addWidget(this, 1);
     layout->addWidget(scroll_bar_);
     scroll_bar_->raise();
+
+    no_match_ = new QLabel(viewport());
+    no_match_->setObjectName(QStringLiteral("no_match"));
+    no_match_->setTextFormat(Qt::PlainText);
+    no_match_->setAlignment(Qt::AlignCenter);
+    no_match_->setFont(theme.font(QStringLiteral("body")));
+    no_match_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme.hex(QStringLiteral("text_secondary"))));
+    no_match_->hide();
+}
+
+StripedListView::~StripedListView() {
+    // Rows kept aside by a filter belong to no view.
+    for (QTreeWidgetItem* item : items_) {
+        if (!item->treeWidget()) delete item;
+    }
 }
 
 QSize StripedListView::sizeHint() const {
@@ -74,31 +91,120 @@ QSize StripedListView::sizeHint() const {
 }
 
 void StripedListView::clear_rows() {
+    for (QTreeWidgetItem* item : items_) {
+        if (!item->treeWidget()) delete item;
+    }
+    items_.clear();
+    given_even_.clear();
+    shown_even_.clear();
+    shown_.clear();
     rows_.clear();
     clear();
+    update_no_match();
 }
 
-bool StripedListView::add_row(const QString& id, const QStringList& cells, bool even) {
+bool StripedListView::add_row(const QString& id, const QStringList& cells, bool even, bool shown) {
     if (rows_.contains(id)) return false;
     auto* item = new QTreeWidgetItem(cells);
     item->setData(0, Qt::UserRole, id);
-    const QColor background = even ? even_ : odd_;
-    for (int c = 0; c < columnCount(); ++c) {
-        item->setBackground(c, background);
-        item->setTextAlignment(c, cell_alignment_.value(c, Qt::AlignLeft) | Qt::AlignVCenter);
-    }
-    addTopLevelItem(item);
+    for (int c = 0; c < columnCount(); ++c) item->setTextAlignment(c, cell_alignment_.value(c, Qt::AlignLeft) | Qt::AlignVCenter);
+    items_.push_back(item);
+    given_even_.push_back(even);
+    shown_even_.push_back(kUnpainted);
     rows_.insert(id, item);
+    if (filtered_ && !shown) {
+        paint_stripe(items_.size() - 1, even);
+        return true;
+    }
+    paint_stripe(items_.size() - 1, filtered_ ? topLevelItemCount() % 2 == 0 : even);
+    if (filtered_) shown_.push_back(static_cast<int>(items_.size()) - 1);
+    addTopLevelItem(item);
+    update_no_match();
     return true;
+}
+
+void StripedListView::paint_stripe(size_t position, bool even) {
+    if (shown_even_[position] == static_cast<char>(even)) return;
+    shown_even_[position] = static_cast<char>(even);
+    const QColor background = even ? even_ : odd_;
+    for (int c = 0; c < columnCount(); ++c) items_[position]->setBackground(c, background);
+}
+
+void StripedListView::show_only(const std::vector<int>& positions) {
+    // The rows shown already (often all of them, as a filter's first letters match every row):
+    // only their stripes may change, in place.
+    const bool same_rows = filtered_ ? positions == shown_ : positions.size() == items_.size();
+    if (same_rows) {
+        for (size_t k = 0; k < positions.size(); ++k) paint_stripe(static_cast<size_t>(positions[k]), k % 2 == 0);
+    } else {
+        invisibleRootItem()->takeChildren();
+        QList<QTreeWidgetItem*> shown;
+        shown.reserve(static_cast<qsizetype>(positions.size()));
+        for (const int position : positions) {
+            // Painted while aside: no change is reported to the view row by row.
+            paint_stripe(static_cast<size_t>(position), shown.size() % 2 == 0);
+            shown.append(items_[static_cast<size_t>(position)]);
+        }
+        addTopLevelItems(shown);
+    }
+    filtered_ = true;
+    shown_ = positions;
+    update_no_match();
+}
+
+void StripedListView::show_all() {
+    if (!filtered_) return;
+    if (shown_.size() == items_.size()) {
+        for (size_t i = 0; i < items_.size(); ++i) paint_stripe(i, given_even_[i]);
+    } else {
+        invisibleRootItem()->takeChildren();
+        for (size_t i = 0; i < items_.size(); ++i) paint_stripe(i, given_even_[i]);
+        addTopLevelItems(QList<QTreeWidgetItem*>(items_.begin(), items_.end()));
+    }
+    filtered_ = false;
+    shown_.clear();
+    update_no_match();
+}
+
+void StripedListView::set_no_match_text(const QString& text) {
+    no_match_->setText(text);
+    update_no_match();
+}
+
+void StripedListView::update_no_match() {
+    const bool show = filtered_ && topLevelItemCount() == 0 && !no_match_->text().isEmpty();
+    if (show) no_match_->setGeometry(0, 0, viewport()->width(), row_height_);
+    no_match_->setVisible(show);
+}
+
+void StripedListView::resizeEvent(QResizeEvent* event) {
+    QTreeWidget::resizeEvent(event);
+    if (no_match_->isVisible()) no_match_->setGeometry(0, 0, viewport()->width(), row_height_);
 }
 
 bool StripedListView::select_row(const QString& id) {
     QTreeWidgetItem* item = rows_.value(id);
-    if (!item) return false;
+    if (!item || item->treeWidget() != this) return false;
     const QModelIndex index = indexFromItem(item);
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollToItem(item);
     return true;
+}
+
+void StripedListView::select_rows(const QStringList& ids) {
+    bool first = true;
+    for (const QString& id : ids) {
+        QTreeWidgetItem* item = rows_.value(id);
+        if (!item || item->treeWidget() != this) continue;
+        const QModelIndex index = indexFromItem(item);
+        if (first) {
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            scrollToItem(item);
+            first = false;
+        } else {
+            selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
 }
 
 void StripedListView::deselect_all() { clearSelection(); }

@@ -7,8 +7,10 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 class QFrame;
+class QLabel;
 
 namespace quillfern::ui {
 
@@ -17,20 +19,41 @@ class ModernScrollBar;
 
 // A list view with row ids, the "even"/"odd" stripes, the theme's rows and a themed scroll bar,
 // all held in `container()`, which the caller places.
+//
+// Rows can be filtered: only some of them are shown, striped by their place among the shown
+// rows, while the others are kept aside out of the view (so a filter over thousands of rows
+// costs one removal and one insertion, not a change per row).
 class StripedListView : public QTreeWidget {
     Q_OBJECT
 public:
     StripedListView(const Theme& theme, QWidget* parent);
+    ~StripedListView() override;
 
     QWidget* container() const { return container_; }
     ModernScrollBar* scroll_bar() const { return scroll_bar_; }
 
     void clear_rows();
-    // Appends a row; false when a row with this id exists already.
-    bool add_row(const QString& id, const QStringList& cells, bool even);
+    // Appends a row; false when a row with this id exists already. While the rows are filtered,
+    // a row that is not `shown` is kept aside.
+    bool add_row(const QString& id, const QStringList& cells, bool even, bool shown = true);
     bool has_row(const QString& id) const { return rows_.contains(id); }
-    // Selects a row (raising the selection signal like a click) and scrolls it into view.
+    // Every row added since the last clear, shown or not.
+    int row_count() const { return static_cast<int>(items_.size()); }
+
+    // Shows only the rows at these positions (valid positions in the order the rows were
+    // added, ascending).
+    void show_only(const std::vector<int>& positions);
+    // Shows every row again, with the stripes it was added with.
+    void show_all();
+    bool filtered() const { return filtered_; }
+    // The quiet line shown in the list while a filter leaves no row.
+    void set_no_match_text(const QString& text);
+    QLabel* no_match_label() const { return no_match_; }
+
+    // Selects a shown row (raising the selection signal like a click) and scrolls it into view.
     bool select_row(const QString& id);
+    // Selects the shown rows among these (the first becomes the current row).
+    void select_rows(const QStringList& ids);
     void deselect_all();
     QStringList selected_ids() const;
     QString row_id(const QTreeWidgetItem* item) const;
@@ -40,12 +63,24 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
+
     QWidget* container_ = nullptr;
     QList<Qt::Alignment> cell_alignment_;
     ModernScrollBar* scroll_bar_ = nullptr;
 
 private:
+    void paint_stripe(size_t position, bool even);
+    void update_no_match();
+
     QHash<QString, QTreeWidgetItem*> rows_;
+    // All rows in the order they were added, with the stripe each was given and the one it shows.
+    std::vector<QTreeWidgetItem*> items_;
+    std::vector<char> given_even_;
+    std::vector<char> shown_even_;
+    bool filtered_ = false;
+    std::vector<int> shown_;  // while filtered
+    QLabel* no_match_ = nullptr;
     QColor even_;
     QColor odd_;
     int row_height_ = 40;

@@ -185,7 +185,8 @@ QPushButton* Theme::create_modern_button(QWidget* parent, const QString& text,
     auto* button = new QPushButton(text, parent);
     button->setFont(font(QStringLiteral("button")));
     button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab (a click leaves the focus where it was) and marked by a ring when it has it.
+    button->setFocusPolicy(Qt::TabFocus);
     button->setAutoDefault(false);
     bind_button_hover(button, bg_color, hover_color);
     if (command) QObject::connect(button, &QPushButton::clicked, button, [command] { command(); });
@@ -201,7 +202,8 @@ void Theme::bind_button_hover(QPushButton* button, const QString& normal_color,
             QStringLiteral(
                 "QPushButton { background: %1; color: white; border: 0; padding: 12px 15px; }"
                 "QPushButton:hover, QPushButton:pressed { background: %2; color: white; }"
-                "QPushButton:disabled { background: %1; color: rgba(255, 255, 255, 140); }")
+                "QPushButton:disabled { background: %1; color: rgba(255, 255, 255, 140); }"
+                "QPushButton:focus { border: 2px solid rgba(255, 255, 255, 200); padding: 10px 13px; }")
                 .arg(normal_color, hover_color);
         it = dynamic_button_styles_.insert(key, sheet);
     }

@@ -17,7 +17,8 @@ AppHarness::AppHarness() : AppHarness(Options{}) {}
 
 AppHarness::AppHarness(Options options) {
     UiThread::install();
-    const QString home = home_.path();
+    home_path_ = options.home.isEmpty() ? home_.path() : options.home;
+    const QString home = home_path_;
     env_.push_back(std::make_unique<ScopedEnv>("HOME", home.toUtf8()));
     env_.push_back(std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toUtf8()));
     env_.push_back(std::make_unique<ScopedEnv>("XDG_DATA_HOME", (home + QStringLiteral("/data")).toUtf8()));
@@ -57,9 +58,9 @@ AppHarness::~AppHarness() {
     env_.clear();
 }
 
-QString AppHarness::app_dir() const { return home_.filePath(QStringLiteral("program")); }
+QString AppHarness::app_dir() const { return QDir(home_path_).filePath(QStringLiteral("program")); }
 
-QString AppHarness::settings_path() const { return home_.filePath(QStringLiteral("config/Quillfern/settings.json")); }
+QString AppHarness::settings_path() const { return QDir(home_path_).filePath(QStringLiteral("config/Quillfern/settings.json")); }
 
 void AppHarness::write_settings(const QString& path, const QString& server, const QString& dir, const QString& key,
                                 const QString& hdc_server) {
@@ -73,7 +74,7 @@ void AppHarness::write_settings(const QString& path, const QString& server, cons
                    .toUtf8());
 }
 
-QString AppHarness::device_dir() const { return home_.filePath(QStringLiteral("device")); }
+QString AppHarness::device_dir() const { return QDir(home_path_).filePath(QStringLiteral("device")); }
 
 void AppHarness::configure_device(const QByteArray& config_json) const {
     QFile f(QDir(device_dir()).filePath(QStringLiteral("config.json")));

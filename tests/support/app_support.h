@@ -27,6 +27,8 @@ public:
         std::function<void(DialogAnswerer&)> queue_answers;
         // As start-up runs it: deferred work waits for app()->first_frame_shown().
         bool settle_after_first_frame = false;
+        // A home the test keeps, to start the program again in it; default: a fresh one.
+        QString home;
     };
 
     AppHarness();
@@ -36,7 +38,7 @@ public:
     ModernDesignInstaller* app() const { return app_; }
     MainWindow* root() const { return root_.get(); }
     DialogAnswerer& dialogs() { return *dialogs_; }
-    QString home() const { return home_.path(); }
+    QString home() const { return home_path_; }
     QString app_dir() const;
     QString settings_path() const;
     QString log_text() const;
@@ -60,6 +62,7 @@ public:
 
 private:
     QTemporaryDir home_;
+    QString home_path_;
     std::vector<std::unique_ptr<ScopedEnv>> env_;
     std::unique_ptr<DialogAnswerer> dialogs_;
     std::unique_ptr<MainWindow> root_;
