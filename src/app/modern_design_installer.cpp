@@ -285,6 +285,17 @@ void ModernDesignInstaller::create_action_buttons(QWidget* parent) {
                                             theme_->hex(QStringLiteral("bg_danger")), QStringLiteral("#A8193F"));
     uninstall_button->setObjectName(QStringLiteral("uninstall_button"));
     row_layout->addWidget(uninstall_button);
+    // A quiet link-like button: connecting a device by address is occasional.
+    connect_device_button = new QPushButton(QStringLiteral("🔗 连接网络设备"), row);
+    connect_device_button->setObjectName(QStringLiteral("connect_device_button"));
+    connect_device_button->setCursor(Qt::PointingHandCursor);
+    connect_device_button->setFont(theme_->font(QStringLiteral("small")));
+    connect_device_button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 0; padding: 4px 0; text-align: left; }"
+                                                        "QPushButton:hover, QPushButton:focus { color: %2; }")
+                                             .arg(theme_->hex(QStringLiteral("text_secondary")), theme_->hex(QStringLiteral("text_primary"))));
+    connect(connect_device_button, &QPushButton::clicked, this, [this] { connect_network_device(); });
+    row_layout->addSpacing(6);
+    row_layout->addWidget(connect_device_button);
     layout->addWidget(row);
     // Shown while a job runs.
     job_progress = new ui::JobProgress(*theme_, [this] { cancel_install(); }, frame);

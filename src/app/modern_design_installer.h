@@ -187,6 +187,11 @@ public:
     const DeviceList& devices() const { return device_list_; }
     QString selected_device() const { return selected_device_; }
     void select_device(const QString& id);
+    // "🔗 连接网络设备": the dialog; connecting an address (`tconn` through `server`, empty: the
+    // local one), remembered on success; dropping and forgetting a remembered one.
+    void connect_network_device();
+    bool connect_to_network_device(const QString& address, const QString& server);
+    void forget_network_device(const QString& id);
 
     // --- install ---------------------------------------------------------------------------
     void install_selected_version();
@@ -227,6 +232,7 @@ public:
     QPointer<QPushButton> install_button;
     QPointer<QPushButton> install_all_button;
     QPointer<QPushButton> uninstall_button;
+    QPointer<QPushButton> connect_device_button;
     QPointer<ui::DeviceSelector> device_selector;
     QPointer<ui::JobProgress> job_progress;
     QPointer<ui::LogView> log_text;

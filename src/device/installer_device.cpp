@@ -1,6 +1,7 @@
 // The controller's device operations: running hdc, detection, device ID and uninstall.
 #include "app/modern_design_installer.h"
 
+#include "device/connect_dialog.h"
 #include "device/device_commands.h"
 #include "device/hdc_detect.h"
 #include "ui/device_selector.h"
@@ -179,6 +180,49 @@ void ModernDesignInstaller::uninstall_current_app() {
     // No proof came: how a device lost in the middle of the command shows.
     if (says_device_gone(result.output) || result.output.startsWith(uninstall_confirmation().failure)) detect_hdc_tool();
     show_error(QStringLiteral("卸载失败"), QStringLiteral("应用卸载失败：\n%1").arg(format_hdc_error(result.output)));
+}
+
+void ModernDesignInstaller::connect_network_device() {
+    ui::ConnectDialog::Hooks hooks;
+    hooks.connect = [this](const QString& address, const QString& server) { return connect_to_network_device(address, server); };
+    hooks.remove = [this](const QString& id) { forget_network_device(id); };
+    ui::ConnectDialog dialog(root, *theme_, settings_store_->network_devices(), hdc_servers(), std::move(hooks));
+    dialog.exec();
+}
+
+bool ModernDesignInstaller::connect_to_network_device(const QString& address, const QString& server) {
+    if (!is_hdc_server_address(address)) {
+        show_warning(QStringLiteral("警告"), QStringLiteral("设备地址无效：%1\n\n请填写 IP:端口（例如 192.168.1.30:5555）。").arg(address));
+        return false;
+    }
+    const QString id = device_id(address, server);
+    log(QStringLiteral("🔗 连接网络设备 %1...").arg(id));
+    HdcRunner runner = hdc_runner();
+    runner.server = server;
+    runner.timeout_ms = 15000;
+    const ConnectResult result = quillfern::connect_network_device(runner, address);
+    if (!result.ok()) {
+        log(QStringLiteral("❌ 连接网络设备失败: %1（hdc：%2）").arg(id, result.said));
+        show_error(QStringLiteral("连接失败"), explain_connect_failure(result, address, server));
+        return false;
+    }
+    log(result.outcome == ConnectResult::Outcome::AlreadyConnected ? QStringLiteral("ℹ️ 网络设备 %1 已经连接").arg(id)
+                                                                   : QStringLiteral("✅ 已连接网络设备 %1").arg(id));
+    settings_store_->remember_network_device(id, [this](const QString& line) { log(line); });
+    detect_hdc_tool();
+    // The device just connected is the one the user means to work on.
+    select_device(id);
+    return true;
+}
+
+void ModernDesignInstaller::forget_network_device(const QString& id) {
+    const DeviceRef ref = DeviceRef::from_id(id);
+    HdcRunner runner = hdc_runner();
+    runner.server = ref.server;
+    const bool dropped = disconnect_network_device(runner, ref.key);
+    settings_store_->forget_network_device(id, [this](const QString& line) { log(line); });
+    log(dropped ? QStringLiteral("🔌 已断开并移除网络设备 %1").arg(id) : QStringLiteral("🔌 已移除网络设备 %1").arg(id));
+    detect_hdc_tool();
 }
 
 }  // namespace quillfern

@@ -59,8 +59,13 @@ void LogRecorder::clear() {
     shared_->lines.clear();
 }
 
-QString sim_device_folder(const QString& state_dir, const QString& key) {
-    return QDir(state_dir).filePath(QStringLiteral("devices/") + QString::fromLatin1(QUrl::toPercentEncoding(key)));
+QString sim_device_folder(const QString& state_dir, const QString& id) {
+    // "KEY@HOST:PORT": a device of one of several simulated servers.
+    const qsizetype at = id.lastIndexOf(u'@');
+    const QString key = at > 0 ? id.left(at) : id;
+    const QString base = at > 0 ? QDir(state_dir).filePath(QStringLiteral("servers/") + QString::fromLatin1(QUrl::toPercentEncoding(id.mid(at + 1))))
+                                : state_dir;
+    return QDir(base).filePath(QStringLiteral("devices/") + QString::fromLatin1(QUrl::toPercentEncoding(key)));
 }
 
 bool process_gone(qint64 pid) {

@@ -47,7 +47,8 @@ QByteArray sha256_of_file(const QString& path);
 // The process has ended (gone, or a zombie waiting for its parent).
 bool process_gone(qint64 pid);
 
-// The simulated device's default key, and where the simulator keeps a device's state and files.
+// The simulated device's default key, and where the simulator keeps a device's state and files
+// (a device of one of several simulated servers by its id, KEY@HOST:PORT).
 inline constexpr const char* kSimDeviceKey = "FMR0223C13000649";
 QString sim_device_folder(const QString& state_dir, const QString& key = QString::fromLatin1(kSimDeviceKey));
 

@@ -18,6 +18,10 @@
 //                                      <switches>}],
 //                  "server": "HOST:PORT",   the hdc server with the devices: every call must carry
 //                                           `-s HOST:PORT`; without it the local 127.0.0.1:8710
+//                  "servers": {"HOST:PORT": {"devices": [...], <switches>}, ...}
+//                                           several servers (lab machines), each with its own
+//                                           devices and state under servers/<HOST:PORT>/; a call
+//                                           without `-s` goes to 127.0.0.1:8710
 //                  <switches>}              top-level switches apply to every device
 //   switches:     "udid": "...", "unauthorized": true, "hang": ["install", ...],
 //                 "fail": {"start": "error: ...", ...}  (the step prints this instead),
@@ -27,6 +31,8 @@
 //                 "send_rate_kib": N        `file send` moves N KiB a second,
 //                 "latency_ms": N           every call on the device takes this long,
 //                 "connect_fail_ms": N      how long "Connect server failed" takes (12 s as measured)
+//                 "tconn_first": true       (a device's) a network device hdc knows only once `tconn`
+//                                           reached it: not listed before
 //                 "server_process": true    a background server process is started as the real
 //                                           client starts one (pid in server.pid), living for
 //                                           "server_lifetime_ms" (60 s by default)
@@ -66,6 +72,7 @@ using json = nlohmann::ordered_json;
 namespace {
 
 QString g_state_dir;
+QString g_server_dir;  // the state of the hdc server asked: g_state_dir, or its folder under servers/
 QLockFile* g_lock = nullptr;
 
 const char* const kDefaultKey = "FMR0223C13000649";
@@ -93,17 +100,21 @@ struct Device {
     QString connection = QStringLiteral("USB");
     QString name = QStringLiteral("localhost");
     bool lost = false;  // its daemon is gone: nothing answers at its address
+    bool tconn_first = false;  // a network device that hdc knows only once `tconn` reached it
     json config;  // switches: udid, fail, hang, drop_during_send, latency_ms
 
     QString folder() const {
-        return QDir(g_state_dir).filePath(QStringLiteral("devices/") + QString::fromLatin1(QUrl::toPercentEncoding(key)));
+        return QDir(g_server_dir).filePath(QStringLiteral("devices/") + QString::fromLatin1(QUrl::toPercentEncoding(key)));
     }
 };
 
-std::vector<Device> read_devices(const json& config) {
+// The devices of the server asked; with `unlisted`, also the network devices no `tconn` has
+// reached yet (what answers at an address).
+std::vector<Device> read_devices(const json& config, bool unlisted = false) {
     json defaults = config;
     defaults.erase("devices");
     defaults.erase("server");
+    defaults.erase("servers");
     const json list = config.contains("devices") ? config["devices"] : json::array({kDefaultKey});
     std::vector<Device> devices;
     for (const json& entry : list) {
@@ -129,8 +140,9 @@ std::vector<Device> read_devices(const json& config) {
             if (state.value("lost", false)) d.state = QStringLiteral("Offline");
             else if (state.value("offline_until_tconn", false) && d.state == u"Connected") d.state = QStringLiteral("Offline");
             d.lost = state.value("lost", false) || (entry.is_object() && entry.contains("state") && d.state == u"Offline");
+            d.tconn_first = d.config.value("tconn_first", false) && !state.value("tconned", false);
         }
-        if (!d.key.isEmpty()) devices.push_back(d);
+        if (!d.key.isEmpty() && (unlisted || !d.tconn_first)) devices.push_back(d);
     }
     return devices;
 }
@@ -187,7 +199,7 @@ struct DeviceSession {
 
 // --- the hdc server ----------------------------------------------------------------------------
 
-QString server_pid_path() { return QDir(g_state_dir).filePath(QStringLiteral("server.pid")); }
+QString server_pid_path() { return QDir(g_server_dir).filePath(QStringLiteral("server.pid")); }
 
 // With "server_process" the client starts its background server the way the real one does when
 // none runs: fork and exec, no new session, so the server lands in the client's process group.
@@ -745,7 +757,7 @@ void close_session(DeviceSession& session) {
 }
 
 // The hdc server's own memory: addresses `tconn` tried in vain, listed Offline from then on.
-QString server_state_path() { return QDir(g_state_dir).filePath(QStringLiteral("server.json")); }
+QString server_state_path() { return QDir(g_server_dir).filePath(QStringLiteral("server.json")); }
 
 void list_targets(Sim& sim, const std::vector<Device>& devices, bool verbose, const json& config) {
     for (const auto& s : config.value("hang", json::array())) {
@@ -800,10 +812,13 @@ void tconn(Sim& sim, const std::vector<Device>& devices, const QStringList& args
         }
         return sim.hdc_message(QStringLiteral("[Fail]Connect failed"));
     }
-    if (device->state == u"Connected") return sim.hdc_message(QStringLiteral("[Info]Target is connected, repeat operation"));
+    if (device->state == u"Connected" && !device->tconn_first) {
+        return sim.hdc_message(QStringLiteral("[Info]Target is connected, repeat operation"));
+    }
     std::unique_ptr<DeviceSession> session = open_session(*device);
     if (!session) return;
     session->state["offline_until_tconn"] = false;
+    session->state["tconned"] = true;
     close_session(*session);
     sim.hdc_message(QStringLiteral("Connect OK"));
 }
@@ -823,20 +838,34 @@ void run(Sim& sim, const json& config, QStringList args) {
         }
         return sim.device_output(QStringLiteral("Ver: 3.2.0f\n"));
     }
-    // The client reaches only the server the devices are on; it says so on standard error after
-    // trying for a while.
-    const QString reachable = config.contains("server") ? qs(config["server"]) : QStringLiteral("127.0.0.1:8710");
-    if ((server.isEmpty() && config.contains("server")) || (!server.isEmpty() && server != reachable)) {
+    // The client reaches only a server that runs; it says so on standard error after trying for
+    // a while. With "servers", each address is a server of its own, with its own devices.
+    const QString address = server.isEmpty() ? QStringLiteral("127.0.0.1:8710") : server;
+    json server_config = config;
+    bool reachable = false;
+    if (config.contains("servers")) {
+        const json& servers = config["servers"];
+        reachable = servers.is_object() && servers.contains(address.toStdString());
+        if (reachable) {
+            server_config.erase("servers");
+            for (auto& [k, v] : servers[address.toStdString()].items()) server_config[k] = v;
+            g_server_dir = QDir(g_state_dir).filePath(QStringLiteral("servers/") + QString::fromLatin1(QUrl::toPercentEncoding(address)));
+        }
+    } else {
+        reachable = address == (config.contains("server") ? qs(config["server"]) : QStringLiteral("127.0.0.1:8710"));
+    }
+    if (!reachable) {
         QThread::msleep(static_cast<unsigned long>(config.value("connect_fail_ms", 12000)));
         sim.err += QStringLiteral("Connect server failed\n");
         return;
     }
+    sim.record["server"] = address.toStdString();
     if (args.isEmpty()) return sim.hdc_message(QStringLiteral("[Fail]Unknown command"));
-    const std::vector<Device> devices = read_devices(config);
+    const std::vector<Device> devices = read_devices(server_config);
     if (args.size() >= 2 && args[0] == u"list" && args[1] == u"targets") {
-        return list_targets(sim, devices, args.size() >= 3 && args[2] == u"-v", config);
+        return list_targets(sim, devices, args.size() >= 3 && args[2] == u"-v", server_config);
     }
-    if (args[0] == u"tconn") return tconn(sim, devices, args);
+    if (args[0] == u"tconn") return tconn(sim, read_devices(server_config, true), args);
     if (args[0] != u"shell" && args[0] != u"file") return sim.hdc_message(QStringLiteral("[Fail]Unknown command: %1").arg(args[0]));
 
     const Device* device = nullptr;
@@ -880,6 +909,7 @@ int main(int argc, char** argv) {
     g_state_dir = qEnvironmentVariable("HDC_SIM_STATE");
     if (g_state_dir.isEmpty()) g_state_dir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("hdc-sim-state"));
     QDir().mkpath(g_state_dir);
+    g_server_dir = g_state_dir;
 
     const json config = read_json(QDir(g_state_dir).filePath(QStringLiteral("config.json")), json::object());
     const QStringList args = QCoreApplication::arguments().mid(1);
