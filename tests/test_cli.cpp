@@ -133,6 +133,18 @@ private Q_SLOTS:
         QTest::newRow("uninstall, the device lost while bm works")
             << QStringList{"--server", "{server}", "--json", "uninstall", "2"} << QByteArray(R"({"drop_during": {"uninstall": 1}})") << 1
             << QStringList{"/devices/0/outcome=\"failed\"", "/devices/0/error^卸载未完成："} << none;
+        // Two lab machines' hdc servers: every device listed with its server; a device of the second
+        // reached by its id, through that server.
+        const QByteArray two_servers = R"({"servers": {"127.0.0.1:8710": {"devices": ["A1", "A2"]}, "127.0.0.1:8711": {"devices": ["B1", "B2"]}}})";
+        QTest::newRow("the devices of two hdc servers")
+            << QStringList{"--hdc-server", "127.0.0.1:8710", "--hdc-server", "127.0.0.1:8711", "--json", "devices"} << two_servers << 0
+            << QStringList{"/devices#4", "/devices/2/key=\"B1\"", "/devices/2/server=\"127.0.0.1:8711\"", "/devices/0/server=\"127.0.0.1:8710\""}
+            << none;
+        QTest::newRow("a device of the second hdc server")
+            << QStringList{"--server", "{server}", "--download-dir", "{downloads}", "--hdc-server", "127.0.0.1:8710", "--hdc-server",
+                           "127.0.0.1:8711", "--json", "install", "2", "--device", "B1@127.0.0.1:8711"}
+            << two_servers << 0 << QStringList{"/devices#1", "/devices/0/key=\"B1@127.0.0.1:8711\"", "/devices/0/outcome=\"installed\""}
+            << QStringList{"B1@127.0.0.1:8711"};
         QTest::newRow("a device that was never attached")
             << QStringList{"--server", "{server}", "install", "2", "--device", "NOSUCH"} << QByteArray(R"({"devices": ["A", "B"]})") << 3
             << QStringList{"stderr:no device NOSUCH is attached (hdc lists: A, B)"} << none;
@@ -326,6 +338,59 @@ private Q_SLOTS:
                      QStringLiteral("无法连接到 HDC 服务器 127.0.0.1:9999（hdc：Connect server failed） 请检查设置中的“HDC 服务器”地址")),
                  qPrintable(result.err));
         QCOMPARE(result.err.count(QStringLiteral("⚡ 执行: ")), 1);
+    }
+
+    // `connect` and `disconnect` as the real client answers `tconn`: what is connected is remembered
+    // in the settings file, what is disconnected forgotten.
+    void network_devices_by_address_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("devices");
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QStringList>("remembered");
+        const QByteArray tablet = R"({"devices": [{"key": "192.168.1.30:5555", "connection": "TCP", "tconn_first": true}]})";
+        const QByteArray listed = R"({"devices": [{"key": "192.168.1.30:5555", "connection": "TCP"}]})";
+        QTest::newRow("connect") << QStringList{"--json", "connect", "192.168.1.30:5555"} << tablet << 0 << "connected"
+                                 << QStringList{"192.168.1.30:5555"};
+        QTest::newRow("connected already") << QStringList{"--json", "connect", "192.168.1.30:5555"} << listed << 0 << "already_connected"
+                                           << QStringList{"192.168.1.30:5555"};
+        QTest::newRow("nothing answers there") << QStringList{"--json", "connect", "192.168.1.99:5555"} << tablet << 1 << "no_answer"
+                                               << QStringList();
+        QTest::newRow("no port") << QStringList{"--json", "connect", "192.168.1.30"} << tablet << 2 << "" << QStringList();
+        QTest::newRow("through another machine's server")
+            << QStringList{"--hdc-server", "127.0.0.1:8711", "--json", "connect", "192.168.1.30:5555"}
+            << QByteArray(R"({"servers": {"127.0.0.1:8711": {"devices": [{"key": "192.168.1.30:5555", "connection": "TCP", "tconn_first": true}]}}})")
+            << 0 << "connected" << QStringList{"192.168.1.30:5555@127.0.0.1:8711"};
+        QTest::newRow("disconnect") << QStringList{"--json", "disconnect", "192.168.1.30:5555"} << listed << 0 << "disconnected" << QStringList();
+    }
+    void network_devices_by_address() {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, devices);
+        QFETCH(int, exit);
+        QFETCH(QString, outcome);
+        QFETCH(QStringList, remembered);
+        const Run result = run(args, devices);
+        QVERIFY2(result.exit == exit, qPrintable(QStringLiteral("exit %1\n%2\n%3").arg(result.exit).arg(result.out, result.err)));
+        if (!outcome.isEmpty()) QCOMPARE(QString::fromStdString(result.document.value("outcome", "")), outcome);
+        if (outcome == u"no_answer") {
+            QVERIFY2(result.err.contains(QStringLiteral("192.168.1.99:5555 没有响应（hdc：[Fail]Connect failed）")), qPrintable(result.err));
+        }
+        QFile settings(homes_.back() + QStringLiteral("/config/Quillfern/settings.json"));
+        QStringList kept;
+        if (settings.open(QIODevice::ReadOnly)) {
+            for (const json& id : json::parse(settings.readAll().toStdString(), nullptr, false).value("network_devices", json::array())) {
+                kept.append(QString::fromStdString(id.get<std::string>()));
+            }
+        }
+        QCOMPARE(kept, remembered);
+        // A device connected is listed from then on; one disconnected Offline.
+        if (outcome == u"connected" || outcome == u"disconnected") {
+            QFile state(test::sim_device_folder(last_home_devices_, remembered.value(0, QStringLiteral("192.168.1.30:5555"))) +
+                        QStringLiteral("/state.json"));
+            QVERIFY(state.open(QIODevice::ReadOnly));
+            const json device = json::parse(state.readAll().toStdString(), nullptr, false);
+            QCOMPARE(device.value("offline_until_tconn", false), outcome == u"disconnected");
+        }
     }
 
     // A second Ctrl+C ends the program at once, and the hdc client it waited for with it: the

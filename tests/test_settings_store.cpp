@@ -1,5 +1,6 @@
 // The settings file and the API key in a real Secret Service (gnome-keyring on a private bus).
 #include "core_support.h"
+#include "device/hdc_runner.h"
 #include "settings/settings_store.h"
 
 #include <QtCore/QDir>
@@ -158,6 +159,42 @@ private Q_SLOTS:
         QCOMPARE(store().load(load.sink()).hdc_server, QString());
         QCOMPARE(load.lines().first(), QStringLiteral("⚠️ HDC 服务器地址无效，已忽略: lab pc; reboot"));
         QVERIFY(store().check_initial_config(load.sink()));
+    }
+
+    // Several hdc servers in one member, as older builds ignore it when they cannot read it.
+    void several_hdc_servers() {
+        test::LogRecorder log;
+        write_file("{\"server_base_url\": \"http://h\", \"hdc_server\": \"lab-a:8710, lab-b:8710\"}");
+        QCOMPARE(store().load(log.sink()).hdc_server, QStringLiteral("lab-a:8710, lab-b:8710"));
+        QCOMPARE(parse_hdc_servers(QStringLiteral("lab-a:8710, lab-b:8710;lab-a:8710 [fe80::1]:8710")),
+                 std::optional<QStringList>({QStringLiteral("lab-a:8710"), QStringLiteral("lab-b:8710"), QStringLiteral("[fe80::1]:8710")}));
+        QCOMPARE(parse_hdc_servers(QStringLiteral("lab-a:8710, lab-b")), std::nullopt);
+        QCOMPARE(parse_hdc_servers(QString()), std::optional<QStringList>(QStringList()));
+    }
+
+    // Remembered network devices: a list after the other members while it is not empty; each
+    // change reads the file afresh (the window and the command line both write it), and a save of
+    // the settings keeps it.
+    void remembered_network_devices() {
+        test::LogRecorder log;
+        QVERIFY(store().save({QStringLiteral("http://h"), QStringLiteral("/d"), QString()}, log.sink()));
+        const QByteArray plain = read_all(store().path());
+        QVERIFY(store().remember_network_device(QStringLiteral("192.168.1.30:5555"), log.sink()));
+        QVERIFY(store().remember_network_device(QStringLiteral("10.0.0.7:5555@lab-b:8710"), log.sink()));
+        QVERIFY(store().remember_network_device(QStringLiteral("192.168.1.30:5555"), log.sink()));  // the latest first
+        QCOMPARE(store().network_devices(), (QStringList{QStringLiteral("192.168.1.30:5555"), QStringLiteral("10.0.0.7:5555@lab-b:8710")}));
+        QCOMPARE(read_all(store().path()),
+                 plain.chopped(2) + QByteArray(",\n  \"network_devices\": [\n    \"192.168.1.30:5555\",\n    \"10.0.0.7:5555@lab-b:8710\"\n  ]\n}"));
+        // The settings dialog's save keeps them.
+        QVERIFY(store().save({QStringLiteral("http://other"), QStringLiteral("/d"), QString(), QStringLiteral("lab-b:8710")}, log.sink()));
+        QCOMPARE(store().network_devices().size(), 2);
+        QCOMPARE(store().load(log.sink()).server_base_url, QStringLiteral("http://other"));
+        QVERIFY(store().forget_network_device(QStringLiteral("192.168.1.30:5555"), log.sink()));
+        QVERIFY(store().forget_network_device(QStringLiteral("10.0.0.7:5555@lab-b:8710"), log.sink()));
+        QVERIFY(!read_all(store().path()).contains("network_devices"));
+        // What is no address is not kept.
+        write_file("{\"server_base_url\": \"http://h\", \"network_devices\": [\"192.168.1.30\", 7, \"a b:1\", \"192.168.1.31:5555\"]}");
+        QCOMPARE(store().network_devices(), QStringList{QStringLiteral("192.168.1.31:5555")});
     }
 
     // The choice of app and version: after the members older builds read, only when set.

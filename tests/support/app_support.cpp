@@ -35,7 +35,8 @@ AppHarness::AppHarness(Options options) {
     if (options.prepare_app_dir) options.prepare_app_dir(app_dir());
     if (options.server_base_url) {
         write_settings(settings_path(), *options.server_base_url,
-                       options.download_dir.value_or(home + QStringLiteral("/downloads")), options.api_key, options.hdc_server);
+                       options.download_dir.value_or(home + QStringLiteral("/downloads")), options.api_key, options.hdc_server,
+                       options.network_devices);
     }
     dialogs_ = std::make_unique<DialogAnswerer>();
     if (options.queue_answers) options.queue_answers(*dialogs_);
@@ -63,12 +64,17 @@ QString AppHarness::app_dir() const { return QDir(home_path_).filePath(QStringLi
 QString AppHarness::settings_path() const { return QDir(home_path_).filePath(QStringLiteral("config/Quillfern/settings.json")); }
 
 void AppHarness::write_settings(const QString& path, const QString& server, const QString& dir, const QString& key,
-                                const QString& hdc_server) {
+                                const QString& hdc_server, const QStringList& network_devices) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     auto escape = [](QString s) { return s.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\"")); };
-    const QString extra = hdc_server.isEmpty() ? QString() : QStringLiteral(",\n  \"hdc_server\": \"%1\"").arg(escape(hdc_server));
+    QString extra = hdc_server.isEmpty() ? QString() : QStringLiteral(",\n  \"hdc_server\": \"%1\"").arg(escape(hdc_server));
+    if (!network_devices.isEmpty()) {
+        QStringList quoted;
+        for (const QString& id : network_devices) quoted.append(u'"' + escape(id) + u'"');
+        extra += QStringLiteral(",\n  \"network_devices\": [%1]").arg(quoted.join(QStringLiteral(", ")));
+    }
     file.write(QStringLiteral("{\n  \"server_base_url\": \"%1\",\n  \"download_dir\": \"%2\",\n  \"api_key\": \"%3\"%4\n}")
                    .arg(escape(server), escape(dir), escape(key), extra)
                    .toUtf8());

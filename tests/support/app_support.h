@@ -18,6 +18,7 @@ public:
         std::optional<QString> download_dir;  // default: <home>/downloads
         QString api_key;
         QString hdc_server;  // written to the settings file when set
+        QStringList network_devices;  // remembered network devices, written to the settings file when set
         bool show = true;
         QSize size{1280, 864};
         std::function<void(const QString& app_dir)> prepare_app_dir;
@@ -58,7 +59,8 @@ public:
     void plug_in_again(const QString& key = QString::fromLatin1(kSimDeviceKey)) const;
 
     static void write_settings(const QString& path, const QString& server, const QString& dir,
-                               const QString& key = {}, const QString& hdc_server = {});
+                               const QString& key = {}, const QString& hdc_server = {},
+                               const QStringList& network_devices = {});
 
 private:
     QTemporaryDir home_;
