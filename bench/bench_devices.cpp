@@ -1,7 +1,7 @@
-// One version installed with "install on every device" on 1, 2 and 4 simulated devices: the
-// packages are fetched once and the device steps overlap, so more devices should cost little
-// more time. Each device call takes a realistic time (latency_ms) and the verification waits its
-// real 2 s.
+// One version installed with "install on every device" on 1, 2 and 4 simulated devices, and on 8
+// devices spread over two hdc servers (two lab machines): the packages are fetched once and the
+// device steps overlap (at most 4 at a time), so more devices should cost little more time. Each
+// device call takes a realistic time (latency_ms) and the verification waits its real 2 s.
 #include "bench_support.h"
 #include "common/ui_thread.h"
 #include "install/install_job.h"
@@ -49,16 +49,30 @@ int main(int argc, char** argv) {
 
     std::map<int, double> seconds;
     bool ok = true;
-    for (const int count : {1, 2, 4}) {
+    // (devices, servers): the devices are spread evenly over the servers.
+    for (const auto& [count, servers] : std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {4, 1}, {8, 2}}) {
         std::vector<double> runs;
         for (int round = 0; round < 3; ++round) {
             QTemporaryDir work;
-            json devices = json::array();
-            for (int i = 0; i < count; ++i) devices.push_back({{"key", QStringLiteral("BENCH-%1").arg(i).toStdString()}, {"latency_ms", kLatencyMs}});
-            QFile config(work.filePath(QStringLiteral("config.json")));
-            config.open(QIODevice::WriteOnly);
-            config.write(json{{"devices", devices}}.dump().c_str());
-            config.close();
+            json config = json::object();
+            QStringList addresses;
+            for (int s = 0; s < servers; ++s) {
+                json devices = json::array();
+                for (int i = s; i < count; i += servers) {
+                    devices.push_back({{"key", QStringLiteral("BENCH-%1").arg(i).toStdString()}, {"latency_ms", kLatencyMs}});
+                }
+                if (servers == 1) {
+                    config["devices"] = devices;
+                } else {
+                    const QString address = QStringLiteral("127.0.0.1:%1").arg(8710 + s);
+                    config["servers"][address.toStdString()] = {{"devices", devices}};
+                    addresses.append(address);
+                }
+            }
+            QFile file(work.filePath(QStringLiteral("config.json")));
+            file.open(QIODevice::WriteOnly);
+            file.write(config.dump().c_str());
+            file.close();
             qputenv("HDC_SIM_STATE", work.path().toUtf8());
 
             InstallContext context;
@@ -66,6 +80,7 @@ int main(int argc, char** argv) {
             context.download_dir = work.filePath(QStringLiteral("downloads"));  // fetched anew every round
             context.base_url = server.url();
             context.hdc_path = hdc;
+            context.hdc_servers = addresses;
             context.ui.log = [](const QString& line) { if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) std::fprintf(stderr, "%s\n", qPrintable(line)); };
             context.ui.show_error = context.ui.show_warning = context.ui.show_success = [](const QString&, const QString&) {};
             QElapsedTimer timer;
@@ -78,10 +93,12 @@ int main(int argc, char** argv) {
         }
         std::sort(runs.begin(), runs.end());
         seconds[count] = runs[1];
-        const QByteArray name = QByteArray("install_all_") + QByteArray::number(count) + (count == 1 ? "_device" : "_devices");
+        const QByteArray name = QByteArray("install_all_") + QByteArray::number(count) + (count == 1 ? "_device" : "_devices") +
+                                (servers > 1 ? QByteArray("_") + QByteArray::number(servers) + "_servers" : QByteArray());
         bench::report(name.constData(), runs[1], "s", QStringLiteral("median of 3, %1 ms per device call").arg(kLatencyMs));
     }
     bench::report("install_all_4_vs_1", seconds[4] / seconds[1], "ratio", QStringLiteral("target <= 1.6%1").arg(ok ? "" : ", FAILED"));
+    bench::report("install_all_8_2_servers_vs_1", seconds[8] / seconds[1], "ratio", QStringLiteral("target <= 2%1").arg(ok ? "" : ", FAILED"));
     UiThread::shutdown();
     return ok ? 0 : 1;
 }
