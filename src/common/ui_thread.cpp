@@ -20,7 +20,7 @@ std::vector<std::weak_ptr<void>> g_waiters;  // type-erased UiThread::Waiter
 
 // Calls wait in one queue, in the order they were posted, and the UI thread works through it
 // in slices: a worker that logs thousands of lines never holds up painting and input for long.
-constexpr auto kSlice = std::chrono::milliseconds(8);
+constexpr auto kSlice = std::chrono::milliseconds(4);
 std::mutex g_queue_mutex;
 std::deque<std::function<void()>> g_queue;
 bool g_drain_posted = false;

@@ -28,7 +28,7 @@ struct WaitingLines {
 // is bounded and the rest left to a call of its own, so the event loop gets its turn in between
 // however far the worker is ahead.
 void hand_over_lines(const QPointer<ModernDesignInstaller>& self, const std::shared_ptr<WaitingLines>& lines) {
-    constexpr qsizetype kBatch = 1024;
+    constexpr qsizetype kBatch = 256;
     QStringList batch;
     {
         std::lock_guard lock(lines->mutex);
