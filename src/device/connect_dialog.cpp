@@ -30,10 +30,12 @@ QComboBox* make_combo(const Theme& theme, QWidget* parent, bool editable) {
     combo->setEditable(editable);
     combo->setFont(theme.font(QStringLiteral("body")));
     combo->setView(new QListView(combo));  // so the style sheet reaches the drop-down
+    combo->view()->setFont(combo->font());
     combo->setStyleSheet(QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3; padding: 5px 6px; }"
                                         "QComboBox:focus { border-color: %4; }"
                                         "QComboBox QAbstractItemView { background: %5; color: %2; border: 1px solid %3;"
-                                        "  selection-background-color: %6; outline: 0; }")
+                                        "  selection-background-color: %6; outline: 0; }"
+                                        "QComboBox QAbstractItemView::item { min-height: 26px; padding: 0 8px; }")
                              .arg(theme.hex(QStringLiteral("bg_primary")), theme.hex(QStringLiteral("text_primary")),
                                   theme.hex(QStringLiteral("border")), theme.hex(QStringLiteral("bg_accent")),
                                   theme.hex(QStringLiteral("bg_card")), theme.hex(QStringLiteral("bg_selection"))));
