@@ -64,19 +64,19 @@ Please check the server address and your network connection.</translation>
     <name>CatalogueFilter</name>
     <message>
         <source>正在查找… %1 个匹配，已查 %2 个版本</source>
-        <translation>Searching… %1 found, %2 versions checked</translation>
+        <translation>Searching… %1 found in %2 versions</translation>
     </message>
     <message>
         <source>%1 个匹配，已查全部 %2 个版本</source>
-        <translation>%1 found, all %2 versions checked</translation>
+        <translation>%1 found in all %2 versions</translation>
     </message>
     <message>
         <source>%1 个匹配，已查前 %2 页 (%3 个版本)</source>
-        <translation>%1 found in the first %2 pages (%3 versions)</translation>
+        <translation>%1 found in %2 pages (%3 versions)</translation>
     </message>
     <message>
         <source>%1 个匹配，已查 %2 个版本</source>
-        <translation>%1 found, %2 versions checked</translation>
+        <translation>%1 found in %2 versions</translation>
     </message>
 </context>
 <context>
@@ -1632,7 +1632,7 @@ Please check the path and the permissions.</translation>
     </message>
     <message>
         <source>设备需开启网络调试（无线调试），并与%1在同一网络。</source>
-        <translation>The device needs network debugging (wireless debugging) turned on and must be on the same network as %1.</translation>
+        <translation>Turn on wireless debugging; same network as %1.</translation>
     </message>
     <message>
         <source>本机</source>
@@ -1644,7 +1644,7 @@ Please check the path and the permissions.</translation>
     </message>
     <message>
         <source>已记住的网络设备（断开后会自动重新连接）</source>
-        <translation>Remembered network devices (connected again when they drop)</translation>
+        <translation>Remembered devices (reconnected when they drop)</translation>
     </message>
     <message>
         <source>移除</source>
@@ -1752,7 +1752,7 @@ Please check the path and the permissions.</translation>
 • Settings are saved automatically and loaded at the next start
 • The server address must be correct and reachable
 • Without an API key, protected API endpoints cannot be used
-• HDC server: when the devices hang off another computer, enter host:port (that computer runs hdc -s 0.0.0.0:8710 -m); separate several with commas</translation>
+• HDC server: another computer&apos;s host:port (it runs hdc -s 0.0.0.0:8710 -m); commas between several</translation>
     </message>
     <message>
         <source>保存</source>
