@@ -3,6 +3,7 @@
 #include "app_support.h"
 #include "common/language.h"
 #include "settings/settings_dialog.h"
+#include "settings/settings_store.h"
 #include "ui/list_views.h"
 
 #include <QtCore/QProcess>
@@ -169,6 +170,38 @@ private Q_SLOTS:
             if (!translated.contains({e.context, e.source})) faults << QStringLiteral("not in the .ts file: %1: %2").arg(e.context, e.source);
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+    // Chosen in the settings dialog, kept in the settings file, and both programs start in it.
+    void the_settings_dialog_keeps_the_choice() {
+        AppHarness h;
+        // Start-up's app list fails (nothing answers there); its dialog comes and goes first.
+        QVERIFY(h.dialogs().wait_for_count(1, 10000));
+        auto choose = [&h](const QString& item) {
+            const int before = static_cast<int>(h.dialogs().seen().size());
+            QString shown;
+            h.dialogs().handle([&shown, item](QDialog* d) {
+                auto* dialog = qobject_cast<ui::SettingsDialog*>(d);
+                shown = dialog->language_choice()->currentText();
+                dialog->language_choice()->setCurrentText(item);
+                QTest::mouseClick(dialog->save_button(), Qt::LeftButton);
+            });
+            h.app()->configure_server();
+            // A save reloads the app list, which fails here again with its dialog.
+            h.dialogs().wait_for_count(before + 2, 10000);
+            return shown;
+        };
+        const auto settings = [&h] {
+            QFile file(h.settings_path());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QCOMPARE(choose(QStringLiteral("English")), QStringLiteral("自动 / Automatic"));
+        QVERIFY(settings().endsWith(",\n  \"language\": \"en\"\n}"));
+        QCOMPARE(startup_language(h.app_dir()), Language::English);
+        QCOMPARE(choose(QStringLiteral("中文")), QStringLiteral("English"));
+        QCOMPARE(startup_language(h.app_dir()), Language::Chinese);
+        QCOMPARE(choose(QStringLiteral("自动 / Automatic")), QStringLiteral("中文"));
+        QVERIFY(!settings().contains("\"language\""));
     }
 
     // The window in English: its buttons, headings and tooltips, its log lines with their values,
