@@ -107,7 +107,7 @@ private Q_SLOTS:
 
     void the_automatic_choice_follows_the_system_data() {
         QTest::addColumn<LanguageChoice>("choice");
-        QTest::addColumn<QString>("locale");     // LC_ALL, LC_MESSAGES or LANG
+        QTest::addColumn<QString>("locale");     // LANG
         QTest::addColumn<QString>("languages");  // LANGUAGE
         QTest::addColumn<Language>("shown");
         const auto automatic = LanguageChoice::Automatic;
