@@ -59,6 +59,9 @@ private:
         env.insert(QStringLiteral("HDC_SIM_STATE"), home.filePath(QStringLiteral("devices")));
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
         env.remove(QStringLiteral("QUILLFERN_API_KEY"));
+        // The program's own texts, whatever the machine's language; a test that wants another says so.
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
         for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
         process.setProcessEnvironment(env);
         process.start(kCli, args);
@@ -103,6 +106,46 @@ private Q_SLOTS:
     }
     void cleanupTestCase() {
         for (const QString& home : homes_) QDir(home).removeRecursively();
+    }
+
+    // The log lines in the language of LANG (or LANGUAGE), or of the window's setting when it
+    // chose one; --help and the JSON document read the same in both.
+    void the_language_follows_lang_and_the_setting_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QByteArray>("setting");  // the settings file's "language", if any
+        QTest::addColumn<bool>("english");
+        QTest::newRow("en_US") << "en_US.UTF-8" << QByteArray() << true;
+        QTest::newRow("de_DE") << "de_DE.UTF-8" << QByteArray() << true;
+        QTest::newRow("zh_CN") << "zh_CN.UTF-8" << QByteArray() << false;
+        QTest::newRow("C") << "C" << QByteArray() << false;
+        QTest::newRow("C, chosen English") << "C" << QByteArray("en") << true;
+        QTest::newRow("en_US, chosen Chinese") << "en_US.UTF-8" << QByteArray("zh") << false;
+    }
+    void the_language_follows_lang_and_the_setting() {
+        QFETCH(QString, lang);
+        QFETCH(QByteArray, setting);
+        QFETCH(bool, english);
+        QTemporaryDir config;
+        if (!setting.isEmpty()) {
+            QVERIFY(QDir().mkpath(config.filePath(QStringLiteral("Quillfern"))));
+            QFile file(config.filePath(QStringLiteral("Quillfern/settings.json")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("{\"server_base_url\": \"\", \"language\": \"" + setting + "\"}");
+        }
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("LANG"), lang);
+        env.insert(QStringLiteral("LANGUAGE"), QString());
+        env.insert(QStringLiteral("LC_ALL"), QString());
+        env.insert(QStringLiteral("LC_MESSAGES"), QString());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        const Run udid = run({QStringLiteral("--json"), QStringLiteral("udid")}, "{}", env);
+        QCOMPARE(udid.exit, 0);
+        QVERIFY2(udid.err.contains(english ? QStringLiteral("] 📱 Getting the device UDID...\n") : QStringLiteral("] 📱 获取设备UDID...\n")),
+                 qPrintable(udid.err));
+        QVERIFY(udid.document.contains("udid"));
+        const Run help = run({QStringLiteral("--help")}, "{}", env);
+        QCOMPARE(help.exit, 0);
+        QVERIFY(help.out.startsWith(QStringLiteral("Usage: quillfern-cli [options] COMMAND [arguments]\n")));
     }
 
     void invocations_data() {

@@ -236,6 +236,33 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(store().path()));
     }
 
+    // The interface language: the last member, written only when chosen, so a file that never
+    // chose one stays as older builds wrote it; what this build does not know reads as automatic.
+    void the_interface_language_is_kept_only_when_chosen() {
+        test::LogRecorder log;
+        Settings settings{QStringLiteral("http://h"), QStringLiteral("/d"), QString()};
+        settings.selected_app_id = QStringLiteral("7");
+        settings.language = LanguageChoice::English;
+        QVERIFY(store().save(settings, log.sink()));
+        QCOMPARE(read_all(store().path()),
+                 QByteArray("{\n  \"server_base_url\": \"http://h\",\n  \"download_dir\": \"/d\",\n  \"api_key\": \"\",\n"
+                            "  \"selected_app_id\": \"7\",\n  \"language\": \"en\"\n}"));
+        QCOMPARE(store().load(log.sink()).language, LanguageChoice::English);
+        QCOMPARE(stored_language_choice(store().path()), LanguageChoice::English);
+        settings.language = LanguageChoice::Automatic;
+        QVERIFY(store().save(settings, log.sink()));
+        QVERIFY(!read_all(store().path()).contains("language"));
+        QCOMPARE(stored_language_choice(store().path()), LanguageChoice::Automatic);
+        for (const auto& [text, choice] : {std::pair{"\"zh\"", LanguageChoice::Chinese}, std::pair{"\"fr\"", LanguageChoice::Automatic},
+                                           std::pair{"1", LanguageChoice::Automatic}}) {
+            write_file(QByteArray("{\"server_base_url\": \"http://h\", \"language\": ") + text + "}");
+            QCOMPARE(stored_language_choice(store().path()), choice);
+            QCOMPARE(store().load(log.sink()).language, choice);
+        }
+        write_file("{\"language\": ");
+        QCOMPARE(stored_language_choice(store().path()), LanguageChoice::Automatic);
+    }
+
     void a_legacy_key_moves_to_the_store_on_save() {
         write_file("{\"server_base_url\": \"http://h\", \"download_dir\": \"/d\", \"api_key\": \"legacy-key\"}");
         test::LogRecorder log;

@@ -48,11 +48,11 @@ void ModernDesignInstaller::bind_shortcuts() {
     bind(install, install_if_enabled);
     bind(QKeySequence(Qt::CTRL | Qt::Key_Return), install_if_enabled);
 
-    header_segments->set_tool_tips({QString(), QStringLiteral("刷新 (%1)").arg(key_text(refresh)), QString()});
-    app_filter_->setToolTip(QStringLiteral("搜索应用 (%1)").arg(key_text(find)));
-    version_filter_->setToolTip(QStringLiteral("搜索版本 (按两次 %1)").arg(key_text(find)));
-    console->save_button()->setToolTip(QStringLiteral("保存日志 (%1)").arg(key_text(save)));
-    install_button->setToolTip(QStringLiteral("安装选中版本 (%1)").arg(key_text(install)));
+    header_segments->set_tool_tips({QString(), tr("刷新 (%1)").arg(key_text(refresh)), QString()});
+    app_filter_->setToolTip(tr("搜索应用 (%1)").arg(key_text(find)));
+    version_filter_->setToolTip(tr("搜索版本 (按两次 %1)").arg(key_text(find)));
+    console->save_button()->setToolTip(tr("保存日志 (%1)").arg(key_text(save)));
+    install_button->setToolTip(tr("安装选中版本 (%1)").arg(key_text(install)));
 
     // The detail pane is editable text; Tab moves on instead of typing a tab.
     app_info_text->setTabChangesFocus(true);

@@ -59,7 +59,7 @@ void ModernDesignInstaller::create_header_bar() {
     auto* segments_box = new QWidget(header);
     segments_box->setObjectName(QStringLiteral("header_segment_container"));
     header_segments = new ui::SegmentedControl(
-        *theme_, g, {QStringLiteral("设备ID"), QStringLiteral("刷新"), QStringLiteral("设置")},
+        *theme_, g, {tr("设备ID"), tr("刷新"), tr("设置")},
         {[this] { get_device_udid(); }, [this] { refresh_all(); }, [this] { configure_server(); }}, segments_box);
     header_segments->setObjectName(QStringLiteral("header_segments"));
     segments_box->setFixedSize(header_segments->size());
@@ -73,7 +73,7 @@ void ModernDesignInstaller::create_header_bar() {
     status_layout->setSpacing(10);
     status_layout->setSizeConstraint(QLayout::SetFixedSize);  // follows the text's width
     status_indicator = new ui::StatusIndicator(*theme_, status_box);
-    status_text = new QLabel(QStringLiteral("连接检测中..."), status_box);
+    status_text = new QLabel(tr("连接检测中..."), status_box);
     status_text->setObjectName(QStringLiteral("status_text"));
     status_text->setTextFormat(Qt::PlainText);
     status_text->setFont(theme_->font(QStringLiteral("body")));

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 #include "common/ui_thread.h"
 #include "common/workers.h"
+#include "settings/settings_store.h"
 
 #include <QtWidgets/QApplication>
 
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     quillfern::prepare_process();
     QApplication app(argc, argv);
     quillfern::prepare_application();
+    quillfern::install_translation(quillfern::startup_language(QCoreApplication::applicationDirPath()));
 
     quillfern::Application quillfern_app =
         quillfern::start_application({QCoreApplication::applicationDirPath()});

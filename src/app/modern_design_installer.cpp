@@ -84,10 +84,10 @@ ModernDesignInstaller::ModernDesignInstaller(MainWindow* root_window, InstallerE
 
     load_local_settings();
     if (!download_dir.isEmpty() && !QFileInfo::exists(download_dir) && !QDir().mkpath(download_dir)) {
-        log(QStringLiteral("⚠️ 无法创建下载目录: %1").arg(download_dir));
+        log(tr("⚠️ 无法创建下载目录: %1").arg(download_dir));
     }
     if (!check_initial_config()) {
-        log(QStringLiteral("⚠️ 配置不完整，请先配置服务器和下载目录"));
+        log(tr("⚠️ 配置不完整，请先配置服务器和下载目录"));
         QTimer::singleShot(200, this, [this] { after_first_frame([this] { show_initial_config_dialog(); }); });
         return;  // no app list, no second icon step and no window drag in this run
     }
@@ -131,7 +131,7 @@ bool ModernDesignInstaller::packaged() const { return resource_location(environm
 void ModernDesignInstaller::_set_window_icon() { apply_window_icon(root, resource_dir()); }
 
 void ModernDesignInstaller::refresh_all() {
-    log(QStringLiteral("🔄 刷新中..."));
+    log(tr("🔄 刷新中..."));
     detect_hdc_tool();
     if (app_tree) app_tree->deselect_all();
     if (version_tree) version_tree->deselect_all();
@@ -210,31 +210,31 @@ ModernDesignInstaller::Card ModernDesignInstaller::create_card_with_header(QWidg
 }
 
 void ModernDesignInstaller::create_app_panel(QWidget* parent) {
-    const Card card = create_card_with_header(parent, QStringLiteral("应用列表"), QStringLiteral("bg_accent"));
+    const Card card = create_card_with_header(parent, tr("应用列表"), QStringLiteral("bg_accent"));
     cards_[0] = card.frame;
     auto* body = static_cast<QVBoxLayout*>(card.body->layout());
     body->addWidget(create_app_filter(card.body));
     body->addSpacing(8);
     app_tree = create_modern_app_treeview(card.body);
-    app_tree->set_no_match_text(QStringLiteral("没有匹配的应用"));
+    app_tree->set_no_match_text(tr("没有匹配的应用"));
     body->addWidget(app_tree->container());
     connect(app_tree, &QTreeWidget::itemSelectionChanged, this, [this] { on_app_select(); });
 }
 
 void ModernDesignInstaller::create_version_panel(QWidget* parent) {
-    const Card card = create_card_with_header(parent, QStringLiteral("版本列表"), QStringLiteral("bg_success"));
+    const Card card = create_card_with_header(parent, tr("版本列表"), QStringLiteral("bg_success"));
     cards_[1] = card.frame;
     auto* body = static_cast<QVBoxLayout*>(card.body->layout());
     body->addWidget(create_version_filter(card.body));
     body->addSpacing(8);
     version_tree = create_modern_treeview(card.body);
-    version_tree->set_no_match_text(QStringLiteral("没有匹配的版本"));
+    version_tree->set_no_match_text(tr("没有匹配的版本"));
     body->addWidget(version_tree->container());
     connect(version_tree, &QTreeWidget::itemSelectionChanged, this, [this] { on_version_select(); });
 }
 
 void ModernDesignInstaller::create_control_panel(QWidget* parent) {
-    const Card card = create_card_with_header(parent, QStringLiteral("版本详情"), QStringLiteral("bg_warning"));
+    const Card card = create_card_with_header(parent, tr("版本详情"), QStringLiteral("bg_warning"));
     cards_[2] = card.frame;
     control_panel_frame = card.frame;
     control_panel_content = card.body;
@@ -269,11 +269,11 @@ void ModernDesignInstaller::create_action_buttons(QWidget* parent) {
     device_selector = new ui::DeviceSelector(*theme_, [this](const QString& key) { select_device(key); }, frame);
     device_selector->setVisible(false);
     layout->addWidget(device_selector);
-    install_button = create_modern_button(frame, QStringLiteral("🚀 安装选中版本"), [this] { install_selected_version(); },
+    install_button = create_modern_button(frame, tr("🚀 安装选中版本"), [this] { install_selected_version(); },
                                           theme_->hex(QStringLiteral("bg_success")), QStringLiteral("#0E7C4A"));
     install_button->setObjectName(QStringLiteral("install_button"));
     layout->addWidget(install_button);
-    install_all_button = create_modern_button(frame, QStringLiteral("📲 安装到全部设备"), [this] { install_selected_version_on_all_devices(); },
+    install_all_button = create_modern_button(frame, tr("📲 安装到全部设备"), [this] { install_selected_version_on_all_devices(); },
                                               theme_->hex(QStringLiteral("bg_accent")), theme_->hex(QStringLiteral("hover")));
     install_all_button->setObjectName(QStringLiteral("install_all_button"));
     install_all_button->setVisible(false);
@@ -281,12 +281,12 @@ void ModernDesignInstaller::create_action_buttons(QWidget* parent) {
     auto* row = new QWidget(frame);
     auto* row_layout = new QVBoxLayout(row);
     row_layout->setContentsMargins(0, 0, 0, 8);
-    uninstall_button = create_modern_button(row, QStringLiteral("🗑️ 卸载"), [this] { uninstall_current_app(); },
+    uninstall_button = create_modern_button(row, tr("🗑️ 卸载"), [this] { uninstall_current_app(); },
                                             theme_->hex(QStringLiteral("bg_danger")), QStringLiteral("#A8193F"));
     uninstall_button->setObjectName(QStringLiteral("uninstall_button"));
     row_layout->addWidget(uninstall_button);
     // A quiet link-like button: connecting a device by address is occasional.
-    connect_device_button = new QPushButton(QStringLiteral("🔗 连接网络设备"), row);
+    connect_device_button = new QPushButton(tr("🔗 连接网络设备"), row);
     connect_device_button->setObjectName(QStringLiteral("connect_device_button"));
     connect_device_button->setCursor(Qt::PointingHandCursor);
     connect_device_button->setFont(theme_->font(QStringLiteral("small")));
@@ -304,7 +304,7 @@ void ModernDesignInstaller::create_action_buttons(QWidget* parent) {
 }
 
 void ModernDesignInstaller::create_console_panel(QWidget* parent) {
-    const Card card = create_card_with_header(parent, QStringLiteral("💻 控制台输出"), QStringLiteral("bg_danger"));
+    const Card card = create_card_with_header(parent, tr("💻 控制台输出"), QStringLiteral("bg_danger"));
     console = new ui::ConsoleView(*theme_, is_macos(), [this] { clear_log(); }, [this] { save_log(); }, card.body);
     card.body->layout()->addWidget(console);
     log_text = console->text();
@@ -349,8 +349,8 @@ void ModernDesignInstaller::save_log() {
     } else {
         QFileDialog chooser(root);
         chooser.setAcceptMode(QFileDialog::AcceptSave);
-        chooser.setNameFilters({QStringLiteral("日志文件 (*.log)"), QStringLiteral("文本文件 (*.txt)"),
-                                QStringLiteral("所有文件 (*.*)")});
+        chooser.setNameFilters({tr("日志文件 (*.log)"), tr("文本文件 (*.txt)"),
+                                tr("所有文件 (*.*)")});
         chooser.setDefaultSuffix(QStringLiteral("log"));
         if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty()) {
             filename = chooser.selectedFiles().constFirst();
@@ -373,13 +373,13 @@ void ModernDesignInstaller::save_log() {
         if (error.isEmpty() && file.error() != QFileDevice::NoError) error = file.errorString();
     }
     if (!error.isEmpty()) {
-        log(QStringLiteral("❌ 保存失败: %1").arg(error));
-        show_error(QStringLiteral("错误"), QStringLiteral("日志保存失败: %1").arg(error));
+        log(tr("❌ 保存失败: %1").arg(error));
+        show_error(tr("错误"), tr("日志保存失败: %1").arg(error));
         return;
     }
-    log(QStringLiteral("💾 日志已保存: %1").arg(filename));
-    _show_modal_dialog(QStringLiteral("成功"), QStringLiteral("日志保存成功"), QStringLiteral("info"),
-                       {{QStringLiteral("确定"), true}});
+    log(tr("💾 日志已保存: %1").arg(filename));
+    _show_modal_dialog(tr("成功"), tr("日志保存成功"), QStringLiteral("info"),
+                       {{tr("确定"), true}});
 }
 
 void ModernDesignInstaller::update_time() { status_bar->update_time(); }
@@ -394,16 +394,16 @@ std::optional<bool> ModernDesignInstaller::_show_modal_dialog(const QString& tit
 }
 
 void ModernDesignInstaller::show_error(const QString& title, const QString& message) {
-    _show_modal_dialog(title, message, QStringLiteral("error"), {{QStringLiteral("确定"), true}});
+    _show_modal_dialog(title, message, QStringLiteral("error"), {{tr("确定"), true}});
 }
 
 void ModernDesignInstaller::show_warning(const QString& title, const QString& message) {
-    _show_modal_dialog(title, message, QStringLiteral("warning"), {{QStringLiteral("确定"), true}});
+    _show_modal_dialog(title, message, QStringLiteral("warning"), {{tr("确定"), true}});
 }
 
 bool ModernDesignInstaller::ask_yesno(const QString& title, const QString& message) {
     return _show_modal_dialog(title, message, QStringLiteral("question"),
-                              {{QStringLiteral("否"), false}, {QStringLiteral("是"), true}})
+                              {{tr("否"), false}, {tr("是"), true}})
         .value_or(false);
 }
 

@@ -4,6 +4,7 @@
 #include "catalogue/catalogue_client.h"
 #include "catalogue/catalogue_filter.h"
 #include "catalogue/version_pager.h"
+#include "common/language.h"
 #include "device/device_list.h"
 #include "device/hdc_runner.h"
 #include "install/install_job.h"
@@ -339,6 +340,7 @@ private:
     std::optional<AppRef> restoring_app_;
     QString restoring_version_;
     Choice remembered_;        // as the settings file holds it
+    LanguageChoice language_ = LanguageChoice::Automatic;  // as the settings file holds it; shown from the next start
     Choice choice_to_save_;
     QTimer choice_save_timer_;
     QTimer app_select_timer_;  // the app list's selection moved by the filter, not yet chosen

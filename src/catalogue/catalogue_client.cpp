@@ -2,6 +2,8 @@
 
 #include "catalogue/http_client.h"
 
+#include <QtCore/QCoreApplication>
+
 namespace quillfern {
 namespace {
 
@@ -15,19 +17,19 @@ HttpResponse get(const CatalogueConnection& connection, const QString& url) {
     return http_request(request);
 }
 
-QString status_text(int status) { return QStringLiteral("服务器响应错误: %1").arg(status); }
+QString status_text(int status) { return QCoreApplication::translate("CatalogueClient", "服务器响应错误: %1").arg(status); }
 
 QString auth_detail(const QByteArray& body) {
-    return QStringLiteral("认证失败: %1\n\n请在设置中更新有效的 API Key。").arg(auth_error_text(body));
+    return QCoreApplication::translate("CatalogueClient", "认证失败: %1\n\n请在设置中更新有效的 API Key。").arg(auth_error_text(body));
 }
 
 QString transport_text(const QString& detail) {
-    return QStringLiteral("无法连接到服务器: %1\n\n请检查服务器地址配置或网络连接。").arg(detail);
+    return QCoreApplication::translate("CatalogueClient", "无法连接到服务器: %1\n\n请检查服务器地址配置或网络连接。").arg(detail);
 }
 
 QString not_json_text(const QByteArray& body, const QString& reason) {
     const QByteArray start = body.left(40).simplified();
-    return QStringLiteral("服务器返回的数据%1（开头: %2）").arg(reason, QString::fromUtf8(start));
+    return QCoreApplication::translate("CatalogueClient", "服务器返回的数据%1（开头: %2）").arg(reason, QString::fromUtf8(start));
 }
 
 }  // namespace
@@ -54,7 +56,7 @@ QString auth_error_text(const QByteArray& body) {
         const auto it = document->find("error");
         if (it != document->end() && !is_empty_value(*it)) return text_form(*it);
     }
-    return QStringLiteral("API Key 无效或已过期");
+    return QCoreApplication::translate("CatalogueClient", "API Key 无效或已过期");
 }
 
 CatalogueBody fetch_app_list_body(const CatalogueConnection& connection, const QString& url) {
@@ -63,7 +65,7 @@ CatalogueBody fetch_app_list_body(const CatalogueConnection& connection, const Q
     if (!response.transport_ok) return {false, {}, transport_text(response.error)};
     if (response.status == 401) return {false, {}, auth_detail(response.body)};
     if (response.status == 200) return {true, std::move(response.body), {}};
-    return {false, {}, QStringLiteral("配置加载失败: %1").arg(status_text(response.status))};
+    return {false, {}, QCoreApplication::translate("CatalogueClient", "配置加载失败: %1").arg(status_text(response.status))};
 }
 
 CatalogueResult read_app_list(const QByteArray& body) {
@@ -87,22 +89,22 @@ VersionsPageResult fetch_versions_page(const CatalogueConnection& connection, co
         result.cancelled = true;
         result.message = response.error;
     } else if (!response.transport_ok) {
-        result.message = QStringLiteral("无法连接到服务器: %1").arg(response.error);
+        result.message = QCoreApplication::translate("CatalogueClient", "无法连接到服务器: %1").arg(response.error);
     } else if (response.status == 401) {
-        result.message = QStringLiteral("版本加载失败: %1").arg(auth_detail(response.body));
+        result.message = QCoreApplication::translate("CatalogueClient", "版本加载失败: %1").arg(auth_detail(response.body));
     } else if (response.status == 200) {
         QString reason;
         const std::optional<json> document = parse_json(response.body, &reason);
         if (!document) {
-            result.message = QStringLiteral("无法连接到服务器: %1").arg(not_json_text(response.body, reason));
+            result.message = QCoreApplication::translate("CatalogueClient", "无法连接到服务器: %1").arg(not_json_text(response.body, reason));
         } else if (std::optional<VersionsPage> page = read_versions_page(*document)) {
             result.ok = true;
             result.page = std::move(*page);
         } else {
-            result.message = QStringLiteral("版本加载失败: 服务器返回的版本数据不是 JSON 对象");
+            result.message = QCoreApplication::translate("CatalogueClient", "版本加载失败: 服务器返回的版本数据不是 JSON 对象");
         }
     } else {
-        result.message = QStringLiteral("版本加载失败: %1").arg(status_text(response.status));
+        result.message = QCoreApplication::translate("CatalogueClient", "版本加载失败: %1").arg(status_text(response.status));
     }
     return result;
 }
@@ -112,15 +114,15 @@ std::optional<json> fetch_version_info(const CatalogueConnection& connection, co
     const std::optional<QString> id = integer_id(version_id);
     if (!id) return std::nullopt;
     const QString url = version_info_url(connection.base_url, *id);
-    log(QStringLiteral("🌐 获取版本信息: %1").arg(url));
+    log(QCoreApplication::translate("CatalogueClient", "🌐 获取版本信息: %1").arg(url));
     const HttpResponse response = get(connection, url);
     if (!response.transport_ok) return std::nullopt;
     if (response.status == 401) {
-        log(QStringLiteral("❌ 认证失败: %1").arg(auth_error_text(response.body)));
+        log(QCoreApplication::translate("CatalogueClient", "❌ 认证失败: %1").arg(auth_error_text(response.body)));
         return std::nullopt;
     }
     if (response.status != 200) {
-        log(QStringLiteral("❌ 版本信息获取失败: HTTP %1").arg(response.status));
+        log(QCoreApplication::translate("CatalogueClient", "❌ 版本信息获取失败: HTTP %1").arg(response.status));
         return std::nullopt;
     }
     std::optional<json> document = parse_json(response.body);

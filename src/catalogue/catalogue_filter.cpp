@@ -1,5 +1,7 @@
 #include "catalogue/catalogue_filter.h"
 
+#include <QtCore/QCoreApplication>
+
 #include <algorithm>
 
 namespace quillfern {
@@ -79,15 +81,15 @@ QString version_search_note(const VersionSearchProgress& progress) {
     const QString matches = QString::number(progress.matches);
     switch (progress.state) {
         case VersionLookAhead::Next::Load:
-            return QStringLiteral("正在查找… %1 个匹配，已查 %2 个版本").arg(matches, loaded);
+            return QCoreApplication::translate("CatalogueFilter", "正在查找… %1 个匹配，已查 %2 个版本").arg(matches, loaded);
         case VersionLookAhead::Next::End:
-            return QStringLiteral("%1 个匹配，已查全部 %2 个版本").arg(matches, QString::number(progress.loaded));
+            return QCoreApplication::translate("CatalogueFilter", "%1 个匹配，已查全部 %2 个版本").arg(matches, QString::number(progress.loaded));
         case VersionLookAhead::Next::AtLimit:
-            return QStringLiteral("%1 个匹配，已查前 %2 页 (%3 个版本)")
+            return QCoreApplication::translate("CatalogueFilter", "%1 个匹配，已查前 %2 页 (%3 个版本)")
                 .arg(matches, QString::number(progress.pages), loaded);
         case VersionLookAhead::Next::Found: break;
     }
-    return QStringLiteral("%1 个匹配，已查 %2 个版本").arg(matches, loaded);
+    return QCoreApplication::translate("CatalogueFilter", "%1 个匹配，已查 %2 个版本").arg(matches, loaded);
 }
 
 }  // namespace quillfern

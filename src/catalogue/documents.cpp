@@ -1,5 +1,7 @@
 #include "catalogue/documents.h"
 
+#include <QtCore/QCoreApplication>
+
 namespace quillfern {
 
 namespace {
@@ -45,7 +47,7 @@ std::optional<json> parse_json(const QByteArray& bytes, QString* error) {
     CatalogueSax sax(value);
     if (!json::sax_parse(bytes.constBegin(), bytes.constEnd(), &sax)) {
         if (error) {
-            *error = sax.too_deep ? QStringLiteral("嵌套超过 %1 层").arg(kMaxJsonDepth) : QStringLiteral("不是有效的 JSON");
+            *error = sax.too_deep ? QCoreApplication::translate("Documents", "嵌套超过 %1 层").arg(kMaxJsonDepth) : QCoreApplication::translate("Documents", "不是有效的 JSON");
         }
         return std::nullopt;
     }
@@ -120,16 +122,16 @@ QString version_detail_text(const json& app, const json& info) {
         return text_form(from.at(name));
     };
     QString text;
-    text += QStringLiteral("应用名称: %1\n").arg(value(app, "name"));
-    text += QStringLiteral("应用包名: %1\n").arg(value(app, "bundle_name"));
-    text += QStringLiteral("选中版本: %1\n").arg(value(info, "version"));
-    text += QStringLiteral("发布日期: %1\n").arg(value(info, "release_date"));
-    text += QStringLiteral("应用入口: %1\n").arg(value(app, "main_ability"));
-    text += QStringLiteral("版本描述: %1\n").arg(value(info, "description"));
+    text += QCoreApplication::translate("Documents", "应用名称: %1\n").arg(value(app, "name"));
+    text += QCoreApplication::translate("Documents", "应用包名: %1\n").arg(value(app, "bundle_name"));
+    text += QCoreApplication::translate("Documents", "选中版本: %1\n").arg(value(info, "version"));
+    text += QCoreApplication::translate("Documents", "发布日期: %1\n").arg(value(info, "release_date"));
+    text += QCoreApplication::translate("Documents", "应用入口: %1\n").arg(value(app, "main_ability"));
+    text += QCoreApplication::translate("Documents", "版本描述: %1\n").arg(value(info, "description"));
     const bool files_present = has_member(info, "files");
     if (!files_present || info.at("files").is_object()) {
         const json files = files_present ? info.at("files") : json::object();
-        text += QStringLiteral("\n文件信息:\n  HAP: %1\n  HSP: %2\n").arg(value(files, "hap"), value(files, "hsp"));
+        text += QCoreApplication::translate("Documents", "\n文件信息:\n  HAP: %1\n  HSP: %2\n").arg(value(files, "hap"), value(files, "hsp"));
     }
     return text;
 }

@@ -2,6 +2,7 @@
 
 #include "common/ui_thread.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
 #include <QtNetwork/QNetworkAccessManager>
@@ -65,7 +66,7 @@ HttpResponse http_request(const HttpRequest& request, const HttpBodySink* sink) 
         if (hop > kMaxRedirects) {
             // No final answer arrived: callers report the reason, not the last redirect's status.
             response.head_received = false;
-            response.error = QStringLiteral("重定向次数过多（超过 %1 次）").arg(kMaxRedirects);
+            response.error = QCoreApplication::translate("HttpClient", "重定向次数过多（超过 %1 次）").arg(kMaxRedirects);
             return response;
         }
         QNetworkRequest req(url);
@@ -145,13 +146,13 @@ HttpResponse http_request(const HttpRequest& request, const HttpBodySink* sink) 
             response.status = status;
             response.head_received = true;
             response.stopped_by_sink = true;
-            response.error = QStringLiteral("传输已中止");
+            response.error = QCoreApplication::translate("HttpClient", "传输已中止");
             return response;
         }
         if (too_large) {
             response.status = status;
             response.head_received = true;
-            response.error = QStringLiteral("服务器响应过大（超过 %1 MiB）").arg(kMaxBufferedBody / (1024 * 1024));
+            response.error = QCoreApplication::translate("HttpClient", "服务器响应过大（超过 %1 MiB）").arg(kMaxBufferedBody / (1024 * 1024));
             return response;
         }
         const QNetworkReply::NetworkError error = reply->error();
@@ -159,9 +160,9 @@ HttpResponse http_request(const HttpRequest& request, const HttpBodySink* sink) 
             // Failures below the HTTP level: no connection, time-out, TLS, a cut body.
             if (cancelled) {
                 response.cancelled = true;
-                response.error = QStringLiteral("已取消");
+                response.error = QCoreApplication::translate("HttpClient", "已取消");
             } else if (error == QNetworkReply::OperationCanceledError) {
-                response.error = QStringLiteral("请求超时（%1 秒内没有数据）").arg(request.timeout_ms / 1000.0);
+                response.error = QCoreApplication::translate("HttpClient", "请求超时（%1 秒内没有数据）").arg(request.timeout_ms / 1000.0);
             } else {
                 response.error = reply->errorString();
             }
@@ -184,7 +185,7 @@ HttpResponse http_request(const HttpRequest& request, const HttpBodySink* sink) 
             const QUrl next = url.resolved(QUrl::fromEncoded(location));
             if (url.scheme() == u"https" && next.scheme() != u"https") {
                 response.head_received = false;
-                response.error = QStringLiteral("拒绝从 HTTPS 重定向到非加密地址: %1").arg(next.toString());
+                response.error = QCoreApplication::translate("HttpClient", "拒绝从 HTTPS 重定向到非加密地址: %1").arg(next.toString());
                 return response;
             }
             if (status == 303 && method != "HEAD") method = "GET";

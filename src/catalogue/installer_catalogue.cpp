@@ -26,8 +26,8 @@ CatalogueConnection ModernDesignInstaller::catalogue_connection(int timeout_ms) 
 
 void ModernDesignInstaller::load_apps_list_async() {
     const QString url = apps_url(server_base_url);
-    log(QStringLiteral("🌐 获取应用列表: %1").arg(url));
-    show_toast(QStringLiteral("应用加载中..."));
+    log(tr("🌐 获取应用列表: %1").arg(url));
+    show_toast(tr("应用加载中..."));
     const CatalogueConnection connection = catalogue_connection();
     QPointer<ModernDesignInstaller> self(this);
     start_worker([self, connection, url] {
@@ -41,9 +41,9 @@ void ModernDesignInstaller::load_apps_list_async() {
 void ModernDesignInstaller::apply_app_list(const CatalogueResult& result) {
     if (result.cancelled) return;  // the program is closing
     if (!result.ok) {
-        log(QStringLiteral("❌ 服务器连接失败: %1").arg(result.message));
-        show_toast(QStringLiteral("应用加载失败"));
-        show_error(QStringLiteral("错误"), result.message);
+        log(tr("❌ 服务器连接失败: %1").arg(result.message));
+        show_toast(tr("应用加载失败"));
+        show_error(tr("错误"), result.message);
         return;
     }
     apps_config = result.document;
@@ -53,23 +53,23 @@ void ModernDesignInstaller::apply_app_list(const CatalogueResult& result) {
         const auto apps = apps_config->find("apps");
         if (apps != apps_config->end() && apps->is_array()) count = static_cast<int>(apps->size());
     }
-    log(QStringLiteral("📱 已从服务器加载 %1 个应用").arg(count));
-    show_toast(QStringLiteral("应用加载完成"));
+    log(tr("📱 已从服务器加载 %1 个应用").arg(count));
+    show_toast(tr("应用加载完成"));
     populate_app_list();
 }
 
 void ModernDesignInstaller::populate_app_list() {
     if (!apps_config || is_empty_value(*apps_config)) return;
     auto fail = [this](const QString& error) {
-        log(QStringLiteral("❌ 配置加载失败: %1").arg(error));
-        show_error(QStringLiteral("错误"), QStringLiteral("配置加载失败: %1").arg(error));
+        log(tr("❌ 配置加载失败: %1").arg(error));
+        show_error(tr("错误"), tr("配置加载失败: %1").arg(error));
     };
     app_tree->clear_rows();
     app_index_.clear();
     const json& document = *apps_config;
     if (!document.is_object() || !document.contains("apps")) return fail(QStringLiteral("'apps'"));
     const json& apps = document.at("apps");
-    if (!apps.is_array()) return fail(QStringLiteral("'apps' 不是数组"));
+    if (!apps.is_array()) return fail(tr("'apps' 不是数组"));
     app_index_.reserve(static_cast<int>(apps.size()));
     for (size_t i = 0; i < apps.size(); ++i) {
         const json& app = apps[i];
@@ -78,7 +78,7 @@ void ModernDesignInstaller::populate_app_list() {
         const int row = static_cast<int>(i);
         app_tree->add_row(QString::number(i), {u' ' + text_form(app.at("name"))}, i % 2 == 0, app_index_.holds(row, app_query_));
     }
-    log(QStringLiteral("🚀 应用列表已更新"));
+    log(tr("🚀 应用列表已更新"));
     if (apps.empty()) return;
     // The first list after start selects the app chosen last time, when the catalogue still has it.
     if (choice_to_restore_) {
@@ -110,7 +110,7 @@ void ModernDesignInstaller::on_app_select() {
     if (apps == apps_config->end() || !apps->is_array() || static_cast<size_t>(index) >= apps->size()) return;
     current_app = (*apps)[static_cast<size_t>(index)];
     current_app_ref_ = AppRef{apps_generation_, index};
-    log(QStringLiteral("📝 已选择: %1").arg(member_text(*current_app, "name")));
+    log(tr("📝 已选择: %1").arg(member_text(*current_app, "name")));
     if (restoring_app_ != current_app_ref_) restoring_app_.reset();
     update_control_center();
     load_version_list_async(true, 1, false);
@@ -141,7 +141,7 @@ void ModernDesignInstaller::load_version_list_async(bool select_first, int page,
         first_match_wanted_ = false;
     }
     const QString url = versions_url(server_base_url, text_form(app_id), request->page, VersionPager::kPageSize);
-    log(QStringLiteral("🌐 正在加载第 %1 页版本列表").arg(request->page));
+    log(tr("🌐 正在加载第 %1 页版本列表").arg(request->page));
     const CatalogueConnection connection = catalogue_connection();
     QPointer<ModernDesignInstaller> self(this);
     const std::optional<AppRef> app = current_app_ref_;
@@ -166,14 +166,14 @@ void ModernDesignInstaller::apply_versions_page(quint64 run, std::optional<AppRe
         look_ahead_.stop(version_pager.page());
         restoring_app_.reset();
         continue_version_search();
-        log(QStringLiteral("❌ 版本加载失败: %1").arg(result.message));
-        show_error(QStringLiteral("错误"), result.message);
+        log(tr("❌ 版本加载失败: %1").arg(result.message));
+        show_error(tr("错误"), result.message);
         return;
     }
     const VersionPager::Applied applied = version_pager.apply(result.page);
     versions_total_ = applied.total;
     add_version_rows(applied.rows);
-    log(QStringLiteral("📦 已加载第 %1 页，共 %2 个版本 (总计 %3/%4)")
+    log(tr("📦 已加载第 %1 页，共 %2 个版本 (总计 %3/%4)")
             .arg(QString::number(result.page_number), QString::number(applied.count), QString::number(applied.loaded),
                  applied.total));
     if (restoring_app_ && restoring_app_ == current_app_ref_) {

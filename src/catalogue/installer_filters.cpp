@@ -25,7 +25,7 @@ constexpr int kFilterSelectDelayMs = 150;
 // --- the fields ---------------------------------------------------------------------------
 
 QWidget* ModernDesignInstaller::create_app_filter(QWidget* parent) {
-    app_filter_ = new ui::FilterField(*theme_, QStringLiteral("🔍 搜索应用"), parent);
+    app_filter_ = new ui::FilterField(*theme_, tr("🔍 搜索应用"), parent);
     app_filter_->setObjectName(QStringLiteral("app_filter"));
     connect(app_filter_, &QLineEdit::textChanged, this, [this] { apply_app_filter(); });
     app_filter_->on_down = [this] { app_tree->setFocus(Qt::TabFocusReason); };
@@ -38,7 +38,7 @@ QWidget* ModernDesignInstaller::create_version_filter(QWidget* parent) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    version_filter_ = new ui::FilterField(*theme_, QStringLiteral("🔍 搜索版本"), row);
+    version_filter_ = new ui::FilterField(*theme_, tr("🔍 搜索版本"), row);
     version_filter_->setObjectName(QStringLiteral("version_filter"));
     connect(version_filter_, &QLineEdit::textChanged, this, [this] { apply_version_filter(); });
     // Into the table, on the first version shown when none is selected.
@@ -59,7 +59,7 @@ QWidget* ModernDesignInstaller::create_version_filter(QWidget* parent) {
     version_search_note_->hide();
     layout->addWidget(version_search_note_);
 
-    version_search_more_ = new QPushButton(QStringLiteral("继续查找"), row);
+    version_search_more_ = new QPushButton(tr("继续查找"), row);
     version_search_more_->setObjectName(QStringLiteral("version_search_more"));
     version_search_more_->setFont(theme_->font(QStringLiteral("small")));
     version_search_more_->setCursor(Qt::PointingHandCursor);
@@ -211,7 +211,7 @@ void ModernDesignInstaller::save_choice(bool quiet) {
     if (choice_to_save_.app_id == remembered_.app_id && choice_to_save_.version_id == remembered_.version_id) return;
     QString error;
     if (!settings_store_->save_choice(choice_to_save_.app_id, choice_to_save_.version_id, &error)) {
-        if (!quiet) log(QStringLiteral("⚠️ 无法记住当前选择: %1").arg(error));
+        if (!quiet) log(tr("⚠️ 无法记住当前选择: %1").arg(error));
         return;
     }
     remembered_ = choice_to_save_;

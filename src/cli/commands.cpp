@@ -15,6 +15,7 @@
 #include "install/install_job.h"
 #include "settings/settings_store.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
 
@@ -235,7 +236,7 @@ private:
     // pipe's `apps --json` written straight from the answer, and nothing returned then either.
     std::optional<json> fetch_apps(const CatalogueConnection& connection, int& exit, bool pass_through = false) {
         const QString url = apps_url(connection.base_url);
-        log_.log(QStringLiteral("🌐 获取应用列表: %1").arg(url));
+        log_.log(QCoreApplication::translate("Cli", "🌐 获取应用列表: %1").arg(url));
         CatalogueBody answer = fetch_app_list_body(connection, url);
         if (answer.cancelled) {
             exit = interrupted();
@@ -244,23 +245,23 @@ private:
         if (answer.ok && pass_through) {
             const AppListJson list(answer.body);
             if (list.usable()) {
-                log_.log(QStringLiteral("📱 已从服务器加载 %1 个应用").arg(QString::number(list.size())));
+                log_.log(QCoreApplication::translate("Cli", "📱 已从服务器加载 %1 个应用").arg(QString::number(list.size())));
                 list.write(stdout);
                 return std::nullopt;  // done, and `exit` stays kExitOk
             }
         }
         CatalogueResult result = answer.ok ? read_app_list(answer.body) : CatalogueResult{false, {}, answer.message};
         if (!result.ok) {
-            log_.log(QStringLiteral("❌ 服务器连接失败: %1").arg(result.message));
+            log_.log(QCoreApplication::translate("Cli", "❌ 服务器连接失败: %1").arg(result.message));
             exit = fail(kExitCatalogue, result.message);
             return std::nullopt;
         }
         json& document = result.document;
         if (!document.is_object() || !document.contains("apps") || !document.at("apps").is_array()) {
-            exit = fail(kExitCatalogue, QStringLiteral("配置加载失败: 'apps'"));
+            exit = fail(kExitCatalogue, QCoreApplication::translate("Cli", "配置加载失败: 'apps'"));
             return std::nullopt;
         }
-        log_.log(QStringLiteral("📱 已从服务器加载 %1 个应用").arg(QString::number(document.at("apps").size())));
+        log_.log(QCoreApplication::translate("Cli", "📱 已从服务器加载 %1 个应用").arg(QString::number(document.at("apps").size())));
         return std::move(document.at("apps"));
     }
 
@@ -275,7 +276,7 @@ private:
     }
 
     std::optional<VersionsPageResult> fetch_page(const CatalogueConnection& connection, const QString& app_id, int page, int& exit) {
-        log_.log(QStringLiteral("🌐 正在加载第 %1 页版本列表").arg(page));
+        log_.log(QCoreApplication::translate("Cli", "🌐 正在加载第 %1 页版本列表").arg(page));
         const VersionsPageResult result =
             fetch_versions_page(connection, versions_url(connection.base_url, app_id, page, VersionPager::kPageSize), page);
         if (result.cancelled) {
@@ -283,12 +284,12 @@ private:
             return std::nullopt;
         }
         if (!result.ok) {
-            log_.log(QStringLiteral("❌ 版本加载失败: %1").arg(result.message));
+            log_.log(QCoreApplication::translate("Cli", "❌ 版本加载失败: %1").arg(result.message));
             exit = fail(kExitCatalogue, result.message);
             return std::nullopt;
         }
         loaded_ += static_cast<int>(result.page.versions.size());
-        log_.log(QStringLiteral("📦 已加载第 %1 页，共 %2 个版本 (总计 %3/%4)")
+        log_.log(QCoreApplication::translate("Cli", "📦 已加载第 %1 页，共 %2 个版本 (总计 %3/%4)")
                      .arg(QString::number(page), QString::number(result.page.versions.size()), QString::number(loaded_),
                           text_form(result.page.total)));
         return result;
@@ -437,17 +438,17 @@ private:
         if (const std::optional<int> exit = prepare_hdc()) return *exit;
         const QString server = hdc_servers().value(0);
         const QString id = device_id(address, server);
-        log_.log(QStringLiteral("🔗 连接网络设备 %1...").arg(id));
+        log_.log(QCoreApplication::translate("Cli", "🔗 连接网络设备 %1...").arg(id));
         const ConnectResult result = connect_network_device(runner(), address);
         if (stop_requested({})) return interrupted();
         ordered document{{"address", address.toStdString()}, {"server", server.isEmpty() ? ordered() : ordered(server.toStdString())}};
         if (!result.ok()) {
-            log_.log(QStringLiteral("❌ 连接网络设备失败: %1（hdc：%2）").arg(id, result.said));
+            log_.log(QCoreApplication::translate("Cli", "❌ 连接网络设备失败: %1（hdc：%2）").arg(id, result.said));
             document["outcome"] = result.outcome == ConnectResult::Outcome::NoAnswer ? "no_answer" : "failed";
             return fail(kExitJobFailed, explain_connect_failure(result, address, server), document);
         }
         const bool again = result.outcome == ConnectResult::Outcome::AlreadyConnected;
-        log_.log(again ? QStringLiteral("ℹ️ 网络设备 %1 已经连接").arg(id) : QStringLiteral("✅ 已连接网络设备 %1").arg(id));
+        log_.log(again ? QCoreApplication::translate("Cli", "ℹ️ 网络设备 %1 已经连接").arg(id) : QCoreApplication::translate("Cli", "✅ 已连接网络设备 %1").arg(id));
         settings();
         store_->remember_network_device(id, warnings());
         document["outcome"] = again ? "already_connected" : "connected";
@@ -468,7 +469,7 @@ private:
         if (stop_requested({})) return interrupted();
         settings();
         store_->forget_network_device(id, warnings());
-        log_.log(dropped ? QStringLiteral("🔌 已断开网络设备 %1").arg(id) : QStringLiteral("ℹ️ 网络设备 %1 没有连接（hdc：%2）").arg(id, said));
+        log_.log(dropped ? QCoreApplication::translate("Cli", "🔌 已断开网络设备 %1").arg(id) : QCoreApplication::translate("Cli", "ℹ️ 网络设备 %1 没有连接（hdc：%2）").arg(id, said));
         const ordered document{{"address", address.toStdString()},
                                {"server", server.isEmpty() ? ordered() : ordered(server.toStdString())},
                                {"outcome", dropped ? "disconnected" : "not_connected"}};
@@ -536,10 +537,10 @@ private:
             if (o.kind == DeviceOutcome::Kind::Failed) {
                 entry["step"] = o.step.toStdString();
                 entry["error"] = o.explanation.toStdString();
-                detail = QStringLiteral("%1失败: %2").arg(o.step, o.explanation.section(u'\n', 0, 0));
+                detail = QCoreApplication::translate("Cli", "%1失败: %2").arg(o.step, o.explanation.section(u'\n', 0, 0));
             } else if (o.kind == DeviceOutcome::Kind::NotVerified) {
-                entry["error"] = "应用安装完成但验证失败。";
-                detail = QStringLiteral("应用安装完成但验证失败，请在设备上手动检查");
+                entry["error"] = QCoreApplication::translate("Cli", "应用安装完成但验证失败。").toStdString();
+                detail = QCoreApplication::translate("Cli", "应用安装完成但验证失败，请在设备上手动检查");
             }
             devices.push_back(entry);
             table.add({o.device, QString::fromLatin1(outcome), detail});
@@ -557,16 +558,16 @@ private:
         if (!keys) return exit;
         const QString key = keys->constFirst();
         const ordered document{{"device", key.toStdString()}};
-        log_.log(QStringLiteral("📱 获取设备UDID..."));
+        log_.log(QCoreApplication::translate("Cli", "📱 获取设备UDID..."));
         const HdcResult result = runner(key).run(udid_command());
         if (stop_requested({})) return interrupted(document);
-        if (!result.success) return fail(kExitJobFailed, QStringLiteral("获取UDID失败: %1").arg(format_hdc_error(result.output)), document);
+        if (!result.success) return fail(kExitJobFailed, QCoreApplication::translate("Cli", "获取UDID失败: %1").arg(format_hdc_error(result.output)), document);
         const QString udid = udid_from_output(result.output);
         if (udid.isEmpty()) {
-            log_.log(QStringLiteral("⚠️ 未获取到UDID"));
-            return fail(kExitJobFailed, QStringLiteral("未获取到设备UDID，请确认设备已连接并完成 HDC 授权"), document);
+            log_.log(QCoreApplication::translate("Cli", "⚠️ 未获取到UDID"));
+            return fail(kExitJobFailed, QCoreApplication::translate("Cli", "未获取到设备UDID，请确认设备已连接并完成 HDC 授权"), document);
         }
-        log_.log(QStringLiteral("🆔 设备UDID: %1").arg(udid));
+        log_.log(QCoreApplication::translate("Cli", "🆔 设备UDID: %1").arg(udid));
         if (in_.json) {
             ordered with_udid = document;
             with_udid["udid"] = udid.toStdString();
@@ -596,16 +597,16 @@ private:
             };
             HdcRunner r = runner(key);
             r.log = say;
-            say(QStringLiteral("🗑️ 卸载应用: %1").arg(member_text(*app, "name")));
+            say(QCoreApplication::translate("Cli", "🗑️ 卸载应用: %1").arg(member_text(*app, "name")));
             const HdcResult result = r.run(uninstall_command(member_text(*app, "bundle_name")), true, uninstall_confirmation());
             if (stop_requested({})) return interrupted();
             ordered entry{{"key", key.toStdString()}};
             if (result.success) {
-                say(QStringLiteral("✅ 卸载成功"));
+                say(QCoreApplication::translate("Cli", "✅ 卸载成功"));
                 entry["outcome"] = "uninstalled";
                 table.add({key, QStringLiteral("uninstalled"), {}});
             } else {
-                say(QStringLiteral("❌ 卸载失败: %1").arg(result.output));
+                say(QCoreApplication::translate("Cli", "❌ 卸载失败: %1").arg(result.output));
                 const QString explanation = format_hdc_error(result.output);
                 entry["outcome"] = "failed";
                 entry["error"] = explanation.toStdString();

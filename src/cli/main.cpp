@@ -5,6 +5,7 @@
 #include "common/resource_dir.h"
 #include "common/ui_thread.h"
 #include "device/hdc_runner.h"
+#include "settings/settings_store.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quillfern-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILLFERN_VERSION));
+    quillfern::install_translation(quillfern::startup_language(QCoreApplication::applicationDirPath()));
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
 

@@ -10,7 +10,6 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
-#include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -25,37 +24,20 @@ QLabel* make_label(const Theme& theme, QWidget* parent, const QString& text, con
     return label;
 }
 
-QComboBox* make_combo(const Theme& theme, QWidget* parent, bool editable) {
-    auto* combo = new QComboBox(parent);
-    combo->setEditable(editable);
-    combo->setFont(theme.font(QStringLiteral("body")));
-    combo->setView(new QListView(combo));  // so the style sheet reaches the drop-down
-    combo->view()->setFont(combo->font());
-    combo->setStyleSheet(QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3; padding: 5px 6px; }"
-                                        "QComboBox:focus { border-color: %4; }"
-                                        "QComboBox QAbstractItemView { background: %5; color: %2; border: 1px solid %3;"
-                                        "  selection-background-color: %6; outline: 0; }"
-                                        "QComboBox QAbstractItemView::item { min-height: 26px; padding: 0 8px; }")
-                             .arg(theme.hex(QStringLiteral("bg_primary")), theme.hex(QStringLiteral("text_primary")),
-                                  theme.hex(QStringLiteral("border")), theme.hex(QStringLiteral("bg_accent")),
-                                  theme.hex(QStringLiteral("bg_card")), theme.hex(QStringLiteral("bg_selection"))));
-    return combo;
-}
-
 }  // namespace
 
 ConnectDialog::ConnectDialog(QWidget* main_window, const Theme& theme, const QStringList& remembered, const QStringList& servers,
                              Hooks hooks)
     : QDialog(main_window), theme_(theme), hooks_(std::move(hooks)), only_server_(servers.value(0)) {
     setObjectName(QStringLiteral("connect_dialog"));
-    setWindowTitle(QStringLiteral("连接网络设备"));
+    setWindowTitle(tr("连接网络设备"));
     setModal(true);
     fill_background(this, theme.color(QStringLiteral("bg_secondary")));
 
     auto* content = new QVBoxLayout(this);
     content->setContentsMargins(22, 18, 22, 18);
     content->setSpacing(0);
-    content->addWidget(make_label(theme, this, QStringLiteral("🔗 连接网络设备"), QStringLiteral("text_primary"), QStringLiteral("heading")));
+    content->addWidget(make_label(theme, this, tr("🔗 连接网络设备"), QStringLiteral("text_primary"), QStringLiteral("heading")));
     content->addSpacing(12);
 
     auto* card = new QFrame(this);
@@ -65,19 +47,19 @@ ConnectDialog::ConnectDialog(QWidget* main_window, const Theme& theme, const QSt
     auto* form = new QVBoxLayout(card);
     form->setContentsMargins(16, 14, 16, 14);
     form->setSpacing(6);
-    form->addWidget(make_label(theme, card, QStringLiteral("设备地址（IP:端口）"), QStringLiteral("text_secondary")));
-    address_ = make_combo(theme, card, true);
+    form->addWidget(make_label(theme, card, tr("设备地址（IP:端口）"), QStringLiteral("text_secondary")));
+    address_ = make_dialog_combo(theme, card, true);
     address_->setObjectName(QStringLiteral("address_entry"));
     address_->setInsertPolicy(QComboBox::NoInsert);
     // The remembered addresses through the first server are offered; the field starts empty.
     for (const QString& id : remembered) address_->addItem(DeviceRef::from_id(id).key, id);
     address_->setCurrentIndex(-1);
-    address_->lineEdit()->setPlaceholderText(QStringLiteral("例如 192.168.1.30:5555"));
+    address_->lineEdit()->setPlaceholderText(tr("例如 192.168.1.30:5555"));
     form->addWidget(address_);
     if (servers.size() > 1) {
         form->addSpacing(6);
-        form->addWidget(make_label(theme, card, QStringLiteral("通过 HDC 服务器"), QStringLiteral("text_secondary")));
-        server_ = make_combo(theme, card, false);
+        form->addWidget(make_label(theme, card, tr("通过 HDC 服务器"), QStringLiteral("text_secondary")));
+        server_ = make_dialog_combo(theme, card, false);
         server_->setObjectName(QStringLiteral("server_choice"));
         for (const QString& server : servers) server_->addItem(server, server);
         form->addWidget(server_);
@@ -88,8 +70,8 @@ ConnectDialog::ConnectDialog(QWidget* main_window, const Theme& theme, const QSt
         });
     }
     form->addSpacing(4);
-    form->addWidget(make_label(theme, card, QStringLiteral("设备需开启网络调试（无线调试），并与%1在同一网络。")
-                                                .arg(servers.isEmpty() ? QStringLiteral("本机") : QStringLiteral("HDC 服务器")),
+    form->addWidget(make_label(theme, card, tr("设备需开启网络调试（无线调试），并与%1在同一网络。")
+                                                .arg(servers.isEmpty() ? tr("本机") : tr("HDC 服务器")),
                                QStringLiteral("text_muted"), QStringLiteral("small")));
     content->addWidget(card);
 
@@ -100,13 +82,13 @@ ConnectDialog::ConnectDialog(QWidget* main_window, const Theme& theme, const QSt
         auto* rows = new QVBoxLayout(list);
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(4);
-        rows->addWidget(make_label(theme, list, QStringLiteral("已记住的网络设备（断开后会自动重新连接）"), QStringLiteral("text_secondary")));
+        rows->addWidget(make_label(theme, list, tr("已记住的网络设备（断开后会自动重新连接）"), QStringLiteral("text_secondary")));
         for (const QString& id : remembered) {
             auto* row = new QWidget(list);
             auto* row_layout = new QHBoxLayout(row);
             row_layout->setContentsMargins(0, 0, 0, 0);
             row_layout->addWidget(make_label(theme, row, id, QStringLiteral("text_primary")), 1);
-            auto* remove = new QPushButton(QStringLiteral("移除"), row);
+            auto* remove = new QPushButton(tr("移除"), row);
             remove->setObjectName(QStringLiteral("remove:") + id);
             style_dialog_button(remove, theme, DialogButtonLook::Secondary);
             row_layout->addWidget(remove);
@@ -126,10 +108,10 @@ ConnectDialog::ConnectDialog(QWidget* main_window, const Theme& theme, const QSt
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(10);
     buttons->addStretch(1);
-    connect_button_ = new QPushButton(QStringLiteral("连接"), this);
+    connect_button_ = new QPushButton(tr("连接"), this);
     connect_button_->setObjectName(QStringLiteral("connect_button"));
     style_dialog_button(connect_button_, theme, DialogButtonLook::Primary);
-    cancel_ = new QPushButton(QStringLiteral("取消"), this);
+    cancel_ = new QPushButton(tr("取消"), this);
     style_dialog_button(cancel_, theme, DialogButtonLook::Secondary);
     buttons->addWidget(connect_button_);
     buttons->addWidget(cancel_);

@@ -3,6 +3,7 @@
 #include "device/hdc_runner.h"
 #include "device/shell_quote.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QStringList>
 
 namespace quillfern {
@@ -26,7 +27,7 @@ inline QStringList uninstall_command(const QString& bundle_name) {
 // which is no proof.
 inline Confirmation uninstall_confirmation() {
     return {QStringLiteral("uninstall bundle successfully"),
-            QStringLiteral("卸载未完成：与设备的连接可能已中断，bm 没有报告卸载成功。请重新连接设备后点击“刷新”，再卸载一次。")};
+            QCoreApplication::translate("DeviceCommands", "卸载未完成：与设备的连接可能已中断，bm 没有报告卸载成功。请重新连接设备后点击“刷新”，再卸载一次。")};
 }
 
 }  // namespace quillfern

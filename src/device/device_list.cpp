@@ -1,5 +1,7 @@
 #include "device/device_list.h"
 
+#include <QtCore/QCoreApplication>
+
 #include <thread>
 
 namespace quillfern {
@@ -23,9 +25,9 @@ bool DeviceInfo::usable() const {
 bool DeviceInfo::unauthorized() const { return state.compare(QStringLiteral("Unauthorized"), Qt::CaseInsensitive) == 0; }
 
 QString DeviceInfo::state_text() const {
-    if (usable()) return QStringLiteral("已连接");
-    if (unauthorized()) return QStringLiteral("未授权");
-    if (state.compare(QStringLiteral("Offline"), Qt::CaseInsensitive) == 0) return QStringLiteral("离线");
+    if (usable()) return QCoreApplication::translate("DeviceList", "已连接");
+    if (unauthorized()) return QCoreApplication::translate("DeviceList", "未授权");
+    if (state.compare(QStringLiteral("Offline"), Qt::CaseInsensitive) == 0) return QCoreApplication::translate("DeviceList", "离线");
     return state;
 }
 
@@ -112,7 +114,7 @@ DeviceList list_one(HdcRunner runner) {
         list.error = output.failure;
     } else {
         const QString printed = (output.err.trimmed() + u'\n' + output.out.trimmed()).trimmed();
-        list.error = printed.isEmpty() ? QStringLiteral("HDC执行失败") : printed;
+        list.error = printed.isEmpty() ? QCoreApplication::translate("DeviceList", "HDC执行失败") : printed;
     }
     return list;
 }
@@ -178,7 +180,7 @@ std::optional<DeviceInfo> pick_device(const DeviceList& list, const QString& cho
 
 QString device_problem(const DeviceList& list, const QString& chosen, const QString& no_device) {
     auto unauthorized = [](const QString& key) {
-        return QStringLiteral("设备 %1 尚未授权。\n\n请在设备上确认 HDC 调试授权提示，然后点击“刷新”重试。").arg(key);
+        return QCoreApplication::translate("DeviceList", "设备 %1 尚未授权。\n\n请在设备上确认 HDC 调试授权提示，然后点击“刷新”重试。").arg(key);
     };
     const DeviceInfo* picked = chosen.isEmpty() ? nullptr : list.find(chosen);
     if (picked && picked->unauthorized()) return unauthorized(chosen);
@@ -188,7 +190,7 @@ QString device_problem(const DeviceList& list, const QString& chosen, const QStr
         }
         return no_device;
     }
-    return QStringLiteral("所选设备 %1 已断开连接。\n\n请重新连接该设备，或点击“刷新”后选择其他设备。").arg(chosen);
+    return QCoreApplication::translate("DeviceList", "所选设备 %1 已断开连接。\n\n请重新连接该设备，或点击“刷新”后选择其他设备。").arg(chosen);
 }
 
 }  // namespace quillfern

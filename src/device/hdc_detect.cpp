@@ -3,6 +3,7 @@
 #include "device/hdc_error.h"
 #include "device/network_devices.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -141,8 +142,8 @@ VersionProbe probe_hdc_version(const QString& path, int timeout_ms, const QStrin
         return probe;
     }
     if (crashed || process.exitCode() != 0) {
-        probe.error = QStringLiteral("HDC版本检查失败: %1")
-                          .arg(err.trimmed().isEmpty() ? QStringLiteral("未知错误（退出码 %1）").arg(process.exitCode()) : err);
+        probe.error = QCoreApplication::translate("HdcDetect", "HDC版本检查失败: %1")
+                          .arg(err.trimmed().isEmpty() ? QCoreApplication::translate("HdcDetect", "未知错误（退出码 %1）").arg(process.exitCode()) : err);
         return probe;
     }
     probe.outcome = VersionProbe::Outcome::Usable;
@@ -155,39 +156,39 @@ Detection detection_view(Detection::Outcome outcome) {
     d.outcome = outcome;
     switch (outcome) {
         case Detection::Outcome::Connected:
-            d.status_text = QStringLiteral("HDC已连接");
+            d.status_text = QCoreApplication::translate("HdcDetect", "HDC已连接");
             d.color_role = QStringLiteral("bg_success");
             d.indicator = QStringLiteral("success");
             d.buttons_enabled = true;
             break;
         case Detection::Outcome::NoDevice:
-            d.status_text = QStringLiteral("设备未连接");
+            d.status_text = QCoreApplication::translate("HdcDetect", "设备未连接");
             d.color_role = QStringLiteral("bg_warning");
             d.indicator = QStringLiteral("warning");
             break;
         case Detection::Outcome::Unauthorized:
-            d.status_text = QStringLiteral("设备未授权");
+            d.status_text = QCoreApplication::translate("HdcDetect", "设备未授权");
             d.color_role = QStringLiteral("bg_warning");
             d.indicator = QStringLiteral("warning");
             break;
         case Detection::Outcome::TimedOut:
-            d.status_text = QStringLiteral("HDC连接超时");
+            d.status_text = QCoreApplication::translate("HdcDetect", "HDC连接超时");
             d.color_role = QStringLiteral("bg_warning");
             d.indicator = QStringLiteral("warning");
             d.buttons_enabled = true;
             break;
         case Detection::Outcome::Unusable:
-            d.status_text = QStringLiteral("HDC不可用");
+            d.status_text = QCoreApplication::translate("HdcDetect", "HDC不可用");
             d.color_role = QStringLiteral("bg_danger");
             d.indicator = QStringLiteral("danger");
             break;
         case Detection::Outcome::Missing:
-            d.status_text = QStringLiteral("HDC未连接");
+            d.status_text = QCoreApplication::translate("HdcDetect", "HDC未连接");
             d.color_role = QStringLiteral("bg_danger");
             d.indicator = QStringLiteral("danger");
             break;
         case Detection::Outcome::HdcFailed:
-            d.status_text = QStringLiteral("HDC异常");
+            d.status_text = QCoreApplication::translate("HdcDetect", "HDC异常");
             d.color_role = QStringLiteral("bg_danger");
             d.indicator = QStringLiteral("danger");
             break;
@@ -197,15 +198,15 @@ Detection detection_view(Detection::Outcome outcome) {
 
 Detection detect_hdc(const DetectionInput& in, const std::function<void(const QString&)>& log,
                      const std::function<void()>& before_wait) {
-    log(QStringLiteral("🔍 检测HDC工具..."));
-    log(in.packaged ? QStringLiteral("📦 运行在打包模式，基础路径: %1").arg(in.resource_dir)
-                    : QStringLiteral("🛠️ 运行在开发模式，基础路径: %1").arg(in.resource_dir));
-    log(QStringLiteral("💻 系统: %1, 架构: %2").arg(in.system, in.machine));
+    log(QCoreApplication::translate("HdcDetect", "🔍 检测HDC工具..."));
+    log(in.packaged ? QCoreApplication::translate("HdcDetect", "📦 运行在打包模式，基础路径: %1").arg(in.resource_dir)
+                    : QCoreApplication::translate("HdcDetect", "🛠️ 运行在开发模式，基础路径: %1").arg(in.resource_dir));
+    log(QCoreApplication::translate("HdcDetect", "💻 系统: %1, 架构: %2").arg(in.system, in.machine));
     const std::optional<HdcBuild> build = hdc_build_for(in.system, in.machine);
     std::optional<QString> path;
     if (build) path = QDir(QDir(in.resource_dir).filePath(build->folder)).filePath(build->file);
-    QString shown = path ? QDir::toNativeSeparators(*path) : QStringLiteral("无（此系统没有对应的 HDC 版本）");
-    log(QStringLiteral("🎯 预期HDC路径: %1").arg(shown));
+    QString shown = path ? QDir::toNativeSeparators(*path) : QCoreApplication::translate("HdcDetect", "无（此系统没有对应的 HDC 版本）");
+    log(QCoreApplication::translate("HdcDetect", "🎯 预期HDC路径: %1").arg(shown));
     auto finish = [&](Detection::Outcome outcome) {
         Detection d = detection_view(outcome);
         d.hdc_path = path;
@@ -216,28 +217,28 @@ Detection detect_hdc(const DetectionInput& in, const std::function<void(const QS
     const std::optional<FoundHdc> found = locate_hdc(in);
     if (!found) {
         if (!in.override_path.isEmpty()) shown = QDir::toNativeSeparators(in.override_path);
-        log(QStringLiteral("❌ HDC工具未找到: %1").arg(shown));
+        log(QCoreApplication::translate("HdcDetect", "❌ HDC工具未找到: %1").arg(shown));
         return finish(Detection::Outcome::Missing);
     }
     if (found->where != u"bundled") {
         path = found->path;
         shown = QDir::toNativeSeparators(found->path);
-        if (found->where == u"QUILLFERN_HDC") log(QStringLiteral("🔧 使用环境变量 QUILLFERN_HDC 指定的 HDC: %1").arg(shown));
-        else if (found->where == u"PATH") log(QStringLiteral("🔎 未找到内置HDC，使用 PATH 中的 HDC: %1").arg(shown));
-        else log(QStringLiteral("🔎 未找到内置HDC，使用 SDK (%1) 中的 HDC: %2").arg(found->where, shown));
+        if (found->where == u"QUILLFERN_HDC") log(QCoreApplication::translate("HdcDetect", "🔧 使用环境变量 QUILLFERN_HDC 指定的 HDC: %1").arg(shown));
+        else if (found->where == u"PATH") log(QCoreApplication::translate("HdcDetect", "🔎 未找到内置HDC，使用 PATH 中的 HDC: %1").arg(shown));
+        else log(QCoreApplication::translate("HdcDetect", "🔎 未找到内置HDC，使用 SDK (%1) 中的 HDC: %2").arg(found->where, shown));
     }
-    log(QStringLiteral("✅ HDC工具找到: %1").arg(shown));
+    log(QCoreApplication::translate("HdcDetect", "✅ HDC工具找到: %1").arg(shown));
     if (before_wait) before_wait();
     const VersionProbe probe = probe_hdc_version(*path, in.probe_timeout_ms, in.hdc_servers.value(0));
     if (probe.outcome == VersionProbe::Outcome::TimedOut) {
-        log(QStringLiteral("⚠️ HDC工具响应超时，但文件存在"));
+        log(QCoreApplication::translate("HdcDetect", "⚠️ HDC工具响应超时，但文件存在"));
         return finish(Detection::Outcome::TimedOut);
     }
     if (probe.outcome == VersionProbe::Outcome::Failed) {
-        log(QStringLiteral("❌ HDC工具测试失败: %1").arg(probe.error));
+        log(QCoreApplication::translate("HdcDetect", "❌ HDC工具测试失败: %1").arg(probe.error));
         return finish(Detection::Outcome::Unusable);
     }
-    log(QStringLiteral("✅ HDC工具可用: %1").arg(probe.version));
+    log(QCoreApplication::translate("HdcDetect", "✅ HDC工具可用: %1").arg(probe.version));
     HdcRunner runner;
     runner.hdc_path = path;
     runner.log = log;
@@ -266,9 +267,9 @@ Detection detect_hdc(const DetectionInput& in, const std::function<void(const QS
     }
     Detection d = finish(outcome);
     d.devices = devices;
-    if (usable.size() > 1) d.status_text = QStringLiteral("HDC已连接 (%1台设备)").arg(usable.size());
+    if (usable.size() > 1) d.status_text = QCoreApplication::translate("HdcDetect", "HDC已连接 (%1台设备)").arg(usable.size());
     for (const DeviceInfo& device : devices.devices) {
-        if (device.unauthorized()) log(QStringLiteral("⚠️ 设备未授权: %1，请在设备上确认 HDC 调试授权").arg(device.id()));
+        if (device.unauthorized()) log(QCoreApplication::translate("HdcDetect", "⚠️ 设备未授权: %1，请在设备上确认 HDC 调试授权").arg(device.id()));
     }
     return d;
 }

@@ -2,6 +2,8 @@
 
 #include "device/hdc_runner.h"
 
+#include <QtCore/QCoreApplication>
+
 #include <algorithm>
 
 namespace quillfern {
@@ -9,33 +11,33 @@ namespace quillfern {
 QString format_hdc_error(const QString& raw_text) {
     const QString text = raw_text.trimmed();
     const QString low = text.toLower();
-    const QString generic = QStringLiteral("HDC 执行失败，请确认设备连接与授权后重试。");
+    const QString generic = QCoreApplication::translate("HdcError", "HDC 执行失败，请确认设备连接与授权后重试。");
     if (low.contains(u"need connect-key") || low.contains(u"need connect key")) {
-        return QStringLiteral("未检测到已授权的设备连接。\n\n请按以下步骤操作：\n1) 使用 USB 连接设备\n"
-                              "2) 在设备上确认 HDC 授权/连接提示\n3) 返回电脑端点击“刷新”后重试");
+        return QCoreApplication::translate("HdcError", "未检测到已授权的设备连接。\n\n请按以下步骤操作：\n1) 使用 USB 连接设备\n"
+                                                       "2) 在设备上确认 HDC 授权/连接提示\n3) 返回电脑端点击“刷新”后重试");
     }
     if (low.contains(u"no device") || low.contains(u"device not found") || low.contains(u"not connected") ||
         low.contains(u"no targets")) {
-        return QStringLiteral("未检测到设备连接。\n\n请使用 USB 连接鸿蒙设备并确保设备已开启调试模式，然后点击“刷新”重试。");
+        return QCoreApplication::translate("HdcError", "未检测到设备连接。\n\n请使用 USB 连接鸿蒙设备并确保设备已开启调试模式，然后点击“刷新”重试。");
     }
     if (low.contains(u"[fail]")) {
         QString rest = text;
         rest.remove(QStringLiteral("[Fail]"));
         rest.remove(QStringLiteral("[FAIL]"));
         rest = rest.trimmed();
-        return rest.isEmpty() ? generic : QStringLiteral("HDC 执行失败：%1").arg(rest);
+        return rest.isEmpty() ? generic : QCoreApplication::translate("HdcError", "HDC 执行失败：%1").arg(rest);
     }
     if (low.contains(u"uninstall missing installed bundle") ||
         (low.contains(u"failed to uninstall bundle") && low.contains(u"missing installed bundle"))) {
-        return QStringLiteral("卸载失败：设备上未安装该应用。\n\n说明：当前设备找不到这个包名对应的已安装应用，所以无法卸载。\n\n"
-                              "你可以：\n1) 直接点击【安装选中版本】进行安装\n2) 或点击【刷新】确认设备连接后再操作");
+        return QCoreApplication::translate("HdcError", "卸载失败：设备上未安装该应用。\n\n说明：当前设备找不到这个包名对应的已安装应用，所以无法卸载。\n\n"
+                                                       "你可以：\n1) 直接点击【安装选中版本】进行安装\n2) 或点击【刷新】确认设备连接后再操作");
     }
     if (low.contains(u"failed to retrieve specified package information") || low.contains(u"is not installed")) {
-        return QStringLiteral("操作失败：设备上未安装该应用。\n\n说明：当前设备找不到该包名的应用，停止/启动等操作会失败属于正常现象。\n\n"
-                              "建议：直接点击【安装选中版本】进行安装。");
+        return QCoreApplication::translate("HdcError", "操作失败：设备上未安装该应用。\n\n说明：当前设备找不到该包名的应用，停止/启动等操作会失败属于正常现象。\n\n"
+                                                       "建议：直接点击【安装选中版本】进行安装。");
     }
     if (low.contains(u"install sign info inconsistent")) {
-        return QStringLiteral(
+        return QCoreApplication::translate("HdcError",
             "安装失败：签名不一致。\n\n含义：设备上可能残留了同包名应用/模块，但签名与本次安装包不同；或本次 HAP/HSP 不是同一套证书签名。\n\n"
             "建议你在客户端里按下面做（从上到下）：\n"
             "1) 点击右侧【卸载】一次（已做彻底卸载与清理），完成后再点【安装选中版本】重试\n"
@@ -46,43 +48,43 @@ QString format_hdc_error(const QString& raw_text) {
             "如果你愿意，把客户端日志里 bm install 的完整输出发我，我可以进一步判断是哪一种冲突。");
     }
     if (low.contains(u"connect server failed")) {
-        return QStringLiteral("无法连接到 HDC 服务器（hdc：%1）。\n\n请检查设置中的“HDC 服务器”地址；使用本机的 HDC 服务器时，"
-                              "请在终端运行“hdc kill”结束它，然后点击“刷新”重试（hdc 会重新启动服务器）。")
+        return QCoreApplication::translate("HdcError", "无法连接到 HDC 服务器（hdc：%1）。\n\n请检查设置中的“HDC 服务器”地址；使用本机的 HDC 服务器时，"
+                                                       "请在终端运行“hdc kill”结束它，然后点击“刷新”重试（hdc 会重新启动服务器）。")
             .arg(text);
     }
     return text.isEmpty() ? generic : text;
 }
 
-QString HdcFailure::text() const { return QStringLiteral("%1。\n\nhdc 输出：%2\n\n%3").arg(what, said, advice); }
+QString HdcFailure::text() const { return QCoreApplication::translate("HdcError", "%1。\n\nhdc 输出：%2\n\n%3").arg(what, said, advice); }
 
-QString HdcFailure::one_line() const { return QStringLiteral("%1（hdc：%2）").arg(what, QString(said).replace(u'\n', u' ')); }
+QString HdcFailure::one_line() const { return QCoreApplication::translate("HdcError", "%1（hdc：%2）").arg(what, QString(said).replace(u'\n', u' ')); }
 
 HdcFailure explain_hdc_failure(const QString& error, const QString& server) {
     HdcFailure failure;
-    failure.said = error.trimmed().isEmpty() ? QStringLiteral("（没有输出）") : error.trimmed();
+    failure.said = error.trimmed().isEmpty() ? QCoreApplication::translate("HdcError", "（没有输出）") : error.trimmed();
     const QString low = error.toLower();
-    const QString restart = QStringLiteral("请在终端运行“hdc kill”结束 HDC 服务器，然后点击“刷新”重试（hdc 会重新启动服务器）。");
+    const QString restart = QCoreApplication::translate("HdcError", "请在终端运行“hdc kill”结束 HDC 服务器，然后点击“刷新”重试（hdc 会重新启动服务器）。");
     if (low.contains(u"connect server failed")) {
         if (server.isEmpty()) {
-            failure.what = QStringLiteral("无法连接到本机的 HDC 服务器");
+            failure.what = QCoreApplication::translate("HdcError", "无法连接到本机的 HDC 服务器");
             failure.advice = restart;
         } else {
-            failure.what = QStringLiteral("无法连接到 HDC 服务器 %1").arg(server);
-            failure.advice = QStringLiteral("请检查设置中的“HDC 服务器”地址是否正确、那台机器上的 HDC 服务器是否在运行"
-                                            "（hdc -s 0.0.0.0:8710 -m），以及网络是否可达。");
+            failure.what = QCoreApplication::translate("HdcError", "无法连接到 HDC 服务器 %1").arg(server);
+            failure.advice = QCoreApplication::translate("HdcError", "请检查设置中的“HDC 服务器”地址是否正确、那台机器上的 HDC 服务器是否在运行"
+                                                                     "（hdc -s 0.0.0.0:8710 -m），以及网络是否可达。");
         }
-    } else if (error == u"命令执行超时") {
-        failure.what = QStringLiteral("HDC 没有在规定时间内列出设备");
+    } else if (error == QCoreApplication::translate("HdcRunner", "命令执行超时")) {
+        failure.what = QCoreApplication::translate("HdcError", "HDC 没有在规定时间内列出设备");
         failure.advice = restart;
     } else {
-        failure.what = QStringLiteral("HDC 无法列出设备");
-        failure.advice = restart + QStringLiteral("如果仍然失败，请检查所用的 HDC 工具是否完好。");
+        failure.what = QCoreApplication::translate("HdcError", "HDC 无法列出设备");
+        failure.advice = restart + QCoreApplication::translate("HdcError", "如果仍然失败，请检查所用的 HDC 工具是否完好。");
     }
     return failure;
 }
 
 QString unanswered_server_line(const QString& server, const QString& error) {
-    return QStringLiteral("⚠️ HDC 服务器 %1 没有响应，它的设备未列出（hdc：%2）").arg(server, QString(error).trimmed().replace(u'\n', u' '));
+    return QCoreApplication::translate("HdcError", "⚠️ HDC 服务器 %1 没有响应，它的设备未列出（hdc：%2）").arg(server, QString(error).trimmed().replace(u'\n', u' '));
 }
 
 bool says_device_gone(const QString& raw_text) {

@@ -2,6 +2,7 @@
 
 #include "common/ui_thread.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
@@ -60,21 +61,21 @@ HdcRunner::Classified classify_output(const QString& out, const QString& err, in
         if (!out.trimmed().isEmpty()) return out.trimmed();
         return fallback;
     };
-    if (contains_any(hdc_text, kNoDeviceMarkers)) return {{false, chosen(QStringLiteral("设备未连接"))}, {}};
-    if (contains_any(hdc_text, kHdcFailMarkers)) return {{false, chosen(QStringLiteral("HDC执行失败"))}, {}};
-    if (contains_any(combined, kHdcTextErrorMarkers)) return {{false, chosen(QStringLiteral("HDC执行失败"))}, {}};
+    if (contains_any(hdc_text, kNoDeviceMarkers)) return {{false, chosen(QCoreApplication::translate("HdcRunner", "设备未连接"))}, {}};
+    if (contains_any(hdc_text, kHdcFailMarkers)) return {{false, chosen(QCoreApplication::translate("HdcRunner", "HDC执行失败"))}, {}};
+    if (contains_any(combined, kHdcTextErrorMarkers)) return {{false, chosen(QCoreApplication::translate("HdcRunner", "HDC执行失败"))}, {}};
     // The client could not reach its server: it says so on standard error and still exits 0.
-    if (err.contains(QStringLiteral("Connect server failed"), Qt::CaseInsensitive)) return {{false, chosen(QStringLiteral("HDC执行失败"))}, {}};
+    if (err.contains(QStringLiteral("Connect server failed"), Qt::CaseInsensitive)) return {{false, chosen(QCoreApplication::translate("HdcRunner", "HDC执行失败"))}, {}};
     if (exit_code == 0 && confirmation && !out.contains(confirmation->marker)) {
         const QString printed = out.trimmed().isEmpty() ? err.trimmed() : out.trimmed();
         return {{false, printed.isEmpty() ? confirmation->failure : confirmation->failure + u'\n' + printed}, {}};
     }
-    if (exit_code == 0) return {{true, out}, show_output ? QStringLiteral("✅ 命令执行成功") : QString()};
+    if (exit_code == 0) return {{true, out}, show_output ? QCoreApplication::translate("HdcRunner", "✅ 命令执行成功") : QString()};
     // Blank lines on standard error give no reason; the exit status is one.
     QString text = err.trimmed();
-    if (err.isEmpty()) text = QStringLiteral("未知错误");
-    else if (text.isEmpty()) text = QStringLiteral("未知错误（退出码 %1）").arg(exit_code);
-    return {{false, text}, QStringLiteral("❌ 执行失败: %1").arg(text)};
+    if (err.isEmpty()) text = QCoreApplication::translate("HdcRunner", "未知错误");
+    else if (text.isEmpty()) text = QCoreApplication::translate("HdcRunner", "未知错误（退出码 %1）").arg(exit_code);
+    return {{false, text}, QCoreApplication::translate("HdcRunner", "❌ 执行失败: %1").arg(text)};
 }
 
 }  // namespace
@@ -192,17 +193,17 @@ HdcOutput HdcRunner::capture(const QStringList& command) const {
     };
     HdcOutput output;
     if (!hdc_path || hdc_path->isEmpty() || !QFileInfo::exists(*hdc_path)) {
-        output.failure = QStringLiteral("HDC工具不可用");
+        output.failure = QCoreApplication::translate("HdcRunner", "HDC工具不可用");
         return output;
     }
     if (stop_requested(cancel)) {
-        output.failure = QStringLiteral("已取消");
+        output.failure = QCoreApplication::translate("HdcRunner", "已取消");
         return output;
     }
     const QStringList args = arguments(command);
-    say(QStringLiteral("⚡ 执行: %1").arg(args.join(u' ')));
-    say(QStringLiteral("𝓋 HDC路径: %1").arg(*hdc_path));
-    say(QStringLiteral("𝓋 HDC存在: %1").arg(QFileInfo::exists(*hdc_path) ? QStringLiteral("True") : QStringLiteral("False")));
+    say(QCoreApplication::translate("HdcRunner", "⚡ 执行: %1").arg(args.join(u' ')));
+    say(QCoreApplication::translate("HdcRunner", "𝓋 HDC路径: %1").arg(*hdc_path));
+    say(QCoreApplication::translate("HdcRunner", "𝓋 HDC存在: %1").arg(QFileInfo::exists(*hdc_path) ? QStringLiteral("True") : QStringLiteral("False")));
     if (before_wait) before_wait();
 
     QProcess process;
@@ -210,7 +211,7 @@ HdcOutput HdcRunner::capture(const QStringList& command) const {
     process.start(*hdc_path, args);
     if (!process.waitForStarted(10000)) {
         output.failure = process.errorString();
-        say(QStringLiteral("❌ 执行异常: %1").arg(output.failure));
+        say(QCoreApplication::translate("HdcRunner", "❌ 执行异常: %1").arg(output.failure));
         return output;
     }
     process.closeWriteChannel();
@@ -220,13 +221,13 @@ HdcOutput HdcRunner::capture(const QStringList& command) const {
         if (process.state() == QProcess::NotRunning) break;
         if (stop_requested(cancel)) {
             kill_child(process);
-            output.failure = QStringLiteral("已取消");
+            output.failure = QCoreApplication::translate("HdcRunner", "已取消");
             return output;
         }
         if (deadline.hasExpired()) {
             kill_child(process);
-            say(QStringLiteral("⏰ 命令超时"));
-            output.failure = QStringLiteral("命令执行超时");
+            say(QCoreApplication::translate("HdcRunner", "⏰ 命令超时"));
+            output.failure = QCoreApplication::translate("HdcRunner", "命令执行超时");
             return output;
         }
     }
@@ -247,7 +248,7 @@ HdcResult HdcRunner::run(const QStringList& command, bool show_output, const std
     const Classified classified = classify_output(output.out, output.err, output.crashed ? -1 : output.exit_code, show_output,
                                                   is_device_shell(command), confirmation);
     if (output.crashed && output.err.trimmed().isEmpty() && !classified.log_line.isEmpty()) {
-        if (log) log(QStringLiteral("❌ 执行异常: %1").arg(output.failure));
+        if (log) log(QCoreApplication::translate("HdcRunner", "❌ 执行异常: %1").arg(output.failure));
         return {false, output.failure};
     }
     if (!classified.log_line.isEmpty() && log) log(classified.log_line);

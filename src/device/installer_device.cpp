@@ -66,8 +66,8 @@ void ModernDesignInstaller::apply_devices(const DeviceList& list) {
     if (!kept || !kept->usable()) {
         selected_device_ = usable.empty() ? QString() : usable.front().id();
         if (!previous.isEmpty()) {
-            log(selected_device_.isEmpty() ? QStringLiteral("⚠️ 目标设备 %1 已断开").arg(previous)
-                                           : QStringLiteral("⚠️ 目标设备 %1 已断开，改用 %2").arg(previous, selected_device_));
+            log(selected_device_.isEmpty() ? tr("⚠️ 目标设备 %1 已断开").arg(previous)
+                                           : tr("⚠️ 目标设备 %1 已断开，改用 %2").arg(previous, selected_device_));
         }
     }
     // One device: the window as it always was. Two or more: the choice and the all-devices button.
@@ -78,7 +78,7 @@ void ModernDesignInstaller::apply_devices(const DeviceList& list) {
         for (const DeviceInfo& d : list.devices) {
             QString label = d.key;
             if (!d.connection.isEmpty()) label += QStringLiteral(" (%1)").arg(d.connection);
-            if (several_servers) label += QStringLiteral(" @ ") + (d.server.isEmpty() ? QStringLiteral("本机") : d.server);
+            if (several_servers) label += QStringLiteral(" @ ") + (d.server.isEmpty() ? tr("本机") : d.server);
             if (!d.usable()) label += QStringLiteral(" · ") + d.state_text();
             entries.append({d.id(), label, d.usable()});
         }
@@ -95,27 +95,27 @@ void ModernDesignInstaller::select_device(const QString& id) {
     const DeviceInfo* device = device_list_.find(id);
     if (!device || !device->usable() || device->id() == selected_device_) return;
     selected_device_ = device->id();
-    log(QStringLiteral("📱 目标设备: %1").arg(selected_device_));
+    log(tr("📱 目标设备: %1").arg(selected_device_));
     if (device_selector && device_selector->selected() != selected_device_) apply_devices(device_list_);
 }
 
 void ModernDesignInstaller::get_device_udid() {
-    log(QStringLiteral("📱 获取设备UDID..."));
+    log(tr("📱 获取设备UDID..."));
     const HdcResult result = run_hdc_command(udid_command());
     if (!result.success) {
         if (says_device_gone(result.output)) detect_hdc_tool();
-        show_error(QStringLiteral("错误"), QStringLiteral("获取UDID失败:\n%1").arg(format_hdc_error(result.output)));
+        show_error(tr("错误"), tr("获取UDID失败:\n%1").arg(format_hdc_error(result.output)));
         return;
     }
     const QString udid = udid_from_output(result.output);
     if (udid.isEmpty()) {
-        log(QStringLiteral("⚠️ 未获取到UDID"));
+        log(tr("⚠️ 未获取到UDID"));
         detect_hdc_tool();  // how a device lost during the command shows
-        show_warning(QStringLiteral("警告"),
-                     QStringLiteral("未获取到设备UDID。\n\n请确认设备已连接并完成 HDC 授权，然后点击“刷新”重试。"));
+        show_warning(tr("警告"),
+                     tr("未获取到设备UDID。\n\n请确认设备已连接并完成 HDC 授权，然后点击“刷新”重试。"));
         return;
     }
-    log(QStringLiteral("🆔 设备UDID: %1").arg(udid));
+    log(tr("🆔 设备UDID: %1").arg(udid));
     show_udid_dialog(udid);
 }
 
@@ -129,16 +129,16 @@ void ModernDesignInstaller::show_udid_dialog(const QString& udid) {
 void ModernDesignInstaller::copy_udid(const QString& udid) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard) {
-        const QString error = QStringLiteral("系统剪贴板不可用");
-        log(QStringLiteral("复制 UDID 失败: %1").arg(error));
-        show_toast(QStringLiteral("复制 UDID 失败: %1").arg(error));
+        const QString error = tr("系统剪贴板不可用");
+        log(tr("复制 UDID 失败: %1").arg(error));
+        show_toast(tr("复制 UDID 失败: %1").arg(error));
         return;
     }
     clipboard->clear();
     clipboard->setText(udid);
-    show_toast(QStringLiteral("UDID 复制成功!"));
+    show_toast(tr("UDID 复制成功!"));
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->parentWidget() == root && window->windowTitle() == u"设备 UDID" && window->isVisible()) {
+        if (window->parentWidget() == root && window->windowTitle() == ui::UdidDialog::tr("设备 UDID") && window->isVisible()) {
             window->close();
             break;
         }
@@ -147,7 +147,7 @@ void ModernDesignInstaller::copy_udid(const QString& udid) {
 
 void ModernDesignInstaller::uninstall_current_app() {
     if (!current_app) {
-        show_warning(QStringLiteral("警告"), QStringLiteral("请先选择要卸载的应用"));
+        show_warning(tr("警告"), tr("请先选择要卸载的应用"));
         return;
     }
     const json app = *current_app;
@@ -155,31 +155,31 @@ void ModernDesignInstaller::uninstall_current_app() {
     if (!devices.ok) {
         const HdcFailure failure = explain_hdc_failure(devices.error, devices.error_server);
         log(QStringLiteral("❌ ") + failure.one_line());
-        show_error(QStringLiteral("卸载失败"), failure.text());
+        show_error(tr("卸载失败"), failure.text());
         return;
     }
     const std::optional<DeviceInfo> device = pick_device(devices, selected_device_);
     if (!device) {
         detect_hdc_tool();
-        show_error(QStringLiteral("卸载失败"),
+        show_error(tr("卸载失败"),
                    device_problem(devices, selected_device_,
-                                  QStringLiteral("未检测到已连接设备，请通过 USB 连接鸿蒙设备并完成 HDC 授权后重试。")));
+                                  tr("未检测到已连接设备，请通过 USB 连接鸿蒙设备并完成 HDC 授权后重试。")));
         return;
     }
-    log(QStringLiteral("🗑️ 卸载应用: %1").arg(member_text(app, "name")));
+    log(tr("🗑️ 卸载应用: %1").arg(member_text(app, "name")));
     HdcRunner runner = hdc_runner();
     runner.server = device->server;
     runner.target = device->key;
     const HdcResult result = runner.run(uninstall_command(member_text(app, "bundle_name")), true, uninstall_confirmation());
     if (result.success) {
-        log(QStringLiteral("✅ 卸载成功"));
-        show_toast(QStringLiteral("应用卸载成功"));
+        log(tr("✅ 卸载成功"));
+        show_toast(tr("应用卸载成功"));
         return;
     }
-    log(QStringLiteral("❌ 卸载失败: %1").arg(result.output));
+    log(tr("❌ 卸载失败: %1").arg(result.output));
     // No proof came: how a device lost in the middle of the command shows.
     if (says_device_gone(result.output) || result.output.startsWith(uninstall_confirmation().failure)) detect_hdc_tool();
-    show_error(QStringLiteral("卸载失败"), QStringLiteral("应用卸载失败：\n%1").arg(format_hdc_error(result.output)));
+    show_error(tr("卸载失败"), tr("应用卸载失败：\n%1").arg(format_hdc_error(result.output)));
 }
 
 void ModernDesignInstaller::connect_network_device() {
@@ -192,22 +192,22 @@ void ModernDesignInstaller::connect_network_device() {
 
 bool ModernDesignInstaller::connect_to_network_device(const QString& address, const QString& server) {
     if (!is_hdc_server_address(address)) {
-        show_warning(QStringLiteral("警告"), QStringLiteral("设备地址无效：%1\n\n请填写 IP:端口（例如 192.168.1.30:5555）。").arg(address));
+        show_warning(tr("警告"), tr("设备地址无效：%1\n\n请填写 IP:端口（例如 192.168.1.30:5555）。").arg(address));
         return false;
     }
     const QString id = device_id(address, server);
-    log(QStringLiteral("🔗 连接网络设备 %1...").arg(id));
+    log(tr("🔗 连接网络设备 %1...").arg(id));
     HdcRunner runner = hdc_runner();
     runner.server = server;
     runner.timeout_ms = 15000;
     const ConnectResult result = quillfern::connect_network_device(runner, address);
     if (!result.ok()) {
-        log(QStringLiteral("❌ 连接网络设备失败: %1（hdc：%2）").arg(id, result.said));
-        show_error(QStringLiteral("连接失败"), explain_connect_failure(result, address, server));
+        log(tr("❌ 连接网络设备失败: %1（hdc：%2）").arg(id, result.said));
+        show_error(tr("连接失败"), explain_connect_failure(result, address, server));
         return false;
     }
-    log(result.outcome == ConnectResult::Outcome::AlreadyConnected ? QStringLiteral("ℹ️ 网络设备 %1 已经连接").arg(id)
-                                                                   : QStringLiteral("✅ 已连接网络设备 %1").arg(id));
+    log(result.outcome == ConnectResult::Outcome::AlreadyConnected ? tr("ℹ️ 网络设备 %1 已经连接").arg(id)
+                                                                   : tr("✅ 已连接网络设备 %1").arg(id));
     settings_store_->remember_network_device(id, [this](const QString& line) { log(line); });
     detect_hdc_tool();
     // The device just connected is the one the user means to work on.
@@ -221,7 +221,7 @@ void ModernDesignInstaller::forget_network_device(const QString& id) {
     runner.server = ref.server;
     const bool dropped = disconnect_network_device(runner, ref.key);
     settings_store_->forget_network_device(id, [this](const QString& line) { log(line); });
-    log(dropped ? QStringLiteral("🔌 已断开并移除网络设备 %1").arg(id) : QStringLiteral("🔌 已移除网络设备 %1").arg(id));
+    log(dropped ? tr("🔌 已断开并移除网络设备 %1").arg(id) : tr("🔌 已移除网络设备 %1").arg(id));
     detect_hdc_tool();
 }
 

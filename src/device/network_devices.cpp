@@ -2,6 +2,8 @@
 
 #include "device/hdc_error.h"
 
+#include <QtCore/QCoreApplication>
+
 #include <algorithm>
 
 namespace quillfern {
@@ -18,7 +20,7 @@ ConnectResult read_connect_answer(const HdcOutput& output) {
     } else if (output.out.contains(QStringLiteral("[Fail]Connect failed"))) {
         result.outcome = ConnectResult::Outcome::NoAnswer;
     }
-    if (result.said.isEmpty()) result.said = QStringLiteral("（没有输出）");
+    if (result.said.isEmpty()) result.said = QCoreApplication::translate("NetworkDevices", "（没有输出）");
     return result;
 }
 
@@ -29,14 +31,14 @@ ConnectResult connect_network_device(HdcRunner runner, const QString& address) {
 
 QString explain_connect_failure(const ConnectResult& result, const QString& address, const QString& server) {
     if (result.outcome == ConnectResult::Outcome::NoAnswer) {
-        return QStringLiteral("%1 没有响应（hdc：%2）。\n\n请检查：\n1) 地址和端口是否正确\n2) 设备是否已开启网络调试（无线调试）\n"
-                              "3) 设备与%3是否在同一网络")
-            .arg(address, result.said, server.isEmpty() ? QStringLiteral("本机") : QStringLiteral("HDC 服务器 %1").arg(server));
+        return QCoreApplication::translate("NetworkDevices", "%1 没有响应（hdc：%2）。\n\n请检查：\n1) 地址和端口是否正确\n2) 设备是否已开启网络调试（无线调试）\n"
+                                                             "3) 设备与%3是否在同一网络")
+            .arg(address, result.said, server.isEmpty() ? QCoreApplication::translate("NetworkDevices", "本机") : QCoreApplication::translate("NetworkDevices", "HDC 服务器 %1").arg(server));
     }
-    if (result.said.contains(QStringLiteral("Connect server failed"), Qt::CaseInsensitive) || result.said == u"命令执行超时") {
+    if (result.said.contains(QStringLiteral("Connect server failed"), Qt::CaseInsensitive) || result.said == QCoreApplication::translate("HdcRunner", "命令执行超时")) {
         return explain_hdc_failure(result.said, server).text();
     }
-    return QStringLiteral("无法连接 %1（hdc：%2）。\n\n请检查地址是否为“IP:端口”的形式，然后重试。").arg(address, result.said);
+    return QCoreApplication::translate("NetworkDevices", "无法连接 %1（hdc：%2）。\n\n请检查地址是否为“IP:端口”的形式，然后重试。").arg(address, result.said);
 }
 
 bool disconnect_network_device(HdcRunner runner, const QString& address, QString* said) {
@@ -68,16 +70,16 @@ DeviceList list_devices_reconnecting(HdcRunner runner, const QStringList& server
         if (std::any_of(list.failed_servers.begin(), list.failed_servers.end(), [&](const auto& f) { return f.first == ref.server; })) continue;
         const DeviceInfo* listed = list.find(id);
         if (listed && (listed->usable() || listed->unauthorized())) continue;
-        say(QStringLiteral("🔄 重新连接网络设备 %1...").arg(id));
+        say(QCoreApplication::translate("NetworkDevices", "🔄 重新连接网络设备 %1...").arg(id));
         HdcRunner connector = runner;
         connector.server = ref.server;
         connector.timeout_ms = connect_timeout_ms;
         const ConnectResult result = connect_network_device(connector, ref.key);
         if (result.ok()) {
-            say(QStringLiteral("✅ 网络设备 %1 已重新连接").arg(id));
+            say(QCoreApplication::translate("NetworkDevices", "✅ 网络设备 %1 已重新连接").arg(id));
             reconnected = true;
         } else {
-            say(QStringLiteral("⚠️ 网络设备 %1 无法连接（hdc：%2）").arg(id, result.said));
+            say(QCoreApplication::translate("NetworkDevices", "⚠️ 网络设备 %1 无法连接（hdc：%2）").arg(id, result.said));
         }
     }
     return reconnected ? list_devices(runner, servers) : list;

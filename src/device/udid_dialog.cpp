@@ -46,7 +46,7 @@ protected:
 UdidDialog::UdidDialog(QWidget* main_window, const Theme& theme, const QString& udid, std::function<void()> copy)
     : QDialog(main_window) {
     setObjectName(QStringLiteral("udid_dialog"));
-    setWindowTitle(QStringLiteral("设备 UDID"));
+    setWindowTitle(tr("设备 UDID"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::ApplicationModal);
     fill_background(this, theme.color(QStringLiteral("bg_secondary")));
@@ -54,7 +54,7 @@ UdidDialog::UdidDialog(QWidget* main_window, const Theme& theme, const QString& 
     auto* content = new QVBoxLayout(this);
     content->setContentsMargins(20, 18, 20, 18);
     content->setSpacing(0);
-    auto* heading = new QLabel(QStringLiteral("设备UDID:"), this);
+    auto* heading = new QLabel(tr("设备UDID:"), this);
     heading->setTextFormat(Qt::PlainText);
     heading->setFont(Theme::make_point_font(Theme::ui_families(), 12, true));
     heading->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hex(QStringLiteral("text_primary"))));
@@ -80,9 +80,9 @@ UdidDialog::UdidDialog(QWidget* main_window, const Theme& theme, const QString& 
     auto* row = new QHBoxLayout();
     row->setSpacing(10);
     row->addStretch(1);
-    auto* copy_button = new QPushButton(QStringLiteral("复制 UDID"), this);
+    auto* copy_button = new QPushButton(tr("复制 UDID"), this);
     style_dialog_button(copy_button, theme, DialogButtonLook::Primary);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    auto* cancel = new QPushButton(tr("取消"), this);
     style_dialog_button(cancel, theme, DialogButtonLook::Secondary);
     row->addWidget(copy_button);
     row->addWidget(cancel);

@@ -4,6 +4,7 @@
 #include "catalogue/http_client.h"
 #include "download/sha256_stream.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -156,7 +157,7 @@ void Downloader::log(const QString& line) const {
 }
 
 void Downloader::error_dialog(const QString& message) const {
-    if (context_.show_error) context_.show_error(QStringLiteral("错误"), message);
+    if (context_.show_error) context_.show_error(QCoreApplication::translate("Downloader", "错误"), message);
 }
 
 bool Downloader::is_plain_name(const QString& name) {
@@ -181,8 +182,8 @@ bool Downloader::download_version_files(const json& version_info) {
     const json files = has_member(version_info, "files") ? version_info.at("files") : json::object();
     if (!files.is_object()) {
         const QString kind = kind_of(files);
-        log(QStringLiteral("❌ 文件信息格式错误: 期望字典，实际收到 %1").arg(kind));
-        error_dialog(QStringLiteral("文件信息格式错误: %1").arg(kind));
+        log(QCoreApplication::translate("Downloader", "❌ 文件信息格式错误: 期望字典，实际收到 %1").arg(kind));
+        error_dialog(QCoreApplication::translate("Downloader", "文件信息格式错误: %1").arg(kind));
         return false;
     }
     auto name_of = [&](const char* member) {
@@ -191,14 +192,14 @@ bool Downloader::download_version_files(const json& version_info) {
     const QString hap = name_of("hap");
     const QString hsp = name_of("hsp");
     if (!is_plain_name(hap) || !is_plain_name(hsp)) {
-        log(QStringLiteral("❌ 版本信息中缺少文件信息"));
-        error_dialog(QStringLiteral("版本信息中缺少文件信息"));
+        log(QCoreApplication::translate("Downloader", "❌ 版本信息中缺少文件信息"));
+        error_dialog(QCoreApplication::translate("Downloader", "版本信息中缺少文件信息"));
         return false;
     }
     // Both would go to one path: each download would replace the other, and the install fails.
     if (same_file_name(hap, hsp)) {
-        log(QStringLiteral("❌ HAP 和 HSP 文件名相同: %1").arg(hap));
-        error_dialog(QStringLiteral("版本信息无效：HAP 和 HSP 文件名相同（%1），无法分别保存。").arg(hap));
+        log(QCoreApplication::translate("Downloader", "❌ HAP 和 HSP 文件名相同: %1").arg(hap));
+        error_dialog(QCoreApplication::translate("Downloader", "版本信息无效：HAP 和 HSP 文件名相同（%1），无法分别保存。").arg(hap));
         return false;
     }
     // One package's partial file (or its validator) would be the other's file: a later resume
@@ -210,8 +211,8 @@ bool Downloader::download_version_files(const json& version_info) {
     for (const QString& a : own_files(hap)) {
         for (const QString& b : own_files(hsp)) {
             if (!same_file_name(a, b)) continue;
-            log(QStringLiteral("❌ HAP 和 HSP 文件名冲突: %1, %2").arg(hap, hsp));
-            error_dialog(QStringLiteral("版本信息无效：HAP 和 HSP 文件名冲突（%1 与 %2），其中一个是另一个下载时使用的临时文件名，无法分别保存。")
+            log(QCoreApplication::translate("Downloader", "❌ HAP 和 HSP 文件名冲突: %1, %2").arg(hap, hsp));
+            error_dialog(QCoreApplication::translate("Downloader", "版本信息无效：HAP 和 HSP 文件名冲突（%1 与 %2），其中一个是另一个下载时使用的临时文件名，无法分别保存。")
                              .arg(hap, hsp));
             return false;
         }
@@ -219,9 +220,9 @@ bool Downloader::download_version_files(const json& version_info) {
     // The ids become directory names: one that could lead elsewhere is refused before any request.
     const std::optional<QString> dir = app_download_dir(version_info);
     if (!dir) {
-        const QString ids = QStringLiteral("应用ID=%1, 版本ID=%2").arg(member_text(context_.app, "id"), member_text(version_info, "id"));
-        log(QStringLiteral("❌ 版本信息无效，ID 不能用作下载目录名: %1").arg(ids));
-        error_dialog(QStringLiteral("版本信息无效：应用ID或版本ID不能用作下载目录名。\n\n%1").arg(ids));
+        const QString ids = QCoreApplication::translate("Downloader", "应用ID=%1, 版本ID=%2").arg(member_text(context_.app, "id"), member_text(version_info, "id"));
+        log(QCoreApplication::translate("Downloader", "❌ 版本信息无效，ID 不能用作下载目录名: %1").arg(ids));
+        error_dialog(QCoreApplication::translate("Downloader", "版本信息无效：应用ID或版本ID不能用作下载目录名。\n\n%1").arg(ids));
         return false;
     }
     // The checksums may be published in the version's info too: the caller's copy, else asked for.
@@ -238,25 +239,25 @@ bool Downloader::download_version_files(const json& version_info) {
     if (!hashes.conflicts.empty()) {
         const PackageHashes::Conflict& first = hashes.conflicts.front();
         for (const PackageHashes::Conflict& conflict : hashes.conflicts) {
-            log(QStringLiteral("❌ 版本列表与版本详情发布的 SHA-256 不一致: %1").arg(conflict.kind == u"hap" ? hap : hsp));
+            log(QCoreApplication::translate("Downloader", "❌ 版本列表与版本详情发布的 SHA-256 不一致: %1").arg(conflict.kind == u"hap" ? hap : hsp));
         }
-        error_dialog(QStringLiteral("版本信息无效：版本列表与版本详情发布的 SHA-256 不一致（%1）。\n\n版本列表：\n%2\n版本详情：\n%3\n\n"
-                                    "没有下载任何内容。请联系发布者确认这个版本的安装包。")
+        error_dialog(QCoreApplication::translate("Downloader", "版本信息无效：版本列表与版本详情发布的 SHA-256 不一致（%1）。\n\n版本列表：\n%2\n版本详情：\n%3\n\n"
+                                                               "没有下载任何内容。请联系发布者确认这个版本的安装包。")
                          .arg(first.kind == u"hap" ? hap : hsp, grouped_hex(first.page), grouped_hex(first.info)));
         return false;
     }
     if (!QFileInfo(*dir).isDir()) {
         if (!QDir().mkpath(*dir)) {
-            const QString error = QStringLiteral("无法创建目录 %1").arg(*dir);
-            log(QStringLiteral("❌ 文件下载失败: %1").arg(error));
-            error_dialog(QStringLiteral("文件下载失败: %1").arg(error));
+            const QString error = QCoreApplication::translate("Downloader", "无法创建目录 %1").arg(*dir);
+            log(QCoreApplication::translate("Downloader", "❌ 文件下载失败: %1").arg(error));
+            error_dialog(QCoreApplication::translate("Downloader", "文件下载失败: %1").arg(error));
             failed_locally_ = true;
             return false;
         }
-        log(QStringLiteral("📁 创建应用下载目录: %1").arg(*dir));
+        log(QCoreApplication::translate("Downloader", "📁 创建应用下载目录: %1").arg(*dir));
     }
     for (const QString& kind : hashes.malformed) {
-        log(QStringLiteral("⚠️ 版本信息中的 SHA-256 (%1) 格式无效，已忽略，不做校验").arg(kind));
+        log(QCoreApplication::translate("Downloader", "⚠️ 版本信息中的 SHA-256 (%1) 格式无效，已忽略，不做校验").arg(kind));
     }
     const QString version_id = member_text(version_info, "id");
     const struct {
@@ -280,23 +281,23 @@ bool Downloader::download_version_files(const json& version_info) {
             // A file on disk is trusted only when it still has the published checksum.
             const QByteArray actual = package.sha256 ? sha256_of_file(local) : QByteArray();
             if (!package.sha256 || actual == *package.sha256) {
-                log(QStringLiteral("✅ %1文件已存在: %2").arg(label, package.name));
+                log(QCoreApplication::translate("Downloader", "✅ %1文件已存在: %2").arg(label, package.name));
                 done_before_ += QFileInfo(local).size();
                 continue;
             }
-            log(QStringLiteral("⚠️ %1文件与发布的 SHA-256 不符，删除后重新下载: %2").arg(label, package.name));
+            log(QCoreApplication::translate("Downloader", "⚠️ %1文件与发布的 SHA-256 不符，删除后重新下载: %2").arg(label, package.name));
             QFile::remove(local);
         }
-        log(QStringLiteral("📥 下载%1文件: %2").arg(label, package.name));
+        log(QCoreApplication::translate("Downloader", "📥 下载%1文件: %2").arg(label, package.name));
         QByteArray actual;
         Fetched fetched = fetch_file(url, local, package.sha256, &actual);
         if (fetched == Fetched::ChecksumMismatch) {
-            log(QStringLiteral("⚠️ %1文件与发布的 SHA-256 不符，重新下载一次: %2").arg(label, package.name));
+            log(QCoreApplication::translate("Downloader", "⚠️ %1文件与发布的 SHA-256 不符，重新下载一次: %2").arg(label, package.name));
             fetched = fetch_file(url, local, package.sha256, &actual);
             if (fetched == Fetched::ChecksumMismatch) {
-                log(QStringLiteral("❌ SHA-256 校验失败: %1").arg(package.name));
-                error_dialog(QStringLiteral("文件校验失败：%1\n\n发布的 SHA-256：\n%2\n下载得到的 SHA-256：\n%3\n\n"
-                                            "文件已删除，没有安装任何内容。请联系发布者确认这个版本的安装包。")
+                log(QCoreApplication::translate("Downloader", "❌ SHA-256 校验失败: %1").arg(package.name));
+                error_dialog(QCoreApplication::translate("Downloader", "文件校验失败：%1\n\n发布的 SHA-256：\n%2\n下载得到的 SHA-256：\n%3\n\n"
+                                                                       "文件已删除，没有安装任何内容。请联系发布者确认这个版本的安装包。")
                                  .arg(package.name, grouped_hex(*package.sha256), grouped_hex(actual)));
                 return false;
             }
@@ -324,7 +325,7 @@ qint64 Downloader::announced_size(const QString& url, bool keep) {
 }
 
 void Downloader::log_progress(qint64 bytes, qint64 total) const {
-    log(QStringLiteral("📊 下载进度: %1%").arg(bytes * 100.0 / total, 0, 'f', 1));
+    log(QCoreApplication::translate("Downloader", "📊 下载进度: %1%").arg(bytes * 100.0 / total, 0, 'f', 1));
 }
 
 void Downloader::report_progress(qint64 current_file_bytes) const {
@@ -358,7 +359,7 @@ Downloader::Fetched Downloader::fetch(const QString& url, const QString& local_p
     const QString part_path = local_path + QStringLiteral(".part");
     const QString name = QFileInfo(local_path).fileName();
     qint64 offset = QFileInfo(part_path).isFile() ? QFileInfo(part_path).size() : 0;
-    if (offset > 0) log(QStringLiteral("📍 发现未完成的下载，已下载: %1 MB").arg(mebibytes(offset)));
+    if (offset > 0) log(QCoreApplication::translate("Downloader", "📍 发现未完成的下载，已下载: %1 MB").arg(mebibytes(offset)));
     // The file the partial one belongs to, as the server named it; without it a resume trusts
     // that the file did not change.
     const QByteArray validator = offset > 0 ? read_validator(validator_path(part_path)) : QByteArray();
@@ -390,8 +391,8 @@ Downloader::Fetched Downloader::fetch(const QString& url, const QString& local_p
     sink.stream_body = [&](int status, const QHash<QByteArray, QByteArray>& headers) {
         if (status == 200) {
             if (offset > 0) {
-                log(validator.isEmpty() ? QStringLiteral("⚠️ 服务器不支持断点续传，重新开始下载")
-                                        : QStringLiteral("⚠️ 服务器上的文件已更换，丢弃未完成的部分，从头下载新文件"));
+                log(validator.isEmpty() ? QCoreApplication::translate("Downloader", "⚠️ 服务器不支持断点续传，重新开始下载")
+                                        : QCoreApplication::translate("Downloader", "⚠️ 服务器上的文件已更换，丢弃未完成的部分，从头下载新文件"));
                 offset = 0;
                 drop_partial(part_path);
             }
@@ -413,11 +414,11 @@ Downloader::Fetched Downloader::fetch(const QString& url, const QString& local_p
             const bool other_file = validator.startsWith('"') && etag.startsWith('"') && etag != validator;
             // Appending either would corrupt the file.
             if (range.start != offset) {
-                restart = QStringLiteral("⚠️ 服务器续传的位置与请求不符，丢弃未完成的部分并重新下载");
+                restart = QCoreApplication::translate("Downloader", "⚠️ 服务器续传的位置与请求不符，丢弃未完成的部分并重新下载");
                 return true;
             }
             if (other_file) {
-                restart = QStringLiteral("⚠️ 服务器续传的是另一个文件，丢弃未完成的部分并重新下载");
+                restart = QCoreApplication::translate("Downloader", "⚠️ 服务器续传的是另一个文件，丢弃未完成的部分并重新下载");
                 return true;
             }
             if (range.total > 0) {
@@ -432,8 +433,8 @@ Downloader::Fetched Downloader::fetch(const QString& url, const QString& local_p
                 }
                 total = offset + length;
             }
-            log(QStringLiteral("📍 断点续传: %1 MB / %2 MB").arg(mebibytes(offset), mebibytes(total)));
-            if (hash && !hash->add_file(part_path)) write_error = QStringLiteral("无法读取未完成的文件 %1").arg(part_path);
+            log(QCoreApplication::translate("Downloader", "📍 断点续传: %1 MB / %2 MB").arg(mebibytes(offset), mebibytes(total)));
+            if (hash && !hash->add_file(part_path)) write_error = QCoreApplication::translate("Downloader", "无法读取未完成的文件 %1").arg(part_path);
         } else {
             return false;  // 401 and the rest: the body is read as an answer, not a file
         }
@@ -469,17 +470,17 @@ Downloader::Fetched Downloader::fetch(const QString& url, const QString& local_p
     if (stop_requested(context_.cancel)) return Fetched::Cancelled;
 
     if (!response.head_received) {
-        log(QStringLiteral("❌ 下载异常: %1").arg(response.error));
+        log(QCoreApplication::translate("Downloader", "❌ 下载异常: %1").arg(response.error));
         return Fetched::Failed;
     }
     if (bad_length) {
-        log(QStringLiteral("❌ 下载失败: 服务器声明的长度无效 (Content-Length: %1)").arg(QString::fromLatin1(*bad_length)));
+        log(QCoreApplication::translate("Downloader", "❌ 下载失败: 服务器声明的长度无效 (Content-Length: %1)").arg(QString::fromLatin1(*bad_length)));
         return Fetched::Failed;
     }
     if (!restart.isEmpty()) {
         drop_partial(part_path);
         if (!allow_restart) {
-            log(QStringLiteral("❌ 下载失败: 服务器续传的位置不正确"));
+            log(QCoreApplication::translate("Downloader", "❌ 下载失败: 服务器续传的位置不正确"));
             return Fetched::Failed;
         }
         log(restart);
@@ -487,7 +488,7 @@ Downloader::Fetched Downloader::fetch(const QString& url, const QString& local_p
     }
     const int status = response.status;
     if (status == 401) {
-        log(QStringLiteral("❌ 下载失败 - 认证失败: %1").arg(auth_error_text(response.body)));
+        log(QCoreApplication::translate("Downloader", "❌ 下载失败 - 认证失败: %1").arg(auth_error_text(response.body)));
         return Fetched::Failed;
     }
     // The bytes are whole: they must be what was published before they become the file.
@@ -496,7 +497,7 @@ Downloader::Fetched Downloader::fetch(const QString& url, const QString& local_p
         const QByteArray result = hash->finish();
         if (actual) *actual = result;
         if (result == *sha256) return true;
-        log(QStringLiteral("❌ SHA-256 不符: %1 (发布 %2, 下载 %3)").arg(name, QString::fromLatin1(*sha256), QString::fromLatin1(result)));
+        log(QCoreApplication::translate("Downloader", "❌ SHA-256 不符: %1 (发布 %2, 下载 %3)").arg(name, QString::fromLatin1(*sha256), QString::fromLatin1(result)));
         drop_partial(part_path);
         return false;
     };
@@ -505,14 +506,14 @@ Downloader::Fetched Downloader::fetch(const QString& url, const QString& local_p
         if (!replace_file(part_path, local_path, &error)) {
             QFile::remove(local_path);
             if (!replace_file(part_path, local_path, &error)) {
-                log(QStringLiteral("❌ 下载异常: %1").arg(error));
+                log(QCoreApplication::translate("Downloader", "❌ 下载异常: %1").arg(error));
                 failed_locally_ = true;
                 return Fetched::Failed;
             }
         }
         QFile::remove(validator_path(part_path));
-        if (sha256) log(QStringLiteral("🔒 SHA-256 校验通过: %1").arg(name));
-        log(QStringLiteral("✅ 文件下载完成: %1").arg(name));
+        if (sha256) log(QCoreApplication::translate("Downloader", "🔒 SHA-256 校验通过: %1").arg(name));
+        log(QCoreApplication::translate("Downloader", "✅ 文件下载完成: %1").arg(name));
         return Fetched::Done;
     };
     if (status == 416) {
@@ -527,27 +528,27 @@ Downloader::Fetched Downloader::fetch(const QString& url, const QString& local_p
             if (!checked()) return Fetched::ChecksumMismatch;
             if (finish() == Fetched::Done) return Fetched::Done;
         }
-        log(QStringLiteral("❌ 下载失败: HTTP 416"));
+        log(QCoreApplication::translate("Downloader", "❌ 下载失败: HTTP 416"));
         drop_partial(part_path);  // stale: the next attempt starts afresh
         return Fetched::Failed;
     }
     if (status != 200 && status != 206) {
-        log(QStringLiteral("❌ 下载失败: HTTP %1").arg(status));
+        log(QCoreApplication::translate("Downloader", "❌ 下载失败: HTTP %1").arg(status));
         return Fetched::Failed;
     }
     if (!write_error.isEmpty()) {
-        log(QStringLiteral("❌ 下载异常: %1").arg(write_error));
+        log(QCoreApplication::translate("Downloader", "❌ 下载异常: %1").arg(write_error));
         failed_locally_ = true;
         return Fetched::Failed;
     }
     // A body that stopped early: the partial file stays for the next attempt to resume. Other
     // failures (a time-out while waiting for data) are reported as such below.
     if (total > 0 && offset < total && (response.transport_ok || response.body_cut)) {
-        log(QStringLiteral("❌ 下载中断: %1 (%2/%3)").arg(name, QString::number(offset), QString::number(total)));
+        log(QCoreApplication::translate("Downloader", "❌ 下载中断: %1 (%2/%3)").arg(name, QString::number(offset), QString::number(total)));
         return Fetched::Failed;
     }
     if (!response.transport_ok) {
-        log(QStringLiteral("❌ 下载异常: %1").arg(response.error));
+        log(QCoreApplication::translate("Downloader", "❌ 下载异常: %1").arg(response.error));
         return Fetched::Failed;
     }
     if (!QFileInfo::exists(part_path)) {
@@ -566,7 +567,7 @@ bool Downloader::replace_file(const QString& from, const QString& to, QString* e
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return true;
     }
-    if (error) *error = QStringLiteral("无法移动文件 (错误码 %1)").arg(GetLastError());
+    if (error) *error = QCoreApplication::translate("Downloader", "无法移动文件 (错误码 %1)").arg(GetLastError());
     return false;
 #else
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) return true;

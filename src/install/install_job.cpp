@@ -55,11 +55,11 @@ constexpr qint64 kSlowestBytesPerSecond = 1024 * 1024;
 // says the file arrived whole.
 const QString kTransferDone = QStringLiteral("FileTransfer finish");
 const QString kFolderReady = QStringLiteral("quillfern-deploy-folder-ready");
-const QString kNoDevice = QStringLiteral("未检测到已连接设备，请通过 USB 连接鸿蒙设备后重试。");
+const char* const kNoDevice = QT_TRANSLATE_NOOP("InstallJob", "未检测到已连接设备，请通过 USB 连接鸿蒙设备后重试。");
 
 // aa says in words that the ability started; a device lost meanwhile leaves an empty answer.
 Confirmation start_confirmation() {
-    return {QStringLiteral("start ability successfully"), QStringLiteral("启动未完成：与设备的连接可能已中断，aa 没有报告启动成功。")};
+    return {QStringLiteral("start ability successfully"), QCoreApplication::translate("InstallJob", "启动未完成：与设备的连接可能已中断，aa 没有报告启动成功。")};
 }
 
 // `file send` never makes folders: into a missing folder it writes a file of the folder's name,
@@ -198,8 +198,8 @@ private:
 // The user stopped the job: one line, and no dialog after it.
 JobReport cancelled_report(const JobUi& ui, JobReport report) {
     report.end = JobReport::End::Cancelled;
-    report.message = QStringLiteral("安装已取消");
-    ui.log(QStringLiteral("⏹️ 安装已取消"));
+    report.message = QCoreApplication::translate("InstallJob", "安装已取消");
+    ui.log(QCoreApplication::translate("InstallJob", "⏹️ 安装已取消"));
     return report;
 }
 
@@ -234,14 +234,14 @@ std::optional<Plan> prepare(const InstallContext& context, const json& version_i
     plan.hsp_name = text_form(files.at("hsp"));
     const QString hap_file = QDir::toNativeSeparators(QFileInfo(QDir(*dir).filePath(plan.hap_name)).absoluteFilePath());
     const QString hsp_file = QDir::toNativeSeparators(QFileInfo(QDir(*dir).filePath(plan.hsp_name)).absoluteFilePath());
-    ui.log(QStringLiteral("📁 HAP文件绝对路径: %1").arg(hap_file));
-    ui.log(QStringLiteral("📁 HSP文件绝对路径: %1").arg(hsp_file));
+    ui.log(QCoreApplication::translate("InstallJob", "📁 HAP文件绝对路径: %1").arg(hap_file));
+    ui.log(QCoreApplication::translate("InstallJob", "📁 HSP文件绝对路径: %1").arg(hsp_file));
 
     const std::optional<QString> deploy_path = deploy_path_for(context.app, version_info);
     if (!deploy_path) {
-        const QString error = QStringLiteral("deploy_path 不是文本");
-        ui.log(QStringLiteral("❌ 安装异常: %1").arg(error));
-        ui.show_error(QStringLiteral("安装错误"), QStringLiteral("安装异常：%1").arg(error));
+        const QString error = QCoreApplication::translate("InstallJob", "deploy_path 不是文本");
+        ui.log(QCoreApplication::translate("InstallJob", "❌ 安装异常: %1").arg(error));
+        ui.show_error(QCoreApplication::translate("InstallJob", "安装错误"), QCoreApplication::translate("InstallJob", "安装异常：%1").arg(error));
         return end(JobReport::End::Catalogue);
     }
     plan.deploy_path = *deploy_path;
@@ -253,12 +253,12 @@ std::optional<Plan> prepare(const InstallContext& context, const json& version_i
     } locals[] = {{"HAP", hap_file}, {"HSP", hsp_file}};
     for (const auto& local : locals) {
         if (QFileInfo::exists(local.file)) continue;
-        ui.log(QStringLiteral("❌ %1文件不存在: %2").arg(QLatin1String(local.label), local.file));
-        ui.show_error(QStringLiteral("错误"), QStringLiteral("%1文件不存在:\n%2\n\n请检查下载是否完成或文件是否被删除。")
+        ui.log(QCoreApplication::translate("InstallJob", "❌ %1文件不存在: %2").arg(QLatin1String(local.label), local.file));
+        ui.show_error(QCoreApplication::translate("InstallJob", "错误"), QCoreApplication::translate("InstallJob", "%1文件不存在:\n%2\n\n请检查下载是否完成或文件是否被删除。")
                                                   .arg(QLatin1String(local.label), local.file));
         return end(JobReport::End::Failed);
     }
-    ui.log(QStringLiteral("✅ 文件检查通过: HAP=%1, HSP=%2").arg(plan.hap_name, plan.hsp_name));
+    ui.log(QCoreApplication::translate("InstallJob", "✅ 文件检查通过: HAP=%1, HSP=%2").arg(plan.hap_name, plan.hsp_name));
 
     const QString hap_remote = plan.deploy_path + u'/' + plan.hap_name;
     const QString hsp_remote = plan.deploy_path + u'/' + plan.hsp_name;
@@ -267,32 +267,32 @@ std::optional<Plan> prepare(const InstallContext& context, const json& version_i
     plan.start_command = device_shell({QStringLiteral("aa"), QStringLiteral("start"), QStringLiteral("-a"),
                                        shell_quote(member_text(context.app, "main_ability")), QStringLiteral("-b"), bundle,
                                        QStringLiteral("-m"), QStringLiteral("entry")});
-    const Confirmation transfer{kTransferDone, QStringLiteral("文件传输未完成：与设备的连接可能已中断，hdc 没有报告传输完成。")};
+    const Confirmation transfer{kTransferDone, QCoreApplication::translate("InstallJob", "文件传输未完成：与设备的连接可能已中断，hdc 没有报告传输完成。")};
     const qint64 hap_bytes = QFileInfo(hap_file).size();
     const qint64 hsp_bytes = QFileInfo(hsp_file).size();
     plan.steps = {
-        {QStringLiteral("停止应用"), device_shell({QStringLiteral("aa"), QStringLiteral("force-stop"), bundle}), OnFailure::GoOn,
-         Confirmation{QStringLiteral("force stop process successfully"), QStringLiteral("停止未完成：aa 没有报告停止成功。")}},
-        {QStringLiteral("彻底卸载旧版本"), uninstall_command(plan.bundle), OnFailure::GoOn, uninstall_confirmation()},
-        {QStringLiteral("创建部署目录"), deploy_folder_command(plan.deploy_path), OnFailure::End,
-         Confirmation{kFolderReady, QStringLiteral("无法在设备上创建部署目录: %1").arg(plan.deploy_path)}},
-        {QStringLiteral("清理安装包缓存"),
+        {QCoreApplication::translate("InstallJob", "停止应用"), device_shell({QStringLiteral("aa"), QStringLiteral("force-stop"), bundle}), OnFailure::GoOn,
+         Confirmation{QStringLiteral("force stop process successfully"), QCoreApplication::translate("InstallJob", "停止未完成：aa 没有报告停止成功。")}},
+        {QCoreApplication::translate("InstallJob", "彻底卸载旧版本"), uninstall_command(plan.bundle), OnFailure::GoOn, uninstall_confirmation()},
+        {QCoreApplication::translate("InstallJob", "创建部署目录"), deploy_folder_command(plan.deploy_path), OnFailure::End,
+         Confirmation{kFolderReady, QCoreApplication::translate("InstallJob", "无法在设备上创建部署目录: %1").arg(plan.deploy_path)}},
+        {QCoreApplication::translate("InstallJob", "清理安装包缓存"),
          device_shell({QStringLiteral("rm"), QStringLiteral("-f"), shell_quote(hsp_remote), shell_quote(hap_remote)}), OnFailure::End},
-        {QStringLiteral("上传HSP"), {QStringLiteral("file"), QStringLiteral("send"), hsp_file, plan.deploy_path}, OnFailure::End, transfer,
+        {QCoreApplication::translate("InstallJob", "上传HSP"), {QStringLiteral("file"), QStringLiteral("send"), hsp_file, plan.deploy_path}, OnFailure::End, transfer,
          hsp_bytes},
-        {QStringLiteral("上传HAP"), {QStringLiteral("file"), QStringLiteral("send"), hap_file, plan.deploy_path}, OnFailure::End, transfer,
+        {QCoreApplication::translate("InstallJob", "上传HAP"), {QStringLiteral("file"), QStringLiteral("send"), hap_file, plan.deploy_path}, OnFailure::End, transfer,
          hap_bytes},
         // bm prints nothing before it is done: a device lost meanwhile leaves an empty answer, and
         // bm goes on without it on the device, so the outcome is unknown, not failed.
-        {QStringLiteral("安装应用"),
+        {QCoreApplication::translate("InstallJob", "安装应用"),
          device_shell({QStringLiteral("bm"), QStringLiteral("install"), QStringLiteral("-p"), shell_quote(hsp_remote),
                        QStringLiteral("-p"), shell_quote(hap_remote)}),
          OnFailure::End,
          Confirmation{QStringLiteral("install bundle successfully"),
-                      QStringLiteral("安装结果未知：与设备的连接在安装过程中中断，bm 没有报告结果，安装可能仍会在设备上完成。\n\n"
-                                     "请重新连接设备并点击“刷新”，然后再安装一次。")},
+                      QCoreApplication::translate("InstallJob", "安装结果未知：与设备的连接在安装过程中中断，bm 没有报告结果，安装可能仍会在设备上完成。\n\n"
+                                                                "请重新连接设备并点击“刷新”，然后再安装一次。")},
          hap_bytes + hsp_bytes},
-        {QStringLiteral("启动应用"), plan.start_command, OnFailure::Verify, start_confirmation()},
+        {QCoreApplication::translate("InstallJob", "启动应用"), plan.start_command, OnFailure::Verify, start_confirmation()},
     };
     return plan;
 }
@@ -319,13 +319,13 @@ DeviceOutcome run_device_steps(const Plan& plan, const HdcRunner& runner, const 
         const HdcResult result = step_runner.run(step.command, true, step.confirmation);
         // A child killed by the cancel is no failure of the step.
         if (cancelled()) return outcome;
-        if (!result.output.isEmpty()) log(QStringLiteral("𝓋 输出: %1").arg(result.output.trimmed()));
+        if (!result.output.isEmpty()) log(QCoreApplication::translate("InstallJob", "𝓋 输出: %1").arg(result.output.trimmed()));
         progress.unit_done();
         if (result.success) continue;
-        log(QStringLiteral("❌ %1失败").arg(step.name));
+        log(QCoreApplication::translate("InstallJob", "❌ %1失败").arg(step.name));
         switch (step.on_failure) {
-            case OnFailure::GoOn: log(QStringLiteral("⚠️ %1失败，但继续执行").arg(step.name)); break;
-            case OnFailure::Verify: log(QStringLiteral("⚠️ %1失败，但安装可能成功").arg(step.name)); break;
+            case OnFailure::GoOn: log(QCoreApplication::translate("InstallJob", "⚠️ %1失败，但继续执行").arg(step.name)); break;
+            case OnFailure::Verify: log(QCoreApplication::translate("InstallJob", "⚠️ %1失败，但安装可能成功").arg(step.name)); break;
             case OnFailure::End:
                 outcome.step = step.name;
                 outcome.explanation = format_hdc_error(result.output);
@@ -371,7 +371,7 @@ void start_again(const Plan& plan, const HdcRunner& runner, const LogFn& log) {
     log(QStringLiteral("Attempting to start the app..."));
     const HdcResult started = runner.run(plan.start_command, true, start_confirmation());
     if (stop_requested(runner.cancel)) {
-        log(QStringLiteral("⏹️ 安装已取消"));
+        log(QCoreApplication::translate("InstallJob", "⏹️ 安装已取消"));
     } else if (started.success) {
         log(QStringLiteral("App started successfully"));
     } else {
@@ -465,11 +465,11 @@ private:
 bool refuse_when_busy(const JobLock& lock, const InstallContext& context, JobReport& report) {
     if (!lock.busy()) return false;
     report.end = JobReport::End::Busy;
-    report.message = QStringLiteral("另一个安装任务（其他窗口或命令行）正在使用下载目录：\n%1\n\n请等待它完成后再试。"
-                                    "（确认没有其他任务时，可删除 %2）")
+    report.message = QCoreApplication::translate("InstallJob", "另一个安装任务（其他窗口或命令行）正在使用下载目录：\n%1\n\n请等待它完成后再试。"
+                                                               "（确认没有其他任务时，可删除 %2）")
                          .arg(context.download_dir, QDir::toNativeSeparators(lock.path()));
-    context.ui.log(QStringLiteral("❌ 另一个安装任务正在使用下载目录: %1").arg(context.download_dir));
-    context.ui.show_error(QStringLiteral("错误"), report.message);
+    context.ui.log(QCoreApplication::translate("InstallJob", "❌ 另一个安装任务正在使用下载目录: %1").arg(context.download_dir));
+    context.ui.show_error(QCoreApplication::translate("InstallJob", "错误"), report.message);
     return true;
 }
 
@@ -477,7 +477,7 @@ bool refuse_when_busy(const JobLock& lock, const InstallContext& context, JobRep
 JobReport no_device_report(const JobUi& ui, JobReport report, const QString& message) {
     report.end = JobReport::End::NoDevice;
     report.message = message;
-    ui.show_error(QStringLiteral("错误"), message);
+    ui.show_error(QCoreApplication::translate("InstallJob", "错误"), message);
     return report;
 }
 
@@ -497,14 +497,14 @@ JobReport run_job(const InstallContext& context, const QString& first_line,
         report.end = JobReport::End::HdcFailed;
         report.message = failure.text();
         context.ui.log(QStringLiteral("❌ ") + failure.one_line());
-        context.ui.show_error(QStringLiteral("错误"), report.message);
+        context.ui.show_error(QCoreApplication::translate("InstallJob", "错误"), report.message);
         return report;
     }
     for (const auto& [server, error] : devices.failed_servers) context.ui.log(unanswered_server_line(server, error));
     return body(devices, report);
 }
 
-const QString kNotVerified = QStringLiteral("应用安装完成但验证失败。\n\n应用可能未正确安装。\n\n请在设备上手动检查。");
+const char* const kNotVerified = QT_TRANSLATE_NOOP("InstallJob", "应用安装完成但验证失败。\n\n应用可能未正确安装。\n\n请在设备上手动检查。");
 
 }  // namespace
 
@@ -527,8 +527,8 @@ JobReport install_on_one(const InstallContext& context, const json& version_info
     const QString version = member_text(version_info, "version");
     const JobUi& ui = context.ui;
     const std::optional<DeviceInfo> device = pick_device(devices, context.device);
-    if (!device) return no_device_report(ui, report, device_problem(devices, context.device, kNoDevice));
-    ui.log(QStringLiteral("📱 目标设备: %1").arg(device->id()));
+    if (!device) return no_device_report(ui, report, device_problem(devices, context.device, QCoreApplication::translate("InstallJob", kNoDevice)));
+    ui.log(QCoreApplication::translate("InstallJob", "📱 目标设备: %1").arg(device->id()));
 
     ProgressMeter meter(ui);
     const std::optional<Plan> plan = prepare(context, version_info, meter, report);
@@ -541,11 +541,11 @@ JobReport install_on_one(const InstallContext& context, const json& version_info
     switch (outcome.kind) {
         case DeviceOutcome::Kind::Cancelled: return cancelled_report(ui, report);
         case DeviceOutcome::Kind::Failed:
-            ui.show_error(QStringLiteral("错误"), QStringLiteral("%1失败:\n%2").arg(outcome.step, outcome.explanation));
+            ui.show_error(QCoreApplication::translate("InstallJob", "错误"), QCoreApplication::translate("InstallJob", "%1失败:\n%2").arg(outcome.step, outcome.explanation));
             break;
-        case DeviceOutcome::Kind::NotVerified: ui.show_warning(QStringLiteral("安装警告"), kNotVerified); break;
+        case DeviceOutcome::Kind::NotVerified: ui.show_warning(QCoreApplication::translate("InstallJob", "安装警告"), QCoreApplication::translate("InstallJob", kNotVerified)); break;
         case DeviceOutcome::Kind::Installed:
-            ui.show_success(QStringLiteral("安装成功"), QStringLiteral("应用版本 %1 安装成功！\n\n请在设备上验证").arg(version));
+            ui.show_success(QCoreApplication::translate("InstallJob", "安装成功"), QCoreApplication::translate("InstallJob", "应用版本 %1 安装成功！\n\n请在设备上验证").arg(version));
             start_again(*plan, runner, ui.log);
             break;
     }
@@ -560,7 +560,7 @@ JobReport install_on_several(const InstallContext& context, const json& version_
     if (!context.devices.isEmpty()) {
         // Only the devices asked for; one that is not usable fails the job before anything runs.
         for (const QString& id : context.devices) {
-            if (!pick_device(list, id)) return no_device_report(ui, report, device_problem(list, id, kNoDevice));
+            if (!pick_device(list, id)) return no_device_report(ui, report, device_problem(list, id, QCoreApplication::translate("InstallJob", kNoDevice)));
         }
         std::erase_if(devices, [&](const DeviceInfo& d) {
             return std::none_of(context.devices.begin(), context.devices.end(), [&](const QString& id) {
@@ -569,10 +569,10 @@ JobReport install_on_several(const InstallContext& context, const json& version_
             });
         });
     }
-    if (devices.empty()) return no_device_report(ui, report, device_problem(list, {}, kNoDevice));
+    if (devices.empty()) return no_device_report(ui, report, device_problem(list, {}, QCoreApplication::translate("InstallJob", kNoDevice)));
     QStringList keys;
     for (const DeviceInfo& d : devices) keys.append(d.id());
-    ui.log(QStringLiteral("📱 目标设备 (%1 台): %2").arg(QString::number(keys.size()), keys.join(QStringLiteral(", "))));
+    ui.log(QCoreApplication::translate("InstallJob", "📱 目标设备 (%1 台): %2").arg(QString::number(keys.size()), keys.join(QStringLiteral(", "))));
 
     // The packages are fetched once, for every device.
     ProgressMeter meter(ui);
@@ -612,7 +612,7 @@ JobReport install_on_several(const InstallContext& context, const json& version_
 
 JobReport install_app_version(const InstallContext& context, const json& version_info) {
     const QString first_line =
-        QStringLiteral("🚀 开始安装版本ID %1 版本号 %2").arg(member_text(version_info, "id"), member_text(version_info, "version"));
+        QCoreApplication::translate("InstallJob", "🚀 开始安装版本ID %1 版本号 %2").arg(member_text(version_info, "id"), member_text(version_info, "version"));
     return run_job(context, first_line, [&](const DeviceList& devices, JobReport& report) {
         return install_on_one(context, version_info, devices, report);
     });
@@ -620,7 +620,7 @@ JobReport install_app_version(const InstallContext& context, const json& version
 
 JobReport install_on_all_devices(const InstallContext& context, const json& version_info) {
     const QString first_line =
-        QStringLiteral("🚀 开始在全部设备上安装版本ID %1 版本号 %2").arg(member_text(version_info, "id"), member_text(version_info, "version"));
+        QCoreApplication::translate("InstallJob", "🚀 开始在全部设备上安装版本ID %1 版本号 %2").arg(member_text(version_info, "id"), member_text(version_info, "version"));
     return run_job(context, first_line, [&](const DeviceList& list, JobReport& report) {
         return install_on_several(context, version_info, list, report);
     });
@@ -634,24 +634,24 @@ InstallSummary summarize(const std::vector<DeviceOutcome>& outcomes, const QStri
         switch (o.kind) {
             case DeviceOutcome::Kind::Installed:
                 ++installed;
-                entries.append(QStringLiteral("✅ %1：安装成功").arg(o.device));
+                entries.append(QCoreApplication::translate("InstallJob", "✅ %1：安装成功").arg(o.device));
                 break;
             case DeviceOutcome::Kind::NotVerified:
-                entries.append(QStringLiteral("⚠️ %1：安装完成但验证失败，请在设备上手动检查").arg(o.device));
+                entries.append(QCoreApplication::translate("InstallJob", "⚠️ %1：安装完成但验证失败，请在设备上手动检查").arg(o.device));
                 break;
             case DeviceOutcome::Kind::Failed:
                 ++failed;
-                entries.append(QStringLiteral("❌ %1：%2失败\n%3").arg(o.device, o.step, o.explanation));
+                entries.append(QCoreApplication::translate("InstallJob", "❌ %1：%2失败\n%3").arg(o.device, o.step, o.explanation));
                 break;
             case DeviceOutcome::Kind::Cancelled:
                 ++failed;
-                entries.append(QStringLiteral("⏹️ %1：已取消").arg(o.device));
+                entries.append(QCoreApplication::translate("InstallJob", "⏹️ %1：已取消").arg(o.device));
                 break;
         }
     }
     InstallSummary summary;
-    summary.title = QStringLiteral("安装结果");
-    summary.message = QStringLiteral("应用版本 %1：%2 台设备中 %3 台安装成功\n\n%4")
+    summary.title = QCoreApplication::translate("InstallJob", "安装结果");
+    summary.message = QCoreApplication::translate("InstallJob", "应用版本 %1：%2 台设备中 %3 台安装成功\n\n%4")
                           .arg(version, QString::number(outcomes.size()), QString::number(installed), entries.join(QStringLiteral("\n\n")));
     summary.variant = failed > 0 ? QStringLiteral("error")
                       : installed == static_cast<int>(outcomes.size()) ? QStringLiteral("info")

@@ -52,7 +52,7 @@ JobUi ModernDesignInstaller::worker_ui() {
         return [self, variant](const QString& title, const QString& message) {
             // Waits until the dialog is closed; released at once if the program closes.
             UiThread::post_and_wait<bool>([self, variant, title, message] {
-                if (self) self->_show_modal_dialog(title, message, variant, {{QStringLiteral("确定"), true}});
+                if (self) self->_show_modal_dialog(title, message, variant, {{tr("确定"), true}});
                 return true;
             });
         };
@@ -97,25 +97,25 @@ JobUi ModernDesignInstaller::worker_ui() {
 
 std::optional<json> ModernDesignInstaller::version_to_install() {
     if (install_running_) {
-        show_warning(QStringLiteral("警告"), QStringLiteral("已有安装任务正在进行，请等待其完成后再试。"));
+        show_warning(tr("警告"), tr("已有安装任务正在进行，请等待其完成后再试。"));
         return std::nullopt;
     }
     const QStringList selected = version_tree->selected_ids();
     if (selected.isEmpty()) {
-        show_warning(QStringLiteral("警告"), QStringLiteral("请选择要安装的版本"));
+        show_warning(tr("警告"), tr("请选择要安装的版本"));
         return std::nullopt;
     }
     if (!current_app) {
-        show_warning(QStringLiteral("警告"), QStringLiteral("请选择应用"));
+        show_warning(tr("警告"), tr("请选择应用"));
         return std::nullopt;
     }
     const json* record = version_pager.entry(selected.constFirst());
     const json id = record && record->is_object() && record->contains("id") ? record->at("id") : json();
     if (is_empty_value(id)) {
-        show_error(QStringLiteral("错误"), QStringLiteral("无法获取选中版本，请先刷新版本列表后重试。"));
+        show_error(tr("错误"), tr("无法获取选中版本，请先刷新版本列表后重试。"));
         return std::nullopt;
     }
-    log(QStringLiteral("𝓋 选中的版本号: '%1' (version_id=%2)").arg(member_text(*record, "version"), text_form(id)));
+    log(tr("𝓋 选中的版本号: '%1' (version_id=%2)").arg(member_text(*record, "version"), text_form(id)));
     return *record;
 }
 

@@ -32,6 +32,7 @@ void ModernDesignInstaller::load_local_settings() {
     download_dir = loaded.download_dir;
     api_key = loaded.api_key;
     hdc_server = loaded.hdc_server;
+    language_ = loaded.language;
     remembered_ = {loaded.selected_app_id, loaded.selected_version_id};
     if (!remembered_.app_id.isEmpty()) choice_to_restore_ = remembered_;
     // The credential store may take a while (D-Bus, a keyring to unlock): the window comes first.
@@ -48,13 +49,13 @@ void ModernDesignInstaller::save_local_settings() {
         choice_save_timer_.stop();
         remembered_ = choice_to_save_;
     }
-    settings_store_->save({server_base_url, download_dir, api_key, hdc_server, remembered_.app_id, remembered_.version_id},
+    settings_store_->save({server_base_url, download_dir, api_key, hdc_server, remembered_.app_id, remembered_.version_id, language_},
                           [this](const QString& line) { log(line); });
 }
 
 void ModernDesignInstaller::show_initial_config_dialog() {
-    const bool open = ask_yesno(QStringLiteral("配置向导"),
-                                QStringLiteral("欢迎使用Quillfern！\n\n未检测到初始配置。\n\n是否现在打开配置界面？"));
+    const bool open = ask_yesno(tr("配置向导"),
+                                tr("欢迎使用Quillfern！\n\n未检测到初始配置。\n\n是否现在打开配置界面？"));
     if (open) {
         configure_server();
         return;
@@ -71,7 +72,7 @@ void ModernDesignInstaller::configure_server() {
     ui::SettingsDialog::Hooks hooks;
     hooks.choose_directory = [this](QWidget* owner, const QString& start) {
         if (directory_chooser) return directory_chooser(owner, start);
-        return QFileDialog::getExistingDirectory(owner, QStringLiteral("选择下载目录"), start);
+        return QFileDialog::getExistingDirectory(owner, tr("选择下载目录"), start);
     };
     hooks.stored_download_dir = [this] { return download_dir; };
     hooks.warn = [this](const QString& title, const QString& message) { show_warning(title, message); };
@@ -82,27 +83,30 @@ void ModernDesignInstaller::configure_server() {
         download_dir = values.download_dir;
         api_key = values.api_key;
         hdc_server = values.hdc_server;
+        const LanguageChoice language_before = language_;
+        language_ = values.language;
         if (!QFileInfo::exists(download_dir) && !QDir().mkpath(download_dir)) {
             // Nothing is written: the fields go back and the dialog stays open.
             server_base_url = previous[0];
             download_dir = previous[1];
             api_key = previous[2];
             hdc_server = previous[3];
-            show_warning(QStringLiteral("警告"),
-                         QStringLiteral("无法创建下载目录:\n%1\n\n请检查路径和权限。").arg(values.download_dir));
+            language_ = language_before;
+            show_warning(tr("警告"),
+                         tr("无法创建下载目录:\n%1\n\n请检查路径和权限。").arg(values.download_dir));
             return false;
         }
         save_local_settings();
-        log(QStringLiteral("✅ 配置已更新"));
-        log(QStringLiteral("🌐 服务器地址: %1").arg(server_base_url));
-        log(QStringLiteral("📁 下载目录: %1").arg(download_dir));
-        log(api_key.isEmpty() ? QStringLiteral("⚠️ 未设置 API Key") : QStringLiteral("🔑 API Key 已设置"));
-        if (!hdc_server.isEmpty()) log(QStringLiteral("🔌 HDC 服务器: %1").arg(hdc_server));
+        log(tr("✅ 配置已更新"));
+        log(tr("🌐 服务器地址: %1").arg(server_base_url));
+        log(tr("📁 下载目录: %1").arg(download_dir));
+        log(api_key.isEmpty() ? tr("⚠️ 未设置 API Key") : tr("🔑 API Key 已设置"));
+        if (!hdc_server.isEmpty()) log(tr("🔌 HDC 服务器: %1").arg(hdc_server));
         return true;
     };
     flush_log();
     const QString hdc_server_before = hdc_server;
-    ui::SettingsDialog dialog(root, *theme_, {server_base_url, api_key, download_dir, hdc_server}, std::move(hooks));
+    ui::SettingsDialog dialog(root, *theme_, {server_base_url, api_key, download_dir, hdc_server, language_}, std::move(hooks));
     dialog.exec();
     if (!dialog.saved()) return;
     // Another hdc server has other devices.

@@ -1,5 +1,6 @@
 #include "settings/key_store.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
 #include <qt6keychain/keychain.h>
@@ -28,7 +29,7 @@ bool run_job(QKeychain::Job* job, int timeout_ms) {
     return finished;
 }
 
-QString timeout_text(int ms) { return QStringLiteral("系统凭据存储无响应（等待 %1 秒后放弃）").arg(ms / 1000); }
+QString timeout_text(int ms) { return QCoreApplication::translate("KeyStore", "系统凭据存储无响应（等待 %1 秒后放弃）").arg(ms / 1000); }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -49,7 +50,7 @@ QSize SettingsDialog::fitted_size(QSize content, int screen_height) {
 SettingsDialog::SettingsDialog(QWidget* main_window, const Theme& theme, const SettingsForm& values, Hooks hooks)
     : QDialog(main_window), theme_(theme), hooks_(std::move(hooks)) {
     setObjectName(QStringLiteral("settings_dialog"));
-    setWindowTitle(QStringLiteral("设置"));
+    setWindowTitle(tr("设置"));
     setModal(true);
     fill_background(this, theme.color(QStringLiteral("bg_secondary")));
     // The masked key shows "*" for every character. Set before the entries exist: a line edit
@@ -60,7 +61,7 @@ SettingsDialog::SettingsDialog(QWidget* main_window, const Theme& theme, const S
     content->setContentsMargins(24, 20, 24, 20);
     content->setSpacing(0);
 
-    auto* title = new QLabel(QStringLiteral("⚙️ 设置"), this);
+    auto* title = new QLabel(tr("⚙️ 设置"), this);
     title->setTextFormat(Qt::PlainText);
     title->setFont(theme.font(QStringLiteral("title")));
     title->setAlignment(Qt::AlignCenter);
@@ -89,20 +90,32 @@ SettingsDialog::SettingsDialog(QWidget* main_window, const Theme& theme, const S
     dir_->setObjectName(QStringLiteral("download_dir_entry"));
     hdc_server_ = new QLineEdit(values.hdc_server, form);
     hdc_server_->setObjectName(QStringLiteral("hdc_server_entry"));
-    hdc_server_->setPlaceholderText(QStringLiteral("留空使用本机的 HDC，例如 192.168.1.20:8710, 192.168.1.21:8710"));
+    hdc_server_->setPlaceholderText(tr("留空使用本机的 HDC，例如 192.168.1.20:8710, 192.168.1.21:8710"));
     for (QLineEdit* entry : {server_, key_, dir_, hdc_server_}) style_entry(entry);
-    add_field(QStringLiteral("🌐 服务器地址:"), server_, 14);
+    add_field(tr("🌐 服务器地址:"), server_, 14);
     add_field(QStringLiteral("🔑 API Key:"), key_, 14);
-    add_field(QStringLiteral("📁 下载目录:"), nullptr, 0);
+    add_field(tr("📁 下载目录:"), nullptr, 0);
     auto* row = new QHBoxLayout();
     row->setSpacing(10);
     row->addWidget(dir_, 1);
-    browse_ = new QPushButton(QStringLiteral("浏览"), form);
+    browse_ = new QPushButton(tr("浏览"), form);
     style_dialog_button(browse_, theme, DialogButtonLook::Secondary);
     row->addWidget(browse_);
     form_layout->addLayout(row);
     form_layout->addSpacing(14);
-    add_field(QStringLiteral("🔌 HDC 服务器:"), hdc_server_, 4);
+    add_field(tr("🔌 HDC 服务器:"), hdc_server_, 14);
+    // Named in both languages and each language in its own, so it can be found from either.
+    add_field(QStringLiteral("🌍 界面语言 / Language:"), nullptr, 0);
+    language_ = make_dialog_combo(theme, form, false);
+    language_->setObjectName(QStringLiteral("language_choice"));
+    language_->addItem(QStringLiteral("自动 / Automatic"), static_cast<int>(LanguageChoice::Automatic));
+    language_->addItem(QStringLiteral("中文"), static_cast<int>(LanguageChoice::Chinese));
+    language_->addItem(QStringLiteral("English"), static_cast<int>(LanguageChoice::English));
+    language_->setCurrentIndex(std::max(0, language_->findData(static_cast<int>(values.language))));
+    form_layout->addWidget(language_);
+    form_layout->addSpacing(4);
+    form_layout->addWidget(make_label(theme, form, tr("更改界面语言后，重新启动 Quillfern 才会生效。"), QStringLiteral("small"),
+                                      QStringLiteral("text_muted")));
     content->addWidget(form);
     content->addSpacing(14);
 
@@ -110,10 +123,10 @@ SettingsDialog::SettingsDialog(QWidget* main_window, const Theme& theme, const S
     auto* info_layout = new QVBoxLayout(info);
     info_layout->setContentsMargins(18, 14, 18, 14);
     QLabel* notes = make_label(theme, info,
-                               QStringLiteral("配置说明：\n• 服务器地址：提供应用和版本信息的API端点\n• API Key：SaaS系统认证密钥，由管理员分配\n"
-                                              "• 下载目录：存储下载的HAP/HSP文件\n• 配置会自动保存，下次启动时加载\n"
-                                              "• 必须确保服务器地址正确且可访问\n• 未设置API Key将无法访问受保护的API端点\n"
-                                              "• HDC 服务器：设备连在另一台电脑上时填写 主机:端口（那台电脑运行 hdc -s 0.0.0.0:8710 -m），多台用逗号分隔"),
+                               tr("配置说明：\n• 服务器地址：提供应用和版本信息的API端点\n• API Key：SaaS系统认证密钥，由管理员分配\n"
+                                  "• 下载目录：存储下载的HAP/HSP文件\n• 配置会自动保存，下次启动时加载\n"
+                                  "• 必须确保服务器地址正确且可访问\n• 未设置API Key将无法访问受保护的API端点\n"
+                                  "• HDC 服务器：设备连在另一台电脑上时填写 主机:端口（那台电脑运行 hdc -s 0.0.0.0:8710 -m），多台用逗号分隔"),
                                QStringLiteral("small"), QStringLiteral("text_muted"));
     notes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     info_layout->addWidget(notes);
@@ -123,9 +136,9 @@ SettingsDialog::SettingsDialog(QWidget* main_window, const Theme& theme, const S
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(10);
     buttons->addStretch(1);
-    save_button_ = new QPushButton(QStringLiteral("保存"), this);
+    save_button_ = new QPushButton(tr("保存"), this);
     style_dialog_button(save_button_, theme, DialogButtonLook::Primary);
-    cancel_ = new QPushButton(QStringLiteral("取消"), this);
+    cancel_ = new QPushButton(tr("取消"), this);
     style_dialog_button(cancel_, theme, DialogButtonLook::Secondary);
     buttons->addWidget(save_button_);
     buttons->addWidget(cancel_);
@@ -161,20 +174,20 @@ void SettingsDialog::browse_directory() {
 
 void SettingsDialog::save_config() {
     const SettingsForm values{server_->text().trimmed(), key_->text().trimmed(), dir_->text().trimmed(),
-                              hdc_server_->text().trimmed()};
+                              hdc_server_->text().trimmed(), static_cast<LanguageChoice>(language_->currentData().toInt())};
     if (values.server_base_url.isEmpty()) {
-        if (hooks_.warn) hooks_.warn(QStringLiteral("警告"), QStringLiteral("请输入有效的服务器地址"));
+        if (hooks_.warn) hooks_.warn(tr("警告"), tr("请输入有效的服务器地址"));
         return;
     }
     if (values.download_dir.isEmpty()) {
-        if (hooks_.warn) hooks_.warn(QStringLiteral("警告"), QStringLiteral("请输入有效的下载目录"));
+        if (hooks_.warn) hooks_.warn(tr("警告"), tr("请输入有效的下载目录"));
         return;
     }
     if (!values.hdc_server.isEmpty() && hooks_.valid_hdc_server && !hooks_.valid_hdc_server(values.hdc_server)) {
         if (hooks_.warn) {
-            hooks_.warn(QStringLiteral("警告"),
-                        QStringLiteral("HDC 服务器地址无效：%1\n\n请填写 主机:端口（例如 192.168.1.20:8710），多台机器用逗号分隔，"
-                                       "或留空使用本机的 HDC。")
+            hooks_.warn(tr("警告"),
+                        tr("HDC 服务器地址无效：%1\n\n请填写 主机:端口（例如 192.168.1.20:8710），多台机器用逗号分隔，"
+                           "或留空使用本机的 HDC。")
                             .arg(values.hdc_server));
         }
         return;

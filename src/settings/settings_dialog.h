@@ -1,9 +1,12 @@
 #pragma once
 
+#include "common/language.h"
+
 #include <QtWidgets/QDialog>
 
 #include <functional>
 
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 
@@ -17,9 +20,11 @@ struct SettingsForm {
     QString api_key;
     QString download_dir;
     QString hdc_server;
+    LanguageChoice language = LanguageChoice::Automatic;
 };
 
-// The modal settings dialog: server address, masked API key and download directory.
+// The modal settings dialog: server address, masked API key, download directory, hdc servers
+// and the interface language.
 class SettingsDialog final : public QDialog {
     Q_OBJECT
 public:
@@ -43,6 +48,7 @@ public:
     QLineEdit* key_entry() const { return key_; }
     QLineEdit* dir_entry() const { return dir_; }
     QLineEdit* hdc_server_entry() const { return hdc_server_; }
+    QComboBox* language_choice() const { return language_; }
     QPushButton* browse_button() const { return browse_; }
     QPushButton* save_button() const { return save_button_; }
     QPushButton* cancel_button() const { return cancel_; }
@@ -66,6 +72,7 @@ private:
     QLineEdit* key_ = nullptr;
     QLineEdit* dir_ = nullptr;
     QLineEdit* hdc_server_ = nullptr;
+    QComboBox* language_ = nullptr;
     QPushButton* browse_ = nullptr;
     QPushButton* save_button_ = nullptr;
     QPushButton* cancel_ = nullptr;

@@ -3,6 +3,7 @@
 #include "device/hdc_runner.h"
 #include "device/network_devices.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -23,18 +24,18 @@ struct ParsedFile {
 
 ParsedFile read_settings_file(const QString& path) {
     QFile file(path);
-    if (QFileInfo(path).isDir()) return {std::nullopt, QStringLiteral("%1 是一个目录").arg(path)};
+    if (QFileInfo(path).isDir()) return {std::nullopt, QCoreApplication::translate("SettingsStore", "%1 是一个目录").arg(path)};
     if (!file.open(QIODevice::ReadOnly)) return {std::nullopt, file.errorString()};
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) return {std::nullopt, file.errorString()};
     json document = json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    if (document.is_discarded()) return {std::nullopt, QStringLiteral("不是有效的 JSON")};
-    if (!document.is_object()) return {std::nullopt, QStringLiteral("内容不是 JSON 对象")};
+    if (document.is_discarded()) return {std::nullopt, QCoreApplication::translate("SettingsStore", "不是有效的 JSON")};
+    if (!document.is_object()) return {std::nullopt, QCoreApplication::translate("SettingsStore", "内容不是 JSON 对象")};
     return {std::move(document), {}};
 }
 
 // The members save() writes itself (some only when set): the rest of a file is kept as it is.
-const std::string kOwnMembers[] = {"server_base_url", "download_dir", "api_key", "hdc_server", "selected_app_id", "selected_version_id"};
+const std::string kOwnMembers[] = {"server_base_url", "download_dir", "api_key", "hdc_server", "selected_app_id", "selected_version_id", "language"};
 
 // The file as it is, members in their order; nothing when it is missing or no JSON object.
 std::optional<nlohmann::ordered_json> read_ordered(const QString& path) {
@@ -70,6 +71,16 @@ bool member_falsy(const json& document, const char* name) {
 
 }  // namespace
 
+LanguageChoice stored_language_choice(const QString& path) {
+    const ParsedFile parsed = read_settings_file(path);
+    return parsed.document ? language_choice_from_key(text_member(*parsed.document, "language")) : LanguageChoice::Automatic;
+}
+
+Language startup_language(const QString& app_dir) {
+    const QString path = settings_file_path(SettingsEnvironment::current(app_dir));
+    return choose_language(stored_language_choice(path), system_language_environment());
+}
+
 SettingsStore::SettingsStore(SettingsEnvironment environment, KeyStore keys)
     : environment_(std::move(environment)), keys_(std::move(keys)) {}
 
@@ -79,12 +90,12 @@ Settings SettingsStore::load(const LogFn& log, bool* key_pending) const {
     // Only when needed: finding the default download directory creates and write-tests a folder.
     auto defaults = [this] { return Settings{QString(), default_download_dir(), QString()}; };
     if (!QFileInfo::exists(file_path)) {
-        log(QStringLiteral("📝 首次运行，需要配置"));
+        log(QCoreApplication::translate("SettingsStore", "📝 首次运行，需要配置"));
         return defaults();
     }
     const ParsedFile parsed = read_settings_file(file_path);
     if (!parsed.document) {
-        log(QStringLiteral("⚠️ 设置加载失败，需要重新配置: %1").arg(parsed.error));
+        log(QCoreApplication::translate("SettingsStore", "⚠️ 设置加载失败，需要重新配置: %1").arg(parsed.error));
         return defaults();
     }
     const json& document = *parsed.document;
@@ -101,28 +112,29 @@ Settings SettingsStore::load(const LogFn& log, bool* key_pending) const {
     }
     settings.hdc_server = text_member(document, "hdc_server").trimmed();
     if (!settings.hdc_server.isEmpty() && !parse_hdc_servers(settings.hdc_server)) {
-        log(QStringLiteral("⚠️ HDC 服务器地址无效，已忽略: %1").arg(settings.hdc_server));
+        log(QCoreApplication::translate("SettingsStore", "⚠️ HDC 服务器地址无效，已忽略: %1").arg(settings.hdc_server));
         settings.hdc_server.clear();
     }
     settings.selected_app_id = text_member(document, "selected_app_id");
     settings.selected_version_id = text_member(document, "selected_version_id");
+    settings.language = language_choice_from_key(text_member(document, "language"));
     if (member_falsy(document, "download_dir") || settings.download_dir.isEmpty()) {
         settings.download_dir = default_download_dir();
     }
-    log(QStringLiteral("⚙️ 已加载本地设置"));
+    log(QCoreApplication::translate("SettingsStore", "⚙️ 已加载本地设置"));
     return settings;
 }
 
 QString SettingsStore::read_stored_key(const LogFn& log) const {
     const KeyStore::Result stored = keys_.read();
-    if (!stored.ok) log(QStringLiteral("⚠️ 无法读取系统凭据存储，本次不使用 API Key: %1").arg(stored.error));
+    if (!stored.ok) log(QCoreApplication::translate("SettingsStore", "⚠️ 无法读取系统凭据存储，本次不使用 API Key: %1").arg(stored.error));
     return stored.ok ? stored.key : QString();
 }
 
 bool SettingsStore::check_initial_config(const LogFn& log) const {
     const QString file_path = path();
     if (!QFileInfo::exists(file_path)) {
-        log(QStringLiteral("⚠️ 首次运行，需要配置"));
+        log(QCoreApplication::translate("SettingsStore", "⚠️ 首次运行，需要配置"));
         return false;
     }
     const ParsedFile parsed = read_settings_file(file_path);
@@ -135,14 +147,14 @@ bool SettingsStore::check_initial_config(const LogFn& log) const {
         if (dir != document.end() && !dir->is_string() && !is_falsy(*dir)) damaged = true;
     }
     if (damaged) {
-        log(QStringLiteral("⚠️ 配置文件损坏，需要重新配置"));
+        log(QCoreApplication::translate("SettingsStore", "⚠️ 配置文件损坏，需要重新配置"));
         return false;
     }
     const QString url = text_member(*parsed.document, "server_base_url").trimmed();
     QString dir = text_member(*parsed.document, "download_dir").trimmed();
     if (dir.isEmpty()) dir = default_download_dir();
     if (!url.isEmpty() && !dir.isEmpty()) return true;
-    log(QStringLiteral("⚠️ 配置不完整，需要重新配置"));
+    log(QCoreApplication::translate("SettingsStore", "⚠️ 配置不完整，需要重新配置"));
     return false;
 }
 
@@ -154,6 +166,7 @@ QByteArray SettingsStore::serialize(const Settings& settings) {
     if (!settings.hdc_server.isEmpty()) document["hdc_server"] = settings.hdc_server.toStdString();
     if (!settings.selected_app_id.isEmpty()) document["selected_app_id"] = settings.selected_app_id.toStdString();
     if (!settings.selected_version_id.isEmpty()) document["selected_version_id"] = settings.selected_version_id.toStdString();
+    if (settings.language != LanguageChoice::Automatic) document["language"] = language_choice_key(settings.language).toStdString();
     return QByteArray::fromStdString(document.dump(2));
 }
 
@@ -187,24 +200,24 @@ bool SettingsStore::save_choice(const QString& app_id, const QString& version_id
 bool SettingsStore::save(const Settings& settings, const LogFn& log) const {
     const QString file_path = path();
     auto fail = [&](const QString& error) {
-        log(QStringLiteral("❌ 设置保存失败: %1").arg(error));
+        log(QCoreApplication::translate("SettingsStore", "❌ 设置保存失败: %1").arg(error));
         return false;
     };
     const QString folder = QFileInfo(file_path).absolutePath();
-    if (!QDir().mkpath(folder)) return fail(QStringLiteral("无法创建目录 %1").arg(folder));
+    if (!QDir().mkpath(folder)) return fail(QCoreApplication::translate("SettingsStore", "无法创建目录 %1").arg(folder));
 
     // The key goes first: if the credential store refuses it, the previous file stays as it was.
     if (!settings.api_key.isEmpty()) {
         const KeyStore::Result stored = keys_.write(settings.api_key);
-        if (!stored.ok) return fail(QStringLiteral("无法写入系统凭据存储: %1").arg(stored.error));
+        if (!stored.ok) return fail(QCoreApplication::translate("SettingsStore", "无法写入系统凭据存储: %1").arg(stored.error));
     } else if (const KeyStore::Result removed = keys_.write(QString()); !removed.ok) {
         // A store that still answers and keeps the old key would bring it back on the next start.
         // One that cannot be reached at all brings nothing back: the save goes on without it.
         const KeyStore::Result kept = keys_.read();
         if (kept.ok && !kept.key.isEmpty()) {
-            return fail(QStringLiteral("无法从系统凭据存储删除旧的 API Key: %1").arg(removed.error));
+            return fail(QCoreApplication::translate("SettingsStore", "无法从系统凭据存储删除旧的 API Key: %1").arg(removed.error));
         }
-        if (!kept.ok) log(QStringLiteral("⚠️ 未能从系统凭据存储删除旧的 API Key: %1").arg(removed.error));
+        if (!kept.ok) log(QCoreApplication::translate("SettingsStore", "⚠️ 未能从系统凭据存储删除旧的 API Key: %1").arg(removed.error));
     }
 
     QByteArray bytes = serialize(settings);
@@ -220,18 +233,18 @@ bool SettingsStore::save(const Settings& settings, const LogFn& log) const {
         if (extra) bytes = QByteArray::fromStdString(document.dump(2));
     }
     if (!write_file(bytes, log)) return false;
-    log(QStringLiteral("💾 设置已保存"));
+    log(QCoreApplication::translate("SettingsStore", "💾 设置已保存"));
     return true;
 }
 
 bool SettingsStore::write_file(const QByteArray& bytes, const LogFn& log) const {
     const QString file_path = path();
     auto fail = [&](const QString& error) {
-        log(QStringLiteral("❌ 设置保存失败: %1").arg(error));
+        log(QCoreApplication::translate("SettingsStore", "❌ 设置保存失败: %1").arg(error));
         return false;
     };
     const QString folder = QFileInfo(file_path).absolutePath();
-    if (!QDir().mkpath(folder)) return fail(QStringLiteral("无法创建目录 %1").arg(folder));
+    if (!QDir().mkpath(folder)) return fail(QCoreApplication::translate("SettingsStore", "无法创建目录 %1").arg(folder));
     // Written beside the old file and swapped in, so a crash or a full disk never leaves it truncated.
     QSaveFile file(file_path);
     if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
@@ -261,7 +274,7 @@ QStringList SettingsStore::network_devices() const {
 bool SettingsStore::change_network_devices(const std::function<void(QStringList&)>& change, const LogFn& log) const {
     const std::optional<nlohmann::ordered_json> parsed = read_ordered(path());
     if (!parsed && QFileInfo::exists(path())) {
-        log(QStringLiteral("❌ 设置保存失败: %1").arg(read_settings_file(path()).error));
+        log(QCoreApplication::translate("SettingsStore", "❌ 设置保存失败: %1").arg(read_settings_file(path()).error));
         return false;
     }
     QStringList ids = network_devices();

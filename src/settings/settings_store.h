@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/language.h"
 #include "settings/key_store.h"
 #include "settings/settings_paths.h"
 
@@ -21,7 +22,15 @@ struct Settings {
     // The app and version chosen last (their ids' text forms), to be chosen again at start.
     QString selected_app_id;
     QString selected_version_id;
+    // "界面语言 / Language"; read at start, so a change shows after a restart.
+    LanguageChoice language = LanguageChoice::Automatic;
 };
+
+// The language chosen in the settings file at `path`: automatic when the file is missing,
+// damaged or chooses none. Read before any window or log line exists, so it says nothing.
+LanguageChoice stored_language_choice(const QString& path);
+// The language both programs start in: the settings file's choice, else the system's.
+Language startup_language(const QString& app_dir);
 
 // settings.json in the per-user folder, with the API key in the credential store.
 class SettingsStore final {

@@ -80,9 +80,9 @@ ConsoleView::ConsoleView(Theme& theme, bool mac, std::function<void()> on_clear,
     column_layout->setSpacing(8);
     const QString muted = theme.hex(QStringLiteral("text_muted"));
     const QString secondary = theme.hex(QStringLiteral("text_secondary"));
-    clear_button_ = theme.create_modern_button(column, QStringLiteral("清除"), std::move(on_clear), muted, secondary);
+    clear_button_ = theme.create_modern_button(column, tr("清除"), std::move(on_clear), muted, secondary);
     clear_button_->setObjectName(QStringLiteral("clear_log_button"));
-    save_button_ = theme.create_modern_button(column, QStringLiteral("保存"), std::move(on_save), muted, secondary);
+    save_button_ = theme.create_modern_button(column, tr("保存"), std::move(on_save), muted, secondary);
     save_button_->setObjectName(QStringLiteral("save_log_button"));
     column_layout->addWidget(clear_button_);
     column_layout->addWidget(save_button_);
@@ -121,7 +121,7 @@ StatusBar::StatusBar(const Theme& theme, QWidget* parent) : QWidget(parent) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(20, 5, 20, 5);
     layout->setSpacing(40);
-    status_info_ = new QLabel(QStringLiteral("就绪"), this);
+    status_info_ = new QLabel(tr("就绪"), this);
     status_info_->setObjectName(QStringLiteral("status_info"));
     // Log lines carry catalogue and device values: never markup to render (a link, a local image).
     status_info_->setTextFormat(Qt::PlainText);

@@ -63,7 +63,7 @@ DeviceSelector::DeviceSelector(const Theme& theme, std::function<void(const QStr
 
 void DeviceSelector::build() {
     if (combo_) return;
-    auto* label = new QLabel(QStringLiteral("📱 目标设备"), this);
+    auto* label = new QLabel(tr("📱 目标设备"), this);
     label->setTextFormat(Qt::PlainText);
     label->setFont(label_font_);
     label->setStyleSheet(label_style_);

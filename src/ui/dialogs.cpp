@@ -3,12 +3,15 @@
 #include "common/numbers.h"
 #include "ui/theme.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
@@ -78,6 +81,23 @@ void center_window(QWidget* window, const QWidget* main_window, int width, int h
 int dialog_button_pixel_size(double system_dpi) {
     const double dpi = system_dpi > 0 ? system_dpi : 96.0;
     return std::max(9, round_half_even(10.0 * dpi / 72.0));
+}
+
+QComboBox* make_dialog_combo(const Theme& theme, QWidget* parent, bool editable) {
+    auto* combo = new QComboBox(parent);
+    combo->setEditable(editable);
+    combo->setFont(theme.font(QStringLiteral("body")));
+    combo->setView(new QListView(combo));  // so the style sheet reaches the drop-down
+    combo->view()->setFont(combo->font());
+    combo->setStyleSheet(QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3; padding: 5px 6px; }"
+                                        "QComboBox:focus { border-color: %4; }"
+                                        "QComboBox QAbstractItemView { background: %5; color: %2; border: 1px solid %3;"
+                                        "  selection-background-color: %6; outline: 0; }"
+                                        "QComboBox QAbstractItemView::item { min-height: 26px; padding: 0 8px; }")
+                             .arg(theme.hex(QStringLiteral("bg_primary")), theme.hex(QStringLiteral("text_primary")),
+                                  theme.hex(QStringLiteral("border")), theme.hex(QStringLiteral("bg_accent")),
+                                  theme.hex(QStringLiteral("bg_card")), theme.hex(QStringLiteral("bg_selection"))));
+    return combo;
 }
 
 void style_dialog_button(QPushButton* button, const Theme& theme, DialogButtonLook look) {
@@ -179,7 +199,7 @@ ModalDialog::ModalDialog(QWidget* main_window, const Theme& theme, const QString
     auto* row = new QHBoxLayout();
     row->setSpacing(0);
     row->addStretch(1);
-    if (buttons.isEmpty()) buttons.append({QStringLiteral("确定"), true});
+    if (buttons.isEmpty()) buttons.append({QCoreApplication::translate("Dialogs", "确定"), true});
     for (int i = 0; i < buttons.size(); ++i) {
         const bool primary = i == buttons.size() - 1;
         auto* button = new QPushButton(buttons[i].label, frame);
@@ -246,16 +266,16 @@ std::optional<bool> show_modal_dialog(QWidget* main_window, const Theme& theme, 
 }
 
 void show_error(QWidget* main_window, const Theme& theme, const QString& title, const QString& message) {
-    show_modal_dialog(main_window, theme, title, message, QStringLiteral("error"), {{QStringLiteral("确定"), true}});
+    show_modal_dialog(main_window, theme, title, message, QStringLiteral("error"), {{QCoreApplication::translate("Dialogs", "确定"), true}});
 }
 
 void show_warning(QWidget* main_window, const Theme& theme, const QString& title, const QString& message) {
-    show_modal_dialog(main_window, theme, title, message, QStringLiteral("warning"), {{QStringLiteral("确定"), true}});
+    show_modal_dialog(main_window, theme, title, message, QStringLiteral("warning"), {{QCoreApplication::translate("Dialogs", "确定"), true}});
 }
 
 bool ask_yesno(QWidget* main_window, const Theme& theme, const QString& title, const QString& message) {
     const auto answer = show_modal_dialog(main_window, theme, title, message, QStringLiteral("question"),
-                                          {{QStringLiteral("否"), false}, {QStringLiteral("是"), true}});
+                                          {{QCoreApplication::translate("Dialogs", "否"), false}, {QCoreApplication::translate("Dialogs", "是"), true}});
     return answer.value_or(false);
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <optional>
 
+class QComboBox;
 class QPushButton;
 
 namespace quillfern::ui {
@@ -48,6 +49,8 @@ void center_window(QWidget* window, const QWidget* main_window, int width, int h
 enum class DialogButtonLook { Primary, Secondary };
 // _style_dialog_button_widget with one of the two presets every dialog uses.
 void style_dialog_button(QPushButton* button, const Theme& theme, DialogButtonLook look);
+// A combo box in the dialogs' dark look, its drop-down included.
+QComboBox* make_dialog_combo(const Theme& theme, QWidget* parent, bool editable);
 // Pixel height of the dialog button font: max(9, round(10 x dpi / 72)).
 int dialog_button_pixel_size(double system_dpi);
 

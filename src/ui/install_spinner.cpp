@@ -15,7 +15,7 @@ QString InstallSpinner::frame(int index) {
 }
 
 void InstallSpinner::start(const QString& base_text) {
-    running_text_ = base_text.isEmpty() ? QStringLiteral("正在安装...") : base_text;
+    running_text_ = base_text.isEmpty() ? tr("正在安装...") : base_text;
     if (!button_) return;
     timer_.stop();
     if (!base_text_) base_text_ = button_->text();

@@ -24,7 +24,7 @@ JobProgress::JobProgress(const Theme& theme, std::function<void()> cancel, QWidg
                             .arg(theme.hex(QStringLiteral("bg_primary")), theme.hex(QStringLiteral("bg_accent"))));
     layout->addWidget(bar_, 1, Qt::AlignVCenter);
 
-    cancel_ = new QPushButton(QStringLiteral("取消"), this);
+    cancel_ = new QPushButton(tr("取消"), this);
     cancel_->setObjectName(QStringLiteral("cancel_button"));
     cancel_->setCursor(Qt::PointingHandCursor);
     cancel_->setFont(theme.font(QStringLiteral("small")));
@@ -43,7 +43,7 @@ JobProgress::JobProgress(const Theme& theme, std::function<void()> cancel, QWidg
 void JobProgress::start() {
     set_permille(-1);
     cancel_->setEnabled(true);
-    cancel_->setText(QStringLiteral("取消"));
+    cancel_->setText(tr("取消"));
     setVisible(true);
 }
 
@@ -58,7 +58,7 @@ void JobProgress::set_permille(int permille) {
 
 void JobProgress::cancelling() {
     cancel_->setEnabled(false);
-    cancel_->setText(QStringLiteral("正在取消..."));
+    cancel_->setText(tr("正在取消..."));
 }
 
 void JobProgress::finish() { setVisible(false); }

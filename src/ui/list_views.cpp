@@ -250,7 +250,7 @@ VersionTableView::VersionTableView(const Theme& theme, QWidget* parent)
     : StripedListView(theme, parent), separator_color_(theme.color(QStringLiteral("border"))) {
     setObjectName(QStringLiteral("version_tree"));
     setColumnCount(4);
-    setHeaderLabels({QStringLiteral("编号"), QStringLiteral("版本"), QStringLiteral("发布日期"), QStringLiteral("描述")});
+    setHeaderLabels({tr("编号"), tr("版本"), tr("发布日期"), tr("描述")});
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     const int widths[4] = {120, 100, 140, 200};
     const Qt::Alignment heading_align[4] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignHCenter, Qt::AlignHCenter};

@@ -413,9 +413,9 @@ void LogView::keyPressEvent(QKeyEvent* event) {
 
 void LogView::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
-    QAction* copy = menu.addAction(QStringLiteral("复制"), this, &LogView::copy_selection);
+    QAction* copy = menu.addAction(tr("复制"), this, &LogView::copy_selection);
     copy->setEnabled(!selected_text().isEmpty());
-    menu.addAction(QStringLiteral("全选"), this, &LogView::select_all);
+    menu.addAction(tr("全选"), this, &LogView::select_all);
     menu.exec(event->globalPos());
 }
 

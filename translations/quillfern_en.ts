@@ -1,0 +1,1835 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>CatalogueClient</name>
+    <message>
+        <source>服务器响应错误: %1</source>
+        <translation>The server answered with an error: %1</translation>
+    </message>
+    <message>
+        <source>认证失败: %1
+
+请在设置中更新有效的 API Key。</source>
+        <translation>Authentication failed: %1
+
+Please enter a valid API key in the settings.</translation>
+    </message>
+    <message>
+        <source>无法连接到服务器: %1
+
+请检查服务器地址配置或网络连接。</source>
+        <translation>Cannot connect to the server: %1
+
+Please check the server address and your network connection.</translation>
+    </message>
+    <message>
+        <source>服务器返回的数据%1（开头: %2）</source>
+        <translation>The server&apos;s data %1 (it begins: %2)</translation>
+    </message>
+    <message>
+        <source>API Key 无效或已过期</source>
+        <translation>The API key is invalid or has expired</translation>
+    </message>
+    <message>
+        <source>配置加载失败: %1</source>
+        <translation>Failed to load the configuration: %1</translation>
+    </message>
+    <message>
+        <source>无法连接到服务器: %1</source>
+        <translation>Cannot connect to the server: %1</translation>
+    </message>
+    <message>
+        <source>版本加载失败: %1</source>
+        <translation>Failed to load the versions: %1</translation>
+    </message>
+    <message>
+        <source>版本加载失败: 服务器返回的版本数据不是 JSON 对象</source>
+        <translation>Failed to load the versions: the server&apos;s version data is not a JSON object</translation>
+    </message>
+    <message>
+        <source>🌐 获取版本信息: %1</source>
+        <translation>🌐 Fetching version details: %1</translation>
+    </message>
+    <message>
+        <source>❌ 认证失败: %1</source>
+        <translation>❌ Authentication failed: %1</translation>
+    </message>
+    <message>
+        <source>❌ 版本信息获取失败: HTTP %1</source>
+        <translation>❌ Failed to fetch version details: HTTP %1</translation>
+    </message>
+</context>
+<context>
+    <name>CatalogueFilter</name>
+    <message>
+        <source>正在查找… %1 个匹配，已查 %2 个版本</source>
+        <translation>Searching… %1 found in %2 versions</translation>
+    </message>
+    <message>
+        <source>%1 个匹配，已查全部 %2 个版本</source>
+        <translation>%1 found in all %2 versions</translation>
+    </message>
+    <message>
+        <source>%1 个匹配，已查前 %2 页 (%3 个版本)</source>
+        <translation>%1 found in %2 pages (%3 versions)</translation>
+    </message>
+    <message>
+        <source>%1 个匹配，已查 %2 个版本</source>
+        <translation>%1 found in %2 versions</translation>
+    </message>
+</context>
+<context>
+    <name>Cli</name>
+    <message>
+        <source>🌐 获取应用列表: %1</source>
+        <translation>🌐 Fetching the app list: %1</translation>
+    </message>
+    <message>
+        <source>📱 已从服务器加载 %1 个应用</source>
+        <translation>📱 Apps loaded from the server: %1</translation>
+    </message>
+    <message>
+        <source>❌ 服务器连接失败: %1</source>
+        <translation>❌ Server connection failed: %1</translation>
+    </message>
+    <message>
+        <source>配置加载失败: &apos;apps&apos;</source>
+        <translation>Failed to load the configuration: &apos;apps&apos;</translation>
+    </message>
+    <message>
+        <source>🌐 正在加载第 %1 页版本列表</source>
+        <translation>🌐 Loading page %1 of the version list</translation>
+    </message>
+    <message>
+        <source>❌ 版本加载失败: %1</source>
+        <translation>❌ Failed to load the versions: %1</translation>
+    </message>
+    <message>
+        <source>📦 已加载第 %1 页，共 %2 个版本 (总计 %3/%4)</source>
+        <translation>📦 Page %1 loaded, versions on it: %2 (%3/%4 in all)</translation>
+    </message>
+    <message>
+        <source>🔗 连接网络设备 %1...</source>
+        <translation>🔗 Connecting network device %1...</translation>
+    </message>
+    <message>
+        <source>❌ 连接网络设备失败: %1（hdc：%2）</source>
+        <translation>❌ Could not connect network device %1 (hdc: %2)</translation>
+    </message>
+    <message>
+        <source>ℹ️ 网络设备 %1 已经连接</source>
+        <translation>ℹ️ Network device %1 is already connected</translation>
+    </message>
+    <message>
+        <source>✅ 已连接网络设备 %1</source>
+        <translation>✅ Connected network device %1</translation>
+    </message>
+    <message>
+        <source>🔌 已断开网络设备 %1</source>
+        <translation>🔌 Disconnected network device %1</translation>
+    </message>
+    <message>
+        <source>ℹ️ 网络设备 %1 没有连接（hdc：%2）</source>
+        <translation>ℹ️ Network device %1 was not connected (hdc: %2)</translation>
+    </message>
+    <message>
+        <source>%1失败: %2</source>
+        <translation>%1 failed: %2</translation>
+    </message>
+    <message>
+        <source>应用安装完成但验证失败。</source>
+        <translation>The app was installed, but verification failed.</translation>
+    </message>
+    <message>
+        <source>应用安装完成但验证失败，请在设备上手动检查</source>
+        <translation>The app was installed, but verification failed; please check it on the device</translation>
+    </message>
+    <message>
+        <source>📱 获取设备UDID...</source>
+        <translation>📱 Getting the device UDID...</translation>
+    </message>
+    <message>
+        <source>获取UDID失败: %1</source>
+        <translation>Failed to get the UDID: %1</translation>
+    </message>
+    <message>
+        <source>⚠️ 未获取到UDID</source>
+        <translation>⚠️ No UDID received</translation>
+    </message>
+    <message>
+        <source>未获取到设备UDID，请确认设备已连接并完成 HDC 授权</source>
+        <translation>No device UDID received; make sure the device is connected and HDC is authorized</translation>
+    </message>
+    <message>
+        <source>🆔 设备UDID: %1</source>
+        <translation>🆔 Device UDID: %1</translation>
+    </message>
+    <message>
+        <source>🗑️ 卸载应用: %1</source>
+        <translation>🗑️ Uninstalling app: %1</translation>
+    </message>
+    <message>
+        <source>✅ 卸载成功</source>
+        <translation>✅ Uninstalled</translation>
+    </message>
+    <message>
+        <source>❌ 卸载失败: %1</source>
+        <translation>❌ Uninstall failed: %1</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceCommands</name>
+    <message>
+        <source>卸载未完成：与设备的连接可能已中断，bm 没有报告卸载成功。请重新连接设备后点击“刷新”，再卸载一次。</source>
+        <translation>Uninstall not finished: the connection to the device may have dropped, and bm did not report success. Reconnect the device, click “Refresh” and uninstall again.</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceList</name>
+    <message>
+        <source>已连接</source>
+        <translation>Connected</translation>
+    </message>
+    <message>
+        <source>未授权</source>
+        <translation>Unauthorized</translation>
+    </message>
+    <message>
+        <source>离线</source>
+        <translation>Offline</translation>
+    </message>
+    <message>
+        <source>HDC执行失败</source>
+        <translation>HDC command failed</translation>
+    </message>
+    <message>
+        <source>设备 %1 尚未授权。
+
+请在设备上确认 HDC 调试授权提示，然后点击“刷新”重试。</source>
+        <translation>Device %1 is not authorized yet.
+
+Accept the HDC debugging prompt on the device, then click “Refresh” to try again.</translation>
+    </message>
+    <message>
+        <source>所选设备 %1 已断开连接。
+
+请重新连接该设备，或点击“刷新”后选择其他设备。</source>
+        <translation>The selected device %1 has disconnected.
+
+Reconnect it, or click “Refresh” and choose another device.</translation>
+    </message>
+</context>
+<context>
+    <name>Dialogs</name>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>Yes</translation>
+    </message>
+</context>
+<context>
+    <name>Documents</name>
+    <message>
+        <source>嵌套超过 %1 层</source>
+        <translation>nests deeper than %1 levels</translation>
+    </message>
+    <message>
+        <source>不是有效的 JSON</source>
+        <translation>is not valid JSON</translation>
+    </message>
+    <message>
+        <source>应用名称: %1
+</source>
+        <translation>App name: %1
+</translation>
+    </message>
+    <message>
+        <source>应用包名: %1
+</source>
+        <translation>Bundle name: %1
+</translation>
+    </message>
+    <message>
+        <source>选中版本: %1
+</source>
+        <translation>Selected version: %1
+</translation>
+    </message>
+    <message>
+        <source>发布日期: %1
+</source>
+        <translation>Release date: %1
+</translation>
+    </message>
+    <message>
+        <source>应用入口: %1
+</source>
+        <translation>Entry ability: %1
+</translation>
+    </message>
+    <message>
+        <source>版本描述: %1
+</source>
+        <translation>Description: %1
+</translation>
+    </message>
+    <message>
+        <source>
+文件信息:
+  HAP: %1
+  HSP: %2
+</source>
+        <translation>
+Files:
+  HAP: %1
+  HSP: %2
+</translation>
+    </message>
+</context>
+<context>
+    <name>Downloader</name>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>❌ 文件信息格式错误: 期望字典，实际收到 %1</source>
+        <translation>❌ Malformed file information: expected an object, got %1</translation>
+    </message>
+    <message>
+        <source>文件信息格式错误: %1</source>
+        <translation>Malformed file information: %1</translation>
+    </message>
+    <message>
+        <source>❌ 版本信息中缺少文件信息</source>
+        <translation>❌ The version details name no files</translation>
+    </message>
+    <message>
+        <source>版本信息中缺少文件信息</source>
+        <translation>The version details name no files</translation>
+    </message>
+    <message>
+        <source>❌ HAP 和 HSP 文件名相同: %1</source>
+        <translation>❌ The HAP and the HSP have the same file name: %1</translation>
+    </message>
+    <message>
+        <source>版本信息无效：HAP 和 HSP 文件名相同（%1），无法分别保存。</source>
+        <translation>Invalid version details: the HAP and the HSP have the same file name (%1) and cannot be saved separately.</translation>
+    </message>
+    <message>
+        <source>❌ HAP 和 HSP 文件名冲突: %1, %2</source>
+        <translation>❌ The HAP and HSP file names clash: %1, %2</translation>
+    </message>
+    <message>
+        <source>版本信息无效：HAP 和 HSP 文件名冲突（%1 与 %2），其中一个是另一个下载时使用的临时文件名，无法分别保存。</source>
+        <translation>Invalid version details: the HAP and HSP file names clash (%1 and %2). One is the temporary name the other is downloaded under, so they cannot be saved separately.</translation>
+    </message>
+    <message>
+        <source>应用ID=%1, 版本ID=%2</source>
+        <translation>app ID=%1, version ID=%2</translation>
+    </message>
+    <message>
+        <source>❌ 版本信息无效，ID 不能用作下载目录名: %1</source>
+        <translation>❌ Invalid version details, the IDs cannot name a download folder: %1</translation>
+    </message>
+    <message>
+        <source>版本信息无效：应用ID或版本ID不能用作下载目录名。
+
+%1</source>
+        <translation>Invalid version details: the app ID or the version ID cannot be used as a download folder name.
+
+%1</translation>
+    </message>
+    <message>
+        <source>❌ 版本列表与版本详情发布的 SHA-256 不一致: %1</source>
+        <translation>❌ The version list and the version details publish different SHA-256 values: %1</translation>
+    </message>
+    <message>
+        <source>版本信息无效：版本列表与版本详情发布的 SHA-256 不一致（%1）。
+
+版本列表：
+%2
+版本详情：
+%3
+
+没有下载任何内容。请联系发布者确认这个版本的安装包。</source>
+        <translation>Invalid version details: the version list and the version details publish different SHA-256 values (%1).
+
+Version list:
+%2
+Version details:
+%3
+
+Nothing was downloaded. Please ask the publisher to confirm this version&apos;s packages.</translation>
+    </message>
+    <message>
+        <source>无法创建目录 %1</source>
+        <translation>Cannot create the folder %1</translation>
+    </message>
+    <message>
+        <source>❌ 文件下载失败: %1</source>
+        <translation>❌ File download failed: %1</translation>
+    </message>
+    <message>
+        <source>文件下载失败: %1</source>
+        <translation>File download failed: %1</translation>
+    </message>
+    <message>
+        <source>📁 创建应用下载目录: %1</source>
+        <translation>📁 Created the app download folder: %1</translation>
+    </message>
+    <message>
+        <source>⚠️ 版本信息中的 SHA-256 (%1) 格式无效，已忽略，不做校验</source>
+        <translation>⚠️ The SHA-256 in the version details (%1) is malformed; ignored, nothing is checked</translation>
+    </message>
+    <message>
+        <source>✅ %1文件已存在: %2</source>
+        <translation>✅ %1 file already present: %2</translation>
+    </message>
+    <message>
+        <source>⚠️ %1文件与发布的 SHA-256 不符，删除后重新下载: %2</source>
+        <translation>⚠️ %1 file does not match the published SHA-256; deleting it and downloading again: %2</translation>
+    </message>
+    <message>
+        <source>📥 下载%1文件: %2</source>
+        <translation>📥 Downloading %1 file: %2</translation>
+    </message>
+    <message>
+        <source>⚠️ %1文件与发布的 SHA-256 不符，重新下载一次: %2</source>
+        <translation>⚠️ %1 file does not match the published SHA-256; downloading it once more: %2</translation>
+    </message>
+    <message>
+        <source>❌ SHA-256 校验失败: %1</source>
+        <translation>❌ SHA-256 check failed: %1</translation>
+    </message>
+    <message>
+        <source>文件校验失败：%1
+
+发布的 SHA-256：
+%2
+下载得到的 SHA-256：
+%3
+
+文件已删除，没有安装任何内容。请联系发布者确认这个版本的安装包。</source>
+        <translation>File check failed: %1
+
+Published SHA-256:
+%2
+SHA-256 of the download:
+%3
+
+The file was deleted and nothing was installed. Please ask the publisher to confirm this version&apos;s packages.</translation>
+    </message>
+    <message>
+        <source>📊 下载进度: %1%</source>
+        <translation>📊 Download progress: %1%</translation>
+    </message>
+    <message>
+        <source>📍 发现未完成的下载，已下载: %1 MB</source>
+        <translation>📍 Found an unfinished download, %1 MB already downloaded</translation>
+    </message>
+    <message>
+        <source>⚠️ 服务器不支持断点续传，重新开始下载</source>
+        <translation>⚠️ The server cannot resume downloads; starting again from the beginning</translation>
+    </message>
+    <message>
+        <source>⚠️ 服务器上的文件已更换，丢弃未完成的部分，从头下载新文件</source>
+        <translation>⚠️ The file on the server has changed; discarding the unfinished part and downloading the new file from the beginning</translation>
+    </message>
+    <message>
+        <source>⚠️ 服务器续传的位置与请求不符，丢弃未完成的部分并重新下载</source>
+        <translation>⚠️ The server resumed at another position than requested; discarding the unfinished part and downloading again</translation>
+    </message>
+    <message>
+        <source>⚠️ 服务器续传的是另一个文件，丢弃未完成的部分并重新下载</source>
+        <translation>⚠️ The server resumed a different file; discarding the unfinished part and downloading again</translation>
+    </message>
+    <message>
+        <source>📍 断点续传: %1 MB / %2 MB</source>
+        <translation>📍 Resuming the download: %1 MB / %2 MB</translation>
+    </message>
+    <message>
+        <source>无法读取未完成的文件 %1</source>
+        <translation>Cannot read the unfinished file %1</translation>
+    </message>
+    <message>
+        <source>❌ 下载异常: %1</source>
+        <translation>❌ Download error: %1</translation>
+    </message>
+    <message>
+        <source>❌ 下载失败: 服务器声明的长度无效 (Content-Length: %1)</source>
+        <translation>❌ Download failed: the server announced an invalid length (Content-Length: %1)</translation>
+    </message>
+    <message>
+        <source>❌ 下载失败: 服务器续传的位置不正确</source>
+        <translation>❌ Download failed: the server resumed at the wrong position</translation>
+    </message>
+    <message>
+        <source>❌ 下载失败 - 认证失败: %1</source>
+        <translation>❌ Download failed - authentication failed: %1</translation>
+    </message>
+    <message>
+        <source>❌ SHA-256 不符: %1 (发布 %2, 下载 %3)</source>
+        <translation>❌ SHA-256 mismatch: %1 (published %2, downloaded %3)</translation>
+    </message>
+    <message>
+        <source>🔒 SHA-256 校验通过: %1</source>
+        <translation>🔒 SHA-256 verified: %1</translation>
+    </message>
+    <message>
+        <source>✅ 文件下载完成: %1</source>
+        <translation>✅ Download complete: %1</translation>
+    </message>
+    <message>
+        <source>❌ 下载失败: HTTP 416</source>
+        <translation>❌ Download failed: HTTP 416</translation>
+    </message>
+    <message>
+        <source>❌ 下载失败: HTTP %1</source>
+        <translation>❌ Download failed: HTTP %1</translation>
+    </message>
+    <message>
+        <source>❌ 下载中断: %1 (%2/%3)</source>
+        <translation>❌ Download interrupted: %1 (%2/%3)</translation>
+    </message>
+    <message>
+        <source>无法移动文件 (错误码 %1)</source>
+        <translation>Cannot move the file (error code %1)</translation>
+    </message>
+</context>
+<context>
+    <name>HdcDetect</name>
+    <message>
+        <source>HDC版本检查失败: %1</source>
+        <translation>HDC version check failed: %1</translation>
+    </message>
+    <message>
+        <source>未知错误（退出码 %1）</source>
+        <translation>Unknown error (exit code %1)</translation>
+    </message>
+    <message>
+        <source>HDC已连接</source>
+        <translation>HDC connected</translation>
+    </message>
+    <message>
+        <source>设备未连接</source>
+        <translation>No device connected</translation>
+    </message>
+    <message>
+        <source>设备未授权</source>
+        <translation>Device not authorized</translation>
+    </message>
+    <message>
+        <source>HDC连接超时</source>
+        <translation>HDC timed out</translation>
+    </message>
+    <message>
+        <source>HDC不可用</source>
+        <translation>HDC unavailable</translation>
+    </message>
+    <message>
+        <source>HDC未连接</source>
+        <translation>HDC not connected</translation>
+    </message>
+    <message>
+        <source>HDC异常</source>
+        <translation>HDC error</translation>
+    </message>
+    <message>
+        <source>🔍 检测HDC工具...</source>
+        <translation>🔍 Looking for the HDC tool...</translation>
+    </message>
+    <message>
+        <source>📦 运行在打包模式，基础路径: %1</source>
+        <translation>📦 Running as an installed package, base path: %1</translation>
+    </message>
+    <message>
+        <source>🛠️ 运行在开发模式，基础路径: %1</source>
+        <translation>🛠️ Running in development mode, base path: %1</translation>
+    </message>
+    <message>
+        <source>💻 系统: %1, 架构: %2</source>
+        <translation>💻 System: %1, architecture: %2</translation>
+    </message>
+    <message>
+        <source>无（此系统没有对应的 HDC 版本）</source>
+        <translation>none (no HDC is bundled for this system)</translation>
+    </message>
+    <message>
+        <source>🎯 预期HDC路径: %1</source>
+        <translation>🎯 Expected HDC path: %1</translation>
+    </message>
+    <message>
+        <source>❌ HDC工具未找到: %1</source>
+        <translation>❌ HDC tool not found: %1</translation>
+    </message>
+    <message>
+        <source>🔧 使用环境变量 QUILLFERN_HDC 指定的 HDC: %1</source>
+        <translation>🔧 Using the HDC named by QUILLFERN_HDC: %1</translation>
+    </message>
+    <message>
+        <source>🔎 未找到内置HDC，使用 PATH 中的 HDC: %1</source>
+        <translation>🔎 No bundled HDC found; using the HDC on PATH: %1</translation>
+    </message>
+    <message>
+        <source>🔎 未找到内置HDC，使用 SDK (%1) 中的 HDC: %2</source>
+        <translation>🔎 No bundled HDC found; using the HDC from the SDK (%1): %2</translation>
+    </message>
+    <message>
+        <source>✅ HDC工具找到: %1</source>
+        <translation>✅ HDC tool found: %1</translation>
+    </message>
+    <message>
+        <source>⚠️ HDC工具响应超时，但文件存在</source>
+        <translation>⚠️ The HDC tool did not answer in time, but the file exists</translation>
+    </message>
+    <message>
+        <source>❌ HDC工具测试失败: %1</source>
+        <translation>❌ HDC tool test failed: %1</translation>
+    </message>
+    <message>
+        <source>✅ HDC工具可用: %1</source>
+        <translation>✅ HDC tool works: %1</translation>
+    </message>
+    <message>
+        <source>HDC已连接 (%1台设备)</source>
+        <translation>HDC connected (%1 devices)</translation>
+    </message>
+    <message>
+        <source>⚠️ 设备未授权: %1，请在设备上确认 HDC 调试授权</source>
+        <translation>⚠️ Device not authorized: %1; accept the HDC debugging prompt on the device</translation>
+    </message>
+</context>
+<context>
+    <name>HdcError</name>
+    <message>
+        <source>HDC 执行失败，请确认设备连接与授权后重试。</source>
+        <translation>The HDC command failed. Check that the device is connected and authorized, then try again.</translation>
+    </message>
+    <message>
+        <source>未检测到已授权的设备连接。
+
+请按以下步骤操作：
+1) 使用 USB 连接设备
+2) 在设备上确认 HDC 授权/连接提示
+3) 返回电脑端点击“刷新”后重试</source>
+        <translation>No authorized device connection found.
+
+Please do the following:
+1) Connect the device over USB
+2) Accept the HDC authorization/connection prompt on the device
+3) Back on the computer, click “Refresh” and try again</translation>
+    </message>
+    <message>
+        <source>未检测到设备连接。
+
+请使用 USB 连接鸿蒙设备并确保设备已开启调试模式，然后点击“刷新”重试。</source>
+        <translation>No device connection found.
+
+Connect the HarmonyOS device over USB, make sure debugging is turned on, then click “Refresh” to try again.</translation>
+    </message>
+    <message>
+        <source>HDC 执行失败：%1</source>
+        <translation>The HDC command failed: %1</translation>
+    </message>
+    <message>
+        <source>卸载失败：设备上未安装该应用。
+
+说明：当前设备找不到这个包名对应的已安装应用，所以无法卸载。
+
+你可以：
+1) 直接点击【安装选中版本】进行安装
+2) 或点击【刷新】确认设备连接后再操作</source>
+        <translation>Uninstall failed: the app is not installed on the device.
+
+Why: the device has no installed app with this bundle name, so there is nothing to uninstall.
+
+You can:
+1) Click [Install selected] to install it
+2) Or click [Refresh] to check the device connection, then try again</translation>
+    </message>
+    <message>
+        <source>操作失败：设备上未安装该应用。
+
+说明：当前设备找不到该包名的应用，停止/启动等操作会失败属于正常现象。
+
+建议：直接点击【安装选中版本】进行安装。</source>
+        <translation>Operation failed: the app is not installed on the device.
+
+Why: the device has no app with this bundle name, so stopping or starting it is expected to fail.
+
+Suggestion: click [Install selected] to install it.</translation>
+    </message>
+    <message>
+        <source>安装失败：签名不一致。
+
+含义：设备上可能残留了同包名应用/模块，但签名与本次安装包不同；或本次 HAP/HSP 不是同一套证书签名。
+
+建议你在客户端里按下面做（从上到下）：
+1) 点击右侧【卸载】一次（已做彻底卸载与清理），完成后再点【安装选中版本】重试
+2) 点击【刷新】后再重试安装（确保设备连接状态正常）
+3) 如果仍失败：
+   - 说明安装包签名确实不一致（HAP/HSP 不同证书或不是同一次构建）
+   - 请让构建/打包同事确认该版本的 HAP 与 HSP 来自同一次构建、同一证书签名
+
+如果你愿意，把客户端日志里 bm install 的完整输出发我，我可以进一步判断是哪一种冲突。</source>
+        <translation>Installation failed: the signatures do not match.
+
+What it means: the device may still hold an app or module with the same bundle name but a different signature, or this HAP and HSP were not signed with the same certificate.
+
+Try these steps in this program, in order:
+1) Click [Uninstall] on the right once (it removes and cleans up completely), then click [Install selected] again
+2) Click [Refresh] and try the installation again (to make sure the device is connected properly)
+3) If it still fails:
+   - the package signatures really differ (HAP and HSP from different certificates or different builds)
+   - ask whoever builds and packages the app to confirm that this version&apos;s HAP and HSP come from the same build and the same certificate
+
+If needed, pass the full bm install output from the log to whoever supports you: it tells which kind of conflict this is.</translation>
+    </message>
+    <message>
+        <source>无法连接到 HDC 服务器（hdc：%1）。
+
+请检查设置中的“HDC 服务器”地址；使用本机的 HDC 服务器时，请在终端运行“hdc kill”结束它，然后点击“刷新”重试（hdc 会重新启动服务器）。</source>
+        <translation>Cannot connect to the HDC server (hdc: %1).
+
+Check the “HDC server” address in the settings. With this computer&apos;s own HDC server, run “hdc kill” in a terminal to end it, then click “Refresh” to try again (hdc starts the server again).</translation>
+    </message>
+    <message>
+        <source>%1。
+
+hdc 输出：%2
+
+%3</source>
+        <translation>%1.
+
+hdc said: %2
+
+%3</translation>
+    </message>
+    <message>
+        <source>（没有输出）</source>
+        <translation>(no output)</translation>
+    </message>
+    <message>
+        <source>请在终端运行“hdc kill”结束 HDC 服务器，然后点击“刷新”重试（hdc 会重新启动服务器）。</source>
+        <translation>Run “hdc kill” in a terminal to end the HDC server, then click “Refresh” to try again (hdc starts the server again).</translation>
+    </message>
+    <message>
+        <source>无法连接到本机的 HDC 服务器</source>
+        <translation>Cannot connect to this computer&apos;s HDC server</translation>
+    </message>
+    <message>
+        <source>无法连接到 HDC 服务器 %1</source>
+        <translation>Cannot connect to the HDC server %1</translation>
+    </message>
+    <message>
+        <source>请检查设置中的“HDC 服务器”地址是否正确、那台机器上的 HDC 服务器是否在运行（hdc -s 0.0.0.0:8710 -m），以及网络是否可达。</source>
+        <translation>Check that the “HDC server” address in the settings is right, that the HDC server on that machine is running (hdc -s 0.0.0.0:8710 -m), and that the network reaches it.</translation>
+    </message>
+    <message>
+        <source>HDC 没有在规定时间内列出设备</source>
+        <translation>HDC did not list the devices in time</translation>
+    </message>
+    <message>
+        <source>HDC 无法列出设备</source>
+        <translation>HDC cannot list the devices</translation>
+    </message>
+    <message>
+        <source>如果仍然失败，请检查所用的 HDC 工具是否完好。</source>
+        <translation> If it still fails, check that the HDC tool in use is intact.</translation>
+    </message>
+    <message>
+        <source>⚠️ HDC 服务器 %1 没有响应，它的设备未列出（hdc：%2）</source>
+        <translation>⚠️ HDC server %1 did not answer; its devices are not listed (hdc: %2)</translation>
+    </message>
+    <message>
+        <source>%1（hdc：%2）</source>
+        <translation>%1 (hdc: %2)</translation>
+    </message>
+</context>
+<context>
+    <name>HdcRunner</name>
+    <message>
+        <source>命令执行超时</source>
+        <translation>The command timed out</translation>
+    </message>
+    <message>
+        <source>设备未连接</source>
+        <translation>No device connected</translation>
+    </message>
+    <message>
+        <source>HDC执行失败</source>
+        <translation>HDC command failed</translation>
+    </message>
+    <message>
+        <source>✅ 命令执行成功</source>
+        <translation>✅ Command succeeded</translation>
+    </message>
+    <message>
+        <source>未知错误</source>
+        <translation>Unknown error</translation>
+    </message>
+    <message>
+        <source>未知错误（退出码 %1）</source>
+        <translation>Unknown error (exit code %1)</translation>
+    </message>
+    <message>
+        <source>❌ 执行失败: %1</source>
+        <translation>❌ Command failed: %1</translation>
+    </message>
+    <message>
+        <source>HDC工具不可用</source>
+        <translation>The HDC tool is unavailable</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>Cancelled</translation>
+    </message>
+    <message>
+        <source>⚡ 执行: %1</source>
+        <translation>⚡ Running: %1</translation>
+    </message>
+    <message>
+        <source>𝓋 HDC路径: %1</source>
+        <translation>𝓋 HDC path: %1</translation>
+    </message>
+    <message>
+        <source>𝓋 HDC存在: %1</source>
+        <translation>𝓋 HDC exists: %1</translation>
+    </message>
+    <message>
+        <source>❌ 执行异常: %1</source>
+        <translation>❌ Command error: %1</translation>
+    </message>
+    <message>
+        <source>⏰ 命令超时</source>
+        <translation>⏰ Command timed out</translation>
+    </message>
+</context>
+<context>
+    <name>HttpClient</name>
+    <message>
+        <source>重定向次数过多（超过 %1 次）</source>
+        <translation>Too many redirects (more than %1)</translation>
+    </message>
+    <message>
+        <source>传输已中止</source>
+        <translation>Transfer aborted</translation>
+    </message>
+    <message>
+        <source>服务器响应过大（超过 %1 MiB）</source>
+        <translation>Server response too large (over %1 MiB)</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>Cancelled</translation>
+    </message>
+    <message>
+        <source>请求超时（%1 秒内没有数据）</source>
+        <translation>Request timed out (no data for %1 s)</translation>
+    </message>
+    <message>
+        <source>拒绝从 HTTPS 重定向到非加密地址: %1</source>
+        <translation>Refused a redirect from HTTPS to an unencrypted address: %1</translation>
+    </message>
+</context>
+<context>
+    <name>InstallJob</name>
+    <message>
+        <source>未检测到已连接设备，请通过 USB 连接鸿蒙设备后重试。</source>
+        <translation>No connected device found. Connect a HarmonyOS device over USB and try again.</translation>
+    </message>
+    <message>
+        <source>启动未完成：与设备的连接可能已中断，aa 没有报告启动成功。</source>
+        <translation>Start not finished: the connection to the device may have dropped, and aa did not report a successful start.</translation>
+    </message>
+    <message>
+        <source>安装已取消</source>
+        <translation>Installation cancelled</translation>
+    </message>
+    <message>
+        <source>⏹️ 安装已取消</source>
+        <translation>⏹️ Installation cancelled</translation>
+    </message>
+    <message>
+        <source>📁 HAP文件绝对路径: %1</source>
+        <translation>📁 HAP file, absolute path: %1</translation>
+    </message>
+    <message>
+        <source>📁 HSP文件绝对路径: %1</source>
+        <translation>📁 HSP file, absolute path: %1</translation>
+    </message>
+    <message>
+        <source>deploy_path 不是文本</source>
+        <translation>deploy_path is not text</translation>
+    </message>
+    <message>
+        <source>❌ 安装异常: %1</source>
+        <translation>❌ Installation error: %1</translation>
+    </message>
+    <message>
+        <source>安装错误</source>
+        <translation>Installation error</translation>
+    </message>
+    <message>
+        <source>安装异常：%1</source>
+        <translation>Installation error: %1</translation>
+    </message>
+    <message>
+        <source>❌ %1文件不存在: %2</source>
+        <translation>❌ %1 file missing: %2</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>%1文件不存在:
+%2
+
+请检查下载是否完成或文件是否被删除。</source>
+        <translation>%1 file not found:
+%2
+
+Check whether the download finished or the file was deleted.</translation>
+    </message>
+    <message>
+        <source>✅ 文件检查通过: HAP=%1, HSP=%2</source>
+        <translation>✅ Files checked: HAP=%1, HSP=%2</translation>
+    </message>
+    <message>
+        <source>文件传输未完成：与设备的连接可能已中断，hdc 没有报告传输完成。</source>
+        <translation>File transfer not finished: the connection to the device may have dropped, and hdc did not report the transfer complete.</translation>
+    </message>
+    <message>
+        <source>停止应用</source>
+        <translation>Stopping the app</translation>
+    </message>
+    <message>
+        <source>停止未完成：aa 没有报告停止成功。</source>
+        <translation>Stop not finished: aa did not report a successful stop.</translation>
+    </message>
+    <message>
+        <source>彻底卸载旧版本</source>
+        <translation>Removing the old version</translation>
+    </message>
+    <message>
+        <source>创建部署目录</source>
+        <translation>Creating the deploy folder</translation>
+    </message>
+    <message>
+        <source>无法在设备上创建部署目录: %1</source>
+        <translation>Cannot create the deploy folder on the device: %1</translation>
+    </message>
+    <message>
+        <source>清理安装包缓存</source>
+        <translation>Clearing the package cache</translation>
+    </message>
+    <message>
+        <source>上传HSP</source>
+        <translation>Uploading the HSP</translation>
+    </message>
+    <message>
+        <source>上传HAP</source>
+        <translation>Uploading the HAP</translation>
+    </message>
+    <message>
+        <source>安装应用</source>
+        <translation>Installing the app</translation>
+    </message>
+    <message>
+        <source>安装结果未知：与设备的连接在安装过程中中断，bm 没有报告结果，安装可能仍会在设备上完成。
+
+请重新连接设备并点击“刷新”，然后再安装一次。</source>
+        <translation>Installation result unknown: the connection to the device dropped during the installation and bm reported no result; the installation may still finish on the device.
+
+Reconnect the device, click “Refresh”, then install again.</translation>
+    </message>
+    <message>
+        <source>启动应用</source>
+        <translation>Starting the app</translation>
+    </message>
+    <message>
+        <source>𝓋 输出: %1</source>
+        <translation>𝓋 Output: %1</translation>
+    </message>
+    <message>
+        <source>❌ %1失败</source>
+        <translation>❌ %1 failed</translation>
+    </message>
+    <message>
+        <source>⚠️ %1失败，但继续执行</source>
+        <translation>⚠️ %1 failed; carrying on</translation>
+    </message>
+    <message>
+        <source>⚠️ %1失败，但安装可能成功</source>
+        <translation>⚠️ %1 failed, but the installation may have succeeded</translation>
+    </message>
+    <message>
+        <source>另一个安装任务（其他窗口或命令行）正在使用下载目录：
+%1
+
+请等待它完成后再试。（确认没有其他任务时，可删除 %2）</source>
+        <translation>Another installation (in another window or on the command line) is using the download folder:
+%1
+
+Please wait for it to finish, then try again. (If you are sure no other installation is running, you can delete %2.)</translation>
+    </message>
+    <message>
+        <source>❌ 另一个安装任务正在使用下载目录: %1</source>
+        <translation>❌ Another installation is using the download folder: %1</translation>
+    </message>
+    <message>
+        <source>应用安装完成但验证失败。
+
+应用可能未正确安装。
+
+请在设备上手动检查。</source>
+        <translation>The app was installed, but verification failed.
+
+The app may not be installed correctly.
+
+Please check it on the device.</translation>
+    </message>
+    <message>
+        <source>📱 目标设备: %1</source>
+        <translation>📱 Target device: %1</translation>
+    </message>
+    <message>
+        <source>%1失败:
+%2</source>
+        <translation>%1 failed:
+%2</translation>
+    </message>
+    <message>
+        <source>安装警告</source>
+        <translation>Installation warning</translation>
+    </message>
+    <message>
+        <source>安装成功</source>
+        <translation>Installation succeeded</translation>
+    </message>
+    <message>
+        <source>应用版本 %1 安装成功！
+
+请在设备上验证</source>
+        <translation>App version %1 installed successfully!
+
+Please check it on the device</translation>
+    </message>
+    <message>
+        <source>📱 目标设备 (%1 台): %2</source>
+        <translation>📱 Target devices (%1): %2</translation>
+    </message>
+    <message>
+        <source>🚀 开始安装版本ID %1 版本号 %2</source>
+        <translation>🚀 Installing version ID %1, version %2</translation>
+    </message>
+    <message>
+        <source>🚀 开始在全部设备上安装版本ID %1 版本号 %2</source>
+        <translation>🚀 Installing version ID %1, version %2 on all devices</translation>
+    </message>
+    <message>
+        <source>✅ %1：安装成功</source>
+        <translation>✅ %1: installed</translation>
+    </message>
+    <message>
+        <source>⚠️ %1：安装完成但验证失败，请在设备上手动检查</source>
+        <translation>⚠️ %1: installed, but verification failed; please check it on the device</translation>
+    </message>
+    <message>
+        <source>❌ %1：%2失败
+%3</source>
+        <translation>❌ %1: %2 failed
+%3</translation>
+    </message>
+    <message>
+        <source>⏹️ %1：已取消</source>
+        <translation>⏹️ %1: cancelled</translation>
+    </message>
+    <message>
+        <source>安装结果</source>
+        <translation>Installation results</translation>
+    </message>
+    <message>
+        <source>应用版本 %1：%2 台设备中 %3 台安装成功
+
+%4</source>
+        <translation>App version %1: installed on %3 of %2 devices
+
+%4</translation>
+    </message>
+</context>
+<context>
+    <name>KeyStore</name>
+    <message>
+        <source>系统凭据存储无响应（等待 %1 秒后放弃）</source>
+        <translation>The system credential store did not answer (gave up after %1 s)</translation>
+    </message>
+</context>
+<context>
+    <name>NetworkDevices</name>
+    <message>
+        <source>（没有输出）</source>
+        <translation>(no output)</translation>
+    </message>
+    <message>
+        <source>%1 没有响应（hdc：%2）。
+
+请检查：
+1) 地址和端口是否正确
+2) 设备是否已开启网络调试（无线调试）
+3) 设备与%3是否在同一网络</source>
+        <translation>%1 did not answer (hdc: %2).
+
+Please check:
+1) that the address and the port are right
+2) that network debugging (wireless debugging) is on on the device
+3) that the device is on the same network as %3</translation>
+    </message>
+    <message>
+        <source>本机</source>
+        <translation>this computer</translation>
+    </message>
+    <message>
+        <source>HDC 服务器 %1</source>
+        <translation>the HDC server %1</translation>
+    </message>
+    <message>
+        <source>无法连接 %1（hdc：%2）。
+
+请检查地址是否为“IP:端口”的形式，然后重试。</source>
+        <translation>Cannot connect %1 (hdc: %2).
+
+Check that the address has the form “IP:port”, then try again.</translation>
+    </message>
+    <message>
+        <source>🔄 重新连接网络设备 %1...</source>
+        <translation>🔄 Reconnecting network device %1...</translation>
+    </message>
+    <message>
+        <source>✅ 网络设备 %1 已重新连接</source>
+        <translation>✅ Network device %1 reconnected</translation>
+    </message>
+    <message>
+        <source>⚠️ 网络设备 %1 无法连接（hdc：%2）</source>
+        <translation>⚠️ Network device %1 cannot be connected (hdc: %2)</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsStore</name>
+    <message>
+        <source>%1 是一个目录</source>
+        <translation>%1 is a folder</translation>
+    </message>
+    <message>
+        <source>不是有效的 JSON</source>
+        <translation>not valid JSON</translation>
+    </message>
+    <message>
+        <source>内容不是 JSON 对象</source>
+        <translation>the content is not a JSON object</translation>
+    </message>
+    <message>
+        <source>📝 首次运行，需要配置</source>
+        <translation>📝 First run: setup needed</translation>
+    </message>
+    <message>
+        <source>⚠️ 设置加载失败，需要重新配置: %1</source>
+        <translation>⚠️ Could not load the settings, setup needed again: %1</translation>
+    </message>
+    <message>
+        <source>⚠️ HDC 服务器地址无效，已忽略: %1</source>
+        <translation>⚠️ Invalid HDC server address, ignored: %1</translation>
+    </message>
+    <message>
+        <source>⚙️ 已加载本地设置</source>
+        <translation>⚙️ Local settings loaded</translation>
+    </message>
+    <message>
+        <source>⚠️ 无法读取系统凭据存储，本次不使用 API Key: %1</source>
+        <translation>⚠️ Cannot read the system credential store, so no API key is used this time: %1</translation>
+    </message>
+    <message>
+        <source>⚠️ 首次运行，需要配置</source>
+        <translation>⚠️ First run: setup needed</translation>
+    </message>
+    <message>
+        <source>⚠️ 配置文件损坏，需要重新配置</source>
+        <translation>⚠️ The settings file is damaged; setup needed again</translation>
+    </message>
+    <message>
+        <source>⚠️ 配置不完整，需要重新配置</source>
+        <translation>⚠️ The settings are incomplete; setup needed again</translation>
+    </message>
+    <message>
+        <source>❌ 设置保存失败: %1</source>
+        <translation>❌ Failed to save the settings: %1</translation>
+    </message>
+    <message>
+        <source>无法创建目录 %1</source>
+        <translation>Cannot create the folder %1</translation>
+    </message>
+    <message>
+        <source>无法写入系统凭据存储: %1</source>
+        <translation>Cannot write to the system credential store: %1</translation>
+    </message>
+    <message>
+        <source>无法从系统凭据存储删除旧的 API Key: %1</source>
+        <translation>Cannot remove the old API key from the system credential store: %1</translation>
+    </message>
+    <message>
+        <source>⚠️ 未能从系统凭据存储删除旧的 API Key: %1</source>
+        <translation>⚠️ Could not remove the old API key from the system credential store: %1</translation>
+    </message>
+    <message>
+        <source>💾 设置已保存</source>
+        <translation>💾 Settings saved</translation>
+    </message>
+</context>
+<context>
+    <name>quillfern::ModernDesignInstaller</name>
+    <message>
+        <source>刷新 (%1)</source>
+        <translation>Refresh (%1)</translation>
+    </message>
+    <message>
+        <source>搜索应用 (%1)</source>
+        <translation>Search apps (%1)</translation>
+    </message>
+    <message>
+        <source>搜索版本 (按两次 %1)</source>
+        <translation>Search versions (press %1 twice)</translation>
+    </message>
+    <message>
+        <source>保存日志 (%1)</source>
+        <translation>Save log (%1)</translation>
+    </message>
+    <message>
+        <source>安装选中版本 (%1)</source>
+        <translation>Install the selected version (%1)</translation>
+    </message>
+    <message>
+        <source>设备ID</source>
+        <translation>Device ID</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>连接检测中...</source>
+        <translation>Checking connection...</translation>
+    </message>
+    <message>
+        <source>⚠️ 无法创建下载目录: %1</source>
+        <translation>⚠️ Cannot create the download folder: %1</translation>
+    </message>
+    <message>
+        <source>⚠️ 配置不完整，请先配置服务器和下载目录</source>
+        <translation>⚠️ Setup incomplete: please set the server and the download folder first</translation>
+    </message>
+    <message>
+        <source>🔄 刷新中...</source>
+        <translation>🔄 Refreshing...</translation>
+    </message>
+    <message>
+        <source>应用列表</source>
+        <translation>Apps</translation>
+    </message>
+    <message>
+        <source>没有匹配的应用</source>
+        <translation>No matching apps</translation>
+    </message>
+    <message>
+        <source>版本列表</source>
+        <translation>Versions</translation>
+    </message>
+    <message>
+        <source>没有匹配的版本</source>
+        <translation>No matching versions</translation>
+    </message>
+    <message>
+        <source>版本详情</source>
+        <translation>Version details</translation>
+    </message>
+    <message>
+        <source>🚀 安装选中版本</source>
+        <translation>🚀 Install selected</translation>
+    </message>
+    <message>
+        <source>📲 安装到全部设备</source>
+        <translation>📲 Install on all devices</translation>
+    </message>
+    <message>
+        <source>🗑️ 卸载</source>
+        <translation>🗑️ Uninstall</translation>
+    </message>
+    <message>
+        <source>🔗 连接网络设备</source>
+        <translation>🔗 Connect network device</translation>
+    </message>
+    <message>
+        <source>💻 控制台输出</source>
+        <translation>💻 Console output</translation>
+    </message>
+    <message>
+        <source>日志文件 (*.log)</source>
+        <translation>Log files (*.log)</translation>
+    </message>
+    <message>
+        <source>文本文件 (*.txt)</source>
+        <translation>Text files (*.txt)</translation>
+    </message>
+    <message>
+        <source>所有文件 (*.*)</source>
+        <translation>All files (*.*)</translation>
+    </message>
+    <message>
+        <source>❌ 保存失败: %1</source>
+        <translation>❌ Save failed: %1</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>日志保存失败: %1</source>
+        <translation>Could not save the log: %1</translation>
+    </message>
+    <message>
+        <source>💾 日志已保存: %1</source>
+        <translation>💾 Log saved: %1</translation>
+    </message>
+    <message>
+        <source>成功</source>
+        <translation>Success</translation>
+    </message>
+    <message>
+        <source>日志保存成功</source>
+        <translation>Log saved</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>🌐 获取应用列表: %1</source>
+        <translation>🌐 Fetching the app list: %1</translation>
+    </message>
+    <message>
+        <source>应用加载中...</source>
+        <translation>Loading apps...</translation>
+    </message>
+    <message>
+        <source>❌ 服务器连接失败: %1</source>
+        <translation>❌ Server connection failed: %1</translation>
+    </message>
+    <message>
+        <source>应用加载失败</source>
+        <translation>Could not load the apps</translation>
+    </message>
+    <message>
+        <source>📱 已从服务器加载 %1 个应用</source>
+        <translation>📱 Apps loaded from the server: %1</translation>
+    </message>
+    <message>
+        <source>应用加载完成</source>
+        <translation>Apps loaded</translation>
+    </message>
+    <message>
+        <source>❌ 配置加载失败: %1</source>
+        <translation>❌ Failed to load the configuration: %1</translation>
+    </message>
+    <message>
+        <source>配置加载失败: %1</source>
+        <translation>Failed to load the configuration: %1</translation>
+    </message>
+    <message>
+        <source>&apos;apps&apos; 不是数组</source>
+        <translation>&apos;apps&apos; is not an array</translation>
+    </message>
+    <message>
+        <source>🚀 应用列表已更新</source>
+        <translation>🚀 App list updated</translation>
+    </message>
+    <message>
+        <source>📝 已选择: %1</source>
+        <translation>📝 Selected: %1</translation>
+    </message>
+    <message>
+        <source>🌐 正在加载第 %1 页版本列表</source>
+        <translation>🌐 Loading page %1 of the version list</translation>
+    </message>
+    <message>
+        <source>❌ 版本加载失败: %1</source>
+        <translation>❌ Failed to load the versions: %1</translation>
+    </message>
+    <message>
+        <source>📦 已加载第 %1 页，共 %2 个版本 (总计 %3/%4)</source>
+        <translation>📦 Page %1 loaded, versions on it: %2 (%3/%4 in all)</translation>
+    </message>
+    <message>
+        <source>🔍 搜索应用</source>
+        <translation>🔍 Search apps</translation>
+    </message>
+    <message>
+        <source>🔍 搜索版本</source>
+        <translation>🔍 Search versions</translation>
+    </message>
+    <message>
+        <source>继续查找</source>
+        <translation>Search on</translation>
+    </message>
+    <message>
+        <source>⚠️ 无法记住当前选择: %1</source>
+        <translation>⚠️ Cannot remember the current choice: %1</translation>
+    </message>
+    <message>
+        <source>⚠️ 目标设备 %1 已断开</source>
+        <translation>⚠️ Target device %1 disconnected</translation>
+    </message>
+    <message>
+        <source>⚠️ 目标设备 %1 已断开，改用 %2</source>
+        <translation>⚠️ Target device %1 disconnected; using %2 instead</translation>
+    </message>
+    <message>
+        <source>本机</source>
+        <translation>local</translation>
+    </message>
+    <message>
+        <source>📱 目标设备: %1</source>
+        <translation>📱 Target device: %1</translation>
+    </message>
+    <message>
+        <source>📱 获取设备UDID...</source>
+        <translation>📱 Getting the device UDID...</translation>
+    </message>
+    <message>
+        <source>获取UDID失败:
+%1</source>
+        <translation>Failed to get the UDID:
+%1</translation>
+    </message>
+    <message>
+        <source>⚠️ 未获取到UDID</source>
+        <translation>⚠️ No UDID received</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>未获取到设备UDID。
+
+请确认设备已连接并完成 HDC 授权，然后点击“刷新”重试。</source>
+        <translation>No device UDID received.
+
+Make sure the device is connected and HDC is authorized, then click “Refresh” to try again.</translation>
+    </message>
+    <message>
+        <source>🆔 设备UDID: %1</source>
+        <translation>🆔 Device UDID: %1</translation>
+    </message>
+    <message>
+        <source>系统剪贴板不可用</source>
+        <translation>The system clipboard is unavailable</translation>
+    </message>
+    <message>
+        <source>复制 UDID 失败: %1</source>
+        <translation>Could not copy the UDID: %1</translation>
+    </message>
+    <message>
+        <source>UDID 复制成功!</source>
+        <translation>UDID copied!</translation>
+    </message>
+    <message>
+        <source>请先选择要卸载的应用</source>
+        <translation>Please choose the app to uninstall first</translation>
+    </message>
+    <message>
+        <source>卸载失败</source>
+        <translation>Uninstall failed</translation>
+    </message>
+    <message>
+        <source>未检测到已连接设备，请通过 USB 连接鸿蒙设备并完成 HDC 授权后重试。</source>
+        <translation>No connected device found. Connect a HarmonyOS device over USB, authorize HDC on it, and try again.</translation>
+    </message>
+    <message>
+        <source>🗑️ 卸载应用: %1</source>
+        <translation>🗑️ Uninstalling app: %1</translation>
+    </message>
+    <message>
+        <source>✅ 卸载成功</source>
+        <translation>✅ Uninstalled</translation>
+    </message>
+    <message>
+        <source>应用卸载成功</source>
+        <translation>App uninstalled</translation>
+    </message>
+    <message>
+        <source>❌ 卸载失败: %1</source>
+        <translation>❌ Uninstall failed: %1</translation>
+    </message>
+    <message>
+        <source>应用卸载失败：
+%1</source>
+        <translation>Could not uninstall the app:
+%1</translation>
+    </message>
+    <message>
+        <source>设备地址无效：%1
+
+请填写 IP:端口（例如 192.168.1.30:5555）。</source>
+        <translation>Invalid device address: %1
+
+Please enter IP:port (for example 192.168.1.30:5555).</translation>
+    </message>
+    <message>
+        <source>🔗 连接网络设备 %1...</source>
+        <translation>🔗 Connecting network device %1...</translation>
+    </message>
+    <message>
+        <source>❌ 连接网络设备失败: %1（hdc：%2）</source>
+        <translation>❌ Could not connect network device %1 (hdc: %2)</translation>
+    </message>
+    <message>
+        <source>连接失败</source>
+        <translation>Connection failed</translation>
+    </message>
+    <message>
+        <source>ℹ️ 网络设备 %1 已经连接</source>
+        <translation>ℹ️ Network device %1 is already connected</translation>
+    </message>
+    <message>
+        <source>✅ 已连接网络设备 %1</source>
+        <translation>✅ Connected network device %1</translation>
+    </message>
+    <message>
+        <source>🔌 已断开并移除网络设备 %1</source>
+        <translation>🔌 Disconnected and removed network device %1</translation>
+    </message>
+    <message>
+        <source>🔌 已移除网络设备 %1</source>
+        <translation>🔌 Removed network device %1</translation>
+    </message>
+    <message>
+        <source>已有安装任务正在进行，请等待其完成后再试。</source>
+        <translation>An installation is already running; please wait for it to finish, then try again.</translation>
+    </message>
+    <message>
+        <source>请选择要安装的版本</source>
+        <translation>Please choose the version to install</translation>
+    </message>
+    <message>
+        <source>请选择应用</source>
+        <translation>Please choose an app</translation>
+    </message>
+    <message>
+        <source>无法获取选中版本，请先刷新版本列表后重试。</source>
+        <translation>Cannot get the selected version; please refresh the version list and try again.</translation>
+    </message>
+    <message>
+        <source>𝓋 选中的版本号: &apos;%1&apos; (version_id=%2)</source>
+        <translation>𝓋 Selected version: &apos;%1&apos; (version_id=%2)</translation>
+    </message>
+    <message>
+        <source>配置向导</source>
+        <translation>Setup</translation>
+    </message>
+    <message>
+        <source>欢迎使用Quillfern！
+
+未检测到初始配置。
+
+是否现在打开配置界面？</source>
+        <translation>Welcome to Quillfern!
+
+No configuration was found.
+
+Open the settings now?</translation>
+    </message>
+    <message>
+        <source>选择下载目录</source>
+        <translation>Choose the download folder</translation>
+    </message>
+    <message>
+        <source>无法创建下载目录:
+%1
+
+请检查路径和权限。</source>
+        <translation>Cannot create the download folder:
+%1
+
+Please check the path and the permissions.</translation>
+    </message>
+    <message>
+        <source>✅ 配置已更新</source>
+        <translation>✅ Settings updated</translation>
+    </message>
+    <message>
+        <source>🌐 服务器地址: %1</source>
+        <translation>🌐 Server address: %1</translation>
+    </message>
+    <message>
+        <source>📁 下载目录: %1</source>
+        <translation>📁 Download folder: %1</translation>
+    </message>
+    <message>
+        <source>⚠️ 未设置 API Key</source>
+        <translation>⚠️ No API key set</translation>
+    </message>
+    <message>
+        <source>🔑 API Key 已设置</source>
+        <translation>🔑 API key set</translation>
+    </message>
+    <message>
+        <source>🔌 HDC 服务器: %1</source>
+        <translation>🔌 HDC server: %1</translation>
+    </message>
+</context>
+<context>
+    <name>quillfern::ui::ConnectDialog</name>
+    <message>
+        <source>连接网络设备</source>
+        <translation>Connect network device</translation>
+    </message>
+    <message>
+        <source>🔗 连接网络设备</source>
+        <translation>🔗 Connect network device</translation>
+    </message>
+    <message>
+        <source>设备地址（IP:端口）</source>
+        <translation>Device address (IP:port)</translation>
+    </message>
+    <message>
+        <source>例如 192.168.1.30:5555</source>
+        <translation>e.g. 192.168.1.30:5555</translation>
+    </message>
+    <message>
+        <source>通过 HDC 服务器</source>
+        <translation>Through the HDC server</translation>
+    </message>
+    <message>
+        <source>设备需开启网络调试（无线调试），并与%1在同一网络。</source>
+        <translation>Turn on wireless debugging; same network as %1.</translation>
+    </message>
+    <message>
+        <source>本机</source>
+        <translation>this computer</translation>
+    </message>
+    <message>
+        <source>HDC 服务器</source>
+        <translation>the HDC server</translation>
+    </message>
+    <message>
+        <source>已记住的网络设备（断开后会自动重新连接）</source>
+        <translation>Remembered devices (reconnected when they drop)</translation>
+    </message>
+    <message>
+        <source>移除</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>连接</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>quillfern::ui::ConsoleView</name>
+    <message>
+        <source>清除</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+</context>
+<context>
+    <name>quillfern::ui::DeviceSelector</name>
+    <message>
+        <source>📱 目标设备</source>
+        <translation>📱 Target device</translation>
+    </message>
+</context>
+<context>
+    <name>quillfern::ui::InstallSpinner</name>
+    <message>
+        <source>正在安装...</source>
+        <translation>Installing...</translation>
+    </message>
+</context>
+<context>
+    <name>quillfern::ui::JobProgress</name>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>正在取消...</source>
+        <translation>Cancelling...</translation>
+    </message>
+</context>
+<context>
+    <name>quillfern::ui::LogView</name>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select All</translation>
+    </message>
+</context>
+<context>
+    <name>quillfern::ui::SettingsDialog</name>
+    <message>
+        <source>设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>⚙️ 设置</source>
+        <translation>⚙️ Settings</translation>
+    </message>
+    <message>
+        <source>留空使用本机的 HDC，例如 192.168.1.20:8710, 192.168.1.21:8710</source>
+        <translation>Leave empty for the local HDC, e.g. 192.168.1.20:8710, 192.168.1.21:8710</translation>
+    </message>
+    <message>
+        <source>🌐 服务器地址:</source>
+        <translation>🌐 Server address:</translation>
+    </message>
+    <message>
+        <source>📁 下载目录:</source>
+        <translation>📁 Download folder:</translation>
+    </message>
+    <message>
+        <source>浏览</source>
+        <translation>Browse</translation>
+    </message>
+    <message>
+        <source>🔌 HDC 服务器:</source>
+        <translation>🔌 HDC server:</translation>
+    </message>
+    <message>
+        <source>配置说明：
+• 服务器地址：提供应用和版本信息的API端点
+• API Key：SaaS系统认证密钥，由管理员分配
+• 下载目录：存储下载的HAP/HSP文件
+• 配置会自动保存，下次启动时加载
+• 必须确保服务器地址正确且可访问
+• 未设置API Key将无法访问受保护的API端点
+• HDC 服务器：设备连在另一台电脑上时填写 主机:端口（那台电脑运行 hdc -s 0.0.0.0:8710 -m），多台用逗号分隔</source>
+        <translation>About these settings:
+• Server address: the API endpoint that serves the apps and versions
+• API key: the SaaS authentication key your administrator gives you
+• Download folder: where the HAP/HSP files are stored
+• Settings are saved automatically and loaded at the next start
+• The server address must be correct and reachable
+• Without an API key, protected API endpoints cannot be used
+• HDC server: another computer&apos;s host:port (it runs hdc -s 0.0.0.0:8710 -m); commas between several</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>请输入有效的服务器地址</source>
+        <translation>Please enter a valid server address</translation>
+    </message>
+    <message>
+        <source>请输入有效的下载目录</source>
+        <translation>Please enter a valid download folder</translation>
+    </message>
+    <message>
+        <source>HDC 服务器地址无效：%1
+
+请填写 主机:端口（例如 192.168.1.20:8710），多台机器用逗号分隔，或留空使用本机的 HDC。</source>
+        <translation>Invalid HDC server address: %1
+
+Please enter host:port (for example 192.168.1.20:8710), separate several machines with commas, or leave it empty to use the local HDC.</translation>
+    </message>
+    <message>
+        <source>更改界面语言后，重新启动 Quillfern 才会生效。</source>
+        <translation>A new language takes effect when Quillfern starts again.</translation>
+    </message>
+</context>
+<context>
+    <name>quillfern::ui::StatusBar</name>
+    <message>
+        <source>就绪</source>
+        <translation>Ready</translation>
+    </message>
+</context>
+<context>
+    <name>quillfern::ui::UdidDialog</name>
+    <message>
+        <source>设备 UDID</source>
+        <translation>Device UDID</translation>
+    </message>
+    <message>
+        <source>设备UDID:</source>
+        <translation>Device UDID:</translation>
+    </message>
+    <message>
+        <source>复制 UDID</source>
+        <translation>Copy UDID</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>quillfern::ui::VersionTableView</name>
+    <message>
+        <source>编号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>版本</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>发布日期</source>
+        <translation>Released</translation>
+    </message>
+    <message>
+        <source>描述</source>
+        <translation>Description</translation>
+    </message>
+</context>
+</TS>
