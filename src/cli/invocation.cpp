@@ -29,6 +29,11 @@ const QList<CommandInfo>& commands() {
         {"install", 1, 2, {"device", "all-devices"}, "install APP_ID [VERSION_ID] [--device KEY]... [--all-devices]",
          "Download a version's HAP and HSP, install them on the device, verify and start the app.\n"
          "Without VERSION_ID: the first version of page 1. Without --device: the only usable device."},
+        {"install-local", 1, 100000, {"device", "all-devices"}, "install-local FILE... [--device KEY]... [--all-devices]",
+         "Install HAP and HSP files from this computer, verify and start the app. A folder stands for\n"
+         "the .hap/.hsp files in it (not in its subfolders). One install takes exactly one entry HAP,\n"
+         "any feature HAPs and HSPs, all of one bundle; anything else exits with status 2 before any\n"
+         "device is touched. Without --device: the only usable device."},
         {"udid", 0, 0, {"device"}, "udid [--device KEY]", "Show a device's UDID."},
         {"uninstall", 1, 1, {"device", "all-devices"}, "uninstall APP_ID [--device KEY]... [--all-devices]",
          "Remove an app from the device."},

@@ -10,37 +10,13 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
-#include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace quillfern::ui {
-namespace {
 
-QLabel* make_label(const Theme& theme, QWidget* parent, const QString& text, const QString& color_role, const QString& font_role = QStringLiteral("body")) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(theme.font(font_role));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: 0;").arg(theme.hex(color_role)));
-    return label;
-}
-
-QComboBox* make_combo(const Theme& theme, QWidget* parent, bool editable) {
-    auto* combo = new QComboBox(parent);
-    combo->setEditable(editable);
-    combo->setFont(theme.font(QStringLiteral("body")));
-    combo->setView(new QListView(combo));  // so the style sheet reaches the drop-down
-    combo->setStyleSheet(QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3; padding: 5px 6px; }"
-                                        "QComboBox:focus { border-color: %4; }"
-                                        "QComboBox QAbstractItemView { background: %5; color: %2; border: 1px solid %3;"
-                                        "  selection-background-color: %6; outline: 0; }")
-                             .arg(theme.hex(QStringLiteral("bg_primary")), theme.hex(QStringLiteral("text_primary")),
-                                  theme.hex(QStringLiteral("border")), theme.hex(QStringLiteral("bg_accent")),
-                                  theme.hex(QStringLiteral("bg_card")), theme.hex(QStringLiteral("bg_selection"))));
-    return combo;
-}
-
-}  // namespace
+using form::make_combo;
+using form::make_label;
 
 ConnectDialog::ConnectDialog(QWidget* main_window, const Theme& theme, const QStringList& remembered, const QStringList& servers,
                              Hooks hooks)

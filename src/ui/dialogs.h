@@ -9,6 +9,8 @@
 #include <array>
 #include <optional>
 
+class QComboBox;
+class QLabel;
 class QPushButton;
 
 namespace quillfern::ui {
@@ -44,6 +46,14 @@ constexpr int clamp_dialog_height(int requested) { return requested < 150 ? 150 
 QPoint center_position(const QRect& main_geometry, int width, int height);
 // center_window: sizes the window's client area and moves it into place.
 void center_window(QWidget* window, const QWidget* main_window, int width, int height);
+
+// The pieces of the small dark dialogs: a plain-text label in a theme colour and font role, and
+// a combo box styled to match (editable or not).
+namespace form {
+QLabel* make_label(const Theme& theme, QWidget* parent, const QString& text, const QString& color_role,
+                   const QString& font_role = QStringLiteral("body"));
+QComboBox* make_combo(const Theme& theme, QWidget* parent, bool editable);
+}  // namespace form
 
 enum class DialogButtonLook { Primary, Secondary };
 // _style_dialog_button_widget with one of the two presets every dialog uses.
