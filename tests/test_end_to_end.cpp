@@ -134,9 +134,12 @@ private Q_SLOTS:
         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &enter);
         QVERIFY(enter.isAccepted());
+        const QWidget* hint = harness.root()->findChild<QWidget*>(QStringLiteral("drop_hint"));
+        QVERIFY(hint && hint->isVisible());
         QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &drop);
         QVERIFY(drop.isAccepted());
+        QVERIFY(!hint->isVisible());
 
         QTRY_VERIFY_WITH_TIMEOUT(harness.dialogs().seen().size() >= before + 3, 60000);
         QCOMPARE(harness.dialogs().seen()[before + 1].title, QStringLiteral("安装本地包"));

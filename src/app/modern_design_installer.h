@@ -37,6 +37,7 @@ namespace ui {
 class ConsoleView;
 class AppListView;
 class DeviceSelector;
+class DropHint;
 class FilterField;
 class JobProgress;
 class FrameFlusher;
@@ -301,6 +302,8 @@ private:
     InstallContext install_context();
     // A drag or drop of local files anywhere on the window; false leaves the event to its widget.
     bool take_package_drop(QObject* watched, QEvent* event);
+    bool refuse_while_installing();
+    QPointer<ui::DropHint> drop_hint_;
     void start_install_job(std::function<JobReport(const InstallContext&)> job);
     quint64 apps_generation_ = 0;
     void apply_app_list(const CatalogueResult& result);

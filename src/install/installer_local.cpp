@@ -2,6 +2,7 @@
 // or chosen in a file dialog, read as a set, confirmed, then the install job.
 #include "app/modern_design_installer.h"
 
+#include "install/drop_hint.h"
 #include "install/local_install_dialog.h"
 
 #include <QtCore/QMimeData>
@@ -12,7 +13,15 @@
 
 namespace quillfern {
 
+// A job runs already: the user is told, as for the catalogue's install.
+bool ModernDesignInstaller::refuse_while_installing() {
+    if (!install_running_) return false;
+    show_warning(QStringLiteral("警告"), QStringLiteral("已有安装任务正在进行，请等待其完成后再试。"));
+    return true;
+}
+
 void ModernDesignInstaller::choose_local_packages() {
+    if (refuse_while_installing()) return;
     const QStringList files =
         local_package_chooser
             ? local_package_chooser()
@@ -22,11 +31,7 @@ void ModernDesignInstaller::choose_local_packages() {
 }
 
 void ModernDesignInstaller::offer_local_packages(const QStringList& paths) {
-    if (install_running_) {
-        show_warning(QStringLiteral("警告"),
-                     QStringLiteral("已有安装任务正在进行，请等待其完成后再试。"));
-        return;
-    }
+    if (refuse_while_installing()) return;
     const PackageSetRead read = read_package_set(paths);
     if (!read.set) {
         log(QStringLiteral("❌ ") + tr("无法安装本地包: %1").arg(read.error));
@@ -67,6 +72,10 @@ void ModernDesignInstaller::offer_local_packages(const QStringList& paths) {
 bool ModernDesignInstaller::take_package_drop(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != root) return false;
+    if (event->type() == QEvent::DragLeave) {
+        if (drop_hint_) drop_hint_->set_shown(false);
+        return false;
+    }
     auto* drop = static_cast<QDropEvent*>(event);  // drag enter and move events are drop events too
     const QMimeData* data = drop->mimeData();
     if (!data || !data->hasUrls()) return false;
@@ -78,6 +87,8 @@ bool ModernDesignInstaller::take_package_drop(QObject* watched, QEvent* event) {
     if (paths.isEmpty()) return false;
     drop->setDropAction(Qt::CopyAction);
     drop->accept();
+    if (!drop_hint_) drop_hint_ = new ui::DropHint(*theme_, root);
+    drop_hint_->set_shown(event->type() != QEvent::Drop);
     if (event->type() == QEvent::Drop) {
         // The dialogs wait until the drag has ended: the program it came from is still holding it.
         QTimer::singleShot(0, this, [this, paths] { offer_local_packages(paths); });
