@@ -126,17 +126,8 @@ void ConnectDialog::try_connect() {
 }
 
 void ConnectDialog::keyPressEvent(QKeyEvent* event) {
-    // Return connects; Escape does not close the dialog (the program's dialogs close by their buttons).
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        try_connect();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    // Return connects.
+    if (!take_dialog_key(event, [this] { try_connect(); })) QDialog::keyPressEvent(event);
 }
 
 }  // namespace quillfern::ui

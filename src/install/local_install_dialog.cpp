@@ -125,18 +125,8 @@ QString LocalInstallDialog::chosen_device() const {
 }
 
 void LocalInstallDialog::keyPressEvent(QKeyEvent* event) {
-    // Return installs; Escape does not close the dialog (the program's dialogs close by their
-    // buttons).
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        accept();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    // Return installs.
+    if (!take_dialog_key(event, [this] { accept(); })) QDialog::keyPressEvent(event);
 }
 
 }  // namespace quillfern::ui

@@ -61,6 +61,19 @@ QComboBox* make_combo(const Theme& theme, QWidget* parent, bool editable) {
 
 }  // namespace form
 
+bool take_dialog_key(QKeyEvent* event, const std::function<void()>& primary) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        primary();
+        return true;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return true;
+    }
+    return false;
+}
+
 DialogIconGeometry dialog_icon_geometry(int icon_size) {
     DialogIconGeometry g;
     const int I = icon_size;

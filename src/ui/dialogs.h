@@ -7,9 +7,11 @@
 #include <QtWidgets/QDialog>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 
@@ -54,6 +56,10 @@ QLabel* make_label(const Theme& theme, QWidget* parent, const QString& text, con
                    const QString& font_role = QStringLiteral("body"));
 QComboBox* make_combo(const Theme& theme, QWidget* parent, bool editable);
 }  // namespace form
+
+// The small dialogs' keys: Return does the primary action, Escape does nothing (the program's
+// dialogs close by their buttons). True when the key was taken.
+bool take_dialog_key(QKeyEvent* event, const std::function<void()>& primary);
 
 enum class DialogButtonLook { Primary, Secondary };
 // _style_dialog_button_widget with one of the two presets every dialog uses.
