@@ -83,7 +83,8 @@ QString help_text(const QString& command) {
         return text + QLatin1String(kGlobalHelp);
     }
     text = QStringLiteral("Usage: quillfern-cli [options] COMMAND [arguments]\n\n"
-                          "Installs HarmonyOS app builds from a catalogue service on devices, without a window.\n\nCommands:\n");
+                          "Installs HarmonyOS app builds from a catalogue service (or from this computer) on devices,\n"
+                          "without a window.\n\nCommands:\n");
     for (const CommandInfo& info : commands()) text += QStringLiteral("  %1\n").arg(QLatin1String(info.usage));
     return text + u'\n' + QLatin1String(kGlobalHelp);
 }
