@@ -49,6 +49,7 @@ private:
         config.close();
         args.replaceInStrings(QStringLiteral("{server}"), server_->base_url());
         args.replaceInStrings(QStringLiteral("{downloads}"), home.filePath(QStringLiteral("downloads")));
+        args.replaceInStrings(QStringLiteral("{packages}"), data_.path() + QStringLiteral("/packages"));
         args.prepend(test::tool_path(QStringLiteral("hdc-sim")));
         args.prepend(QStringLiteral("--hdc"));
 
@@ -152,7 +153,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QByteArray>("devices");
         QTest::addColumn<int>("exit");
-        QTest::addColumn<QStringList>("checks");  // "/json/pointer=literal", "/pointer#size", or "stderr:text"
+        // "/json/pointer=literal", "/pointer#size", "stderr:text", or "no-hdc" (hdc never ran)
+        QTest::addColumn<QStringList>("checks");
         QTest::addColumn<QStringList>("started_twice");
         const QByteArray one = "{}";
         const QStringList none;
@@ -201,6 +203,24 @@ private Q_SLOTS:
             << QStringList{"/devices#3", "/devices/0/outcome=\"installed\"", "/devices/1/outcome=\"installed\"", "/devices/2/outcome=\"failed\"",
                            "/devices/2/step=\"安装应用\"", "/devices/2/error^安装失败：签名不一致。"}
             << QStringList{"A", "127.0.0.1:5555"};
+        // Packages from this computer: the catalogue's own files, as a developer would pass them.
+        QTest::newRow("install-local a HAP and an HSP")
+            << QStringList{"--download-dir", "{downloads}", "--json", "install-local", "{packages}/201/entry-201.hap", "{packages}/201/lib-201.hsp"}
+            << one << 0
+            << QStringList{"/bundle/name=\"com.example.lab\"", "/bundle/files#2", "/bundle/files/0/type=\"shared\"", "/devices#1",
+                           "/devices/0/outcome=\"installed\""}
+            << QStringList{"FMR0223C13000649"};
+        QTest::newRow("install-local a folder on every device")
+            << QStringList{"--download-dir", "{downloads}", "--json", "install-local", "{packages}/202", "--all-devices"}
+            << QByteArray(R"({"devices": ["A", "B"]})") << 0
+            << QStringList{"/bundle/version=\"1.0.0\"", "/bundle/files#2", "/devices#2", "/devices/1/outcome=\"installed\""}
+            << QStringList{"A", "B"};
+        QTest::newRow("install-local, two entry HAPs")
+            << QStringList{"--json", "install-local", "{packages}/201/entry-201.hap", "{packages}/202/entry-202.hap"} << one << 2
+            << QStringList{"/error^入口 HAP 不止一个：entry-201.hap 和 entry-202.hap", "no-hdc"} << none;
+        QTest::newRow("install-local, not a package")
+            << QStringList{"install-local", "{packages}/201/entry-201.hap", "{packages}/../catalogue.json"} << one << 2
+            << QStringList{"stderr:catalogue.json 不是 HAP/HSP 安装包", "no-hdc"} << none;
         QTest::newRow("unknown app") << QStringList{"--server", "{server}", "--json", "install", "99"} << one << 4
                                      << QStringList{"/error=\"the catalogue has no app with id 99\""} << none;
         QTest::newRow("catalogue down") << QStringList{"--server", "http://127.0.0.1:9", "--json", "apps"} << one << 4
@@ -223,6 +243,10 @@ private Q_SLOTS:
         const Run result = run(args, devices);
         QVERIFY2(result.exit == exit, qPrintable(QStringLiteral("exit %1\n%2\n%3").arg(result.exit).arg(result.out, result.err)));
         for (const QString& check : checks) {
+            if (check == u"no-hdc") {
+                QVERIFY(!QFile::exists(last_home_devices_ + QStringLiteral("/log.jsonl")));
+                continue;
+            }
             if (check.startsWith(u"stderr:")) {
                 // The reason is the last line, after whatever was logged before it.
                 const QString reason = result.err.trimmed().section(u'\n', -1);

@@ -9,6 +9,9 @@
 #include "ui/workspace.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QMimeData>
+#include <QtGui/QDropEvent>
+#include <QtWidgets/QApplication>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -90,6 +93,67 @@ private Q_SLOTS:
         root->close();
         UiThread::shutdown();
         QVERIFY(wait_for_workers(10000));
+    }
+
+    // A HAP and an HSP of the demo catalogue dropped on the shown window: the confirmation lists
+    // them, "安装" installs them and the app is started twice. A file that is no package, chosen
+    // with "📂 安装本地包…", is refused with its name.
+    void drop_a_hap_and_an_hsp_on_the_window() {
+        test::AppHarness::Options options;
+        options.device_config = QByteArray("{}");
+        test::AppHarness harness(options);
+        ModernDesignInstaller* app = harness.app();
+        app->install_verify_delay_ms = 0;
+        QTRY_COMPARE_WITH_TIMEOUT(app->status_text->text(), QStringLiteral("HDC已连接"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!harness.dialogs().seen().isEmpty(), 20000);  // the unreachable catalogue's dialog
+        const int before = harness.dialogs().seen().size();
+
+        const QString notes = QDir(harness.home()).filePath(QStringLiteral("notes.txt"));
+        QFile text(notes);
+        QVERIFY(text.open(QIODevice::WriteOnly) && text.write("hello") == 5);
+        text.close();
+        app->local_package_chooser = [notes] { return QStringList{notes}; };
+        QTest::mouseClick(app->local_install_button, Qt::LeftButton);
+        QTRY_COMPARE(harness.dialogs().seen().size(), before + 1);
+        QCOMPARE(harness.dialogs().seen().last().title, QStringLiteral("无法安装本地包"));
+        QVERIFY(harness.dialogs().seen().last().message.contains(QStringLiteral("notes.txt 不是 HAP/HSP 安装包")));
+
+        const QDir packages(QStringLiteral(QUILLFERN_DEMO_CATALOGUE "/packages/101"));
+        const QStringList files = packages.entryList(QDir::Files, QDir::Name);
+        QCOMPARE(files.size(), 2);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(packages.filePath(files[0])), QUrl::fromLocalFile(packages.filePath(files[1]))});
+        QStringList confirmation;
+        harness.dialogs().handle([&confirmation](QDialog* dialog) {
+            for (QLabel* label : dialog->findChildren<QLabel*>()) confirmation.append(label->text());
+            QTest::mouseClick(test::DialogAnswerer::find_button(dialog, QStringLiteral("安装")), Qt::LeftButton);
+        });
+        // Over the version list, as a user drops files on the middle of the window.
+        QWidget* target = app->version_tree->viewport();
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QVERIFY(enter.isAccepted());
+        const QWidget* hint = harness.root()->findChild<QWidget*>(QStringLiteral("drop_hint"));
+        QVERIFY(hint && hint->isVisible());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        QVERIFY(drop.isAccepted());
+        QVERIFY(!hint->isVisible());
+
+        QTRY_VERIFY_WITH_TIMEOUT(harness.dialogs().seen().size() >= before + 3, 60000);
+        QCOMPARE(harness.dialogs().seen()[before + 1].title, QStringLiteral("安装本地包"));
+        for (const QString& shown : {QStringLiteral("com.quillfern.demo.weather"), QStringLiteral("1.0.1 (1000100)"), files[0], files[1],
+                                     QStringLiteral("HAP · entry"), QStringLiteral("HSP · shared"), QStringLiteral("FMR0223C13000649 (USB)")}) {
+            QVERIFY2(confirmation.contains(shown), qPrintable(shown + u'\n' + confirmation.join(u'|')));
+        }
+        QCOMPARE(harness.dialogs().seen()[before + 2].title, QStringLiteral("安装成功"));
+        QTRY_VERIFY_WITH_TIMEOUT(!app->install_running(), 30000);
+
+        QTRY_COMPARE_WITH_TIMEOUT(harness.device_state()["installed"]["com.quillfern.demo.weather"].value("starts", 0), 2, 10000);
+        const json installed = harness.device_state()["installed"]["com.quillfern.demo.weather"];
+        QVERIFY(installed["versionName"] == "1.0.1");
+        QVERIFY(installed["files"].size() == 2u);
     }
 };
 

@@ -154,6 +154,9 @@ void ModernDesignInstaller::setup_window_drag() { drag_bound_ = true; }
 
 bool ModernDesignInstaller::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::DragLeave || type == QEvent::Drop) {
+        return take_package_drop(watched, event);
+    }
     if (type != QEvent::Resize && type != QEvent::Move && type != QEvent::MouseButtonPress &&
         type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) {
         return false;

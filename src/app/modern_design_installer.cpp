@@ -296,6 +296,16 @@ void ModernDesignInstaller::create_action_buttons(QWidget* parent) {
     connect(connect_device_button, &QPushButton::clicked, this, [this] { connect_network_device(); });
     row_layout->addSpacing(6);
     row_layout->addWidget(connect_device_button);
+    // As quiet: packages from this computer can also be dropped anywhere on the window.
+    local_install_button = new QPushButton(tr("📂 安装本地包…"), row);
+    local_install_button->setObjectName(QStringLiteral("local_install_button"));
+    local_install_button->setCursor(Qt::PointingHandCursor);
+    local_install_button->setFont(connect_device_button->font());
+    local_install_button->setStyleSheet(connect_device_button->styleSheet());
+    local_install_button->setToolTip(tr("也可以把 .hap/.hsp 文件或所在文件夹拖到窗口上"));
+    connect(local_install_button, &QPushButton::clicked, this, [this] { choose_local_packages(); });
+    row_layout->addWidget(local_install_button);
+    root->setAcceptDrops(true);
     layout->addWidget(row);
     // Shown while a job runs.
     job_progress = new ui::JobProgress(*theme_, [this] { cancel_install(); }, frame);

@@ -38,6 +38,7 @@ namespace ui {
 class ConsoleView;
 class AppListView;
 class DeviceSelector;
+class DropHint;
 class FilterField;
 class JobProgress;
 class FrameFlusher;
@@ -205,6 +206,12 @@ public:
     JobUi worker_ui();
     int install_verify_delay_ms = 2000;
     void uninstall_current_app();
+    // "📂 安装本地包…" and files dropped on the window: HAPs and HSPs (or folders of them) read as
+    // one set, refused with the reason or confirmed, then installed.
+    void choose_local_packages();
+    void offer_local_packages(const QStringList& paths);
+    // Stand-in for the open-files chooser (tests); empty result means cancelled.
+    std::function<QStringList()> local_package_chooser;
 
     // Stand-in for the save-file chooser (tests); empty result means cancelled.
     std::function<QString()> save_log_chooser;
@@ -234,6 +241,7 @@ public:
     QPointer<QPushButton> install_all_button;
     QPointer<QPushButton> uninstall_button;
     QPointer<QPushButton> connect_device_button;
+    QPointer<QPushButton> local_install_button;
     QPointer<ui::DeviceSelector> device_selector;
     QPointer<ui::JobProgress> job_progress;
     QPointer<ui::LogView> log_text;
@@ -293,6 +301,10 @@ private:
     // The selected version's page entry, or nothing after telling the user why not.
     std::optional<json> version_to_install();
     InstallContext install_context();
+    // A drag or drop of local files anywhere on the window; false leaves the event to its widget.
+    bool take_package_drop(QObject* watched, QEvent* event);
+    bool refuse_while_installing();
+    QPointer<ui::DropHint> drop_hint_;
     void start_install_job(std::function<JobReport(const InstallContext&)> job);
     quint64 apps_generation_ = 0;
     void apply_app_list(const CatalogueResult& result);

@@ -13,6 +13,7 @@
 #include "device/hdc_error.h"
 #include "device/network_devices.h"
 #include "install/install_job.h"
+#include "install/package_reader.h"
 #include "settings/settings_store.h"
 
 #include <QtCore/QCoreApplication>
@@ -61,6 +62,7 @@ public:
         if (in_.command == u"connect") return connect_device();
         if (in_.command == u"disconnect") return disconnect_device();
         if (in_.command == u"install") return install();
+        if (in_.command == u"install-local") return install_local();
         if (in_.command == u"udid") return udid();
         return uninstall();
     }
@@ -491,29 +493,61 @@ private:
         const std::optional<json> version = find_version(*connection, app_id, in_.arguments.value(1), exit);
         if (!version) return exit;
 
-        InstallContext context;
+        InstallContext context = install_context();
         context.app = *app;
-        context.download_dir = download_dir();
         context.base_url = connection->base_url;
         context.api_key = connection->api_key;
+        const bool one = keys->size() == 1 && !in_.all_devices;
+        if (one) context.device = keys->constFirst();
+        else context.devices = *keys;
+        const JobReport report = one ? install_app_version(context, *version) : install_on_all_devices(context, *version);
+
+        ordered document{{"app", {{"id", to_ordered(app->value("id", json()))}, {"name", member_text(*app, "name").toStdString()},
+                                  {"bundle_name", member_text(*app, "bundle_name").toStdString()}}},
+                         {"version", {{"id", to_ordered(version->at("id"))}, {"version", member_text(*version, "version").toStdString()}}}};
+        return report_job(report, std::move(document));
+    }
+
+    // Packages from this computer: the set is checked before anything reaches hdc.
+    int install_local() {
+        const PackageSetRead read = read_package_set(in_.arguments);
+        if (!read.set) return fail(kExitUsage, read.error);
+        const PackageSet& set = *read.set;
+        ordered files = ordered::array();
+        for (const PackageInfo& p : set.packages) {
+            files.push_back({{"file", p.path.toStdString()}, {"type", p.module_type.toStdString()},
+                             {"module", p.module_name.toStdString()}, {"bytes", p.size}});
+        }
+        ordered document{{"bundle", {{"name", set.bundle_name().toStdString()}, {"version", set.version_name().toStdString()},
+                                     {"version_code", set.version_code()}, {"files", files}}}};
+        if (const std::optional<int> exit = prepare_hdc()) return *exit;
+        int exit = kExitOk;
+        const std::optional<QStringList> keys = target_devices(true, exit);
+        if (!keys) return exit;
+
+        InstallContext context = install_context();
+        const bool one = keys->size() == 1 && !in_.all_devices;
+        if (one) context.device = keys->constFirst();
+        else context.devices = *keys;
+        const JobReport report = one ? install_packages(context, set) : install_packages_on_all_devices(context, set);
+        return report_job(report, std::move(document));
+    }
+
+    // What every install job reads from here.
+    InstallContext install_context() {
+        InstallContext context;
+        context.download_dir = download_dir();
         context.hdc_path = hdc_;
         context.hdc_servers = hdc_servers();
         context.network_devices = network_devices();
         context.ui.log = log_.sink();
         // The dialogs' texts come back in the report; there is nobody to click them away.
         context.ui.show_error = context.ui.show_warning = context.ui.show_success = [](const QString&, const QString&) {};
-        JobReport report;
-        if (keys->size() == 1 && !in_.all_devices) {
-            context.device = keys->constFirst();
-            report = install_app_version(context, *version);
-        } else {
-            context.devices = *keys;
-            report = install_on_all_devices(context, *version);
-        }
+        return context;
+    }
 
-        ordered document{{"app", {{"id", to_ordered(app->value("id", json()))}, {"name", member_text(*app, "name").toStdString()},
-                                  {"bundle_name", member_text(*app, "bundle_name").toStdString()}}},
-                         {"version", {{"id", to_ordered(version->at("id"))}, {"version", member_text(*version, "version").toStdString()}}}};
+    // An install job's end: its exit status, and each device's outcome as a table or in `document`.
+    int report_job(const JobReport& report, ordered document) {
         switch (report.end) {
             case JobReport::End::NoDevice: return fail(kExitNoDevice, report.message, document);
             case JobReport::End::Catalogue: return fail(kExitCatalogue, report.message, document);

@@ -29,6 +29,11 @@ const QList<CommandInfo>& commands() {
         {"install", 1, 2, {"device", "all-devices"}, "install APP_ID [VERSION_ID] [--device KEY]... [--all-devices]",
          "Download a version's HAP and HSP, install them on the device, verify and start the app.\n"
          "Without VERSION_ID: the first version of page 1. Without --device: the only usable device."},
+        {"install-local", 1, 100000, {"device", "all-devices"}, "install-local FILE... [--device KEY]... [--all-devices]",
+         "Install HAP and HSP files from this computer, verify and start the app. A folder stands for\n"
+         "the .hap/.hsp files in it (not in its subfolders). One install takes exactly one entry HAP,\n"
+         "any feature HAPs and HSPs, all of one bundle; anything else exits with status 2 before any\n"
+         "device is touched. Without --device: the only usable device."},
         {"udid", 0, 0, {"device"}, "udid [--device KEY]", "Show a device's UDID."},
         {"uninstall", 1, 1, {"device", "all-devices"}, "uninstall APP_ID [--device KEY]... [--all-devices]",
          "Remove an app from the device."},
@@ -78,7 +83,8 @@ QString help_text(const QString& command) {
         return text + QLatin1String(kGlobalHelp);
     }
     text = QStringLiteral("Usage: quillfern-cli [options] COMMAND [arguments]\n\n"
-                          "Installs HarmonyOS app builds from a catalogue service on devices, without a window.\n\nCommands:\n");
+                          "Installs HarmonyOS app builds from a catalogue service (or from this computer) on devices,\n"
+                          "without a window.\n\nCommands:\n");
     for (const CommandInfo& info : commands()) text += QStringLiteral("  %1\n").arg(QLatin1String(info.usage));
     return text + u'\n' + QLatin1String(kGlobalHelp);
 }

@@ -18,7 +18,7 @@ enum ExitCode : int {
 
 // One command line, read but not yet run.
 struct Invocation {
-    QString command;  // apps, versions, info, devices, connect, disconnect, install, udid, uninstall; empty with --help/--version
+    QString command;  // apps, versions, info, devices, connect, disconnect, install, install-local, udid, uninstall; empty with --help/--version
     QStringList arguments;
     // Global options; empty means "from the settings file".
     QString server;

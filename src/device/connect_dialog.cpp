@@ -14,17 +14,9 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace quillfern::ui {
-namespace {
 
-QLabel* make_label(const Theme& theme, QWidget* parent, const QString& text, const QString& color_role, const QString& font_role = QStringLiteral("body")) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(theme.font(font_role));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: 0;").arg(theme.hex(color_role)));
-    return label;
-}
-
-}  // namespace
+using form::make_combo;
+using form::make_label;
 
 ConnectDialog::ConnectDialog(QWidget* main_window, const Theme& theme, const QStringList& remembered, const QStringList& servers,
                              Hooks hooks)
@@ -48,7 +40,7 @@ ConnectDialog::ConnectDialog(QWidget* main_window, const Theme& theme, const QSt
     form->setContentsMargins(16, 14, 16, 14);
     form->setSpacing(6);
     form->addWidget(make_label(theme, card, tr("设备地址（IP:端口）"), QStringLiteral("text_secondary")));
-    address_ = make_dialog_combo(theme, card, true);
+    address_ = make_combo(theme, card, true);
     address_->setObjectName(QStringLiteral("address_entry"));
     address_->setInsertPolicy(QComboBox::NoInsert);
     // The remembered addresses through the first server are offered; the field starts empty.
@@ -59,7 +51,7 @@ ConnectDialog::ConnectDialog(QWidget* main_window, const Theme& theme, const QSt
     if (servers.size() > 1) {
         form->addSpacing(6);
         form->addWidget(make_label(theme, card, tr("通过 HDC 服务器"), QStringLiteral("text_secondary")));
-        server_ = make_dialog_combo(theme, card, false);
+        server_ = make_combo(theme, card, false);
         server_->setObjectName(QStringLiteral("server_choice"));
         for (const QString& server : servers) server_->addItem(server, server);
         form->addWidget(server_);
@@ -134,17 +126,8 @@ void ConnectDialog::try_connect() {
 }
 
 void ConnectDialog::keyPressEvent(QKeyEvent* event) {
-    // Return connects; Escape does not close the dialog (the program's dialogs close by their buttons).
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        try_connect();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    // Return connects.
+    if (!take_dialog_key(event, [this] { try_connect(); })) QDialog::keyPressEvent(event);
 }
 
 }  // namespace quillfern::ui

@@ -94,10 +94,13 @@ public:
         units_ = std::max(1, devices * units_per_device);
         done_ = 0;
     }
+    // A job without downloads: the device steps fill the whole bar.
+    void no_downloads() { steps_from_ = 0; }
     void units_done(int count) {
         std::lock_guard lock(mutex_);
         done_ += count;
-        show(kHalf + static_cast<int>(std::min<qint64>(kHalf, qint64(done_) * kHalf / units_)));
+        const int span = 2 * kHalf - steps_from_;
+        show(steps_from_ + static_cast<int>(std::min<qint64>(span, qint64(done_) * span / units_)));
     }
 
 private:
@@ -114,6 +117,7 @@ private:
     int units_ = 1;
     int done_ = 0;
     int shown_ = -2;
+    int steps_from_ = kHalf;
 };
 
 // One device's share of the steps: what it did not count when its steps ended (a failure, a
@@ -150,9 +154,7 @@ void for_each_in_parallel(int count, int parallel, const std::function<void(int)
 // What the device steps need, worked out once per job.
 struct Plan {
     QString version;
-    QString bundle;  // as the catalogue gives it
-    QString hap_name;
-    QString hsp_name;
+    QString bundle;  // as the catalogue (or the entry package) gives it
     QString deploy_path;
     QStringList start_command;
     std::vector<Step> steps;
@@ -203,6 +205,52 @@ JobReport cancelled_report(const JobUi& ui, JobReport report) {
     return report;
 }
 
+// One package the device steps send: the step's name, the file here, its name on the device.
+struct Upload {
+    QString step;
+    QString local;
+    QString name;
+    qint64 bytes = 0;
+};
+
+// The device steps for `plan.bundle` in `plan.deploy_path`: the app stopped and removed, the
+// folder made, every package sent and confirmed, one `bm install` with all of them, the start.
+void plan_device_steps(Plan& plan, const std::vector<Upload>& uploads, const QString& ability, const QString& module) {
+    const QString bundle = shell_quote(plan.bundle);
+    plan.start_command = device_shell({QStringLiteral("aa"), QStringLiteral("start"), QStringLiteral("-a"), shell_quote(ability),
+                                       QStringLiteral("-b"), bundle, QStringLiteral("-m"), shell_quote(module)});
+    const Confirmation transfer{kTransferDone, QCoreApplication::translate("InstallJob", "文件传输未完成：与设备的连接可能已中断，hdc 没有报告传输完成。")};
+    QStringList clean{QStringLiteral("rm"), QStringLiteral("-f")};
+    QStringList install{QStringLiteral("bm"), QStringLiteral("install")};
+    qint64 total_bytes = 0;
+    for (const Upload& upload : uploads) {
+        const QString remote = shell_quote(plan.deploy_path + u'/' + upload.name);
+        clean.append(remote);
+        install.append({QStringLiteral("-p"), remote});
+        total_bytes += upload.bytes;
+    }
+    plan.steps = {
+        {QCoreApplication::translate("InstallJob", "停止应用"), device_shell({QStringLiteral("aa"), QStringLiteral("force-stop"), bundle}), OnFailure::GoOn,
+         Confirmation{QStringLiteral("force stop process successfully"), QCoreApplication::translate("InstallJob", "停止未完成：aa 没有报告停止成功。")}},
+        {QCoreApplication::translate("InstallJob", "彻底卸载旧版本"), uninstall_command(plan.bundle), OnFailure::GoOn, uninstall_confirmation()},
+        {QCoreApplication::translate("InstallJob", "创建部署目录"), deploy_folder_command(plan.deploy_path), OnFailure::End,
+         Confirmation{kFolderReady, QCoreApplication::translate("InstallJob", "无法在设备上创建部署目录: %1").arg(plan.deploy_path)}},
+        {QCoreApplication::translate("InstallJob", "清理安装包缓存"), device_shell(clean), OnFailure::End},
+    };
+    for (const Upload& upload : uploads) {
+        plan.steps.push_back({upload.step, {QStringLiteral("file"), QStringLiteral("send"), upload.local, plan.deploy_path},
+                              OnFailure::End, transfer, upload.bytes});
+    }
+    // bm prints nothing before it is done: a device lost meanwhile leaves an empty answer, and
+    // bm goes on without it on the device, so the outcome is unknown, not failed.
+    plan.steps.push_back({QCoreApplication::translate("InstallJob", "安装应用"), device_shell(install), OnFailure::End,
+                          Confirmation{QStringLiteral("install bundle successfully"),
+                                       QCoreApplication::translate("InstallJob", "安装结果未知：与设备的连接在安装过程中中断，bm 没有报告结果，安装可能仍会在设备上完成。\n\n"
+                                                                                 "请重新连接设备并点击“刷新”，然后再安装一次。")},
+                          total_bytes});
+    plan.steps.push_back({QCoreApplication::translate("InstallJob", "启动应用"), plan.start_command, OnFailure::Verify, start_confirmation()});
+}
+
 // The job up to the device steps: downloads, local files and the plan. Nothing when the job
 // ended; the user has been told (a dialog, or the cancel line) and `report` says how it ended.
 std::optional<Plan> prepare(const InstallContext& context, const json& version_info, ProgressMeter& meter, JobReport& report) {
@@ -230,10 +278,10 @@ std::optional<Plan> prepare(const InstallContext& context, const json& version_i
     const json& files = version_info.at("files");
     Plan plan;
     plan.version = member_text(version_info, "version");
-    plan.hap_name = text_form(files.at("hap"));
-    plan.hsp_name = text_form(files.at("hsp"));
-    const QString hap_file = QDir::toNativeSeparators(QFileInfo(QDir(*dir).filePath(plan.hap_name)).absoluteFilePath());
-    const QString hsp_file = QDir::toNativeSeparators(QFileInfo(QDir(*dir).filePath(plan.hsp_name)).absoluteFilePath());
+    const QString hap_name = text_form(files.at("hap"));
+    const QString hsp_name = text_form(files.at("hsp"));
+    const QString hap_file = QDir::toNativeSeparators(QFileInfo(QDir(*dir).filePath(hap_name)).absoluteFilePath());
+    const QString hsp_file = QDir::toNativeSeparators(QFileInfo(QDir(*dir).filePath(hsp_name)).absoluteFilePath());
     ui.log(QCoreApplication::translate("InstallJob", "📁 HAP文件绝对路径: %1").arg(hap_file));
     ui.log(QCoreApplication::translate("InstallJob", "📁 HSP文件绝对路径: %1").arg(hsp_file));
 
@@ -258,42 +306,12 @@ std::optional<Plan> prepare(const InstallContext& context, const json& version_i
                                                   .arg(QLatin1String(local.label), local.file));
         return end(JobReport::End::Failed);
     }
-    ui.log(QCoreApplication::translate("InstallJob", "✅ 文件检查通过: HAP=%1, HSP=%2").arg(plan.hap_name, plan.hsp_name));
+    ui.log(QCoreApplication::translate("InstallJob", "✅ 文件检查通过: HAP=%1, HSP=%2").arg(hap_name, hsp_name));
 
-    const QString hap_remote = plan.deploy_path + u'/' + plan.hap_name;
-    const QString hsp_remote = plan.deploy_path + u'/' + plan.hsp_name;
     plan.bundle = member_text(context.app, "bundle_name");
-    const QString bundle = shell_quote(plan.bundle);
-    plan.start_command = device_shell({QStringLiteral("aa"), QStringLiteral("start"), QStringLiteral("-a"),
-                                       shell_quote(member_text(context.app, "main_ability")), QStringLiteral("-b"), bundle,
-                                       QStringLiteral("-m"), QStringLiteral("entry")});
-    const Confirmation transfer{kTransferDone, QCoreApplication::translate("InstallJob", "文件传输未完成：与设备的连接可能已中断，hdc 没有报告传输完成。")};
-    const qint64 hap_bytes = QFileInfo(hap_file).size();
-    const qint64 hsp_bytes = QFileInfo(hsp_file).size();
-    plan.steps = {
-        {QCoreApplication::translate("InstallJob", "停止应用"), device_shell({QStringLiteral("aa"), QStringLiteral("force-stop"), bundle}), OnFailure::GoOn,
-         Confirmation{QStringLiteral("force stop process successfully"), QCoreApplication::translate("InstallJob", "停止未完成：aa 没有报告停止成功。")}},
-        {QCoreApplication::translate("InstallJob", "彻底卸载旧版本"), uninstall_command(plan.bundle), OnFailure::GoOn, uninstall_confirmation()},
-        {QCoreApplication::translate("InstallJob", "创建部署目录"), deploy_folder_command(plan.deploy_path), OnFailure::End,
-         Confirmation{kFolderReady, QCoreApplication::translate("InstallJob", "无法在设备上创建部署目录: %1").arg(plan.deploy_path)}},
-        {QCoreApplication::translate("InstallJob", "清理安装包缓存"),
-         device_shell({QStringLiteral("rm"), QStringLiteral("-f"), shell_quote(hsp_remote), shell_quote(hap_remote)}), OnFailure::End},
-        {QCoreApplication::translate("InstallJob", "上传HSP"), {QStringLiteral("file"), QStringLiteral("send"), hsp_file, plan.deploy_path}, OnFailure::End, transfer,
-         hsp_bytes},
-        {QCoreApplication::translate("InstallJob", "上传HAP"), {QStringLiteral("file"), QStringLiteral("send"), hap_file, plan.deploy_path}, OnFailure::End, transfer,
-         hap_bytes},
-        // bm prints nothing before it is done: a device lost meanwhile leaves an empty answer, and
-        // bm goes on without it on the device, so the outcome is unknown, not failed.
-        {QCoreApplication::translate("InstallJob", "安装应用"),
-         device_shell({QStringLiteral("bm"), QStringLiteral("install"), QStringLiteral("-p"), shell_quote(hsp_remote),
-                       QStringLiteral("-p"), shell_quote(hap_remote)}),
-         OnFailure::End,
-         Confirmation{QStringLiteral("install bundle successfully"),
-                      QCoreApplication::translate("InstallJob", "安装结果未知：与设备的连接在安装过程中中断，bm 没有报告结果，安装可能仍会在设备上完成。\n\n"
-                                                                "请重新连接设备并点击“刷新”，然后再安装一次。")},
-         hap_bytes + hsp_bytes},
-        {QCoreApplication::translate("InstallJob", "启动应用"), plan.start_command, OnFailure::Verify, start_confirmation()},
-    };
+    plan_device_steps(plan, {{QCoreApplication::translate("InstallJob", "上传HSP"), hsp_file, hsp_name, QFileInfo(hsp_file).size()},
+                             {QCoreApplication::translate("InstallJob", "上传HAP"), hap_file, hap_name, QFileInfo(hap_file).size()}},
+                      member_text(context.app, "main_ability"), QStringLiteral("entry"));
     return plan;
 }
 
@@ -522,16 +540,19 @@ std::optional<QString> deploy_path_for(const json& app, const json& version_info
 
 namespace {
 
+// What a job does before the device steps (downloads, checks of its files) and the plan it
+// makes; nothing when it ended there, after telling the user.
+using Prepare = std::function<std::optional<Plan>(ProgressMeter&, JobReport&)>;
+
 // The job on the chosen device, once the devices are listed.
-JobReport install_on_one(const InstallContext& context, const json& version_info, const DeviceList& devices, JobReport& report) {
-    const QString version = member_text(version_info, "version");
+JobReport install_on_one(const InstallContext& context, const Prepare& prepare, const DeviceList& devices, JobReport& report) {
     const JobUi& ui = context.ui;
     const std::optional<DeviceInfo> device = pick_device(devices, context.device);
     if (!device) return no_device_report(ui, report, device_problem(devices, context.device, QCoreApplication::translate("InstallJob", kNoDevice)));
     ui.log(QCoreApplication::translate("InstallJob", "📱 目标设备: %1").arg(device->id()));
 
     ProgressMeter meter(ui);
-    const std::optional<Plan> plan = prepare(context, version_info, meter, report);
+    const std::optional<Plan> plan = prepare(meter, report);
     if (!plan) return report;
     const HdcRunner runner = make_runner(context, &*device, ui.log);
     meter.start_steps(1, progress_units(*plan));
@@ -545,7 +566,7 @@ JobReport install_on_one(const InstallContext& context, const json& version_info
             break;
         case DeviceOutcome::Kind::NotVerified: ui.show_warning(QCoreApplication::translate("InstallJob", "安装警告"), QCoreApplication::translate("InstallJob", kNotVerified)); break;
         case DeviceOutcome::Kind::Installed:
-            ui.show_success(QCoreApplication::translate("InstallJob", "安装成功"), QCoreApplication::translate("InstallJob", "应用版本 %1 安装成功！\n\n请在设备上验证").arg(version));
+            ui.show_success(QCoreApplication::translate("InstallJob", "安装成功"), QCoreApplication::translate("InstallJob", "应用版本 %1 安装成功！\n\n请在设备上验证").arg(plan->version));
             start_again(*plan, runner, ui.log);
             break;
     }
@@ -553,8 +574,7 @@ JobReport install_on_one(const InstallContext& context, const json& version_info
 }
 
 // The job on every usable device (or the ones asked for), once the devices are listed.
-JobReport install_on_several(const InstallContext& context, const json& version_info, const DeviceList& list, JobReport& report) {
-    const QString version = member_text(version_info, "version");
+JobReport install_on_several(const InstallContext& context, const Prepare& prepare, const DeviceList& list, JobReport& report) {
     const JobUi& ui = context.ui;
     std::vector<DeviceInfo> devices = list.usable();
     if (!context.devices.isEmpty()) {
@@ -576,7 +596,7 @@ JobReport install_on_several(const InstallContext& context, const json& version_
 
     // The packages are fetched once, for every device.
     ProgressMeter meter(ui);
-    const std::optional<Plan> plan = prepare(context, version_info, meter, report);
+    const std::optional<Plan> plan = prepare(meter, report);
     if (!plan) return report;
 
     // Each device's lines carry its key, so they stay readable when interleaved.
@@ -592,7 +612,7 @@ JobReport install_on_several(const InstallContext& context, const json& version_
         return cancelled_report(ui, report);
     }
 
-    const InstallSummary summary = summarize(outcomes, version);
+    const InstallSummary summary = summarize(outcomes, plan->version);
     ui.log(QStringLiteral("📊 %1").arg(summary.message.section(u'\n', 0, 0)));
     if (summary.variant == u"info") ui.show_success(summary.title, summary.message);
     else if (summary.variant == u"warning") ui.show_warning(summary.title, summary.message);
@@ -608,13 +628,50 @@ JobReport install_on_several(const InstallContext& context, const json& version_
     return report;
 }
 
+Prepare catalogue_prepare(const InstallContext& context, const json& version_info) {
+    return [&context, &version_info](ProgressMeter& meter, JobReport& report) { return prepare(context, version_info, meter, report); };
+}
+
+// A job on packages from this computer: they were read when the user chose them; here they
+// need only still be there.
+Prepare local_prepare(const InstallContext& context, const PackageSet& set) {
+    return [&context, &set](ProgressMeter& meter, JobReport& report) -> std::optional<Plan> {
+        const JobUi& ui = context.ui;
+        meter.no_downloads();
+        Plan plan;
+        plan.version = set.version_name();
+        plan.bundle = set.bundle_name();
+        plan.deploy_path = local_deploy_path(plan.bundle);
+        std::vector<Upload> uploads;
+        QStringList names;
+        for (const PackageInfo& package : set.packages) {
+            ui.log(QCoreApplication::translate("InstallJob", "📁 %1文件绝对路径: %2").arg(package.kind(), package.path));
+            if (!QFileInfo(package.path).isFile()) {
+                report.end = JobReport::End::Failed;
+                report.message = QCoreApplication::translate("InstallJob", "%1文件不存在:\n%2\n\n请检查文件是否被移动或删除。").arg(package.kind(), package.path);
+                ui.log(QCoreApplication::translate("InstallJob", "❌ %1文件不存在: %2").arg(package.kind(), package.path));
+                ui.show_error(QCoreApplication::translate("InstallJob", "错误"), report.message);
+                return std::nullopt;
+            }
+            uploads.push_back({QCoreApplication::translate("InstallJob", "上传%1 %2").arg(package.kind(), package.file_name), package.path,
+                               package.file_name, QFileInfo(package.path).size()});
+            names.append(package.file_name);
+        }
+        ui.log(QStringLiteral("Deploy path (Android format): %1").arg(plan.deploy_path));
+        ui.log(QCoreApplication::translate("InstallJob", "✅ 文件检查通过: %1").arg(names.join(QStringLiteral(", "))));
+        const PackageInfo& entry = set.entry();
+        plan_device_steps(plan, uploads, entry.main_element, entry.module_name);
+        return plan;
+    };
+}
+
 }  // namespace
 
 JobReport install_app_version(const InstallContext& context, const json& version_info) {
     const QString first_line =
         QCoreApplication::translate("InstallJob", "🚀 开始安装版本ID %1 版本号 %2").arg(member_text(version_info, "id"), member_text(version_info, "version"));
     return run_job(context, first_line, [&](const DeviceList& devices, JobReport& report) {
-        return install_on_one(context, version_info, devices, report);
+        return install_on_one(context, catalogue_prepare(context, version_info), devices, report);
     });
 }
 
@@ -622,7 +679,23 @@ JobReport install_on_all_devices(const InstallContext& context, const json& vers
     const QString first_line =
         QCoreApplication::translate("InstallJob", "🚀 开始在全部设备上安装版本ID %1 版本号 %2").arg(member_text(version_info, "id"), member_text(version_info, "version"));
     return run_job(context, first_line, [&](const DeviceList& list, JobReport& report) {
-        return install_on_several(context, version_info, list, report);
+        return install_on_several(context, catalogue_prepare(context, version_info), list, report);
+    });
+}
+
+JobReport install_packages(const InstallContext& context, const PackageSet& set) {
+    const QString first_line =
+        QCoreApplication::translate("InstallJob", "🚀 开始安装本地包 %1 版本号 %2").arg(set.bundle_name(), set.version_name());
+    return run_job(context, first_line, [&](const DeviceList& devices, JobReport& report) {
+        return install_on_one(context, local_prepare(context, set), devices, report);
+    });
+}
+
+JobReport install_packages_on_all_devices(const InstallContext& context, const PackageSet& set) {
+    const QString first_line =
+        QCoreApplication::translate("InstallJob", "🚀 开始在全部设备上安装本地包 %1 版本号 %2").arg(set.bundle_name(), set.version_name());
+    return run_job(context, first_line, [&](const DeviceList& list, JobReport& report) {
+        return install_on_several(context, local_prepare(context, set), list, report);
     });
 }
 

@@ -3,6 +3,7 @@
 #include "catalogue/documents.h"
 #include "common/cancel.h"
 #include "device/hdc_runner.h"
+#include "install/package_reader.h"
 
 #include <QtCore/QString>
 
@@ -27,7 +28,7 @@ struct JobUi {
 
 // Everything an install job reads, copied when it starts.
 struct InstallContext {
-    json app;
+    json app;  // the catalogue's app; unused by a job on local packages
     QString download_dir;
     QString base_url;
     QString api_key;
@@ -87,6 +88,11 @@ JobReport install_app_version(const InstallContext& context, const json& version
 // The same job on every usable device: the packages are downloaded once, the device steps run
 // on several devices at once, and one summary dialog reports each device.
 JobReport install_on_all_devices(const InstallContext& context, const json& version_info);
+
+// The same jobs on packages from this computer (already read as a set): no downloads, the
+// bundle's folder data/local/tmp/{bundle}, the entry module's main ability started.
+JobReport install_packages(const InstallContext& context, const PackageSet& set);
+JobReport install_packages_on_all_devices(const InstallContext& context, const PackageSet& set);
 
 // The summary of an install on several devices: title, message and dialog variant.
 struct InstallSummary {

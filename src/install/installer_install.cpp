@@ -121,7 +121,7 @@ std::optional<json> ModernDesignInstaller::version_to_install() {
 
 InstallContext ModernDesignInstaller::install_context() {
     InstallContext context;
-    context.app = *current_app;
+    if (current_app) context.app = *current_app;
     context.download_dir = download_dir;
     context.base_url = server_base_url;
     context.api_key = api_key;

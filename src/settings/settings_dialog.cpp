@@ -106,7 +106,7 @@ SettingsDialog::SettingsDialog(QWidget* main_window, const Theme& theme, const S
     add_field(tr("🔌 HDC 服务器:"), hdc_server_, 14);
     // Named in both languages and each language in its own, so it can be found from either.
     add_field(QStringLiteral("🌍 界面语言 / Language:"), nullptr, 0);
-    language_ = make_dialog_combo(theme, form, false);
+    language_ = ui::form::make_combo(theme, form, false);
     language_->setObjectName(QStringLiteral("language_choice"));
     language_->addItem(QStringLiteral("自动 / Automatic"), static_cast<int>(LanguageChoice::Automatic));
     language_->addItem(QStringLiteral("中文"), static_cast<int>(LanguageChoice::Chinese));

@@ -35,6 +35,48 @@ QColor disc_color(const Theme& theme, const QString& variant) {
 
 }  // namespace
 
+namespace form {
+
+QLabel* make_label(const Theme& theme, QWidget* parent, const QString& text, const QString& color_role, const QString& font_role) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(theme.font(font_role));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: 0;").arg(theme.hex(color_role)));
+    return label;
+}
+
+QComboBox* make_combo(const Theme& theme, QWidget* parent, bool editable) {
+    auto* combo = new QComboBox(parent);
+    combo->setEditable(editable);
+    combo->setFont(theme.font(QStringLiteral("body")));
+    combo->setView(new QListView(combo));  // so the style sheet reaches the drop-down
+    combo->view()->setFont(combo->font());
+    combo->setStyleSheet(QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3; padding: 5px 6px; }"
+                                        "QComboBox:focus { border-color: %4; }"
+                                        "QComboBox QAbstractItemView { background: %5; color: %2; border: 1px solid %3;"
+                                        "  selection-background-color: %6; outline: 0; }"
+                                        "QComboBox QAbstractItemView::item { min-height: 26px; padding: 0 8px; }")
+                             .arg(theme.hex(QStringLiteral("bg_primary")), theme.hex(QStringLiteral("text_primary")),
+                                  theme.hex(QStringLiteral("border")), theme.hex(QStringLiteral("bg_accent")),
+                                  theme.hex(QStringLiteral("bg_card")), theme.hex(QStringLiteral("bg_selection"))));
+    return combo;
+}
+
+}  // namespace form
+
+bool take_dialog_key(QKeyEvent* event, const std::function<void()>& primary) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        primary();
+        return true;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return true;
+    }
+    return false;
+}
+
 DialogIconGeometry dialog_icon_geometry(int icon_size) {
     DialogIconGeometry g;
     const int I = icon_size;
@@ -81,23 +123,6 @@ void center_window(QWidget* window, const QWidget* main_window, int width, int h
 int dialog_button_pixel_size(double system_dpi) {
     const double dpi = system_dpi > 0 ? system_dpi : 96.0;
     return std::max(9, round_half_even(10.0 * dpi / 72.0));
-}
-
-QComboBox* make_dialog_combo(const Theme& theme, QWidget* parent, bool editable) {
-    auto* combo = new QComboBox(parent);
-    combo->setEditable(editable);
-    combo->setFont(theme.font(QStringLiteral("body")));
-    combo->setView(new QListView(combo));  // so the style sheet reaches the drop-down
-    combo->view()->setFont(combo->font());
-    combo->setStyleSheet(QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3; padding: 5px 6px; }"
-                                        "QComboBox:focus { border-color: %4; }"
-                                        "QComboBox QAbstractItemView { background: %5; color: %2; border: 1px solid %3;"
-                                        "  selection-background-color: %6; outline: 0; }"
-                                        "QComboBox QAbstractItemView::item { min-height: 26px; padding: 0 8px; }")
-                             .arg(theme.hex(QStringLiteral("bg_primary")), theme.hex(QStringLiteral("text_primary")),
-                                  theme.hex(QStringLiteral("border")), theme.hex(QStringLiteral("bg_accent")),
-                                  theme.hex(QStringLiteral("bg_card")), theme.hex(QStringLiteral("bg_selection"))));
-    return combo;
 }
 
 void style_dialog_button(QPushButton* button, const Theme& theme, DialogButtonLook look) {

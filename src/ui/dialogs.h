@@ -7,9 +7,12 @@
 #include <QtWidgets/QDialog>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 class QComboBox;
+class QKeyEvent;
+class QLabel;
 class QPushButton;
 
 namespace quillfern::ui {
@@ -46,11 +49,21 @@ QPoint center_position(const QRect& main_geometry, int width, int height);
 // center_window: sizes the window's client area and moves it into place.
 void center_window(QWidget* window, const QWidget* main_window, int width, int height);
 
+// The pieces of the small dark dialogs: a plain-text label in a theme colour and font role, and
+// a combo box styled to match (editable or not).
+namespace form {
+QLabel* make_label(const Theme& theme, QWidget* parent, const QString& text, const QString& color_role,
+                   const QString& font_role = QStringLiteral("body"));
+QComboBox* make_combo(const Theme& theme, QWidget* parent, bool editable);
+}  // namespace form
+
+// The small dialogs' keys: Return does the primary action, Escape does nothing (the program's
+// dialogs close by their buttons). True when the key was taken.
+bool take_dialog_key(QKeyEvent* event, const std::function<void()>& primary);
+
 enum class DialogButtonLook { Primary, Secondary };
 // _style_dialog_button_widget with one of the two presets every dialog uses.
 void style_dialog_button(QPushButton* button, const Theme& theme, DialogButtonLook look);
-// A combo box in the dialogs' dark look, its drop-down included.
-QComboBox* make_dialog_combo(const Theme& theme, QWidget* parent, bool editable);
 // Pixel height of the dialog button font: max(9, round(10 x dpi / 72)).
 int dialog_button_pixel_size(double system_dpi);
 

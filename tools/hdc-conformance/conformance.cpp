@@ -16,6 +16,7 @@ using json = nlohmann::ordered_json;
 
 const QString kBundle = QStringLiteral("com.example.conformance");
 const QString kFolder = QStringLiteral("data/local/tmp/q");
+const QString kOddName = QStringLiteral("公共 库 (1).hsp");
 
 // A device-shell command as the program sends it: `shell` and one argument.
 QStringList shell(const QString& target, const QString& command) {
@@ -135,6 +136,22 @@ std::vector<Row> make_table() {
         {QStringLiteral("list, second stopped"), {QStringLiteral("list"), QStringLiteral("targets")}, {}, {}},
         {QStringLiteral("shell without -t, one of two left"), {QStringLiteral("shell"), QStringLiteral("echo hi")}, {}, {}},
         {QStringLiteral("-t the stopped one"), shell(d1, QStringLiteral("echo hi")), {}, {}},
+
+        // Packages from this computer: a file name with blanks and CJK, and one install of an
+        // entry, a feature and two HSPs.
+        {QStringLiteral("local files: send a name with blanks and CJK"), send(d0, kOddName, kFolder),
+         [](World& w) {
+             w.fresh(1);
+             w.hdc(shell(d0, folder_command(kFolder)));
+         },
+         {}},
+        {QStringLiteral("local files: install an entry, a feature and two HSPs"),
+         shell(d0, QStringLiteral("bm install -p %1/a.hsp -p '%1/%2' -p %1/feature.hap -p %1/a.hap").arg(kFolder, kOddName)),
+         [](World& w) {
+             for (const char* file : {"a.hsp", "feature.hap", "a.hap"}) w.hdc(send(d0, QLatin1String(file), kFolder));
+         },
+         {}},
+        {QStringLiteral("local files: dump -n"), shell(d0, QStringLiteral("bm dump -n ") + kBundle), {}, {}},
     };
 }
 
@@ -180,11 +197,11 @@ const std::vector<Row>& table() {
 
 bool write_local_packages(const QString& dir, QString* error, int big_bytes) {
     using tools::PackageSpec;
-    auto spec = [](const QString& bundle, const QString& type, int code, int payload = 4096) {
+    auto spec = [](const QString& bundle, const QString& type, int code, int payload = 4096, const QString& module = {}) {
         PackageSpec p;
         p.bundle_name = bundle;
         p.module_type = type;
-        p.module_name = type == u"shared" ? QStringLiteral("library") : QStringLiteral("entry");
+        p.module_name = !module.isEmpty() ? module : type == u"shared" ? QStringLiteral("library") : QStringLiteral("entry");
         p.version_code = code;
         p.version_name = QStringLiteral("1.0.%1").arg(code % 10);
         p.payload_bytes = payload;
@@ -196,6 +213,8 @@ bool write_local_packages(const QString& dir, QString* error, int big_bytes) {
         {QStringLiteral("old.hap"), spec(kBundle, QStringLiteral("entry"), 1000000)},
         {QStringLiteral("old.hsp"), spec(kBundle, QStringLiteral("shared"), 1000000)},
         {QStringLiteral("other.hsp"), spec(QStringLiteral("com.example.other"), QStringLiteral("shared"), 1000001)},
+        {kOddName, spec(kBundle, QStringLiteral("shared"), 1000001, 4096, QStringLiteral("common"))},
+        {QStringLiteral("feature.hap"), spec(kBundle, QStringLiteral("feature"), 1000001, 4096, QStringLiteral("camera"))},
         // Large enough that a device can be lost while it is on its way.
         {QStringLiteral("big.hap"), spec(kBundle, QStringLiteral("entry"), 1000001, big_bytes)},
     };

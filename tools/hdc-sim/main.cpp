@@ -36,7 +36,7 @@
 //                 "server_process": true    a background server process is started as the real
 //                                           client starts one (pid in server.pid), living for
 //                                           "server_lifetime_ms" (60 s by default)
-//   devices/<key>/state.json   installed bundles and their starts, what was sent, drops so far,
+//   devices/<key>/state.json   installed bundles (modules, package files) and their starts, what was sent, drops so far,
 //                              "lost": true after a drop until a test plugs the device in again
 //                              (its daemon is gone: listed Offline, `tconn` fails),
 //                              "offline_until_tconn": true for a TCP device whose daemon came
@@ -576,6 +576,8 @@ int run_simple_command(Sim& sim, DeviceSession& session, const QStringList& word
             return refuse(QStringLiteral("code:9568332\nerror: install sign info inconsistent."));
         }
         json modules = json::array();
+        json installed_files = json::array();  // the package files this install took, in order
+        for (const QString& local : files) installed_files.push_back(QFileInfo(local).fileName().toStdString());
         std::string main_element;
         for (const Package& p : packages) {
             const json& module = p.module["module"];
@@ -588,6 +590,7 @@ int run_simple_command(Sim& sim, DeviceSession& session, const QStringList& word
                                  {"versionName", app.value("versionName", "")},
                                  {"mainElement", main_element},
                                  {"modules", modules},
+                                 {"files", installed_files},
                                  {"installTime", QDateTime::currentMSecsSinceEpoch()},
                                  {"starts", starts}};
         sim.device_output(QStringLiteral("install bundle successfully.\n"));

@@ -29,13 +29,15 @@ bool write_package(const QString& path, const PackageSpec& package, QString* err
         payload += seed;
     }
     payload.truncate(package.payload_bytes);
+    const QByteArray module_json = package.raw_module_json.isEmpty() ? QByteArray::fromStdString(module.dump(2)) : package.raw_module_json;
     const QByteArray entries[][2] = {
-        {"module.json", QByteArray::fromStdString(module.dump(2))},
+        {"module.json", module_json},
         {"META-INF/signature.txt", package.signature.toUtf8()},
         {"resources/base/media/payload.bin", payload},
     };
     bool ok = true;
     for (const auto& entry : entries) {
+        if (!package.has_module_json && entry[0] == "module.json") continue;
         // libzip reads the buffers when the archive is closed; `entries` outlives that.
         zip_source_t* source = zip_source_buffer(archive, entry[1].constData(), static_cast<zip_uint64_t>(entry[1].size()), 0);
         if (!source || zip_file_add(archive, entry[0].constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 
 // Writes HAP and HSP packages as the simulated device reads them: a zip archive with
@@ -15,6 +16,9 @@ struct PackageSpec {
     QString version_name = QStringLiteral("1.0.0");
     QString signature = QStringLiteral("demo-release-cert");
     int payload_bytes = 4096;
+    // Broken packages: no module.json at all, or these bytes in place of the generated one.
+    bool has_module_json = true;
+    QByteArray raw_module_json;
 };
 
 bool write_package(const QString& path, const PackageSpec& package, QString* error = nullptr);

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace quillfern {
+
+// What a HAP or HSP says about itself in its module.json.
+struct PackageInfo {
+    QString path;  // absolute, native separators
+    QString file_name;
+    qint64 size = 0;
+    QString bundle_name;
+    QString version_name;
+    qint64 version_code = 0;
+    QString module_name;
+    QString module_type;  // "entry", "feature" or "shared"
+    QString main_element;
+    bool is_hsp() const { return module_type == u"shared"; }
+    // "HAP" or "HSP", as the job's lines name packages.
+    QString kind() const { return is_hsp() ? QStringLiteral("HSP") : QStringLiteral("HAP"); }
+};
+
+// Limits on what is read of an archive: a package is opened from wherever the user found it.
+inline constexpr qint64 kMaxPackageEntries = 100000;
+inline constexpr qint64 kMaxModuleJsonBytes = 1024 * 1024;
+
+struct PackageRead {
+    std::optional<PackageInfo> package;
+    QString error;  // why it cannot be installed, naming the file
+};
+
+// Reads a HAP/HSP's module.json straight from the archive; nothing is unpacked to disk.
+PackageRead read_package(const QString& path);
+
+// The packages of one install: exactly one entry HAP, any feature HAPs and HSPs, one bundle.
+struct PackageSet {
+    std::vector<PackageInfo> packages;  // the HSPs, then the entry HAP, then the feature HAPs
+    const PackageInfo& entry() const;
+    QString bundle_name() const { return entry().bundle_name; }
+    QString version_name() const { return entry().version_name; }
+    qint64 version_code() const { return entry().version_code; }
+};
+
+struct PackageSetRead {
+    std::optional<PackageSet> set;
+    QString error;
+};
+
+// Files and folders (their .hap/.hsp files, not searched further down) as one install.
+PackageSetRead read_package_set(const QStringList& paths);
+
+// The device folder for a bundle's packages.
+QString local_deploy_path(const QString& bundle_name);
+
+// "1.2 MB"-style sizes for the confirmation and the command line.
+QString package_size_text(qint64 bytes);
+
+}  // namespace quillfern

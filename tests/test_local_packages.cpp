@@ -1,0 +1,206 @@
+// Packages from this computer: sets of HAP/HSP files read, refused with their reason, or
+// installed on the simulated device by the job the window and the command line share.
+#include "core_support.h"
+#include "install/install_job.h"
+#include "install/package_reader.h"
+#include "package_writer.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+
+using namespace quillfern;
+using nlohmann::json;
+
+namespace {
+
+// One file of a row: "NAME" with ":BUNDLE:TYPE:MODULE", or ":notzip", ":nomodule", ":bigmodule",
+// ":nobundle".
+bool write_file(const QString& folder, const QString& spec) {
+    const QStringList parts = spec.split(u':');
+    const QString path = QDir(folder).filePath(parts[0]);
+    if (parts.value(1) == u"notzip") {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("PK but not really a zip archive") > 0;
+    }
+    tools::PackageSpec package;
+    package.bundle_name = QStringLiteral("com.example.local");
+    package.main_element = QStringLiteral("EntryAbility");
+    if (parts.value(1) == u"nomodule") {
+        package.has_module_json = false;
+    } else if (parts.value(1) == u"bigmodule") {
+        package.raw_module_json = QByteArray(kMaxModuleJsonBytes + 1, ' ');  // tiny once compressed
+    } else if (parts.value(1) == u"nobundle") {
+        package.raw_module_json =
+            R"({"app": {"versionCode": 1, "versionName": "1.0"}, "module": {"name": "entry", "type": "entry", "mainElement": "EntryAbility"}})";
+    } else {
+        package.bundle_name = parts.value(1);
+        package.module_type = parts.value(2);
+        package.module_name = parts.value(3);
+        if (package.module_type == u"shared") package.main_element.clear();
+        if (package.module_type == u"feature")
+            package.main_element = QStringLiteral("FeatureAbility");
+    }
+    return tools::write_package(path, package);
+}
+
+}  // namespace
+
+class TestLocalPackages final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void package_sets_data() {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("refused");  // what the reason says; empty: installed
+        const QString b = QStringLiteral("com.example.local");
+        QTest::newRow("a HAP and an HSP")
+            << QStringList{"app.hap:" + b + ":entry:entry", "lib.hsp:" + b + ":shared:library"}
+            << QString();
+        QTest::newRow("a HAP alone") << QStringList{"app.hap:" + b + ":entry:entry"} << QString();
+        QTest::newRow("entry, feature and two HSPs")
+            << QStringList{"feature.hap:" + b + ":feature:camera", "app.hap:" + b + ":entry:phone",
+                           "a.hsp:" + b + ":shared:liba", "b.hsp:" + b + ":shared:libb"}
+            << QString();
+        QTest::newRow("blanks and Chinese in a name")
+            << QStringList{"我的 应用 (测试).hap:" + b + ":entry:entry",
+                           "公共 库.hsp:" + b + ":shared:library"}
+            << QString();
+        QTest::newRow("two entries")
+            << QStringList{"one.hap:" + b + ":entry:entry", "two.hap:" + b + ":entry:other"}
+            << QStringLiteral("入口 HAP 不止一个：one.hap 和 two.hap");
+        QTest::newRow("no entry") << QStringList{"lib.hsp:" + b + ":shared:library"}
+                                  << QStringLiteral("缺少入口 HAP");
+        QTest::newRow("bundles that differ")
+            << QStringList{"app.hap:" + b + ":entry:entry",
+                           "lib.hsp:com.example.other:shared:library"}
+            << QStringLiteral(
+                   "安装包属于不同的应用：app.hap 的包名是 com.example.local，lib.hsp 的包名是 "
+                   "com.example.other");
+        QTest::newRow("not a zip")
+            << QStringList{"app.hap:" + b + ":entry:entry", "broken.hsp:notzip"}
+            << QStringLiteral("broken.hsp 不是有效的安装包：它不是 zip 压缩包");
+        QTest::newRow("a zip without module.json")
+            << QStringList{"empty.hap:nomodule"}
+            << QStringLiteral("empty.hap 不是有效的安装包：其中没有 module.json");
+        QTest::newRow("an oversized module.json")
+            << QStringList{"big.hap:bigmodule"} << QStringLiteral("big.hap 的 module.json 过大");
+        QTest::newRow("module.json without bundleName")
+            << QStringList{"app.hap:nobundle"}
+            << QStringLiteral("app.hap 的 module.json 缺少 app.bundleName");
+        QTest::newRow("a bundle name that leaves the folder")
+            << QStringList{"app.hap:com.x/../../etc:entry:entry"}
+            << QStringLiteral("app.hap 的包名无效：com.x/../../etc");
+        QTest::newRow("not a package") << QStringList{"notes.txt:" + b + ":entry:entry"}
+                                       << QStringLiteral("notes.txt 不是 HAP/HSP 安装包");
+    }
+    // Refused before anything reaches a device, or installed with one `bm install` holding every
+    // file and started twice by the entry module's main ability.
+    void package_sets() {
+        QFETCH(QStringList, files);
+        QFETCH(QString, refused);
+        QTemporaryDir work;
+        const QString folder = work.filePath(QStringLiteral("packages"));
+        QDir().mkpath(folder);
+        QStringList paths;
+        QStringList names;
+        for (const QString& spec : files) {
+            QVERIFY(write_file(folder, spec));
+            names.append(spec.section(u':', 0, 0));
+            paths.append(QDir(folder).filePath(names.constLast()));
+        }
+        const PackageSetRead read = read_package_set(paths);
+        if (!refused.isEmpty()) {
+            QVERIFY(!read.set);
+            QVERIFY2(read.error.contains(refused), qPrintable(read.error));
+            return;
+        }
+        QVERIFY2(read.set, qPrintable(read.error));
+
+        const QString state_dir = work.filePath(QStringLiteral("device"));
+        QDir().mkpath(state_dir);
+        test::ScopedEnv state("HDC_SIM_STATE", state_dir.toUtf8());
+        QStringList dialogs;
+        InstallContext context;
+        context.download_dir = work.filePath(QStringLiteral("downloads"));
+        context.hdc_path = test::tool_path(QStringLiteral("hdc-sim"));
+        context.verify_delay_ms = 0;
+        test::LogRecorder log;
+        context.ui.log = log.sink();
+        context.ui.show_error = context.ui.show_warning =
+            context.ui.show_success = [&](const QString& title, const QString& message) {
+                dialogs.append(title + u'/' + message);
+            };
+        const JobReport report = install_packages(context, *read.set);
+        QVERIFY2(report.end == JobReport::End::DeviceSteps, qPrintable(dialogs.join(u'|')));
+        QCOMPARE(int(report.outcomes.at(0).kind), int(DeviceOutcome::Kind::Installed));
+        QCOMPARE(
+            dialogs,
+            QStringList{QStringLiteral("安装成功/应用版本 1.0.0 安装成功！\n\n请在设备上验证")});
+        QCOMPARE(log.lines().count(QStringLiteral("App started successfully")), 1);
+
+        // One bm install with every file from the bundle's folder; the app started twice.
+        QFile records(QDir(state_dir).filePath(QStringLiteral("log.jsonl")));
+        QVERIFY(records.open(QIODevice::ReadOnly));
+        QList<json> installs;
+        for (const QByteArray& line : records.readAll().split('\n')) {
+            const json record = json::parse(line.toStdString(), nullptr, false);
+            if (record.is_object() && record.contains("words") && record["words"].size() > 1 &&
+                record["words"][1] == "install")
+                installs.append(record);
+        }
+        QCOMPARE(installs.size(), 1);
+        QStringList sent;
+        const json& words = installs[0]["words"];
+        for (std::size_t i = 2; i + 1 < words.size(); i += 2) {
+            QCOMPARE(QString::fromStdString(words[i].get<std::string>()), QStringLiteral("-p"));
+            sent.append(QString::fromStdString(words[i + 1].get<std::string>()));
+        }
+        QStringList expected;
+        for (const PackageInfo& p : read.set->packages)
+            expected.append(QStringLiteral("data/local/tmp/com.example.local/") + p.file_name);
+        QCOMPARE(sent, expected);
+        names.sort();
+        QStringList on_device = QDir(test::sim_device_folder(state_dir) +
+                                     QStringLiteral("/files/data/local/tmp/com.example.local"))
+                                    .entryList(QDir::Files, QDir::Name);
+        QCOMPARE(on_device, names);
+
+        QFile device_state(test::sim_device_folder(state_dir) + QStringLiteral("/state.json"));
+        QVERIFY(device_state.open(QIODevice::ReadOnly));
+        const json installed =
+            json::parse(device_state.readAll().toStdString())["installed"]["com.example.local"];
+        QCOMPARE(installed.value("starts", 0), 2);
+        QCOMPARE(installed["files"].size(), std::size_t(files.size()));
+    }
+
+    // A folder stands for its packages, not those of its subfolders; one given with a file of it
+    // counts that file once; a folder without packages is refused.
+    void folders_are_searched_one_level() {
+        QTemporaryDir work;
+        const QString b = QStringLiteral("com.example.local");
+        QDir().mkpath(work.filePath(QStringLiteral("build/old")));
+        QVERIFY(
+            write_file(work.filePath(QStringLiteral("build")), "app.hap:" + b + ":entry:entry"));
+        QVERIFY(
+            write_file(work.filePath(QStringLiteral("build")), "lib.hsp:" + b + ":shared:library"));
+        QVERIFY(write_file(work.filePath(QStringLiteral("build/old")),
+                           "old.hap:" + b + ":entry:entry"));
+        const PackageSetRead read =
+            read_package_set({work.filePath(QStringLiteral("build")),
+                              work.filePath(QStringLiteral("build/app.hap"))});
+        QVERIFY2(read.set, qPrintable(read.error));
+        QCOMPARE(read.set->packages.size(), std::size_t(2));
+        QCOMPARE(read.set->packages[0].file_name,
+                 QStringLiteral("lib.hsp"));  // HSPs are sent first
+        QCOMPARE(read.set->entry().file_name, QStringLiteral("app.hap"));
+
+        QDir().mkpath(work.filePath(QStringLiteral("nothing")));
+        const PackageSetRead empty = read_package_set({work.filePath(QStringLiteral("nothing"))});
+        QVERIFY(!empty.set);
+        QVERIFY2(empty.error.contains(QStringLiteral("中没有 HAP/HSP 安装包")),
+                 qPrintable(empty.error));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocalPackages)
+#include "test_local_packages.moc"
