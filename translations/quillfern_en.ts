@@ -1067,6 +1067,36 @@ Please check it on the device</translation>
 
 %4</translation>
     </message>
+    <message>
+        <source>📁 %1文件绝对路径: %2</source>
+        <translation>📁 %1 file, absolute path: %2</translation>
+    </message>
+    <message>
+        <source>%1文件不存在:
+%2
+
+请检查文件是否被移动或删除。</source>
+        <translation>%1 file not found:
+%2
+
+Check whether the file was moved or deleted.</translation>
+    </message>
+    <message>
+        <source>上传%1 %2</source>
+        <translation>Uploading the %1 %2</translation>
+    </message>
+    <message>
+        <source>✅ 文件检查通过: %1</source>
+        <translation>✅ Files checked: %1</translation>
+    </message>
+    <message>
+        <source>🚀 开始安装本地包 %1 版本号 %2</source>
+        <translation>🚀 Installing local package %1, version %2</translation>
+    </message>
+    <message>
+        <source>🚀 开始在全部设备上安装本地包 %1 版本号 %2</source>
+        <translation>🚀 Installing local package %1, version %2 on all devices</translation>
+    </message>
 </context>
 <context>
     <name>KeyStore</name>
@@ -1122,6 +1152,93 @@ Check that the address has the form “IP:port”, then try again.</translation>
     <message>
         <source>⚠️ 网络设备 %1 无法连接（hdc：%2）</source>
         <translation>⚠️ Network device %1 cannot be connected (hdc: %2)</translation>
+    </message>
+</context>
+<context>
+    <name>PackageReader</name>
+    <message>
+        <source>%1 不是有效的安装包：它不是 zip 压缩包。</source>
+        <translation>%1 is not a valid package: it is not a zip archive.</translation>
+    </message>
+    <message>
+        <source>无法打开 %1：%2</source>
+        <translation>Cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 不是有效的安装包：压缩包内有 %2 个文件，超过上限 %3 个。</source>
+        <translation>%1 is not a valid package: the archive holds %2 files, more than the limit of %3.</translation>
+    </message>
+    <message>
+        <source>%1 不是有效的安装包：其中没有 module.json。</source>
+        <translation>%1 is not a valid package: it has no module.json.</translation>
+    </message>
+    <message>
+        <source>%1 的 module.json 过大（超过 %2 字节）。</source>
+        <translation>The module.json of %1 is too large (over %2 bytes).</translation>
+    </message>
+    <message>
+        <source>%1 的 module.json 无法读取：%2</source>
+        <translation>The module.json of %1 cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>%1 不是文件。</source>
+        <translation>%1 is not a file.</translation>
+    </message>
+    <message>
+        <source>找不到文件：%1</source>
+        <translation>File not found: %1</translation>
+    </message>
+    <message>
+        <source>%1 不是 HAP/HSP 安装包（只能安装 .hap 和 .hsp 文件）。</source>
+        <translation>%1 is not a HAP/HSP package (only .hap and .hsp files can be installed).</translation>
+    </message>
+    <message>
+        <source>%1 的 module.json 不是有效的 JSON。</source>
+        <translation>The module.json of %1 is not valid JSON.</translation>
+    </message>
+    <message>
+        <source>%1 的 module.json 缺少 %2。</source>
+        <translation>The module.json of %1 has no %2.</translation>
+    </message>
+    <message>
+        <source>%1 的包名无效：%2</source>
+        <translation>The bundle name of %1 is not valid: %2</translation>
+    </message>
+    <message>
+        <source>%1 的模块类型 %2 无法安装（应为 entry、feature 或 shared）。</source>
+        <translation>The module type %2 of %1 cannot be installed (it must be entry, feature or shared).</translation>
+    </message>
+    <message>
+        <source>%1 的模块类型是 %2，与扩展名 .%3 不符。</source>
+        <translation>The module type of %1 is %2, which does not match its extension .%3.</translation>
+    </message>
+    <message>
+        <source>文件夹 %1 中没有 HAP/HSP 安装包。</source>
+        <translation>The folder %1 holds no HAP/HSP packages.</translation>
+    </message>
+    <message>
+        <source>没有要安装的 HAP/HSP 文件。</source>
+        <translation>No HAP/HSP files to install.</translation>
+    </message>
+    <message>
+        <source>缺少入口 HAP：一次安装需要一个模块类型为 entry 的 HAP（另可加 feature HAP 和 HSP）。</source>
+        <translation>No entry HAP: an installation needs one HAP whose module type is entry (feature HAPs and HSPs may come with it).</translation>
+    </message>
+    <message>
+        <source>入口 HAP 不止一个：%1 和 %2。一次安装只能有一个模块类型为 entry 的 HAP。</source>
+        <translation>More than one entry HAP: %1 and %2. An installation takes exactly one HAP whose module type is entry.</translation>
+    </message>
+    <message>
+        <source>安装包属于不同的应用：%1 的包名是 %2，%3 的包名是 %4。</source>
+        <translation>The packages belong to different apps: the bundle name of %1 is %2, that of %3 is %4.</translation>
+    </message>
+    <message>
+        <source>安装包的版本不一致：%1 的 versionCode 是 %2，%3 的是 %4。</source>
+        <translation>The packages have different versions: the versionCode of %1 is %2, that of %3 is %4.</translation>
+    </message>
+    <message>
+        <source>两个安装包同名：%1 和 %2。请改名后再安装。</source>
+        <translation>Two packages have the same file name: %1 and %2. Rename one and try again.</translation>
     </message>
 </context>
 <context>
@@ -1607,6 +1724,34 @@ Please check the path and the permissions.</translation>
         <source>🔌 HDC 服务器: %1</source>
         <translation>🔌 HDC server: %1</translation>
     </message>
+    <message>
+        <source>📂 安装本地包…</source>
+        <translation>📂 Install local packages…</translation>
+    </message>
+    <message>
+        <source>也可以把 .hap/.hsp 文件或所在文件夹拖到窗口上</source>
+        <translation>You can also drop .hap/.hsp files, or the folder holding them, on the window</translation>
+    </message>
+    <message>
+        <source>选择要安装的 HAP/HSP 文件</source>
+        <translation>Choose the HAP/HSP files to install</translation>
+    </message>
+    <message>
+        <source>HarmonyOS 安装包 (*.hap *.hsp);;所有文件 (*)</source>
+        <translation>HarmonyOS packages (*.hap *.hsp);;All files (*)</translation>
+    </message>
+    <message>
+        <source>无法安装本地包: %1</source>
+        <translation>Cannot install the local packages: %1</translation>
+    </message>
+    <message>
+        <source>无法安装本地包</source>
+        <translation>Cannot install the local packages</translation>
+    </message>
+    <message>
+        <source>📦 本地包: %1 %2（%3）</source>
+        <translation>📦 Local packages: %1 %2 (%3)</translation>
+    </message>
 </context>
 <context>
     <name>quillfern::ui::ConnectDialog</name>
@@ -1678,6 +1823,13 @@ Please check the path and the permissions.</translation>
     </message>
 </context>
 <context>
+    <name>quillfern::ui::DropHint</name>
+    <message>
+        <source>📦 松开鼠标，安装这些 HAP/HSP 文件</source>
+        <translation>📦 Release to install these HAP/HSP files</translation>
+    </message>
+</context>
+<context>
     <name>quillfern::ui::InstallSpinner</name>
     <message>
         <source>正在安装...</source>
@@ -1693,6 +1845,49 @@ Please check the path and the permissions.</translation>
     <message>
         <source>正在取消...</source>
         <translation>Cancelling...</translation>
+    </message>
+</context>
+<context>
+    <name>quillfern::ui::LocalInstallDialog</name>
+    <message>
+        <source>安装本地包</source>
+        <translation>Install local packages</translation>
+    </message>
+    <message>
+        <source>📦 安装本地包</source>
+        <translation>📦 Install local packages</translation>
+    </message>
+    <message>
+        <source>应用包名</source>
+        <translation>Bundle name</translation>
+    </message>
+    <message>
+        <source>版本</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>Files</translation>
+    </message>
+    <message>
+        <source>全部设备</source>
+        <translation>All devices</translation>
+    </message>
+    <message>
+        <source>目标设备</source>
+        <translation>Target device</translation>
+    </message>
+    <message>
+        <source>未检测到已连接设备</source>
+        <translation>No connected device found</translation>
+    </message>
+    <message>
+        <source>安装</source>
+        <translation>Install</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
