@@ -40,7 +40,10 @@ private Q_SLOTS:
         const QStringList lines = text().split(u'\n');
         QVERIFY(QRegularExpression(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] first half$")).match(lines[1]).hasMatch());
         QCOMPARE(lines[2], QStringLiteral("second half"));
-        QCOMPARE(app_->status_info->text(), QStringLiteral("first half\nsecond half"));
+        // The status bar has room for one line: the message's lines side by side, none cut in half.
+        QCOMPARE(app_->status_info->text(), QStringLiteral("first half second half"));
+        app_->log(QStringLiteral("卸载失败: code:9568386\n\nerror: uninstall missing installed bundle."));
+        QCOMPARE(app_->status_info->text(), QStringLiteral("卸载失败: code:9568386 error: uninstall missing installed bundle."));
     }
 
     void clearing_leaves_only_the_cleared_line() {

@@ -138,7 +138,17 @@ StatusBar::StatusBar(const Theme& theme, QWidget* parent) : QWidget(parent) {
     update_time();
 }
 
-void StatusBar::set_message(const QString& message) { status_info_->setText(message); }
+void StatusBar::set_message(const QString& message) {
+    if (!message.contains(u'\n')) {
+        status_info_->setText(message);
+        return;
+    }
+    // One line high: a message's lines side by side, rather than the middle one cut in half.
+    QStringList lines = message.split(u'\n', Qt::SkipEmptyParts);
+    for (QString& line : lines) line = line.trimmed();
+    lines.removeAll(QString());
+    status_info_->setText(lines.join(u' '));
+}
 
 void StatusBar::update_time() {
     time_label_->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
