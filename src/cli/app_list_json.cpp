@@ -9,7 +9,6 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -333,12 +332,13 @@ AppListJson::~AppListJson() = default;
 void AppListJson::write(std::FILE* out) const {
     Writer writer(out);
     writer.raw("{\"apps\":[");
-    for (size_t i = 0; i < parsed_->apps.size(); ++i) {
-        const std::string_view text = parsed_->apps[i];
+    bool first = true;
+    for (const std::string_view text : parsed_->apps) {
         element app;
         // Checked in the constructor: the same text parses again.
         if (parsed_->parser.parse(text.data(), text.size(), false).get(app) != simdjson::SUCCESS) continue;
-        if (i > 0) writer.raw(",");
+        if (!first) writer.raw(",");
+        first = false;
         writer.value(app, 1);
         writer.flush(false);
     }
