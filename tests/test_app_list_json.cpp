@@ -30,6 +30,8 @@ private Q_SLOTS:
         QTest::newRow("numbers") << QByteArray("{\"apps\":[1,-1,0,9223372036854775807,-9223372036854775808,18446744073709551615,1.5,1.0,0.1,1e100,-2.5e-10,1E2,0.0,-0,-0.0]}");
         QTest::newRow("a repeated name keeps the last") << QByteArray("{\"apps\":[{\"b\":1,\"a\":2,\"b\":3}],\"apps\":[{\"z\":{\"y\":[],\"x\":null},\"a\":true}]}");
         QTest::newRow("other members left out") << QByteArray("{\"total\":2,\"apps\":[],\"next\":\"x\"}");
+        QTest::newRow("an escaped name, brackets in strings, space everywhere")
+            << QByteArray(" \t\r\n{ \"a\\u0070ps\" :\n[ \"]\" , [ \"}\\\"[\" ] ,{ \"k\" : { } } , null ] , \"x\" : [ ] } \n");
         QTest::newRow("sixty-four levels") << QByteArray("{\"apps\":" + QByteArray(63, '[') + QByteArray(63, ']') + "}");
     }
     void matches_the_parsed_document() {
@@ -46,6 +48,14 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("not JSON") << QByteArray("<html>");
         QTest::newRow("cut short") << QByteArray("{\"apps\":[{\"id\":1}");
+        QTest::newRow("a comma after the last app") << QByteArray("{\"apps\":[{\"id\":1},]}");
+        QTest::newRow("a comma after the last member") << QByteArray("{\"apps\":[],}");
+        QTest::newRow("no comma between apps") << QByteArray("{\"apps\":[{} {}]}");
+        QTest::newRow("a broken app") << QByteArray("{\"apps\":[{\"id\":1,}]}");
+        QTest::newRow("a broken other member") << QByteArray("{\"apps\":[],\"x\":[1 2]}");
+        QTest::newRow("a bare word") << QByteArray("{\"apps\":[tru]}");
+        QTest::newRow("text after the document") << QByteArray("{\"apps\":[]} x");
+        QTest::newRow("a second document") << QByteArray("{\"apps\":[]}{}");
         QTest::newRow("no apps") << QByteArray("{\"items\":[]}");
         QTest::newRow("apps not a list") << QByteArray("{\"apps\":{}}");
         QTest::newRow("a list at the top") << QByteArray("[]");

@@ -9,6 +9,7 @@
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
 
+#include <algorithm>
 #include <memory>
 
 namespace quillfern {
@@ -18,6 +19,8 @@ constexpr int kMaxRedirects = 10;
 constexpr qint64 kReadBuffer = 256 * 1024;
 // Answers read into memory (documents, error bodies) stop here; package bodies stream to disk.
 constexpr qint64 kMaxBufferedBody = 32 * 1024 * 1024;
+// Spare room after a buffered body: a JSON parser reading in whole blocks needs no copy of it.
+constexpr qint64 kBodyPadding = 64;
 
 int default_port(const QUrl& url) {
     if (url.scheme() == u"https") return 443;
@@ -103,12 +106,27 @@ HttpResponse http_request(const HttpRequest& request, const HttpBodySink* sink) 
             }
         };
         QByteArray buffered;
+        bool reserved = false;
         auto drain = [&] {
             on_head();
             if (stopped_by_sink || too_large) return;
             if (!streaming) {
+                // Room for the announced length once, and a little more for parsers that read
+                // past the end: no copying as the body grows.
+                if (!reserved) {
+                    reserved = true;
+                    bool known = false;
+                    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+                    if (known && length > 0 && length <= kMaxBufferedBody) buffered.reserve(length + kBodyPadding);
+                }
                 // Read as it comes: the reply's buffer is bounded and would stall when full.
-                buffered += reply->readAll();
+                const qint64 available = reply->bytesAvailable();
+                if (available > 0) {
+                    const qsizetype had = buffered.size();
+                    buffered.resize(had + available);
+                    const qint64 got = reply->read(buffered.data() + had, available);
+                    buffered.resize(had + std::max<qint64>(got, 0));
+                }
                 if (buffered.size() > kMaxBufferedBody) {
                     too_large = true;
                     reply->abort();
@@ -192,7 +210,7 @@ HttpResponse http_request(const HttpRequest& request, const HttpBodySink* sink) 
             url = next;
             continue;
         }
-        if (!streaming) response.body = buffered + reply->readAll();
+        if (!streaming) response.body = std::move(buffered);  // drained to the end above
         response.transport_ok = true;
         return response;
     }

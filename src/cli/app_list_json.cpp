@@ -9,7 +9,6 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -176,27 +175,155 @@ private:
 
 }  // namespace
 
+// Each app is parsed on its own (once to check it, once to write it) instead of the whole
+// catalogue at once: the parser's tree then takes the memory of one app, not of a tree as large
+// as the body several times over.
 struct AppListJson::Parsed {
     simdjson::dom::parser parser;
-    element apps;
+    std::vector<std::string_view> apps;  // each app's text within the body
+    simdjson::padded_string copy;        // the body, where it had no room after its end
 };
 
-AppListJson::AppListJson(const QByteArray& body) : parsed_(std::make_unique<Parsed>()) {
-    // The parser reads a little past the end; a body without that room is copied.
-    const bool padded = body.capacity() - body.size() >= static_cast<qsizetype>(simdjson::SIMDJSON_PADDING);
-    element root;
-    if (parsed_->parser.parse(body.constData(), static_cast<size_t>(body.size()), !padded).get(root) != simdjson::SUCCESS) return;
-    if (!root.is_object()) return;
-    // Of repeated "apps" members the last counts, as in the parsed document.
-    std::optional<element> apps;
-    for (const auto field : object_of(root)) {
-        if (field.key == "apps") apps = field.value;
+namespace {
+
+// Splits the body's top object into its members and the "apps" list into its items, following
+// the JSON grammar between them; what lies inside each piece is left to the parser.
+class Splitter final {
+public:
+    Splitter(const char* begin, const char* end) : at_(begin), end_(end) {}
+
+    void space() {
+        while (at_ < end_ && (*at_ == ' ' || *at_ == '\t' || *at_ == '\n' || *at_ == '\r')) ++at_;
     }
+    bool take(char c) {
+        if (at_ == end_ || *at_ != c) return false;
+        ++at_;
+        return true;
+    }
+    bool peek(char c) const { return at_ < end_ && *at_ == c; }
+    bool at_end() const { return at_ == end_; }
+
+    // A string with its quotes.
+    bool string(std::string_view& text) {
+        const char* begin = at_;
+        if (!take('"')) return false;
+        for (;;) {
+            const auto* quote = static_cast<const char*>(std::memchr(at_, '"', static_cast<size_t>(end_ - at_)));
+            if (!quote) return false;
+            at_ = quote + 1;
+            // Escaped when an odd number of backslashes stands before it.
+            const char* before = quote;
+            while (before > begin + 1 && before[-1] == '\\') --before;
+            if ((quote - before) % 2 == 0) break;
+        }
+        text = std::string_view(begin, static_cast<size_t>(at_ - begin));
+        return true;
+    }
+
+    // One value: a string, a bracketed whole (strings inside skipped), or a literal or number
+    // up to the next delimiter.
+    bool value(std::string_view& text) {
+        const char* begin = at_;
+        if (peek('"')) return string(text);
+        if (peek('{') || peek('[')) {
+            int depth = 0;
+            while (at_ < end_) {
+                const char c = *at_;
+                if (c == '"') {
+                    std::string_view skipped;
+                    if (!string(skipped)) return false;
+                    continue;
+                }
+                ++at_;
+                if (c == '{' || c == '[') {
+                    ++depth;
+                } else if ((c == '}' || c == ']') && --depth == 0) {
+                    text = std::string_view(begin, static_cast<size_t>(at_ - begin));
+                    return true;
+                }
+            }
+            return false;
+        }
+        while (at_ < end_ && !std::strchr(",:{}[]\" \t\n\r", *at_)) ++at_;
+        text = std::string_view(begin, static_cast<size_t>(at_ - begin));
+        return at_ > begin;
+    }
+
+private:
+    const char* at_;
+    const char* end_;
+};
+
+}  // namespace
+
+AppListJson::AppListJson(const QByteArray& body) : parsed_(std::make_unique<Parsed>()) {
+    // The parser reads a little past the end of what it parses; a body without that room is
+    // copied.
+    const char* data = body.constData();
+    size_t size = static_cast<size_t>(body.size());
+    if (body.capacity() - body.size() < static_cast<qsizetype>(simdjson::SIMDJSON_PADDING)) {
+        parsed_->copy = simdjson::padded_string(data, size);
+        data = parsed_->copy.data();
+    }
+    simdjson::dom::parser& parser = parsed_->parser;
+    // A piece is taken as the usual parse takes it (nesting counted from `depth`, where it lies
+    // in the document; -1: not counted).
+    auto check = [&](std::string_view text, int depth, element* parsed = nullptr) {
+        element value;
+        if (parser.parse(text.data(), text.size(), false).get(value) != simdjson::SUCCESS) return false;
+        if (parsed) *parsed = value;
+        return depth < 0 || takes(value, depth);
+    };
+
+    Splitter split(data, data + size);
+    split.space();
+    if (!split.take('{')) return;
+    split.space();
+    // Of repeated "apps" members the last counts, as in the parsed document; every member is
+    // checked, so a body the usual parse refuses is declined.
+    bool apps_seen = false, apps_is_list = false;
+    std::vector<std::string_view> apps;
+    for (bool more = !split.peek('}'); more;) {
+        std::string_view key_text;
+        element key;
+        if (!split.string(key_text) || !check(key_text, -1, &key)) return;
+        split.space();
+        if (!split.take(':')) return;
+        split.space();
+        const bool is_apps = key.get_string().value_unsafe() == "apps";
+        const bool is_list = split.peek('[');
+        if (is_apps && is_list) {
+            split.take('[');
+            split.space();
+            apps.clear();
+            for (bool more_apps = !split.peek(']'); more_apps;) {
+                std::string_view app;
+                if (!split.value(app) || !check(app, 2)) return;
+                apps.push_back(app);
+                split.space();
+                more_apps = split.take(',');
+                split.space();
+            }
+            if (!split.take(']')) return;
+        } else {
+            std::string_view value;
+            if (!split.value(value) || !check(value, -1)) return;
+        }
+        if (is_apps) {
+            apps_seen = true;
+            apps_is_list = is_list;
+        }
+        split.space();
+        more = split.take(',');
+        split.space();
+    }
+    if (!split.take('}')) return;
+    split.space();
     // Checked whole before the first byte goes out: a body left to the usual parse leaves no
     // half document behind.
-    if (!apps || !apps->is_array() || !takes(*apps, 1)) return;
-    parsed_->apps = *apps;
-    size_ = static_cast<qsizetype>(array_of(*apps).size());
+    if (!split.at_end() || !apps_seen || !apps_is_list) return;
+    parsed_->apps = std::move(apps);
+    size_ = static_cast<qsizetype>(parsed_->apps.size());
     usable_ = true;
 }
 
@@ -204,9 +331,18 @@ AppListJson::~AppListJson() = default;
 
 void AppListJson::write(std::FILE* out) const {
     Writer writer(out);
-    writer.raw("{\"apps\":");
-    writer.value(parsed_->apps);
-    writer.raw("}\n");
+    writer.raw("{\"apps\":[");
+    bool first = true;
+    for (const std::string_view text : parsed_->apps) {
+        element app;
+        // Checked in the constructor: the same text parses again.
+        if (parsed_->parser.parse(text.data(), text.size(), false).get(app) != simdjson::SUCCESS) continue;
+        if (!first) writer.raw(",");
+        first = false;
+        writer.value(app, 1);
+        writer.flush(false);
+    }
+    writer.raw("]}\n");
     writer.flush(true);
     std::fflush(out);
 }

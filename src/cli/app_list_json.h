@@ -9,8 +9,9 @@ namespace quillfern::cli {
 
 // `apps --json` for a pipe, straight from the catalogue's answer: {"apps": <its "apps" array>}
 // on one line, byte for byte what dumping the parsed document gives (members in name order, the
-// last of a repeated name kept), after one validating pass with simdjson instead of building
-// and printing a document tree, which took most of the command's time on a large catalogue.
+// last of a repeated name kept), checked whole with simdjson app by app, instead of building and
+// printing a document tree, which took most of the command's time and memory on a large
+// catalogue.
 // A body it does not take is left to the usual parse: not JSON, no "apps" array, an integer
 // beyond 64 bits, deeper nesting than the program takes.
 class AppListJson final {

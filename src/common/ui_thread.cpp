@@ -3,6 +3,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -23,9 +24,11 @@ std::vector<std::weak_ptr<void>> g_waiters;  // type-erased UiThread::Waiter
 constexpr auto kSlice = std::chrono::milliseconds(4);
 std::mutex g_queue_mutex;
 std::deque<std::function<void()>> g_queue;
-bool g_drain_posted = false;
+bool g_drain_posted = false;  // a drain is scheduled (an event or the timer)
+QPointer<QTimer> g_resume;     // lives in the UI thread
 
 void schedule_drain_locked();
+void resume_drain_locked();
 
 void drain() {
     {
@@ -39,25 +42,36 @@ void drain() {
             std::lock_guard lock(g_queue_mutex);
             if (g_queue.empty()) return;
             if (std::chrono::steady_clock::now() >= deadline) {
-                schedule_drain_locked();  // the rest after the event loop had its turn
+                resume_drain_locked();  // the rest after the event loop had its turn
                 return;
             }
             call = std::move(g_queue.front());
             g_queue.pop_front();
             // If the call opens a dialog, its nested loop runs the calls behind it.
-            if (!g_queue.empty()) schedule_drain_locked();
+            if (!g_queue.empty()) resume_drain_locked();
         }
         // Unlocked: the call may open a dialog whose nested loop drains further calls.
         if (g_accepting.load()) call();
     }
 }
 
+// From a worker thread: an event for the UI thread's loop.
 void schedule_drain_locked() {
     if (g_drain_posted) return;
     QObject* receiver = g_receiver.data();
     if (!receiver) return;
     g_drain_posted = true;
     QMetaObject::invokeMethod(receiver, &drain, Qt::QueuedConnection);
+}
+
+// On the UI thread, after a slice: a zero timer rather than another event. An event posted now
+// would run in the loop's next pass over events, before any timer (a clock, an animation, a
+// frame's paint) had its turn, so two slices would run back to back.
+void resume_drain_locked() {
+    if (!g_resume) return schedule_drain_locked();
+    if (g_drain_posted) return;
+    g_drain_posted = true;
+    g_resume->start();
 }
 
 }  // namespace
@@ -81,6 +95,10 @@ void UiThread::install() {
     if (!g_receiver) {
         g_receiver = new QObject(app);
         QObject::connect(app, &QCoreApplication::aboutToQuit, g_receiver, [] { shutdown(); });
+        g_resume = new QTimer(g_receiver);
+        g_resume->setSingleShot(true);
+        g_resume->setInterval(0);
+        QObject::connect(g_resume, &QTimer::timeout, g_receiver, &drain);
     }
     g_shutdown = false;
     g_accepting = true;
@@ -98,7 +116,11 @@ bool UiThread::post(std::function<void()> call) {
     // Queued even from the UI thread, so the call never runs inside post().
     std::lock_guard lock(g_queue_mutex);
     g_queue.push_back(std::move(call));
-    schedule_drain_locked();
+    if (is_ui_thread()) {
+        resume_drain_locked();
+    } else {
+        schedule_drain_locked();
+    }
     return true;
 }
 

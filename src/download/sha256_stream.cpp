@@ -1,12 +1,14 @@
 #include "download/sha256_stream.h"
 
-#include <QtCore/QFile>
+#include "common/modules.h"
 
-#include <openssl/evp.h>
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QFile>
 
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace quillfern {
@@ -18,17 +20,50 @@ constexpr qsizetype kBatch = 1 << 20;
 // than the memory growing.
 constexpr size_t kMaxWaiting = 8;
 
-struct Digest {
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    Digest() { EVP_DigestInit_ex(context, EVP_sha256(), nullptr); }
-    ~Digest() { EVP_MD_CTX_free(context); }
-    void add(const char* data, size_t size) { EVP_DigestUpdate(context, data, size); }
-    QByteArray hex() {
-        unsigned char sum[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        EVP_DigestFinal_ex(context, sum, &length);
-        return QByteArray(reinterpret_cast<const char*>(sum), static_cast<qsizetype>(length)).toHex();
+// OpenSSL's SHA-256 from its module; Qt's own (slower) where the module cannot be loaded.
+class Digest final {
+public:
+    Digest() {
+        begin_ = reinterpret_cast<Begin>(module_function(kModule, "quillfern_sha256_begin"));
+        add_ = reinterpret_cast<Add>(module_function(kModule, "quillfern_sha256_add"));
+        end_ = reinterpret_cast<End>(module_function(kModule, "quillfern_sha256_end"));
+        if (begin_ && add_ && end_) context_ = begin_();
+        if (!context_) fallback_.emplace(QCryptographicHash::Sha256);
     }
+    ~Digest() {
+        if (!context_) return;
+        unsigned char sum[32];
+        end_(context_, sum);
+    }
+    Digest(const Digest&) = delete;
+    Digest& operator=(const Digest&) = delete;
+
+    void add(const char* data, size_t size) {
+        if (context_) {
+            add_(context_, data, size);
+        } else {
+            fallback_->addData(QByteArrayView(data, static_cast<qsizetype>(size)));
+        }
+    }
+    QByteArray hex() {
+        if (!context_) return fallback_->result().toHex();
+        unsigned char sum[32];
+        end_(context_, sum);
+        context_ = nullptr;
+        return QByteArray(reinterpret_cast<const char*>(sum), sizeof sum).toHex();
+    }
+
+private:
+    static constexpr char kModule[] = "quillfern_sha256";
+    using Begin = void* (*)();
+    using Add = void (*)(void*, const char*, size_t);
+    using End = void (*)(void*, unsigned char*);
+
+    Begin begin_ = nullptr;
+    Add add_ = nullptr;
+    End end_ = nullptr;
+    void* context_ = nullptr;
+    std::optional<QCryptographicHash> fallback_;
 };
 
 }  // namespace

@@ -1,35 +1,20 @@
 #include "settings/key_store.h"
 
+#include "common/modules.h"
+
 #include <QtCore/QCoreApplication>
-#include <QtCore/QEventLoop>
-#include <QtCore/QTimer>
-#include <qt6keychain/keychain.h>
 
 namespace quillfern {
 namespace {
 
-// Runs a job to its end, or gives up after timeout_ms: the keychain has no time-out of its own
-// and a locked keyring may wait for a password forever.
-bool run_job(QKeychain::Job* job, int timeout_ms) {
-    job->setAutoDelete(false);
-    QEventLoop loop;
-    bool finished = false;
-    const auto connection = QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
-    });
-    QTimer::singleShot(timeout_ms, &loop, &QEventLoop::quit);
-    job->start();
-    if (!finished) loop.exec(QEventLoop::ExcludeUserInputEvents);
-    QObject::disconnect(connection);
-    if (!finished) {
-        // Left to finish on its own; it deletes itself then.
-        QObject::connect(job, &QKeychain::Job::finished, job, &QObject::deleteLater);
-    }
-    return finished;
-}
+constexpr char kModule[] = "quillfern_keystore";
 
-QString timeout_text(int ms) { return QCoreApplication::translate("KeyStore", "系统凭据存储无响应（等待 %1 秒后放弃）").arg(ms / 1000); }
+using ReadKey = void (*)(const QString*, const QString*, int, KeyStore::Result*);
+using WriteKey = void (*)(const QString*, const QString*, const QString*, int, KeyStore::Result*);
+
+KeyStore::Result no_module() {
+    return {false, {}, QCoreApplication::translate("KeyStore", "系统凭据存储不可用（缺少模块 %1）").arg(QString::fromLatin1(kModule))};
+}
 
 }  // namespace
 
@@ -40,42 +25,18 @@ KeyStore::KeyStore(QString service, QString entry, int read_timeout_ms, int writ
       write_timeout_ms_(write_timeout_ms) {}
 
 KeyStore::Result KeyStore::read() const {
-    auto* job = new QKeychain::ReadPasswordJob(service_);
-    job->setKey(entry_);
-    job->setInsecureFallback(false);
-    if (!run_job(job, read_timeout_ms_)) return {false, {}, timeout_text(read_timeout_ms_)};
+    const auto read_key = reinterpret_cast<ReadKey>(module_function(kModule, "quillfern_read_key"));
+    if (!read_key) return no_module();
     Result result;
-    if (job->error() == QKeychain::NoError) {
-        result = {true, job->textData(), {}};
-    } else if (job->error() == QKeychain::EntryNotFound) {
-        result = {true, {}, {}};
-    } else {
-        result = {false, {}, job->errorString()};
-    }
-    delete job;
+    read_key(&service_, &entry_, read_timeout_ms_, &result);
     return result;
 }
 
 KeyStore::Result KeyStore::write(const QString& key) const {
-    QKeychain::Job* job = nullptr;
-    if (key.isEmpty()) {
-        auto* remove = new QKeychain::DeletePasswordJob(service_);
-        job = remove;
-    } else {
-        auto* store = new QKeychain::WritePasswordJob(service_);
-        store->setTextData(key);
-        job = store;
-    }
-    job->setKey(entry_);
-    job->setInsecureFallback(false);
-    if (!run_job(job, write_timeout_ms_)) return {false, {}, timeout_text(write_timeout_ms_)};
-    Result result{true, {}, {}};
-    const QKeychain::Error error = job->error();
-    // Removing a key that is not stored (or that no store could hold) leaves nothing behind.
-    const bool nothing_to_remove =
-        key.isEmpty() && (error == QKeychain::EntryNotFound || error == QKeychain::NoBackendAvailable);
-    if (error != QKeychain::NoError && !nothing_to_remove) result = {false, {}, job->errorString()};
-    delete job;
+    const auto write_key = reinterpret_cast<WriteKey>(module_function(kModule, "quillfern_write_key"));
+    if (!write_key) return no_module();
+    Result result;
+    write_key(&service_, &entry_, &key, write_timeout_ms_, &result);
     return result;
 }
 
