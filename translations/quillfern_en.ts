@@ -1104,6 +1104,10 @@ Check whether the file was moved or deleted.</translation>
         <source>系统凭据存储无响应（等待 %1 秒后放弃）</source>
         <translation>The system credential store did not answer (gave up after %1 s)</translation>
     </message>
+    <message>
+        <source>系统凭据存储不可用（缺少模块 %1）</source>
+        <translation>The system credential store is unavailable (module %1 is missing)</translation>
+    </message>
 </context>
 <context>
     <name>NetworkDevices</name>
