@@ -22,7 +22,7 @@ constexpr int kLatencyMs = 120;
 QString make_catalogue(const QTemporaryDir& data) {
     const QString folder = data.filePath(QStringLiteral("packages/101"));
     QDir().mkpath(folder);
-    tools::PackageSpec package;
+    tools::PackageDescription package;
     package.bundle_name = QStringLiteral("com.bench.app");
     package.payload_bytes = 16 * 1024 * 1024;
     tools::write_package(folder + QStringLiteral("/entry.hap"), package);

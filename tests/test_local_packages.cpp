@@ -16,14 +16,14 @@ namespace {
 
 // One file of a row: "NAME" with ":BUNDLE:TYPE:MODULE", or ":notzip", ":nomodule", ":bigmodule",
 // ":nobundle".
-bool write_file(const QString& folder, const QString& spec) {
-    const QStringList parts = spec.split(u':');
+bool write_file(const QString& folder, const QString& row_file) {
+    const QStringList parts = row_file.split(u':');
     const QString path = QDir(folder).filePath(parts[0]);
     if (parts.value(1) == u"notzip") {
         QFile file(path);
         return file.open(QIODevice::WriteOnly) && file.write("PK but not really a zip archive") > 0;
     }
-    tools::PackageSpec package;
+    tools::PackageDescription package;
     package.bundle_name = QStringLiteral("com.example.local");
     package.main_element = QStringLiteral("EntryAbility");
     if (parts.value(1) == u"nomodule") {
@@ -103,9 +103,9 @@ private Q_SLOTS:
         QDir().mkpath(folder);
         QStringList paths;
         QStringList names;
-        for (const QString& spec : files) {
-            QVERIFY(write_file(folder, spec));
-            names.append(spec.section(u':', 0, 0));
+        for (const QString& row_file : files) {
+            QVERIFY(write_file(folder, row_file));
+            names.append(row_file.section(u':', 0, 0));
             paths.append(QDir(folder).filePath(names.constLast()));
         }
         const PackageSetRead read = read_package_set(paths);

@@ -190,7 +190,7 @@ nlohmann::json& CatalogueData::add_installable_version(nlohmann::json& app, int 
                                {"files", {{"hap", hap.toStdString()}, {"hsp", hsp.toStdString()}}}});
     const QString folder = dir_.filePath(QStringLiteral("packages/%1").arg(version_id));
     QDir().mkpath(folder);
-    tools::PackageSpec package;
+    tools::PackageDescription package;
     package.bundle_name = QString::fromStdString(app.value("bundle_name", std::string()));
     package.payload_bytes = packages.hap_bytes;
     package.signature = packages.signer;

@@ -196,9 +196,9 @@ const std::vector<Row>& table() {
 }
 
 bool write_local_packages(const QString& dir, QString* error, int big_bytes) {
-    using tools::PackageSpec;
-    auto spec = [](const QString& bundle, const QString& type, int code, int payload = 4096, const QString& module = {}) {
-        PackageSpec p;
+    using tools::PackageDescription;
+    auto described = [](const QString& bundle, const QString& type, int code, int payload = 4096, const QString& module = {}) {
+        PackageDescription p;
         p.bundle_name = bundle;
         p.module_type = type;
         p.module_name = !module.isEmpty() ? module : type == u"shared" ? QStringLiteral("library") : QStringLiteral("entry");
@@ -207,16 +207,16 @@ bool write_local_packages(const QString& dir, QString* error, int big_bytes) {
         p.payload_bytes = payload;
         return p;
     };
-    const QList<std::pair<QString, PackageSpec>> packages = {
-        {QStringLiteral("a.hap"), spec(kBundle, QStringLiteral("entry"), 1000001)},
-        {QStringLiteral("a.hsp"), spec(kBundle, QStringLiteral("shared"), 1000001)},
-        {QStringLiteral("old.hap"), spec(kBundle, QStringLiteral("entry"), 1000000)},
-        {QStringLiteral("old.hsp"), spec(kBundle, QStringLiteral("shared"), 1000000)},
-        {QStringLiteral("other.hsp"), spec(QStringLiteral("com.example.other"), QStringLiteral("shared"), 1000001)},
-        {kOddName, spec(kBundle, QStringLiteral("shared"), 1000001, 4096, QStringLiteral("common"))},
-        {QStringLiteral("feature.hap"), spec(kBundle, QStringLiteral("feature"), 1000001, 4096, QStringLiteral("camera"))},
+    const QList<std::pair<QString, PackageDescription>> packages = {
+        {QStringLiteral("a.hap"), described(kBundle, QStringLiteral("entry"), 1000001)},
+        {QStringLiteral("a.hsp"), described(kBundle, QStringLiteral("shared"), 1000001)},
+        {QStringLiteral("old.hap"), described(kBundle, QStringLiteral("entry"), 1000000)},
+        {QStringLiteral("old.hsp"), described(kBundle, QStringLiteral("shared"), 1000000)},
+        {QStringLiteral("other.hsp"), described(QStringLiteral("com.example.other"), QStringLiteral("shared"), 1000001)},
+        {kOddName, described(kBundle, QStringLiteral("shared"), 1000001, 4096, QStringLiteral("common"))},
+        {QStringLiteral("feature.hap"), described(kBundle, QStringLiteral("feature"), 1000001, 4096, QStringLiteral("camera"))},
         // Large enough that a device can be lost while it is on its way.
-        {QStringLiteral("big.hap"), spec(kBundle, QStringLiteral("entry"), 1000001, big_bytes)},
+        {QStringLiteral("big.hap"), described(kBundle, QStringLiteral("entry"), 1000001, big_bytes)},
     };
     QDir().mkpath(dir);
     for (const auto& [name, package] : packages) {

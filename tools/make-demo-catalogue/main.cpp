@@ -11,11 +11,11 @@
 #include <cstdio>
 
 using json = nlohmann::ordered_json;
-using quillfern::tools::PackageSpec;
+using quillfern::tools::PackageDescription;
 
 namespace {
 
-struct AppSpec {
+struct DemoApp {
     int id;
     const char* name;
     const char* bundle;
@@ -24,7 +24,7 @@ struct AppSpec {
     const char* notes[4];
 };
 
-const AppSpec kApps[] = {
+const DemoApp kApps[] = {
     {1, "鸿蒙天气 Weather", "com.quillfern.demo.weather", "EntryAbility", 45,
      {"修复定位偶发失败 / Fix occasional location failures", "新增空气质量卡片 / Add air-quality card",
       "优化启动速度 / Faster cold start", "适配深色模式 / Dark mode support"}},
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     const QDir out(args[at + 1]);
     QDir().mkpath(out.filePath(QStringLiteral("packages")));
     json apps = json::array();
-    for (const AppSpec& entry : kApps) {
+    for (const DemoApp& entry : kApps) {
         json versions = json::array();
         for (int n = entry.versions; n >= 1; --n) {  // newest first
             const int id = entry.id * 100 + n;
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
 
             const QString folder = out.filePath(QStringLiteral("packages/%1").arg(id));
             QDir().mkpath(folder);
-            PackageSpec package;
+            PackageDescription package;
             package.bundle_name = QString::fromLatin1(entry.bundle);
             package.main_element = QString::fromLatin1(entry.ability);
             package.version_code = 1000000 + n * 100;

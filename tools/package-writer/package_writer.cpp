@@ -8,7 +8,7 @@
 
 namespace quillfern::tools {
 
-bool write_package(const QString& path, const PackageSpec& package, QString* error) {
+bool write_package(const QString& path, const PackageDescription& package, QString* error) {
     QFile::remove(path);
     int code = 0;
     zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);

@@ -7,7 +7,7 @@
 // module.json naming the bundle, a signing marker in META-INF/signature.txt and some payload.
 namespace quillfern::tools {
 
-struct PackageSpec {
+struct PackageDescription {
     QString bundle_name;
     QString module_name = QStringLiteral("entry");
     QString module_type = QStringLiteral("entry");  // "entry" for a HAP, "shared" for an HSP
@@ -21,6 +21,6 @@ struct PackageSpec {
     QByteArray raw_module_json;
 };
 
-bool write_package(const QString& path, const PackageSpec& package, QString* error = nullptr);
+bool write_package(const QString& path, const PackageDescription& package, QString* error = nullptr);
 
 }  // namespace quillfern::tools
