@@ -37,6 +37,17 @@ ParsedFile read_settings_file(const QString& path) {
 // The members save() writes itself (some only when set): the rest of a file is kept as it is.
 const std::string kOwnMembers[] = {"server_base_url", "download_dir", "api_key", "hdc_server", "selected_app_id", "selected_version_id", "language"};
 
+bool save_failed(const LogFn& log, const QString& error) {
+    log(QCoreApplication::translate("SettingsStore", "❌ 设置保存失败: %1").arg(error));
+    return false;
+}
+
+// The settings file's folder, made when missing; false (logged) when it cannot be.
+bool make_folder_of(const QString& file_path, const LogFn& log) {
+    const QString folder = QFileInfo(file_path).absolutePath();
+    return QDir().mkpath(folder) || save_failed(log, QCoreApplication::translate("SettingsStore", "无法创建目录 %1").arg(folder));
+}
+
 // The file as it is, members in their order; nothing when it is missing or no JSON object.
 std::optional<nlohmann::ordered_json> read_ordered(const QString& path) {
     QFile file(path);
@@ -199,12 +210,9 @@ bool SettingsStore::save_choice(const QString& app_id, const QString& version_id
 
 bool SettingsStore::save(const Settings& settings, const LogFn& log) const {
     const QString file_path = path();
-    auto fail = [&](const QString& error) {
-        log(QCoreApplication::translate("SettingsStore", "❌ 设置保存失败: %1").arg(error));
-        return false;
-    };
-    const QString folder = QFileInfo(file_path).absolutePath();
-    if (!QDir().mkpath(folder)) return fail(QCoreApplication::translate("SettingsStore", "无法创建目录 %1").arg(folder));
+    auto fail = [&](const QString& error) { return save_failed(log, error); };
+    // Checked before the key is stored, so a folder that cannot be made leaves the store alone.
+    if (!make_folder_of(file_path, log)) return false;
 
     // The key goes first: if the credential store refuses it, the previous file stays as it was.
     if (!settings.api_key.isEmpty()) {
@@ -239,12 +247,8 @@ bool SettingsStore::save(const Settings& settings, const LogFn& log) const {
 
 bool SettingsStore::write_file(const QByteArray& bytes, const LogFn& log) const {
     const QString file_path = path();
-    auto fail = [&](const QString& error) {
-        log(QCoreApplication::translate("SettingsStore", "❌ 设置保存失败: %1").arg(error));
-        return false;
-    };
-    const QString folder = QFileInfo(file_path).absolutePath();
-    if (!QDir().mkpath(folder)) return fail(QCoreApplication::translate("SettingsStore", "无法创建目录 %1").arg(folder));
+    auto fail = [&](const QString& error) { return save_failed(log, error); };
+    if (!make_folder_of(file_path, log)) return false;
     // Written beside the old file and swapped in, so a crash or a full disk never leaves it truncated.
     QSaveFile file(file_path);
     if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
