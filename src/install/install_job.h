@@ -3,6 +3,8 @@
 #include "catalogue/documents.h"
 #include "common/cancel.h"
 #include "device/hdc_runner.h"
+#include "install/device_steps.h"
+#include "install/job_ui.h"
 #include "install/package_reader.h"
 
 #include <QtCore/QString>
@@ -13,18 +15,6 @@
 #include <vector>
 
 namespace quillfern {
-
-// How a job reaches the user: log lines and dialogs, each dialog returning once it is closed.
-// Any thread may call them.
-struct JobUi {
-    std::function<void(const QString&)> log;
-    std::function<void(const QString& title, const QString& message)> show_error;
-    std::function<void(const QString& title, const QString& message)> show_warning;
-    std::function<void(const QString& title, const QString& message)> show_success;
-    // How far the job is, in thousandths: the downloads' bytes, then the device steps; -1 while
-    // it cannot be told. Called often; the receiver thins it out.
-    std::function<void(int permille)> progress;
-};
 
 // Everything an install job reads, copied when it starts.
 struct InstallContext {
@@ -50,16 +40,6 @@ struct InstallContext {
 // The device folder for the packages: the version's deploy_path with slashes, or
 // data/local/tmp/{app id}. Nothing when deploy_path is present but not text.
 std::optional<QString> deploy_path_for(const json& app, const json& version_info);
-
-// How the device steps ended on one device.
-struct DeviceOutcome {
-    enum class Kind { Installed, NotVerified, Failed, Cancelled };
-    Kind kind = Kind::Failed;
-    QString device;
-    QString step;         // the step that failed
-    QString explanation;  // what the user reads about it
-    bool device_gone = false;  // the failure says (or may mean) that the device went away
-};
 
 // How a job ended, for callers that report it themselves (the command line).
 struct JobReport {

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "common/cancel.h"
+#include "device/hdc_runner.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace quillfern {
+
+class ProgressMeter;
+
+// How the device steps ended on one device.
+struct DeviceOutcome {
+    enum class Kind { Installed, NotVerified, Failed, Cancelled };
+    Kind kind = Kind::Failed;
+    QString device;
+    QString step;         // the step that failed
+    QString explanation;  // what the user reads about it
+    bool device_gone = false;  // the failure says (or may mean) that the device went away
+};
+
+enum class OnFailure { GoOn, End, Verify };
+
+struct Step {
+    QString name;
+    QStringList command;
+    OnFailure on_failure;
+    std::optional<Confirmation> confirmation = {};
+    qint64 bytes = 0;  // what the step moves or unpacks: it gets time for that on top of the usual limit
+};
+
+// What the device steps need, worked out once per job.
+struct Plan {
+    QString version;
+    QString bundle;  // as the catalogue (or the entry package) gives it
+    QString deploy_path;
+    QStringList start_command;
+    std::vector<Step> steps;
+};
+
+// One package the device steps send: the step's name, the file here, its name on the device.
+struct Upload {
+    QString step;
+    QString local;
+    QString name;
+    qint64 bytes = 0;
+};
+
+// The device steps for `plan.bundle` in `plan.deploy_path`: the app stopped and removed, the
+// folder made, every package sent and confirmed, one `bm install` with all of them, the start.
+void plan_device_steps(Plan& plan, const std::vector<Upload>& uploads, const QString& ability, const QString& module);
+
+// The device steps and the verification, as units of the progress bar.
+int progress_units(const Plan& plan);
+
+// The hdc steps, the verification and the first start on one device.
+DeviceOutcome run_device_steps(const Plan& plan, const HdcRunner& runner, const std::function<void(const QString&)>& log,
+                               int verify_delay_ms, ProgressMeter& meter);
+
+// The second start, once the user has read the outcome.
+void start_again(const Plan& plan, const HdcRunner& runner, const std::function<void(const QString&)>& log);
+
+}  // namespace quillfern
