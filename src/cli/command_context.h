@@ -1,0 +1,85 @@
+#pragma once
+
+#include "catalogue/catalogue_client.h"
+#include "cli/console_log.h"
+#include "cli/invocation.h"
+#include "device/device_list.h"
+#include "device/hdc_runner.h"
+#include "settings/settings_store.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <optional>
+
+namespace quillfern::cli {
+
+using ordered = nlohmann::ordered_json;
+
+// The result on standard output: text as it is, or one JSON document (indented for a person at
+// a terminal; one compact line for a pipe, which reads it faster).
+void write_out(const QString& text);
+void write_json(const ordered& document);
+void write_json(const json& document);
+// The program's own documents keep their members in a readable order; catalogue documents,
+// passed through as they are, need no second copy for that.
+ordered to_ordered(const json& value);
+
+// One command's run: what it read from the command line, the settings and the environment, and
+// what every command does with them (the catalogue address, hdc, the devices, saying why it ends).
+class CommandContext final {
+public:
+    CommandContext(const Invocation& invocation, QString app_dir);
+
+    const Invocation& invocation() const { return in_; }
+    ConsoleLog& log() { return log_; }
+
+    // Says why the command ends: one line (or the catalogue's message) on standard error, and
+    // with --json the document with an "error" member. Returns `code`.
+    int fail(int code, const QString& message, ordered document = ordered::object());
+    // Ctrl+C (or the pipeline's cancel) came: the same status wherever the command was.
+    int interrupted(ordered document = ordered::object());
+    int no_catalogue();
+
+    const Settings& settings();
+    SettingsStore& store();
+    // The settings file's own lines are about the window's first run; only warnings matter here.
+    std::function<void(const QString&)> warnings();
+
+    // The catalogue connection, or nothing: an address is needed.
+    std::optional<CatalogueConnection> catalogue();
+    QString download_dir();
+    // The hdc servers with the devices: --hdc-server, else the window's "HDC 服务器"; empty: the
+    // local one.
+    QStringList hdc_servers();
+    QStringList network_devices();
+
+    // hdc and its server are usable; otherwise the exit status after saying why.
+    std::optional<int> prepare_hdc();
+    const std::optional<QString>& hdc() const { return hdc_; }
+    // A runner for a device (its id: the key, with "@SERVER" for another machine's), or for the
+    // listing and `tconn` (the first server).
+    HdcRunner runner(const QString& device = {});
+    // Every server's devices, remembered network devices connected again first.
+    DeviceList list_all();
+    // The devices a device command works on: --device, --all-devices, or the only usable one.
+    // Nothing after saying why not (the exit status is in `exit`).
+    std::optional<QStringList> target_devices(bool many_allowed, int& exit);
+    // hdc itself could not list the devices: that is no missing device, so not status 3.
+    int hdc_failed(const DeviceList& list);
+
+private:
+    std::optional<QString> hdc_path();
+
+    const Invocation& in_;
+    QString app_dir_;
+    ConsoleLog log_;
+    std::optional<SettingsStore> store_;
+    std::optional<Settings> settings_;
+    bool key_pending_ = false;
+    std::optional<QString> hdc_;
+};
+
+}  // namespace quillfern::cli

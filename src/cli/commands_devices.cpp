@@ -1,0 +1,124 @@
+#include "cli/command_groups.h"
+
+#include "cli/table.h"
+#include "common/cancel.h"
+#include "device/device_commands.h"
+#include "device/hdc_error.h"
+#include "device/network_devices.h"
+
+#include <QtCore/QCoreApplication>
+
+namespace quillfern::cli {
+
+int devices(CommandContext& ctx) {
+    const Invocation& in = ctx.invocation();
+    if (const std::optional<int> exit = ctx.prepare_hdc()) return *exit;
+    const DeviceList list = ctx.list_all();
+    if (stop_requested({})) return ctx.interrupted();
+    if (!list.ok) return ctx.hdc_failed(list);
+    if (in.json) {
+        ordered devices = ordered::array();
+        for (const DeviceInfo& d : list.devices) {
+            devices.push_back({{"key", d.key.toStdString()},
+                               {"server", d.server.isEmpty() ? ordered() : ordered(d.server.toStdString())},
+                               {"state", d.state.toStdString()}, {"connection", d.connection.toStdString()},
+                               {"name", d.name.toStdString()}, {"usable", d.usable()}});
+        }
+        ordered document{{"devices", devices}};
+        for (const auto& [server, error] : list.failed_servers) {
+            document["failed_servers"].push_back({{"server", server.toStdString()}, {"error", error.toStdString()}});
+        }
+        write_json(document);
+        return kExitOk;
+    }
+    const bool several_servers = ctx.hdc_servers().size() > 1;
+    QStringList headings{QStringLiteral("KEY"), QStringLiteral("STATE"), QStringLiteral("CONNECTION"), QStringLiteral("NAME")};
+    if (several_servers) headings << QStringLiteral("SERVER");
+    Table table(headings);
+    for (const DeviceInfo& d : list.devices) {
+        QStringList row{d.key, d.state, d.connection, d.name};
+        if (several_servers) row << (d.server.isEmpty() ? QStringLiteral("local") : d.server);
+        table.add(row);
+    }
+    write_out(table.text());
+    return kExitOk;
+}
+
+// `tconn` through the first hdc server (or the local one), and the device remembered.
+int connect_device(CommandContext& ctx) {
+    const Invocation& in = ctx.invocation();
+    const QString address = in.arguments.value(0).trimmed();
+    if (!is_hdc_server_address(address)) return ctx.fail(kExitUsage, QStringLiteral("connect needs HOST:PORT, not '%1'").arg(address));
+    if (const std::optional<int> exit = ctx.prepare_hdc()) return *exit;
+    const QString server = ctx.hdc_servers().value(0);
+    const QString id = device_id(address, server);
+    ctx.log().log(QCoreApplication::translate("Cli", "🔗 连接网络设备 %1...").arg(id));
+    const ConnectResult result = connect_network_device(ctx.runner(), address);
+    if (stop_requested({})) return ctx.interrupted();
+    ordered document{{"address", address.toStdString()}, {"server", server.isEmpty() ? ordered() : ordered(server.toStdString())}};
+    if (!result.ok()) {
+        ctx.log().log(QCoreApplication::translate("Cli", "❌ 连接网络设备失败: %1（hdc：%2）").arg(id, result.said));
+        document["outcome"] = result.outcome == ConnectResult::Outcome::NoAnswer ? "no_answer" : "failed";
+        return ctx.fail(kExitJobFailed, explain_connect_failure(result, address, server), document);
+    }
+    const bool again = result.outcome == ConnectResult::Outcome::AlreadyConnected;
+    ctx.log().log(again ? QCoreApplication::translate("Cli", "ℹ️ 网络设备 %1 已经连接").arg(id) : QCoreApplication::translate("Cli", "✅ 已连接网络设备 %1").arg(id));
+    ctx.settings();
+    ctx.store().remember_network_device(id, ctx.warnings());
+    document["outcome"] = again ? "already_connected" : "connected";
+    if (in.json) write_json(document);
+    else write_out(QStringLiteral("%1 %2\n").arg(id, again ? QStringLiteral("already connected") : QStringLiteral("connected")));
+    return kExitOk;
+}
+
+// The connection dropped (`tconn -remove`) and the device forgotten.
+int disconnect_device(CommandContext& ctx) {
+    const Invocation& in = ctx.invocation();
+    const QString address = in.arguments.value(0).trimmed();
+    if (!is_hdc_server_address(address)) return ctx.fail(kExitUsage, QStringLiteral("disconnect needs HOST:PORT, not '%1'").arg(address));
+    if (const std::optional<int> exit = ctx.prepare_hdc()) return *exit;
+    const QString server = ctx.hdc_servers().value(0);
+    const QString id = device_id(address, server);
+    QString said;
+    const bool dropped = disconnect_network_device(ctx.runner(), address, &said);
+    if (stop_requested({})) return ctx.interrupted();
+    ctx.settings();
+    ctx.store().forget_network_device(id, ctx.warnings());
+    ctx.log().log(dropped ? QCoreApplication::translate("Cli", "🔌 已断开网络设备 %1").arg(id) : QCoreApplication::translate("Cli", "ℹ️ 网络设备 %1 没有连接（hdc：%2）").arg(id, said));
+    const ordered document{{"address", address.toStdString()},
+                           {"server", server.isEmpty() ? ordered() : ordered(server.toStdString())},
+                           {"outcome", dropped ? "disconnected" : "not_connected"}};
+    if (in.json) write_json(document);
+    else write_out(QStringLiteral("%1 %2\n").arg(id, dropped ? QStringLiteral("disconnected") : QStringLiteral("not connected")));
+    return kExitOk;
+}
+
+int udid(CommandContext& ctx) {
+    const Invocation& in = ctx.invocation();
+    if (const std::optional<int> exit = ctx.prepare_hdc()) return *exit;
+    int exit = kExitOk;
+    const std::optional<QStringList> keys = ctx.target_devices(false, exit);
+    if (!keys) return exit;
+    const QString key = keys->constFirst();
+    const ordered document{{"device", key.toStdString()}};
+    ctx.log().log(QCoreApplication::translate("Cli", "📱 获取设备UDID..."));
+    const HdcResult result = ctx.runner(key).run(udid_command());
+    if (stop_requested({})) return ctx.interrupted(document);
+    if (!result.success) return ctx.fail(kExitJobFailed, QCoreApplication::translate("Cli", "获取UDID失败: %1").arg(format_hdc_error(result.output)), document);
+    const QString udid = udid_from_output(result.output);
+    if (udid.isEmpty()) {
+        ctx.log().log(QCoreApplication::translate("Cli", "⚠️ 未获取到UDID"));
+        return ctx.fail(kExitJobFailed, QCoreApplication::translate("Cli", "未获取到设备UDID，请确认设备已连接并完成 HDC 授权"), document);
+    }
+    ctx.log().log(QCoreApplication::translate("Cli", "🆔 设备UDID: %1").arg(udid));
+    if (in.json) {
+        ordered with_udid = document;
+        with_udid["udid"] = udid.toStdString();
+        write_json(with_udid);
+    } else {
+        write_out(udid + u'\n');
+    }
+    return kExitOk;
+}
+
+}  // namespace quillfern::cli

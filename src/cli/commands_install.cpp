@@ -1,0 +1,175 @@
+#include "cli/command_groups.h"
+
+#include "cli/catalogue_lookup.h"
+#include "cli/table.h"
+#include "common/cancel.h"
+#include "device/device_commands.h"
+#include "device/hdc_error.h"
+#include "install/install_job.h"
+#include "install/package_reader.h"
+
+#include <QtCore/QCoreApplication>
+
+namespace quillfern::cli {
+namespace {
+
+// What every install job reads from here.
+InstallContext install_context(CommandContext& ctx) {
+    InstallContext context;
+    context.download_dir = ctx.download_dir();
+    context.hdc_path = ctx.hdc();
+    context.hdc_servers = ctx.hdc_servers();
+    context.network_devices = ctx.network_devices();
+    context.ui.log = ctx.log().sink();
+    // The dialogs' texts come back in the report; there is nobody to click them away.
+    context.ui.show_error = context.ui.show_warning = context.ui.show_success = [](const QString&, const QString&) {};
+    return context;
+}
+
+// An install job's end: its exit status, and each device's outcome as a table or in `document`.
+int report_job(CommandContext& ctx, const JobReport& report, ordered document) {
+    const Invocation& in = ctx.invocation();
+    switch (report.end) {
+        case JobReport::End::NoDevice: return ctx.fail(kExitNoDevice, report.message, document);
+        case JobReport::End::Catalogue: return ctx.fail(kExitCatalogue, report.message, document);
+        case JobReport::End::Cancelled: return ctx.interrupted(document);
+        case JobReport::End::Busy:
+        case JobReport::End::HdcFailed:
+        case JobReport::End::Failed: return ctx.fail(kExitJobFailed, report.message, document);
+        case JobReport::End::DeviceSteps: break;
+    }
+    ordered devices = ordered::array();
+    Table table({QStringLiteral("DEVICE"), QStringLiteral("RESULT"), QStringLiteral("DETAIL")});
+    bool all_installed = true;
+    for (const DeviceOutcome& o : report.outcomes) {
+        const char* outcome = o.kind == DeviceOutcome::Kind::Installed     ? "installed"
+                              : o.kind == DeviceOutcome::Kind::NotVerified ? "not_verified"
+                              : o.kind == DeviceOutcome::Kind::Cancelled   ? "cancelled"
+                                                                           : "failed";
+        all_installed = all_installed && o.kind == DeviceOutcome::Kind::Installed;
+        ordered entry{{"key", o.device.toStdString()}, {"outcome", outcome}};
+        QString detail;
+        if (o.kind == DeviceOutcome::Kind::Failed) {
+            entry["step"] = o.step.toStdString();
+            entry["error"] = o.explanation.toStdString();
+            detail = QCoreApplication::translate("Cli", "%1失败: %2").arg(o.step, o.explanation.section(u'\n', 0, 0));
+        } else if (o.kind == DeviceOutcome::Kind::NotVerified) {
+            entry["error"] = QCoreApplication::translate("Cli", "应用安装完成但验证失败。").toStdString();
+            detail = QCoreApplication::translate("Cli", "应用安装完成但验证失败，请在设备上手动检查");
+        }
+        devices.push_back(entry);
+        table.add({o.device, QString::fromLatin1(outcome), detail});
+    }
+    document["devices"] = devices;
+    if (in.json) write_json(document);
+    else write_out(table.text());
+    return all_installed ? kExitOk : kExitJobFailed;
+}
+
+}  // namespace
+
+int install(CommandContext& ctx) {
+    const Invocation& in = ctx.invocation();
+    const std::optional<CatalogueConnection> connection = ctx.catalogue();
+    if (!connection) return ctx.no_catalogue();
+    CatalogueLookup lookup(ctx, *connection);
+    if (const std::optional<int> exit = ctx.prepare_hdc()) return *exit;
+    const QString app_id = in.arguments.value(0);
+    int exit = kExitOk;
+    const std::optional<QStringList> keys = ctx.target_devices(true, exit);
+    if (!keys) return exit;
+    const std::optional<json> app = lookup.find_app(app_id, exit);
+    if (!app) return exit;
+    const std::optional<json> version = lookup.find_version(app_id, in.arguments.value(1), exit);
+    if (!version) return exit;
+
+    InstallContext context = install_context(ctx);
+    context.app = *app;
+    context.base_url = connection->base_url;
+    context.api_key = connection->api_key;
+    const bool one = keys->size() == 1 && !in.all_devices;
+    if (one) context.device = keys->constFirst();
+    else context.devices = *keys;
+    const JobReport report = one ? install_app_version(context, *version) : install_on_all_devices(context, *version);
+
+    ordered document{{"app", {{"id", to_ordered(app->value("id", json()))}, {"name", member_text(*app, "name").toStdString()},
+                              {"bundle_name", member_text(*app, "bundle_name").toStdString()}}},
+                     {"version", {{"id", to_ordered(version->at("id"))}, {"version", member_text(*version, "version").toStdString()}}}};
+    return report_job(ctx, report, std::move(document));
+}
+
+// Packages from this computer: the set is checked before anything reaches hdc.
+int install_local(CommandContext& ctx) {
+    const Invocation& in = ctx.invocation();
+    const PackageSetRead read = read_package_set(in.arguments);
+    if (!read.set) return ctx.fail(kExitUsage, read.error);
+    const PackageSet& set = *read.set;
+    ordered files = ordered::array();
+    for (const PackageInfo& p : set.packages) {
+        files.push_back({{"file", p.path.toStdString()}, {"type", p.module_type.toStdString()},
+                         {"module", p.module_name.toStdString()}, {"bytes", p.size}});
+    }
+    ordered document{{"bundle", {{"name", set.bundle_name().toStdString()}, {"version", set.version_name().toStdString()},
+                                 {"version_code", set.version_code()}, {"files", files}}}};
+    if (const std::optional<int> exit = ctx.prepare_hdc()) return *exit;
+    int exit = kExitOk;
+    const std::optional<QStringList> keys = ctx.target_devices(true, exit);
+    if (!keys) return exit;
+
+    InstallContext context = install_context(ctx);
+    const bool one = keys->size() == 1 && !in.all_devices;
+    if (one) context.device = keys->constFirst();
+    else context.devices = *keys;
+    const JobReport report = one ? install_packages(context, set) : install_packages_on_all_devices(context, set);
+    return report_job(ctx, report, std::move(document));
+}
+
+int uninstall(CommandContext& ctx) {
+    const Invocation& in = ctx.invocation();
+    const std::optional<CatalogueConnection> connection = ctx.catalogue();
+    if (!connection) return ctx.no_catalogue();
+    CatalogueLookup lookup(ctx, *connection);
+    if (const std::optional<int> exit = ctx.prepare_hdc()) return *exit;
+    int exit = kExitOk;
+    const std::optional<QStringList> keys = ctx.target_devices(true, exit);
+    if (!keys) return exit;
+    const std::optional<json> app = lookup.find_app(in.arguments.value(0), exit);
+    if (!app) return exit;
+    ordered devices = ordered::array();
+    Table table({QStringLiteral("DEVICE"), QStringLiteral("RESULT"), QStringLiteral("DETAIL")});
+    bool all_done = true;
+    for (const QString& key : *keys) {
+        // With several devices each line names its device, as in an install on several devices.
+        const auto say = [&ctx, key, several = keys->size() > 1](const QString& line) {
+            ctx.log().log(several ? u'[' + key + QStringLiteral("] ") + line : line);
+        };
+        HdcRunner r = ctx.runner(key);
+        r.log = say;
+        say(QCoreApplication::translate("Cli", "🗑️ 卸载应用: %1").arg(member_text(*app, "name")));
+        const HdcResult result = r.run(uninstall_command(member_text(*app, "bundle_name")), true, uninstall_confirmation());
+        if (stop_requested({})) return ctx.interrupted();
+        ordered entry{{"key", key.toStdString()}};
+        if (result.success) {
+            say(QCoreApplication::translate("Cli", "✅ 卸载成功"));
+            entry["outcome"] = "uninstalled";
+            table.add({key, QStringLiteral("uninstalled"), {}});
+        } else {
+            say(QCoreApplication::translate("Cli", "❌ 卸载失败: %1").arg(result.output));
+            const QString explanation = format_hdc_error(result.output);
+            entry["outcome"] = "failed";
+            entry["error"] = explanation.toStdString();
+            table.add({key, QStringLiteral("failed"), explanation.section(u'\n', 0, 0)});
+            all_done = false;
+        }
+        devices.push_back(entry);
+    }
+    if (in.json) {
+        write_json(ordered{{"app", {{"id", to_ordered(app->value("id", json()))}, {"bundle_name", member_text(*app, "bundle_name").toStdString()}}},
+                           {"devices", devices}});
+    } else {
+        write_out(table.text());
+    }
+    return all_done ? kExitOk : kExitJobFailed;
+}
+
+}  // namespace quillfern::cli
