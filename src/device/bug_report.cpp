@@ -291,7 +291,9 @@ ReportResult write_bug_report(const HdcRunner& runner, const ReportRequest& requ
         if (runner.log) runner.log(line);
     };
     const ReportContents contents = gather_report(runner, request);
-    const ReportFiles files = compose_report(request, contents);
+    ReportRequest composed = request;
+    if (request.console_log_after) composed.console_log = request.console_log_after();
+    const ReportFiles files = compose_report(composed, contents);
     const QDateTime time = request.time.isValid() ? request.time : QDateTime::currentDateTime();
     const QString path = !request.output_path.isEmpty()
                              ? QFileInfo(request.output_path).absoluteFilePath()

@@ -9,6 +9,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -22,6 +23,9 @@ struct ReportRequest {
     QString catalogue_version;  // the version chosen in the catalogue; empty: none
     QString device;             // the device's id; empty: no device (the device's parts are named missing)
     QString console_log;        // the console's lines as they stand
+    // When set, the console's lines are read from it after the device was asked instead, so that
+    // the lines the asking wrote are in the report too.
+    std::function<QString()> console_log_after;
     QString last_job;           // the last job's outcome in words; empty: none in this session
     bool include_udid = false;  // the user ticked it; otherwise the UDID appears nowhere in the report
     // Texts that never go into the report, wherever they turn up (the API key): replaced in
