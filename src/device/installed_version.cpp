@@ -75,6 +75,12 @@ InstalledVersion read_bundle_dump(const HdcResult& result) {
         installed.device_gone = result.output.trimmed().isEmpty() || says_device_gone(result.output);
         return installed;
     }
+    // bm heads the dump with "BUNDLE:"; anything else (the shell's "bm: not found") is no answer.
+    const QString heading = result.output.trimmed().section(u'\n', 0, 0).trimmed();
+    if (!heading.endsWith(u':') || heading.contains(u' ')) {
+        installed.error = result.output.trimmed();
+        return installed;
+    }
     installed.state = InstalledVersion::State::Installed;
     read_version(result.output, installed);
     return installed;
