@@ -247,7 +247,9 @@ QItemSelectionModel::SelectionFlags AppListView::selectionCommand(const QModelIn
 // --- version table ------------------------------------------------------------------------
 
 VersionTableView::VersionTableView(const Theme& theme, QWidget* parent)
-    : StripedListView(theme, parent), separator_color_(theme.color(QStringLiteral("border"))) {
+    : StripedListView(theme, parent),
+      separator_color_(theme.color(QStringLiteral("border"))),
+      mark_color_(theme.color(QStringLiteral("bg_success"))) {
     setObjectName(QStringLiteral("version_tree"));
     setColumnCount(4);
     setHeaderLabels({tr("编号"), tr("版本"), tr("发布日期"), tr("描述")});
@@ -378,6 +380,31 @@ void VersionTableView::moveEvent(QMoveEvent* event) {
 void VersionTableView::mouseReleaseEvent(QMouseEvent* event) {
     StripedListView::mouseReleaseEvent(event);
     update_column_separators();
+}
+
+void VersionTableView::mark_rows(const QHash<QString, QString>& marks) {
+    const QString prefix = mark_prefix();
+    for (const QString& id : std::as_const(marked_)) {
+        QTreeWidgetItem* item = row(id);
+        if (!item || marks.contains(id)) continue;
+        // A row of an earlier table under the same id never had the mark: only a mark is taken off.
+        if (item->text(0).startsWith(prefix)) item->setText(0, item->text(0).mid(prefix.size()));
+        for (int c = 0; c < columnCount(); ++c) {
+            item->setData(c, Qt::ForegroundRole, QVariant());
+            item->setToolTip(c, QString());
+        }
+    }
+    marked_.clear();
+    for (auto it = marks.constBegin(); it != marks.constEnd(); ++it) {
+        QTreeWidgetItem* item = row(it.key());
+        if (!item) continue;
+        if (!item->text(0).startsWith(prefix)) item->setText(0, prefix + item->text(0));
+        for (int c = 0; c < columnCount(); ++c) {
+            item->setForeground(c, mark_color_);
+            item->setToolTip(c, it.value());
+        }
+        marked_.append(it.key());
+    }
 }
 
 }  // namespace quillfern::ui

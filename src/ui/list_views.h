@@ -108,6 +108,12 @@ public:
     // First and last visible fractions of the vertical range (0..1).
     std::pair<double, double> vertical_fractions() const;
     const std::array<QFrame*, 3>& column_separators() const { return separators_; }
+
+    // Marks the rows of the versions the devices hold (row id -> the tooltip naming the devices):
+    // "📱" before the number and the row in the success colour. Replaces the earlier marks.
+    void mark_rows(const QHash<QString, QString>& marks);
+    QStringList marked_rows() const { return marked_; }
+    static QString mark_prefix() { return QStringLiteral("📱 "); }
     QColor separator_color() const { return separator_color_; }
     void update_column_separators();
 
@@ -124,6 +130,8 @@ private:
 
     std::array<QFrame*, 3> separators_{};
     QColor separator_color_;
+    QColor mark_color_;
+    QStringList marked_;
     QTimer view_report_;
     // Each column's share of the width; every column stretches with the table.
     std::array<double, 4> column_shares_{};
