@@ -98,6 +98,7 @@ ModernDesignInstaller::ModernDesignInstaller(MainWindow* root_window, InstallerE
 
 ModernDesignInstaller::~ModernDesignInstaller() {
     if (choice_save_timer_.isActive()) save_choice(true);
+    stop_app_log_follow();
 }
 
 bool ModernDesignInstaller::run_on_ui_thread(std::function<void()> call) { return UiThread::post(std::move(call)); }
@@ -137,6 +138,7 @@ void ModernDesignInstaller::refresh_all() {
     if (version_tree) version_tree->deselect_all();
     current_app.reset();
     current_app_ref_.reset();
+    refresh_installed_versions();
     load_apps_list_async();
 }
 
@@ -307,6 +309,8 @@ void ModernDesignInstaller::create_action_buttons(QWidget* parent) {
     row_layout->addWidget(local_install_button);
     root->setAcceptDrops(true);
     layout->addWidget(row);
+    // After an install: the app's log, a screenshot, a bug report, and what each device holds.
+    create_tool_buttons(frame);
     // Shown while a job runs.
     job_progress = new ui::JobProgress(*theme_, [this] { cancel_install(); }, frame);
     layout->addWidget(job_progress);

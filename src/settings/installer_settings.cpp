@@ -33,6 +33,7 @@ void ModernDesignInstaller::load_local_settings() {
     api_key = loaded.api_key;
     hdc_server = loaded.hdc_server;
     language_ = loaded.language;
+    log_ring_lines_ = loaded.log_ring_lines;
     remembered_ = {loaded.selected_app_id, loaded.selected_version_id};
     if (!remembered_.app_id.isEmpty()) choice_to_restore_ = remembered_;
     // The credential store may take a while (D-Bus, a keyring to unlock): the window comes first.
