@@ -69,10 +69,10 @@ struct Row {
     QString name;
     QStringList args;  // {local} is the folder of the local packages, {dev0}, {dev1} the devices' keys
     std::function<void(World&)> before;
-    // Runs the row instead of plain hdc (a follow ended by the client, a look at the device).
-    std::function<Printed(World&, const QStringList& args)> run;
     // Set when the simulator knowingly answers otherwise, with the reason it does not matter.
     QString known_difference;
+    // Runs the row instead of plain hdc (a follow ended by the client, a look at the device).
+    std::function<Printed(World&, const QStringList& args)> run;
 };
 
 const std::vector<Row>& table();
