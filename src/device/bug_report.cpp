@@ -256,8 +256,9 @@ bool write_zip_atomically(const QString& path, const std::vector<std::pair<QStri
             zip_discard(archive);
             return fail(why);
         }
-        // A JPEG is compressed already.
+        // A JPEG is compressed already. Members unpack as plain files the user may read (0644).
         if (name.endsWith(QStringLiteral(".jpeg"))) zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+        zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX, 0100644u << 16);
     }
     if (zip_close(archive) != 0) {
         const QString why = QString::fromUtf8(zip_strerror(archive));
