@@ -156,7 +156,7 @@ private Q_SLOTS:
     }
 
     void a_lost_device_ends_the_follow() {
-        test::SimDevices sim({{"devices", {{{"key", kDevice.toStdString()}, {"state", "Offline"}}}}});
+        test::SimDevices sim(json{{"devices", {{{"key", kDevice.toStdString()}, {"state", "Offline"}}}}});
         Collected got;
         const FollowStatus end = follow_app_log(device_runner(), {kBundle, std::nullopt, 100, -1}, got.callbacks(), [] { return false; });
         QCOMPARE(end.state, FollowStatus::State::DeviceLost);

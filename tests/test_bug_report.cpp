@@ -86,7 +86,7 @@ private Q_SLOTS:
     }
     void the_report_holds_everything_but_the_secrets() {
         QFETCH(bool, with_udid);
-        test::SimDevices sim({{"devices", {{{"key", kDevice.toStdString()}, {"udid", kUdid.toStdString()}}}}});
+        test::SimDevices sim(json{{"devices", {{{"key", kDevice.toStdString()}, {"udid", kUdid.toStdString()}}}}});
         sim.put_bundle(kDevice, kBundle, 1000100, QStringLiteral("3.1.0"));
         sim.start_app(kDevice, kBundle);
         // The app itself logged the key: it still never reaches the report.
@@ -111,15 +111,15 @@ private Q_SLOTS:
                      qPrintable(name));
         }
         const json report = json::parse(member(members, QStringLiteral("report.json")).toStdString());
-        QCOMPARE(report["app"]["bundle"], "com.example.lab");
-        QCOMPARE(report["app"]["catalogue_version"], "3.1.0");
-        QCOMPARE(report["device"]["key"], "dev-a");
-        QCOMPARE(report["device"]["model"], "QLF-LAB0");
-        QCOMPARE(report["device"]["system_version"], "QLF-LAB0 5.0.0.100(SP1C00E100R4P1)");
-        QCOMPARE(report["device"]["api_level"], "12");
-        QCOMPARE(report["device"]["installed"], json({{"state", "installed"}, {"version_name", "3.1.0"}, {"version_code", 1000100}}));
+        QVERIFY(report["app"]["bundle"] == "com.example.lab");
+        QVERIFY(report["app"]["catalogue_version"] == "3.1.0");
+        QVERIFY(report["device"]["key"] == "dev-a");
+        QVERIFY(report["device"]["model"] == "QLF-LAB0");
+        QVERIFY(report["device"]["system_version"] == "QLF-LAB0 5.0.0.100(SP1C00E100R4P1)");
+        QVERIFY(report["device"]["api_level"] == "12");
+        QVERIFY(report["device"]["installed"] == json({{"state", "installed"}, {"version_name", "3.1.0"}, {"version_code", 1000100}}));
         QCOMPARE(report["device"].contains("udid"), with_udid);
-        QCOMPARE(report["last_job"], "✅ 3.1.0 安装成功");
+        QVERIFY(report["last_job"] == "✅ 3.1.0 安装成功");
         QVERIFY(member(members, QStringLiteral("hilog.txt")).contains("Ability onCreate: entry/EntryAbility"));
         QVERIFY(member(members, QStringLiteral("hilog.txt")).contains("key=[已隐去]"));
         QVERIFY(member(members, QStringLiteral("screenshot.jpeg")).startsWith("\xFF\xD8"));
@@ -145,7 +145,7 @@ private Q_SLOTS:
         QFETCH(bool, device);
         QFETCH(bool, running);
         QFETCH(QStringList, missing);
-        test::SimDevices sim({{"devices", {kDevice.toStdString()}}});
+        test::SimDevices sim(json{{"devices", {kDevice.toStdString()}}});
         sim.put_bundle(kDevice, kBundle, 1000100, QStringLiteral("3.1.0"));
         if (running) sim.start_app(kDevice, kBundle);
         QTemporaryDir folder;

@@ -78,20 +78,21 @@ private Q_SLOTS:
 
     // Every device at once: exit 0 when each answered, 1 when one could not say.
     void installed_asks_every_device() {
-        test::SimDevices sim({{"devices", {"dev-a", "dev-b"}}});
+        test::SimDevices sim(json{{"devices", {"dev-a", "dev-b"}}});
         sim.put_bundle(QStringLiteral("dev-a"), kBundle, 1000100, QStringLiteral("3.1.0"));
         Run r = run({QStringLiteral("--json"), QStringLiteral("installed"), QStringLiteral("2")});
         QCOMPARE(r.exit, 0);
-        QCOMPARE(r.document["devices"], json::parse(R"([{"key": "dev-a", "state": "installed", "version": "3.1.0", "version_code": 1000100},
-                                                        {"key": "dev-b", "state": "not_installed"}])"));
+        QVERIFY2(r.document["devices"] == json::parse(R"([{"key": "dev-a", "state": "installed", "version": "3.1.0", "version_code": 1000100},
+                                                          {"key": "dev-b", "state": "not_installed"}])"),
+                 qPrintable(r.out));
         r = run({QStringLiteral("installed"), QStringLiteral("2"), QStringLiteral("--device"), QStringLiteral("dev-b")});
         QCOMPARE(r.exit, 0);
         QVERIFY(r.out.contains(QStringLiteral("dev-b")) && !r.out.contains(QStringLiteral("dev-a")));
 
-        test::SimDevices lost({{"devices", {"dev-a", {{"key", "dev-b"}, {"drop_during", {{"dump", 1}}}}}}});
+        test::SimDevices lost(json{{"devices", {"dev-a", {{"key", "dev-b"}, {"drop_during", {{"dump", 1}}}}}}});
         r = run({QStringLiteral("--json"), QStringLiteral("installed"), QStringLiteral("2")});
         QCOMPARE(r.exit, 1);
-        QCOMPARE(r.document["devices"][1]["state"], "unknown");
+        QVERIFY(r.document["devices"][1]["state"] == "unknown");
     }
 
     void logs_print_the_running_apps_lines_data() {
@@ -116,7 +117,7 @@ private Q_SLOTS:
         QFETCH(QStringList, args);
         QFETCH(bool, running);
         QFETCH(QStringList, shown);
-        test::SimDevices sim({{"devices", {"dev-a"}}});
+        test::SimDevices sim(json{{"devices", {"dev-a"}}});
         sim.put_bundle(QStringLiteral("dev-a"), kBundle, 1000100, QStringLiteral("3.1.0"));
         if (running) sim.start_app(QStringLiteral("dev-a"), kBundle);
         const Run r = run(args);
@@ -128,7 +129,7 @@ private Q_SLOTS:
 
     // Ctrl+C ends a follow with status 0, and nothing is left running on the device.
     void ctrl_c_ends_a_follow_and_leaves_nothing_on_the_device() {
-        test::SimDevices sim({{"devices", {"dev-a"}}, {"hilog_interval_ms", 50}});
+        test::SimDevices sim(json{{"devices", {"dev-a"}}, {"hilog_interval_ms", 50}});
         sim.put_bundle(QStringLiteral("dev-a"), kBundle, 1000100, QStringLiteral("3.1.0"));
         sim.start_app(QStringLiteral("dev-a"), kBundle);
         QProcess cli;
@@ -152,24 +153,24 @@ private Q_SLOTS:
     }
     void a_screenshot_is_saved_or_the_refusal_said() {
         QFETCH(QByteArray, fail);
-        test::SimDevices sim({{"devices", {{{"key", "dev-a"}, {"fail", json::parse(fail.toStdString())}}}}});
+        test::SimDevices sim(json{{"devices", {{{"key", "dev-a"}, {"fail", json::parse(fail.toStdString())}}}}});
         const QString file = home_.filePath(QStringLiteral("shots/one.jpeg"));
         QFile::remove(file);
         const Run r = run({QStringLiteral("--json"), QStringLiteral("screenshot"), QStringLiteral("-o"), file});
         QTEST(r.exit, "exit");
         if (r.exit == 0) {
-            QCOMPARE(r.document["file"], file.toStdString());
+            QVERIFY(r.document["file"] == file.toStdString());
             QVERIFY(QFileInfo(file).size() > 1000);
         } else {
             QVERIFY(!QFileInfo::exists(file));
-            QCOMPARE(r.document["device_line"], "error: fileName x invalid, suffix must be .jpeg");
+            QVERIFY(r.document["device_line"] == "error: fileName x invalid, suffix must be .jpeg");
             QVERIFY(r.err.contains(QStringLiteral("error: fileName x invalid, suffix must be .jpeg")));
         }
     }
 
     // The report names where it went; the key the command used is nowhere in it.
     void report_writes_the_zip_without_the_key() {
-        test::SimDevices sim({{"devices", {"dev-a"}}});
+        test::SimDevices sim(json{{"devices", {"dev-a"}}});
         sim.put_bundle(QStringLiteral("dev-a"), kBundle, 1000100, QStringLiteral("3.1.0"));
         sim.start_app(QStringLiteral("dev-a"), kBundle);
         const Run r = run({QStringLiteral("--json"), QStringLiteral("report"), QStringLiteral("2")});
@@ -177,7 +178,7 @@ private Q_SLOTS:
         const QString file = QString::fromStdString(r.document["file"].get<std::string>());
         QVERIFY2(QFileInfo(file).fileName().startsWith(QStringLiteral("quillfern-report-com.example.lab-3.1.0-")), qPrintable(file));
         QVERIFY(QFileInfo(file).absolutePath().endsWith(QStringLiteral("downloads/reports")));
-        QCOMPARE(r.document["missing"], json::array());
+        QVERIFY(r.document["missing"] == json::array());
         QFile zip(file);
         QVERIFY(zip.open(QIODevice::ReadOnly));
         const QByteArray bytes = zip.readAll();
@@ -187,10 +188,10 @@ private Q_SLOTS:
         QVERIFY(!bytes.contains(kKey.toUtf8()));
 
         // With no device the report is still written, and says so.
-        test::SimDevices none({{"devices", json::array()}});
+        test::SimDevices none(json{{"devices", json::array()}});
         const Run empty = run({QStringLiteral("--json"), QStringLiteral("report"), QStringLiteral("2"), QStringLiteral("-o"), home_.filePath(QStringLiteral("r.zip"))});
         QCOMPARE(empty.exit, 0);
-        QCOMPARE(empty.document["missing"][0], json({{"part", "device"}, {"reason", "没有设备"}}));
+        QVERIFY(empty.document["missing"][0] == json({{"part", "device"}, {"reason", "没有设备"}}));
     }
 };
 

@@ -39,7 +39,7 @@ private Q_SLOTS:
         // hilog cuts a long line at its byte limit, in the middle of a character if it must.
         QTest::newRow("cut in the middle of a UTF-8 character")
             << QByteArray("08-05 17:16:12.345 23456 23456 I A00000/com.example.app/testTag: 你好").chopped(1) << true << 23456 << "I"
-            << "A00000" << "com.example.app" << "testTag" << QStringLiteral("你\uFFFD");
+            << "A00000" << "com.example.app" << "testTag" << QStringLiteral("你\uFFFD\uFFFD");  // one for each byte left of it
         QTest::newRow("hilog's own words") << QByteArray("Log type core,app,only_prerelease buffer clear successfully") << false << -1 << " "
                                            << "" << "" << "" << "Log type core,app,only_prerelease buffer clear successfully";
         QTest::newRow("no message separator") << QByteArray("08-05 17:16:12.345 23456 23456 I A00000/com.example.app/testTag") << false

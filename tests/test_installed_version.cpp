@@ -88,7 +88,7 @@ private Q_SLOTS:
 
     // Each device answers for itself: one holds the app, one does not, one is lost while bm works.
     void every_device_is_asked_at_once() {
-        test::SimDevices sim({{"devices", {"dev-a", "dev-b", {{"key", "dev-c"}, {"drop_during", {{"dump", 1}}}}}}});
+        test::SimDevices sim(json{{"devices", {"dev-a", "dev-b", {{"key", "dev-c"}, {"drop_during", {{"dump", 1}}}}}}});
         sim.put_bundle(QStringLiteral("dev-a"), QStringLiteral("com.example.lab"), 1000100, QStringLiteral("3.1.0"));
         test::LogRecorder log;
         HdcRunner runner;

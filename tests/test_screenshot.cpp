@@ -36,7 +36,7 @@ private Q_SLOTS:
     void a_screenshot_ends_on_this_computer_and_nowhere_else() {
         QFETCH(QByteArray, fail);
         QFETCH(ScreenshotResult::Outcome, outcome);
-        test::SimDevices sim({{"devices", {{{"key", kDevice.toStdString()}, {"fail", json::parse(fail.toStdString())}}}}});
+        test::SimDevices sim(json{{"devices", {{{"key", kDevice.toStdString()}, {"fail", json::parse(fail.toStdString())}}}}});
         QTemporaryDir downloads;
         const QString file = QDir(screenshots_folder(downloads.path())).filePath(QStringLiteral("shot 截屏.jpeg"));
         test::LogRecorder log;

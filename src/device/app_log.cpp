@@ -23,8 +23,6 @@ constexpr int kPidTimeoutMs = 10000;
 constexpr int kQuickEndMs = 2000;
 constexpr int kQuickEndsToGiveUp = 3;
 
-QString says(const char* text) { return QCoreApplication::translate("AppLog", text); }
-
 // Waits `ms`, in slices, giving up as soon as `done` says so.
 void pause_ms(int ms, const std::function<bool()>& done) {
     QDeadlineTimer deadline(ms);
@@ -67,7 +65,7 @@ AppProcess read_pidof(const HdcResult& result) {
     }
     const QString text = result.output.trimmed();
     if (text.isEmpty()) {
-        process.error = says("设备没有回答：与设备的连接可能已中断。");
+        process.error = QCoreApplication::translate("AppLog", "设备没有回答：与设备的连接可能已中断。");
         process.device_gone = true;
         return process;
     }
@@ -106,7 +104,7 @@ QStringList clear_log_command() { return device_shell({QStringLiteral("hilog"), 
 
 HdcResult clear_device_log(const HdcRunner& runner) {
     return runner.run(clear_log_command(), true,
-                      Confirmation{QStringLiteral("buffer clear successfully"), says("清空未完成：hilog 没有报告清空成功。")});
+                      Confirmation{QStringLiteral("buffer clear successfully"), QCoreApplication::translate("AppLog", "清空未完成：hilog 没有报告清空成功。")});
 }
 
 AppLogSnapshot read_app_log(const HdcRunner& runner, const QString& bundle, int tail, std::optional<LevelMask> levels) {
@@ -157,15 +155,15 @@ FollowStatus follow_app_log(const HdcRunner& runner, const AppLogFollowOptions& 
         if (stopping()) break;
         if (process.state == AppProcess::State::Unknown) {
             if (process.device_gone) {
-                notice(says("⚠️ 与设备的连接已中断，日志跟踪已结束"));
+                notice(QCoreApplication::translate("AppLog", "⚠️ 与设备的连接已中断，日志跟踪已结束"));
                 return set_status(FollowStatus::State::DeviceLost, -1, process.error);
             }
-            notice(says("❌ 无法获取应用进程: %1").arg(process.error));
+            notice(QCoreApplication::translate("AppLog", "❌ 无法获取应用进程: %1").arg(process.error));
             return set_status(FollowStatus::State::Failed, -1, process.error);
         }
         if (process.state == AppProcess::State::NotRunning) {
             if (!said_not_running) {
-                notice(says("应用未运行"));
+                notice(QCoreApplication::translate("AppLog", "应用未运行"));
                 set_status(FollowStatus::State::NotRunning);
                 said_not_running = true;
             }
@@ -173,8 +171,8 @@ FollowStatus follow_app_log(const HdcRunner& runner, const AppLogFollowOptions& 
             continue;
         }
         said_not_running = false;
-        if (shown_pid < 0) notice(says("📌 应用进程 PID: %1").arg(process.pid));
-        else if (process.pid != shown_pid) notice(says("🔄 应用已重新启动，新的 PID: %1").arg(process.pid));
+        if (shown_pid < 0) notice(QCoreApplication::translate("AppLog", "📌 应用进程 PID: %1").arg(process.pid));
+        else if (process.pid != shown_pid) notice(QCoreApplication::translate("AppLog", "🔄 应用已重新启动，新的 PID: %1").arg(process.pid));
         shown_pid = process.pid;
         set_status(FollowStatus::State::Following, process.pid);
 
@@ -201,7 +199,7 @@ FollowStatus follow_app_log(const HdcRunner& runner, const AppLogFollowOptions& 
         stream_done = true;
         checker.join();
         if (end.reason == StreamEnd::Reason::StartFailed) {
-            notice(says("❌ 无法运行 hilog: %1").arg(end.error));
+            notice(QCoreApplication::translate("AppLog", "❌ 无法运行 hilog: %1").arg(end.error));
             return set_status(FollowStatus::State::Failed, -1, end.error);
         }
         if (stopping()) break;
@@ -210,8 +208,8 @@ FollowStatus follow_app_log(const HdcRunner& runner, const AppLogFollowOptions& 
         // cannot run there.
         quick_ends = started.elapsed() < kQuickEndMs ? quick_ends + 1 : 0;
         if (quick_ends >= kQuickEndsToGiveUp) {
-            const QString why = end.err.isEmpty() ? says("hilog 启动后立即退出") : end.err;
-            notice(says("❌ 无法运行 hilog: %1").arg(why));
+            const QString why = end.err.isEmpty() ? QCoreApplication::translate("AppLog", "hilog 启动后立即退出") : end.err;
+            notice(QCoreApplication::translate("AppLog", "❌ 无法运行 hilog: %1").arg(why));
             return set_status(FollowStatus::State::Failed, -1, why);
         }
     }

@@ -23,8 +23,6 @@ namespace {
 
 using ordered = nlohmann::ordered_json;
 
-QString says(const char* text) { return QCoreApplication::translate("BugReport", text); }
-
 const QString kHilog = QStringLiteral("hilog.txt");
 const QString kScreenshot = QStringLiteral("screenshot.jpeg");
 const QString kConsole = QStringLiteral("console.log");
@@ -42,9 +40,9 @@ class Scrubber final {
 public:
     Scrubber(const ReportRequest& request, const ReportContents& contents) {
         for (const QString& secret : request.secrets) {
-            if (!secret.isEmpty()) replacements_.append({secret, says("[已隐去]")});
+            if (!secret.isEmpty()) replacements_.append({secret, QCoreApplication::translate("BugReport", "[已隐去]")});
         }
-        if (!request.include_udid && !contents.udid.isEmpty()) replacements_.append({contents.udid, says("[UDID 已隐去]")});
+        if (!request.include_udid && !contents.udid.isEmpty()) replacements_.append({contents.udid, QCoreApplication::translate("BugReport", "[UDID 已隐去]")});
     }
     QString text(QString value) const {
         for (const auto& [from, to] : replacements_) value.replace(from, to);
@@ -90,16 +88,16 @@ ReportFiles compose_report(const ReportRequest& request, const ReportContents& c
     files.version = !request.catalogue_version.isEmpty() ? request.catalogue_version
                     : installed && !contents.installed->version_name.isEmpty() ? contents.installed->version_name
                                                                              : QStringLiteral("unknown");
-    const QString no_device = says("没有设备");
+    const QString no_device = QCoreApplication::translate("BugReport", "没有设备");
 
     // The parts, each there or with its reason.
     QString device_missing;
     if (request.device.isEmpty()) device_missing = no_device;
-    else if (!contents.facts) device_missing = says("没有读取设备参数");
+    else if (!contents.facts) device_missing = QCoreApplication::translate("BugReport", "没有读取设备参数");
     else if (!contents.facts->error.isEmpty()) device_missing = contents.facts->error;
     files.parts.push_back({kDevice, scrub.text(device_missing)});
     if (request.include_udid) {
-        files.parts.push_back({kUdid, request.device.isEmpty() ? no_device : contents.udid.isEmpty() ? says("设备没有给出 UDID") : QString()});
+        files.parts.push_back({kUdid, request.device.isEmpty() ? no_device : contents.udid.isEmpty() ? QCoreApplication::translate("BugReport", "设备没有给出 UDID") : QString()});
     }
     files.parts.push_back({kConsole, {}});
     files.parts.push_back({kHilog, contents.hilog ? QString() : scrub.text(contents.hilog_missing.isEmpty() ? no_device : contents.hilog_missing)});
@@ -142,29 +140,29 @@ ReportFiles compose_report(const ReportRequest& request, const ReportContents& c
 
     // report.md
     auto or_dash = [](const QString& text) { return text.isEmpty() ? QStringLiteral("—") : text; };
-    QString md = says("# Quillfern 问题报告") + QStringLiteral("\n\n");
+    QString md = QCoreApplication::translate("BugReport", "# Quillfern 问题报告") + QStringLiteral("\n\n");
     auto item = [&md](const QString& label, const QString& value) { md += QStringLiteral("- %1: %2\n").arg(label, value); };
-    item(says("应用"), request.bundle.isEmpty() ? or_dash(request.app_name) : QStringLiteral("%1 (%2)").arg(or_dash(request.app_name), request.bundle));
-    item(says("目录中选择的版本"), or_dash(request.catalogue_version));
+    item(QCoreApplication::translate("BugReport", "应用"), request.bundle.isEmpty() ? or_dash(request.app_name) : QStringLiteral("%1 (%2)").arg(or_dash(request.app_name), request.bundle));
+    item(QCoreApplication::translate("BugReport", "目录中选择的版本"), or_dash(request.catalogue_version));
     if (request.device.isEmpty()) {
-        item(says("设备"), no_device);
+        item(QCoreApplication::translate("BugReport", "设备"), no_device);
     } else {
         const DeviceFacts facts = contents.facts.value_or(DeviceFacts{});
-        item(says("设备上的版本"), contents.installed ? contents.installed->text() : QStringLiteral("—"));
-        item(says("设备"), request.device);
-        item(says("型号"), or_dash(facts.model));
-        item(says("系统版本"), or_dash(facts.system_version));
-        item(says("API 级别"), or_dash(facts.api_level));
+        item(QCoreApplication::translate("BugReport", "设备上的版本"), contents.installed ? contents.installed->text() : QStringLiteral("—"));
+        item(QCoreApplication::translate("BugReport", "设备"), request.device);
+        item(QCoreApplication::translate("BugReport", "型号"), or_dash(facts.model));
+        item(QCoreApplication::translate("BugReport", "系统版本"), or_dash(facts.system_version));
+        item(QCoreApplication::translate("BugReport", "API 级别"), or_dash(facts.api_level));
         if (request.include_udid) item(QStringLiteral("UDID"), or_dash(contents.udid));
-        if (contents.pid > 0) item(says("应用进程 PID"), QString::number(contents.pid));
+        if (contents.pid > 0) item(QCoreApplication::translate("BugReport", "应用进程 PID"), QString::number(contents.pid));
     }
-    item(says("上次安装"), request.last_job.isEmpty() ? says("本次会话中没有安装") : request.last_job);
-    item(says("时间"), time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss t")));
-    item(says("Quillfern 版本"), or_dash(request.quillfern_version));
-    md += QStringLiteral("\n## %1\n\n").arg(says("内容"));
+    item(QCoreApplication::translate("BugReport", "上次安装"), request.last_job.isEmpty() ? QCoreApplication::translate("BugReport", "本次会话中没有安装") : request.last_job);
+    item(QCoreApplication::translate("BugReport", "时间"), time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss t")));
+    item(QCoreApplication::translate("BugReport", "Quillfern 版本"), or_dash(request.quillfern_version));
+    md += QStringLiteral("\n## %1\n\n").arg(QCoreApplication::translate("BugReport", "内容"));
     for (const ReportPart& part : files.parts) {
-        md += part.missing.isEmpty() ? QStringLiteral("- %1: %2\n").arg(part.name, says("已包含"))
-                                     : QStringLiteral("- %1: %2\n").arg(part.name, says("缺失（%1）").arg(part.missing.simplified()));
+        md += part.missing.isEmpty() ? QStringLiteral("- %1: %2\n").arg(part.name, QCoreApplication::translate("BugReport", "已包含"))
+                                     : QStringLiteral("- %1: %2\n").arg(part.name, QCoreApplication::translate("BugReport", "缺失（%1）").arg(part.missing.simplified()));
     }
 
     files.members.emplace_back(QStringLiteral("report.md"), scrub.text(md).toUtf8());
@@ -185,9 +183,9 @@ ReportContents gather_report(const HdcRunner& runner, const ReportRequest& reque
     auto say = [&runner](const QString& line) {
         if (runner.log) runner.log(line);
     };
-    const QString gone = says("设备已断开");
+    const QString gone = QCoreApplication::translate("BugReport", "设备已断开");
 
-    say(says("🧾 收集设备信息: %1").arg(request.device));
+    say(QCoreApplication::translate("BugReport", "🧾 收集设备信息: %1").arg(request.device));
     if (!request.bundle.isEmpty()) contents.installed = query_installed_version(r, request.bundle);
     if (contents.installed && contents.installed->device_gone) {
         contents.hilog_missing = contents.screenshot_missing = gone;
@@ -200,13 +198,13 @@ ReportContents gather_report(const HdcRunner& runner, const ReportRequest& reque
     if (udid.success) contents.udid = udid_from_output(udid.output);
 
     if (request.bundle.isEmpty()) {
-        contents.hilog_missing = says("没有选择应用");
+        contents.hilog_missing = QCoreApplication::translate("BugReport", "没有选择应用");
     } else {
-        say(says("📜 读取应用日志..."));
+        say(QCoreApplication::translate("BugReport", "📜 读取应用日志..."));
         const AppLogSnapshot log = read_app_log(r, request.bundle, request.hilog_lines);
         contents.pid = log.process.pid;
         if (log.process.state == AppProcess::State::NotRunning) {
-            contents.hilog_missing = says("应用未运行");
+            contents.hilog_missing = QCoreApplication::translate("BugReport", "应用未运行");
         } else if (log.process.state == AppProcess::State::Unknown) {
             contents.hilog_missing = log.process.device_gone ? gone : log.process.error;
         } else if (!log.error.isEmpty()) {
@@ -218,7 +216,7 @@ ReportContents gather_report(const HdcRunner& runner, const ReportRequest& reque
         }
     }
     if (stop_requested(runner.cancel)) {
-        contents.screenshot_missing = says("已取消");
+        contents.screenshot_missing = QCoreApplication::translate("BugReport", "已取消");
         return contents;
     }
     QTemporaryDir temp;
@@ -228,7 +226,7 @@ ReportContents gather_report(const HdcRunner& runner, const ReportRequest& reque
         if (file.open(QIODevice::ReadOnly)) contents.screenshot = file.readAll();
         else contents.screenshot_missing = file.errorString();
     } else {
-        contents.screenshot_missing = shot.outcome == ScreenshotResult::Outcome::Cancelled ? says("已取消") : shot.error;
+        contents.screenshot_missing = shot.outcome == ScreenshotResult::Outcome::Cancelled ? QCoreApplication::translate("BugReport", "已取消") : shot.error;
     }
     return contents;
 }
@@ -256,8 +254,9 @@ bool write_zip_atomically(const QString& path, const std::vector<std::pair<QStri
             zip_discard(archive);
             return fail(why);
         }
-        // A JPEG is compressed already.
+        // A JPEG is compressed already. Members unpack as plain files the user may read (0644).
         if (name.endsWith(QStringLiteral(".jpeg"))) zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+        zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX, 0100644u << 16);
     }
     if (zip_close(archive) != 0) {
         const QString why = QString::fromUtf8(zip_strerror(archive));
@@ -271,9 +270,9 @@ bool write_zip_atomically(const QString& path, const std::vector<std::pair<QStri
     QByteArray bytes(static_cast<qsizetype>(std::max<zip_int64_t>(size, 0)), Qt::Uninitialized);
     const zip_int64_t read = zip_source_read(buffer, bytes.data(), static_cast<zip_uint64_t>(bytes.size()));
     zip_source_close(buffer);
-    if (read != size) return fail(says("无法读取生成的压缩包"));
+    if (read != size) return fail(QCoreApplication::translate("BugReport", "无法读取生成的压缩包"));
 
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return fail(says("无法创建目录 %1").arg(QFileInfo(path).absolutePath()));
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return fail(QCoreApplication::translate("BugReport", "无法创建目录 %1").arg(QFileInfo(path).absolutePath()));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
     if (file.write(bytes) != bytes.size()) {
@@ -304,11 +303,11 @@ ReportResult write_bug_report(const HdcRunner& runner, const ReportRequest& requ
     QString error;
     if (!write_zip_atomically(path, files.members, &error)) {
         result.error = error;
-        say(says("❌ 问题报告保存失败: %1").arg(error));
+        say(QCoreApplication::translate("BugReport", "❌ 问题报告保存失败: %1").arg(error));
         return result;
     }
-    for (const ReportPart& part : result.missing) say(says("⚠️ 报告中缺少 %1: %2").arg(part.name, part.missing.simplified()));
-    say(says("✅ 问题报告已保存: %1").arg(QDir::toNativeSeparators(path)));
+    for (const ReportPart& part : result.missing) say(QCoreApplication::translate("BugReport", "⚠️ 报告中缺少 %1: %2").arg(part.name, part.missing.simplified()));
+    say(QCoreApplication::translate("BugReport", "✅ 问题报告已保存: %1").arg(QDir::toNativeSeparators(path)));
     result.ok = true;
     result.file = path;
     return result;

@@ -14,8 +14,6 @@
 namespace quillfern {
 namespace {
 
-QString says(const char* text) { return QCoreApplication::translate("Screenshot", text); }
-
 // snapshot_display says this when the file is written.
 const QString kSnapshotDone = QStringLiteral("success: snapshot display");
 // `file recv` says this only when the whole file arrived.
@@ -78,7 +76,7 @@ ScreenshotResult take_screenshot(const HdcRunner& runner, const QString& local_f
         return true;
     };
     const QString device_path = device_screenshot_path();
-    say(says("📸 截屏: %1").arg(device_id(runner.target, runner.server)));
+    say(QCoreApplication::translate("Screenshot", "📸 截屏: %1").arg(device_id(runner.target, runner.server)));
     const HdcResult shot = runner.run(snapshot_command(device_path), false);
     if (cancelled()) return result;
     const SnapshotOutput snapshot = read_snapshot_output(shot);
@@ -89,12 +87,12 @@ ScreenshotResult take_screenshot(const HdcRunner& runner, const QString& local_f
         if (hdc_failed || shot.output.trimmed().isEmpty()) {
             result.outcome = ScreenshotResult::Outcome::Failed;
             result.device_gone = hdc_failed ? says_device_gone(shot.output) : true;
-            result.error = shot.output.trimmed().isEmpty() ? says("截屏失败：设备没有回答，与设备的连接可能已中断。")
-                                                           : says("截屏失败: %1").arg(format_hdc_error(shot.output));
+            result.error = shot.output.trimmed().isEmpty() ? QCoreApplication::translate("Screenshot", "截屏失败：设备没有回答，与设备的连接可能已中断。")
+                                                           : QCoreApplication::translate("Screenshot", "截屏失败: %1").arg(format_hdc_error(shot.output));
         } else {
             result.outcome = ScreenshotResult::Outcome::Refused;
             result.device_line = snapshot.device_line;
-            result.error = says("设备拒绝截屏: %1").arg(snapshot.device_line);
+            result.error = QCoreApplication::translate("Screenshot", "设备拒绝截屏: %1").arg(snapshot.device_line);
         }
         say(QStringLiteral("❌ ") + result.error);
         // The tool may have written part of a file before it failed.
@@ -109,7 +107,7 @@ ScreenshotResult take_screenshot(const HdcRunner& runner, const QString& local_f
     const QString partial = target.absoluteFilePath() + QStringLiteral(".part");
     QFile::remove(partial);
     const HdcResult received = runner.run({QStringLiteral("file"), QStringLiteral("recv"), device_path, QDir::toNativeSeparators(partial)}, false,
-                                          Confirmation{kTransferDone, says("截图传输未完成：hdc 没有报告传输完成。")});
+                                          Confirmation{kTransferDone, QCoreApplication::translate("Screenshot", "截图传输未完成：hdc 没有报告传输完成。")});
     runner.run(remove_device_file_command(device_path), false);
     if (cancelled()) {
         QFile::remove(partial);
@@ -119,7 +117,7 @@ ScreenshotResult take_screenshot(const HdcRunner& runner, const QString& local_f
         QFile::remove(partial);
         result.outcome = ScreenshotResult::Outcome::NotReceived;
         result.device_gone = says_device_gone(received.output);
-        result.error = says("截图已在设备上生成，但没有传到本机: %1").arg(received.success ? says("收到的不是 JPEG 图片") : received.output.trimmed());
+        result.error = QCoreApplication::translate("Screenshot", "截图已在设备上生成，但没有传到本机: %1").arg(received.success ? QCoreApplication::translate("Screenshot", "收到的不是 JPEG 图片") : received.output.trimmed());
         say(QStringLiteral("❌ ") + result.error);
         return result;
     }
@@ -127,14 +125,14 @@ ScreenshotResult take_screenshot(const HdcRunner& runner, const QString& local_f
     if (!QFile::rename(partial, target.absoluteFilePath())) {
         QFile::remove(partial);
         result.outcome = ScreenshotResult::Outcome::Failed;
-        result.error = says("无法保存截图: %1").arg(target.absoluteFilePath());
+        result.error = QCoreApplication::translate("Screenshot", "无法保存截图: %1").arg(target.absoluteFilePath());
         say(QStringLiteral("❌ ") + result.error);
         return result;
     }
     result.outcome = ScreenshotResult::Outcome::Saved;
     result.file = target.absoluteFilePath();
     result.bytes = QFileInfo(result.file).size();
-    say(says("✅ 截图已保存: %1").arg(QDir::toNativeSeparators(result.file)));
+    say(QCoreApplication::translate("Screenshot", "✅ 截图已保存: %1").arg(QDir::toNativeSeparators(result.file)));
     return result;
 }
 

@@ -211,7 +211,7 @@ std::vector<Row> make_table() {
 }
 
 // Replaces what changes from run to run, so that two runs (and two worlds) compare.
-QByteArray normalize(QByteArray bytes, World& world, const QString& local_dir) {
+QByteArray normalize(QByteArray bytes, World& world, const QString& local_dir, bool received) {
     QString text = QString::fromUtf8(bytes);
     text.replace(local_dir, QStringLiteral("{local}"));
     for (int i = 0; i < 2; ++i) {
@@ -219,8 +219,6 @@ QByteArray normalize(QByteArray bytes, World& world, const QString& local_dir) {
         text.replace(world.key(i), QStringLiteral("{dev%1}").arg(i));
     }
     text.replace(world.absent_server(), QStringLiteral("{absent}"));
-    static const QRegularExpression log_time(QStringLiteral("\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}"));
-    text.replace(log_time, QStringLiteral("{time}"));
     if (const QString pid = world.app_pid(0); !pid.isEmpty()) {
         text.replace(QRegularExpression(QStringLiteral("\\b%1\\b").arg(pid)), QStringLiteral("{pid}"));
     }
@@ -229,12 +227,14 @@ QByteArray normalize(QByteArray bytes, World& world, const QString& local_dir) {
         {QRegularExpression(QStringLiteral("time:\\d+ms rate:[\\d.]+kB/s")), QStringLiteral("time:{ms}ms rate:{rate}kB/s")},
         {QRegularExpression(QStringLiteral("\\[F\\]\\[[0-9-]+ [0-9:.]+\\]")), QStringLiteral("[F][{time}]")},
         {QRegularExpression(QStringLiteral("channelId:\\d+")), QStringLiteral("channelId:{n}")},
-        // A received file is the device's screen, whose size is the device's own.
-        {QRegularExpression(QStringLiteral("(FileTransfer finish, Size:)\\d+(, File count = 1, time:\\{ms\\}ms rate:\\{rate\\}kB/s\\r\\n)$")),
-         QStringLiteral("\\1{bytes}\\2")},
         {QRegularExpression(QStringLiteral("\"(installTime|uid)\": \\d+")), QStringLiteral("\"\\1\": {n}")},
     };
     for (const auto& [pattern, replacement] : varying) text.replace(pattern, replacement);
+    // A hilog line starts with its time.
+    static const QRegularExpression log_time(QStringLiteral("^\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}"), QRegularExpression::MultilineOption);
+    text.replace(log_time, QStringLiteral("{time}"));
+    // What `file recv` brings is the device's screen, whose size is the device's own.
+    if (received) text.replace(QRegularExpression(QStringLiteral("^FileTransfer finish, Size:\\d+,")), QStringLiteral("FileTransfer finish, Size:{bytes},"));
     return text.toUtf8();
 }
 
@@ -324,8 +324,9 @@ std::vector<Result> run_table(World& world, const QString& local_dir, const QStr
     for (const Row& row : table()) {
         if (row.before) row.before(world);
         Printed printed = row.run ? row.run(world, row.args) : world.hdc(row.args);
-        printed.out = normalize(printed.out, world, local_dir);
-        printed.err = normalize(printed.err, world, local_dir);
+        const bool received = row.args.contains(QStringLiteral("recv"));
+        printed.out = normalize(printed.out, world, local_dir, received);
+        printed.err = normalize(printed.err, world, local_dir, received);
         if (!only.isEmpty() && !row.name.contains(only)) continue;
         results.push_back({row.name, row.args, printed});
     }

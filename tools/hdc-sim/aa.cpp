@@ -28,16 +28,18 @@ std::optional<int> run_aa(Sim& sim, DeviceSession& session, const QStringList& w
         if (found) {
             installed[bundle]["starts"] = installed[bundle].value("starts", 0) + 1;
             sim.device_output(QStringLiteral("start ability successfully.\n"));
-            // A start logs three lines, as the device lab's stand-in does.
-            const qint32 pid = app_started(session, words[5]);
-            const QString ability = words[3];
+            // A start logs three lines, as the device lab's stand-in does. (The state's members
+            // are kept in order, so `installed` is not to be used after `running` is added.)
+            const QString code = QString::fromStdString(installed[bundle].value("versionCode", json(0)).dump());
             const QString module = words[7];
-            hilog_add(session.device, pid, 'I', QStringLiteral("A00000"), words[5], QStringLiteral("testTag"),
-                      QStringLiteral("Ability onCreate: %1/%2").arg(module, ability));
-            hilog_add(session.device, pid, 'I', QStringLiteral("A00000"), words[5], QStringLiteral("testTag"),
-                      QStringLiteral("Ability onWindowStageCreate"));
-            hilog_add(session.device, pid, 'W', QStringLiteral("A00000"), words[5], QStringLiteral("testTag"),
-                      QStringLiteral("versionCode %1 is running").arg(installed[bundle].value("versionCode", json(0)).dump().c_str()));
+            const QString ability = words[3];
+            const QString name = words[5];
+            const qint32 pid = app_started(session, name);
+            const QString domain = QStringLiteral("A00000");
+            const QString tag = QStringLiteral("testTag");
+            hilog_add(session.device, pid, 'I', domain, name, tag, QStringLiteral("Ability onCreate: %1/%2").arg(module, ability));
+            hilog_add(session.device, pid, 'I', domain, name, tag, QStringLiteral("Ability onWindowStageCreate"));
+            hilog_add(session.device, pid, 'W', domain, name, tag, QStringLiteral("versionCode %1 is running").arg(code));
         } else {
             sim.device_output(QStringLiteral("error: failed to start ability.\nError Code:10104001  Error Message:The specified ability does not exist\n"));
         }

@@ -25,7 +25,8 @@ void run_file_recv(Sim& sim, DeviceSession& session, const QStringList& args) {
     }
     target.write(bytes);
     sim.record["received"] = json{{"remote", remote.toStdString()}, {"local", local.toStdString()}};
-    sim.hdc_message(QStringLiteral("FileTransfer finish, Size:%1, File count = 1, time:12ms rate:%2kB/s").arg(bytes.size()).arg(bytes.size() / 12));
+    // Unlike `file send`'s, this line ends in a bare LF (as measured).
+    sim.device_output(QStringLiteral("FileTransfer finish, Size:%1, File count = 1, time:12ms rate:%2kB/s\n").arg(bytes.size()).arg(bytes.size() / 12));
 }
 
 }  // namespace hdc_sim

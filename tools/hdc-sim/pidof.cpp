@@ -9,13 +9,14 @@ constexpr qint32 kFirstPid = 20011;
 }  // namespace
 
 qint32 app_started(DeviceSession& session, const QString& bundle) {
-    json& running = session.state["running"];
-    if (!running.is_object()) running = json::object();
     const std::string name = bundle.toStdString();
-    if (running.contains(name)) return running[name].get<qint32>();
+    const json running = session.state.value("running", json::object());
+    if (running.is_object() && running.contains(name)) return running[name].get<qint32>();
     const qint32 pid = session.state.value("next_pid", kFirstPid);
+    // The state keeps its members in order (a vector): no reference into it survives an insert.
     session.state["next_pid"] = pid + 1;
-    running[name] = pid;
+    if (!session.state["running"].is_object()) session.state["running"] = json::object();
+    session.state["running"][name] = pid;
     return pid;
 }
 
