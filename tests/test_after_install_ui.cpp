@@ -83,7 +83,7 @@ private:
         return run;
     }
 
-    static QString installed_text(const Run& run) { return run.app()->installed_label->text(); }
+    static QString installed_text(const Run& run) { return run.app()->installed_label->shown_text(); }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -111,7 +111,7 @@ private Q_SLOTS:
         QTest::newRow("one device without the app") << QStringList{"dev-a"} << QStringList{""} << QStringLiteral("📱 设备上的版本: 未安装")
                                                     << QStringList{};
         QTest::newRow("several devices") << QStringList{"dev-a", "dev-b", "dev-c"} << QStringList{"0.9.0", "", "1.0.0"}
-                                         << QStringLiteral("📱 设备上的版本:\n    dev-a: 0.9.0 (900000)\n    dev-b: 未安装\n    dev-c: 1.0.0 (1000000)")
+                                         << QStringLiteral("📱 设备上的版本: dev-a: 0.9.0 (900000)\ndev-b: 未安装\ndev-c: 1.0.0 (1000000)")
                                          << QStringList{"ver_102", "ver_101"};
     }
     void the_installed_line_reads_each_device() {
@@ -140,8 +140,11 @@ private Q_SLOTS:
         if (!marked.contains(QStringLiteral("ver_101"))) QCOMPARE(table->row(QStringLiteral("ver_101"))->text(0), QStringLiteral("1000000"));
         // Each device was asked once.
         int dumps = 0;
-        for (const json& r : run->harness->device_log()) {
-            if (r.value("device_command", std::string()) == "bm dump -n " + kBundle.toStdString()) ++dumps;
+        QFile log(QDir(run->sim.state_dir()).filePath(QStringLiteral("log.jsonl")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        for (const QByteArray& line : log.readAll().split('\n')) {
+            const json r = json::parse(line.toStdString(), nullptr, false);
+            if (r.is_object() && r.value("device_command", std::string()) == "bm dump -n " + kBundle.toStdString()) ++dumps;
         }
         QCOMPARE(dumps, devices.size());
     }
@@ -182,13 +185,13 @@ private Q_SLOTS:
         auto run = start({{"devices", {{{"key", "dev-a"}, {"udid", device_udid.toStdString()}}, "dev-b"}}},
                          [](test::SimDevices& sim) { sim.put_bundle(QStringLiteral("dev-b"), kBundle, 900000, QStringLiteral("0.9.0")); });
         ModernDesignInstaller* app = run->app();
-        QTRY_COMPARE_WITH_TIMEOUT(installed_text(*run), QStringLiteral("📱 设备上的版本:\n    dev-a: 未安装\n    dev-b: 0.9.0 (900000)"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(installed_text(*run), QStringLiteral("📱 设备上的版本: dev-a: 未安装\ndev-b: 0.9.0 (900000)"), 10000);
         QCOMPARE(app->version_tree->marked_rows(), QStringList{QStringLiteral("ver_102")});
 
         QCOMPARE(app->selected_device(), QStringLiteral("dev-a"));
         QTest::mouseClick(app->install_button, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!app->install_running(), 60000);
-        QTRY_COMPARE_WITH_TIMEOUT(installed_text(*run), QStringLiteral("📱 设备上的版本:\n    dev-a: 1.0.0 (1000000)\n    dev-b: 0.9.0 (900000)"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(installed_text(*run), QStringLiteral("📱 设备上的版本: dev-a: 1.0.0 (1000000)\ndev-b: 0.9.0 (900000)"), 10000);
         QTRY_COMPARE(app->version_tree->marked_rows().size(), 2);
         QCOMPARE(app->version_tree->row(QStringLiteral("ver_101"))->toolTip(0), QStringLiteral("📱 设备上的版本: dev-a"));
 
@@ -199,7 +202,7 @@ private Q_SLOTS:
             auto* dialog = qobject_cast<ui::ReportDialog*>(d);
             QVERIFY(dialog);
             QVERIFY(!dialog->udid_box()->isChecked());  // unticked unless the user ticks it
-            if (udid) QTest::mouseClick(dialog->udid_box(), Qt::LeftButton);
+            if (udid) QTest::mouseClick(dialog->udid_box(), Qt::LeftButton, {}, QPoint(8, dialog->udid_box()->height() / 2));  // on the box
             QTest::mouseClick(dialog->write_button(), Qt::LeftButton);
         });
         run->harness->dialogs().click(QStringLiteral("打开所在文件夹"));
@@ -219,7 +222,7 @@ private Q_SLOTS:
             QVERIFY2(!bytes.contains(kKey.toUtf8()), qPrintable(name));
             if (!udid) QVERIFY2(!bytes.contains(device_udid.toUtf8()), qPrintable(name));
         }
-        if (udid) QVERIFY(members.at(QStringLiteral("report.md")).contains(device_udid.toUtf8()));
+        if (udid) QVERIFY2(members.at(QStringLiteral("report.md")).contains(device_udid.toUtf8()), members.at(QStringLiteral("report.md")).constData());
         names.sort();
         QCOMPARE(names, (QStringList{"console.log", "hilog.txt", "report.json", "report.md", "screenshot.jpeg"}));
         QVERIFY(members.at(QStringLiteral("console.log")).contains("a line that holds the key"));

@@ -231,7 +231,9 @@ void ModernDesignInstaller::create_version_panel(QWidget* parent) {
     body->addSpacing(8);
     version_tree = create_modern_treeview(card.body);
     version_tree->set_no_match_text(tr("没有匹配的版本"));
-    body->addWidget(version_tree->container());
+    body->addWidget(version_tree->container(), 1);
+    // What the devices hold of the selected app.
+    create_installed_line(card.body);
     connect(version_tree, &QTreeWidget::itemSelectionChanged, this, [this] { on_version_select(); });
 }
 
@@ -309,7 +311,7 @@ void ModernDesignInstaller::create_action_buttons(QWidget* parent) {
     row_layout->addWidget(local_install_button);
     root->setAcceptDrops(true);
     layout->addWidget(row);
-    // After an install: the app's log, a screenshot, a bug report, and what each device holds.
+    // After an install: the app's log, a screenshot and a bug report.
     create_tool_buttons(frame);
     // Shown while a job runs.
     job_progress = new ui::JobProgress(*theme_, [this] { cancel_install(); }, frame);

@@ -50,6 +50,7 @@ class DeviceSelector;
 class DropHint;
 class FilterField;
 class JobProgress;
+class ListFootnote;
 class FrameFlusher;
 class InstallSpinner;
 class LogoWidget;
@@ -275,7 +276,7 @@ public:
     QPointer<QPushButton> app_log_button;
     QPointer<QPushButton> screenshot_button;
     QPointer<QPushButton> report_button;
-    QPointer<QLabel> installed_label;
+    QPointer<ui::ListFootnote> installed_label;  // under the version table
     QPointer<ui::AppLogWindow> app_log_window;
     QPointer<ui::ScreenshotViewer> screenshot_viewer;
     QPointer<ui::DeviceSelector> device_selector;
@@ -397,6 +398,7 @@ private:
     // After an install: the installed versions, the log window's follow, the screenshot and the
     // report (device/installer_installed.cpp, device/installer_tools.cpp).
     void create_tool_buttons(QWidget* parent);
+    void create_installed_line(QWidget* parent);
     void update_tool_buttons();
     // A runner for a worker on one device: its lines reach the console in order.
     HdcRunner worker_runner(const QString& device);

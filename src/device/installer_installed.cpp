@@ -1,5 +1,5 @@
 // The controller's view of what is installed: each usable device asked for the selected app's
-// bundle on a worker, the answer shown under the device actions and marked in the version table.
+// bundle on a worker, the answer shown under the version table and marked in it.
 #include "app/modern_design_installer.h"
 
 #include "common/ui_thread.h"
@@ -7,6 +7,7 @@
 #include "ui/list_views.h"
 
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
 
 namespace quillfern {
 namespace {
@@ -17,6 +18,15 @@ constexpr int kSettleMs = 120;
 constexpr int kQueryTimeoutMs = 15000;
 
 }  // namespace
+
+void ModernDesignInstaller::create_installed_line(QWidget* parent) {
+    // Under the version table, beside the rows it marks; its room comes from the table, so the
+    // panels keep their sizes. Hidden until an app and a device are there.
+    installed_label = new ui::ListFootnote(*theme_, tr("📱 设备上的版本:"), parent);
+    installed_label->setObjectName(QStringLiteral("installed_label"));
+    installed_label->hide();
+    static_cast<QVBoxLayout*>(parent->layout())->addWidget(installed_label);
+}
 
 void ModernDesignInstaller::refresh_installed_versions() {
     if (!installed_timer_.isSingleShot()) {
@@ -71,31 +81,24 @@ void ModernDesignInstaller::apply_installed(quint64 generation, const std::vecto
 
 void ModernDesignInstaller::show_installed() {
     if (!installed_label) return;
-    if (installed_devices_.isEmpty()) {
-        installed_label->clear();
-        installed_label->setToolTip(QString());
-        return;
-    }
-    const QString heading = tr("📱 设备上的版本:");
+    installed_label->setVisible(!installed_devices_.isEmpty());
     auto text_of = [this](const QString& device) {
         for (const InstalledVersion& v : installed_) {
             if (v.device == device) return v.text();
         }
         return tr("查询中…");
     };
+    // One device: its version; several: a line for each.
     QStringList lines;
-    QStringList tips;
-    if (installed_devices_.size() == 1) {
-        lines.append(heading + u' ' + text_of(installed_devices_.constFirst()));
-    } else {
-        lines.append(heading);
-        for (const QString& device : installed_devices_) lines.append(QStringLiteral("    %1: %2").arg(device, text_of(device)));
+    for (const QString& device : installed_devices_) {
+        lines.append(installed_devices_.size() == 1 ? text_of(device) : QStringLiteral("%1: %2").arg(device, text_of(device)));
     }
+    QStringList problems;
     for (const InstalledVersion& v : installed_) {
-        if (!v.error.isEmpty()) tips.append(QStringLiteral("%1: %2").arg(v.device, v.error));
+        if (!v.error.isEmpty()) problems.append(QStringLiteral("%1: %2").arg(v.device, v.error));
     }
-    installed_label->setText(lines.join(u'\n'));
-    installed_label->setToolTip(tips.join(u'\n'));
+    installed_label->set_text(lines.join(u'\n'));
+    installed_label->setToolTip(problems.join(u'\n'));
 }
 
 void ModernDesignInstaller::mark_installed_rows() {

@@ -71,7 +71,7 @@ void ModernDesignInstaller::create_tool_buttons(QWidget* parent) {
     auto* row_layout = new QHBoxLayout(row);
     row_layout->setContentsMargins(0, 0, 0, 0);
     row_layout->setSpacing(6);
-    const QString style = QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; padding: 5px 6px; }"
+    const QString style = QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; padding: 4px 6px; }"
                                          "QPushButton:hover { background: %4; }"
                                          "QPushButton:focus { border-color: %5; }"
                                          "QPushButton:disabled { color: %6; }")
@@ -97,15 +97,6 @@ void ModernDesignInstaller::create_tool_buttons(QWidget* parent) {
     report_button = make(tr("🧾 问题报告"), QStringLiteral("report_button"),
                          tr("把版本、设备信息、日志和截图打包成一个 zip 文件"), &ModernDesignInstaller::write_bug_report);
     layout->addWidget(row);
-    // What each device holds of the selected app; empty until an app and a device are there.
-    installed_label = new QLabel(parent);
-    installed_label->setObjectName(QStringLiteral("installed_label"));
-    installed_label->setTextFormat(Qt::PlainText);
-    installed_label->setFont(theme_->font(QStringLiteral("small")));
-    installed_label->setStyleSheet(QStringLiteral("color: %1; background: transparent; padding-top: 2px;")
-                                       .arg(theme_->hex(QStringLiteral("text_secondary"))));
-    installed_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(installed_label);
     update_tool_buttons();
 }
 
@@ -324,12 +315,10 @@ void ModernDesignInstaller::write_bug_report() {
             self->report_running_ = false;
             self->update_tool_buttons();
             if (!result.ok) {
-                self->log(tr("❌ 问题报告生成失败: %1").arg(result.error));
                 self->show_error(tr("问题报告"), tr("问题报告生成失败:\n%1").arg(result.error));
                 return;
             }
             const QString path = QDir::toNativeSeparators(result.file);
-            self->log(tr("🧾 问题报告已保存: %1").arg(path));
             QString message = tr("问题报告已保存:\n%1").arg(path);
             if (!result.missing.empty()) {
                 QStringList lines;

@@ -47,8 +47,13 @@ ReportDialog::ReportDialog(QWidget* main_window, const Theme& theme, const QStri
     udid_->setObjectName(QStringLiteral("report_udid"));
     udid_->setFont(theme.font(QStringLiteral("body")));
     udid_->setEnabled(!device.isEmpty());
-    udid_->setStyleSheet(QStringLiteral("QCheckBox { color: %1; spacing: 8px; } QCheckBox:disabled { color: %2; }")
-                             .arg(theme.hex(QStringLiteral("text_primary")), theme.hex(QStringLiteral("text_muted"))));
+    udid_->setStyleSheet(QStringLiteral("QCheckBox { color: %1; spacing: 8px; } QCheckBox:disabled { color: %2; }"
+                                        "QCheckBox::indicator { width: 14px; height: 14px; border: 1px solid %3; background: %4; }"
+                                        "QCheckBox::indicator:checked { background: %5; border-color: %5; }"
+                                        "QCheckBox::indicator:focus { border-color: %5; }")
+                             .arg(theme.hex(QStringLiteral("text_primary")), theme.hex(QStringLiteral("text_muted")),
+                                  theme.hex(QStringLiteral("text_secondary")), theme.hex(QStringLiteral("bg_primary")),
+                                  theme.hex(QStringLiteral("bg_accent"))));
     content->addSpacing(4);
     content->addWidget(udid_);
     content->addStretch(1);

@@ -382,6 +382,36 @@ void VersionTableView::mouseReleaseEvent(QMouseEvent* event) {
     update_column_separators();
 }
 
+ListFootnote::ListFootnote(const Theme& theme, const QString& heading, QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 6, 0, 0);
+    layout->setSpacing(4);
+    const QString style = QStringLiteral("color: %1; background: transparent;").arg(theme.hex(QStringLiteral("text_secondary")));
+    for (QLabel** label : {&heading_, &text_}) {
+        *label = new QLabel(this);
+        (*label)->setTextFormat(Qt::PlainText);
+        (*label)->setFont(theme.font(QStringLiteral("small")));
+        (*label)->setStyleSheet(style);
+        (*label)->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        layout->addWidget(*label, 0, Qt::AlignTop);
+    }
+    heading_->setText(heading);
+    text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addStretch(1);
+}
+
+void ListFootnote::set_text(const QString& text) {
+    text_->setText(text);
+    updateGeometry();
+}
+
+QString ListFootnote::shown_text() const { return heading_->text() + u' ' + text_->text(); }
+
+QSize ListFootnote::sizeHint() const { return {QWidget::sizeHint().width(), 0}; }
+
+QSize ListFootnote::minimumSizeHint() const { return QWidget::sizeHint(); }
+
 void VersionTableView::mark_rows(const QHash<QString, QString>& marks) {
     const QString prefix = mark_prefix();
     for (const QString& id : std::as_const(marked_)) {

@@ -86,6 +86,26 @@ private:
     int row_height_ = 40;
 };
 
+// Small text under a list, a heading and beside it one line or several, which takes its room
+// from the list instead of asking the window for more: its size hint has no height, its minimum
+// is what its text needs. The list shows a row or two less while it is there; the panels around
+// keep their sizes.
+class ListFootnote final : public QWidget {
+public:
+    ListFootnote(const Theme& theme, const QString& heading, QWidget* parent);
+    void set_text(const QString& text);
+    QLabel* heading() const { return heading_; }
+    QLabel* text() const { return text_; }
+    // As it reads: the heading, a blank and the lines.
+    QString shown_text() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+private:
+    QLabel* heading_ = nullptr;
+    QLabel* text_ = nullptr;
+};
+
 // The app list: one column, no heading; once a row is selected, exactly one row stays selected.
 class AppListView final : public StripedListView {
     Q_OBJECT
