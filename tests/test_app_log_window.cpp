@@ -246,6 +246,17 @@ private Q_SLOTS:
         window->close();
         QTRY_COMPARE_WITH_TIMEOUT(lab.sim.live_readers().size(), 0, 5000);
     }
+
+    // A setting the settings dialog does not show survives a save of the others.
+    void saving_the_settings_keeps_the_log_line_count() {
+        Lab lab(devices({QStringLiteral("dev-a")}), {{"log_ring_lines", 5000}});
+        AppHarness& h = lab.start();
+        h.app()->save_local_settings();
+        QFile file(h.settings_path());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const json saved = json::parse(file.readAll().toStdString(), nullptr, false);
+        QCOMPARE(saved.value("log_ring_lines", 0), 5000);
+    }
 };
 
 QTEST_MAIN(TestAppLogWindow)

@@ -50,7 +50,7 @@ void ModernDesignInstaller::save_local_settings() {
         choice_save_timer_.stop();
         remembered_ = choice_to_save_;
     }
-    settings_store_->save({server_base_url, download_dir, api_key, hdc_server, remembered_.app_id, remembered_.version_id, language_},
+    settings_store_->save({server_base_url, download_dir, api_key, hdc_server, remembered_.app_id, remembered_.version_id, language_, log_ring_lines_},
                           [this](const QString& line) { log(line); });
 }
 
