@@ -45,6 +45,25 @@ QByteArray hilog_line(quint64 n) {
     return line;
 }
 
+// The longest paint of a widget.
+class PaintTimer final : public QObject {
+public:
+    explicit PaintTimer(QWidget* widget) { widget->installEventFilter(this); }
+    qint64 longest = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint) return false;
+        QElapsedTimer took;
+        took.start();
+        static_cast<QWidget*>(watched)->removeEventFilter(this);
+        QCoreApplication::sendEvent(watched, event);
+        watched->installEventFilter(this);
+        longest = std::max(longest, took.nsecsElapsed());
+        return true;
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,6 +72,7 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     bench::private_home(home, QStringLiteral("http://127.0.0.1:9"));
     bench::ShownProgram program(home.filePath(QStringLiteral("app")));
+    QTest::qWait(2000);  // start-up's catalogue error comes and goes first
     const int seconds = qEnvironmentVariableIntValue("QUILLFERN_BENCH_LOG_SECONDS") > 0 ? qEnvironmentVariableIntValue("QUILLFERN_BENCH_LOG_SECONDS") : 60;
 
     auto* window = new ui::AppLogWindow(&program.root, program.controller->theme(), kDefaultLogRingLines, {});
@@ -63,11 +83,18 @@ int main(int argc, char** argv) {
     malloc_trim(0);
     const double rss_before = bench::current_rss_mib();
 
-    // As the program wires a follow to its window.
+    // As the program wires a follow to its window; the longest hand-over and paint are noted.
+    qint64 longest_append = 0;
+    size_t largest_batch = 0;
+    PaintTimer paints(window->view()->viewport());
     QPointer<ui::AppLogWindow> target = window;
     auto hand_over = BatchHandOver<LogEntry>::create(
-        [target](std::vector<LogEntry>&& batch, quint64 dropped) {
+        [target, &longest_append, &largest_batch](std::vector<LogEntry>&& batch, quint64 dropped) {
+            QElapsedTimer took;
+            took.start();
+            largest_batch = std::max(largest_batch, batch.size());
             if (target) target->append(std::move(batch), dropped);
+            longest_append = std::max(longest_append, took.nsecsElapsed());
         },
         static_cast<size_t>(kDefaultLogRingLines), 20000);
     std::atomic<bool> stop{false};
@@ -93,7 +120,7 @@ int main(int argc, char** argv) {
     run.start();
     double rss_at_full = 0;
     double ring_full_s = 0;
-    stalls.restart();
+    stalls.reset();
     while (run.elapsed() < seconds * 1000LL) {
         QTest::qWait(50);
         if (ring_full_s == 0 && window->ring().size() >= window->ring().capacity()) {
@@ -113,17 +140,27 @@ int main(int argc, char** argv) {
                   QStringLiteral("%1 lines/s for %2 s; the window took %3 of them").arg(kLinesPerSecond).arg(seconds).arg(shown));
     bench::report("app_log_longest_ui_stall", longest, "ms", QStringLiteral("the UI thread away from its events; target <= 16"));
     bench::report("app_log_longest_ui_work", longest_cpu, "ms", QStringLiteral("processor time of the UI thread in one such gap"));
-    bench::report("app_log_rss_growth_ring_full", rss_at_full - rss_before, "MiB",
-                  QStringLiteral("when the ring first held %1 lines (%2 s)").arg(window->ring().capacity()).arg(ring_full_s, 0, 'f', 1));
+    bench::report("app_log_longest_hand_over", longest_append / 1e6, "ms",
+                  QStringLiteral("one batch into the ring and the view (the largest %1 lines)").arg(largest_batch));
+    bench::report("app_log_longest_paint", paints.longest / 1e6, "ms", QStringLiteral("the rows on screen"));
+    if (ring_full_s > 0) {
+        bench::report("app_log_rss_growth_ring_full", rss_at_full - rss_before, "MiB",
+                      QStringLiteral("when the ring first held %1 lines (%2 s)").arg(window->ring().capacity()).arg(ring_full_s, 0, 'f', 1));
+    }
     bench::report("app_log_rss_growth_end", rss_end - rss_before, "MiB", QStringLiteral("after %1 s: bounded, about as at the ring's filling").arg(seconds));
 
-    // Typing a filter over a full ring: one pass over 200,000 lines.
+    // Typing a filter over a full ring: 200,000 lines, a slice per turn of the event loop.
     QElapsedTimer filter;
+    stalls.restart();
     filter.start();
     window->set_text_filter(QStringLiteral("status=200"));
+    while (window->view()->filtering()) QTest::qWait(1);
     const double filter_ms = filter.nsecsElapsed() / 1e6;
+    QTest::qWait(20);
     bench::report("app_log_filter_full_ring", filter_ms, "ms",
-                  QStringLiteral("a text filter over %1 lines, %2 shown").arg(window->ring().size()).arg(window->view()->row_count()));
+                  QStringLiteral("a text filter over %1 lines until all %2 matches are shown").arg(window->ring().size()).arg(window->view()->row_count()));
+    bench::report("app_log_filter_longest_stall", stalls.longest_ms(), "ms", QStringLiteral("meanwhile; target <= 16"));
+    bench::report("app_log_filter_longest_ui_work", stalls.longest_cpu_ms(), "ms", QStringLiteral("processor time of the UI thread in one such gap"));
     bench::report("app_log_peak_rss", bench::peak_rss_mib(), "MiB");
     hand_over->close();
     window->close();

@@ -2,6 +2,7 @@
 
 #include "ui/theme.h"
 
+#include <QtCore/QTimer>
 #include <QtGui/QClipboard>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QGuiApplication>
@@ -14,6 +15,12 @@
 #include <cmath>
 
 namespace quillfern::ui {
+namespace {
+
+// A few milliseconds of filtering on a slow machine.
+constexpr quint64 kLinesPerTurn = 5000;
+
+}  // namespace
 
 // hilog's levels as a dark terminal shows them: debug quiet, info plain, warnings amber, errors
 // red, fatal a louder red.
@@ -97,13 +104,24 @@ void AppLogView::note_width(const LogEntry& e) {
 void AppLogView::take_new_lines() {
     const quint64 first = first_number();
     const quint64 end = ring_.appended();
-    for (quint64 n = std::max(taken_, first); n < end; ++n) {
+    quint64 n = std::max(taken_, first);
+    // A filter over a full ring is taken a slice per turn of the event loop: typing in the
+    // filter never holds the window up for the whole ring.
+    const quint64 stop = std::min(end, n + kLinesPerTurn);
+    for (; n < stop; ++n) {
         const LogEntry& e = entry(n);
         if (!filter_.accepts(e)) continue;
         rows_.push_back(n);
         note_width(e);
     }
-    taken_ = end;
+    taken_ = n;
+    if (taken_ < end && !catching_up_) {
+        catching_up_ = true;
+        QTimer::singleShot(0, this, [this] {
+            catching_up_ = false;
+            ring_grew();
+        });
+    }
 }
 
 void AppLogView::ring_grew() {
@@ -138,7 +156,7 @@ void AppLogView::ring_cleared() {
 }
 
 void AppLogView::set_filter(const LogFilter& filter) {
-    // The line at the top stays in view where it still passes; otherwise the view goes to the end.
+    // A view at the newest line stays there; one scrolled up keeps its row number.
     const bool stick = at_end();
     rows_.clear();
     widest_ = 0;

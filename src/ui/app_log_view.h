@@ -33,6 +33,8 @@ public:
     void ring_cleared();
     void set_filter(const LogFilter& filter);
     const LogFilter& filter() const { return filter_; }
+    // The ring is still being filtered, a slice per turn of the event loop.
+    bool filtering() const { return catching_up_; }
 
     // The rows shown, oldest first.
     qsizetype row_count() const { return static_cast<qsizetype>(rows_.size()); }
@@ -82,6 +84,7 @@ private:
     qreal char_width_ = 8;
     int widest_ = 0;  // the widest row shown so far, in pixels (estimated from its length)
     bool follow_ = true;
+    bool catching_up_ = false;  // a slice of the ring is still to be filtered
     // The selection, as line numbers; none while anchor is unset.
     std::optional<quint64> anchor_;
     quint64 cursor_ = 0;
