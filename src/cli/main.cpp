@@ -2,6 +2,7 @@
 // layer only (QtCore, QtNetwork), so it runs where no display is.
 #include "cli/commands.h"
 #include "cli/invocation.h"
+#include "common/front_end.h"
 #include "common/resource_dir.h"
 #include "common/ui_thread.h"
 #include "device/hdc_runner.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
         return quillfern::cli::kExitUsage;
     }
     const quillfern::cli::Invocation& invocation = *parsed.invocation;
+    quillfern::set_front_end({.command_line = true, .hdc_server_option = !invocation.hdc_servers.isEmpty()});
     if (invocation.help) {
         std::fputs(qPrintable(quillfern::cli::help_text(invocation.command)), stdout);
         return quillfern::cli::kExitOk;
