@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QtCore/QtGlobal>
+
+namespace quillfern {
+
+// The interface between the programs and their modules: the exported functions' signatures and
+// the types they pass. Every module exports the version it was built with, and a program loads
+// only a module of its own version. Raise it with any change to that interface.
+inline constexpr int kModuleAbiVersion = 1;
+inline constexpr char kModuleAbiFunction[] = "quillfern_module_abi";
+
+}  // namespace quillfern
+
+// Said once in every module, at file scope, on every system.
+#define QUILLFERN_MODULE_ABI \
+    extern "C" Q_DECL_EXPORT int quillfern_module_abi() { return quillfern::kModuleAbiVersion; }
