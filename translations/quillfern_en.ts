@@ -473,18 +473,6 @@ Files:
         <translation>app ID=%1, version ID=%2</translation>
     </message>
     <message>
-        <source>❌ 版本信息无效，ID 不能用作下载目录名: %1</source>
-        <translation>❌ Invalid version details, the IDs cannot name a download folder: %1</translation>
-    </message>
-    <message>
-        <source>版本信息无效：应用ID或版本ID不能用作下载目录名。
-
-%1</source>
-        <translation>Invalid version details: the app ID or the version ID cannot be used as a download folder name.
-
-%1</translation>
-    </message>
-    <message>
         <source>❌ 版本列表与版本详情发布的 SHA-256 不一致: %1</source>
         <translation>❌ The version list and the version details publish different SHA-256 values: %1</translation>
     </message>
@@ -639,6 +627,70 @@ The file was deleted and nothing was installed. Please ask the publisher to conf
     <message>
         <source>无法移动文件 (错误码 %1)</source>
         <translation>Cannot move the file (error code %1)</translation>
+    </message>
+    <message>
+        <source>名称为空</source>
+        <translation>the name is empty</translation>
+    </message>
+    <message>
+        <source>指向当前目录或上级目录</source>
+        <translation>it names the folder itself or the one above it</translation>
+    </message>
+    <message>
+        <source>含有斜杠或反斜杠</source>
+        <translation>it holds a slash or a backslash</translation>
+    </message>
+    <message>
+        <source>含有冒号（Qt 会把它当作资源路径，Windows 会当作驱动器）</source>
+        <translation>it holds a colon (Qt takes it for a resource path, Windows for a drive)</translation>
+    </message>
+    <message>
+        <source>以点或空格结尾（Windows 会去掉它们）</source>
+        <translation>it ends in a dot or a blank (Windows drops them)</translation>
+    </message>
+    <message>
+        <source>是 Windows 保留的设备名</source>
+        <translation>it is a device name Windows reserves</translation>
+    </message>
+    <message>
+        <source>与下载目录中的任务锁文件同名</source>
+        <translation>it is the name of the job lock file in the download folder</translation>
+    </message>
+    <message>
+        <source>应用ID“%1”不能用作下载目录名：%2</source>
+        <translation>the app ID “%1” cannot name a download folder: %2</translation>
+    </message>
+    <message>
+        <source>版本ID“%1”不能用作下载目录名：%2</source>
+        <translation>the version ID “%1” cannot name a download folder: %2</translation>
+    </message>
+    <message>
+        <source>%1 文件名“%2”不能使用：%3</source>
+        <translation>the %1 file name “%2” cannot be used: %3</translation>
+    </message>
+    <message>
+        <source>❌ 版本信息中缺少文件信息: %1</source>
+        <translation>❌ The version details name no files: %1</translation>
+    </message>
+    <message>
+        <source>版本信息中缺少文件信息
+
+%1</source>
+        <translation>The version details name no files
+
+%1</translation>
+    </message>
+    <message>
+        <source>❌ 版本信息无效，ID 不能用作下载目录名: %1（%2）</source>
+        <translation>❌ Invalid version details, the IDs cannot name a download folder: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>版本信息无效：%1。
+
+%2</source>
+        <translation>Invalid version details: %1.
+
+%2</translation>
     </message>
 </context>
 <context>
