@@ -160,7 +160,7 @@ ModernText create_modern_text(const Theme& theme, QWidget* parent, int lines) {
     return result;
 }
 
-GridCells compute_grid_cells(QSize size, int top_request, int bottom_request, bool mac) {
+GridCells compute_grid_cells(QSize size, int top_request, int bottom_request, bool mac, int top_minimum) {
     GridCells cells;
     const int width = std::max(0, size.width());
     const int side = width * 10 / 41;
@@ -175,7 +175,8 @@ GridCells compute_grid_cells(QSize size, int top_request, int bottom_request, bo
         top_h -= 200 - bottom_h;
         bottom_h = 200;
     }
-    top_h = std::max(0, top_h);
+    // What the upper cards cannot do without comes first, as far as the height goes.
+    top_h = std::max({0, top_h, std::min(top_minimum, size.height())});
     bottom_h = std::max(0, std::min(bottom_h, size.height() - top_h));
 
     int x = 0;
@@ -203,12 +204,20 @@ int WorkspaceGrid::top_request() const {
     return request;
 }
 
+int WorkspaceGrid::top_minimum() const {
+    int minimum = 0;
+    for (QWidget* card : top_) {
+        if (card) minimum = std::max(minimum, card->minimumSizeHint().height() + kGap);
+    }
+    return minimum;
+}
+
 int WorkspaceGrid::bottom_request() const {
     return bottom_ ? bottom_->sizeHint().height() + kGap : 0;
 }
 
 GridCells WorkspaceGrid::cells() const {
-    return compute_grid_cells(size(), top_request(), bottom_request(), mac_);
+    return compute_grid_cells(size(), top_request(), bottom_request(), mac_, top_minimum());
 }
 
 QSize WorkspaceGrid::sizeHint() const {

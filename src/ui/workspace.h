@@ -91,8 +91,9 @@ struct GridCells {
     QRect bottom;              // row 1, spanning all columns
 };
 // Rows start from their requested heights and share the spare (or missing) height equally;
-// on macOS the lower row never drops below 200 px.
-GridCells compute_grid_cells(QSize size, int top_request, int bottom_request, bool mac);
+// on macOS the lower row never drops below 200 px. The upper row never drops below
+// `top_minimum` (what its cards cannot do without), as far as the height goes.
+GridCells compute_grid_cells(QSize size, int top_request, int bottom_request, bool mac, int top_minimum = 0);
 
 class WorkspaceGrid final : public QWidget {
     Q_OBJECT
@@ -111,6 +112,7 @@ protected:
 private:
     void relayout();
     int top_request() const;
+    int top_minimum() const;
     int bottom_request() const;
 
     bool mac_;
