@@ -138,20 +138,23 @@ int main(int argc, char** argv) {
                   QStringLiteral("10 height-only resizes with %1 lines, repaint included").arg(view->line_count() - 2));
     view->resize(console_size);
 
-    // 6. One line of 20,000,000 characters, its middle on screen: the first paint (which wraps
-    // it once) and the longest of ten paints that follow, at places across the line.
+    // 6. One line of 20,000,000 characters: logged and shown with its middle on screen (it is
+    // wrapped once as it arrives, and once more for the paint's rows), then the longest of ten
+    // paints at places across the line.
     controller->clear_log();
+    controller->flush_log();
     const QString piece = QStringLiteral("📊 下载进度: 42.0% entry-default-signed-1042.hap ");
     QString huge;
     huge.reserve(20000000 + piece.size());
     while (huge.size() < 20000000) huge.append(piece);
     huge.truncate(20000000);
+    timer.restart();
     controller->log(huge);
     controller->flush_log();
     bar->setValue(bar->maximum() / 2);
-    timer.restart();
     view->viewport()->repaint();
-    bench::report("log_long_line_first_paint", timer.nsecsElapsed() / 1e6, "ms", QStringLiteral("a 20,000,000-character line, its middle shown"));
+    bench::report("log_long_line_arrival", timer.nsecsElapsed() / 1e6, "ms",
+                  QStringLiteral("a 20,000,000-character line logged, its middle painted"));
     double longest_paint_ms = 0;
     for (int step = 1; step <= 10; ++step) {
         bar->setValue(bar->maximum() / 11 * step);

@@ -75,6 +75,9 @@ private Q_SLOTS:
         const QStringList lines = all.split(u'\n');
         QCOMPARE(lines.size(), messages.size() + 2);  // the cleared line first, an empty one last
         for (qsizetype i = 0; i < messages.size(); ++i) QVERIFY2(lines[i + 1].endsWith(QStringLiteral("] ") + messages[i]), qPrintable(QString::number(i)));
+        // The status bar shows the long line's beginning, as much as the widest screen can.
+        const QString status = app_->status_info->text();
+        QVERIFY(status.size() == 4096 && messages.last().startsWith(status));
         app_->log_text->select_all();
         QCOMPARE(app_->log_text->selected_text(), all);
         const QString path = home_.filePath(QStringLiteral("long.log"));

@@ -147,10 +147,10 @@ void LogView::update_scroll_range() {
 
 const LogView::WrappedLine& LogView::wrapped_line(int index) {
     const bool open = index >= store_.size();
-    const qsizetype size = open ? open_.size() : store_.line_utf8(index).size();
-    if (size <= kLongLine) {
+    const QByteArrayView stored = open ? QByteArrayView() : store_.line_utf8(index);
+    if ((open ? open_.size() : stored.size()) <= kLongLine) {
         scratch_.index = index;
-        scratch_.text = line_text(index);
+        scratch_.text = open ? open_ : QString::fromUtf8(stored);
         scratch_.segments.clear();
         wrap(scratch_.text, &scratch_.segments);
         return scratch_;
