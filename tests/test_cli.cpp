@@ -13,7 +13,6 @@
 #include <QtCore/QThread>
 #include <QtTest/QTest>
 
-#include <signal.h>
 
 using namespace quillfern;
 using nlohmann::json;
@@ -380,7 +379,7 @@ private Q_SLOTS:
         }
         QVERIFY2(err.contains(reached), qPrintable(err));
         QTest::qWait(300);  // into the step: the request sent, the child started
-        ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+        if (!test::interrupt(process.processId())) QSKIP("no Ctrl+C for a child without a console (Windows)");
         Run result = finish(process);
         result.err = err + result.err;
         QVERIFY2(result.exit == 1, qPrintable(QStringLiteral("exit %1\n%2").arg(result.exit).arg(result.err)));
@@ -472,14 +471,17 @@ private Q_SLOTS:
         QVERIFY(hung.open(QIODevice::ReadOnly));
         const qint64 client = hung.readAll().trimmed().toLongLong();
         QVERIFY(client > 0 && !test::process_gone(client));
-        ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+        if (!test::interrupt(cli.processId())) QSKIP("no Ctrl+C for a child without a console (Windows)");
         QThread::msleep(5);
-        ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+        test::interrupt(cli.processId());
         QVERIFY(cli.waitForFinished(10000));
         QTRY_VERIFY_WITH_TIMEOUT(test::process_gone(client), 2000);
     }
 
     void the_program_needs_no_gui_libraries() {
+#ifdef Q_OS_WIN
+        QSKIP("readelf reads Linux programs; scripts/package-windows lists the Windows program's imports");
+#endif
         QProcess readelf;
         readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), kCli});
         QVERIFY(readelf.waitForFinished(10000));
