@@ -16,8 +16,6 @@
 
 #include <array>
 
-#include <signal.h>
-
 using namespace quillfern;
 using nlohmann::json;
 using test::AppHarness;
@@ -435,7 +433,7 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(test::process_gone(client));
         QVERIFY(!test::process_gone(server));
-        ::kill(static_cast<pid_t>(server), SIGTERM);
+        test::end_process(server);
     }
 
     // With two devices the panel also shows the device box and "📲 安装到全部设备". The progress

@@ -5,6 +5,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
@@ -15,24 +16,21 @@ class TestModules final : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void a_copied_program_loads_only_its_own_modules_data() {
-        QTest::addColumn<QString>("beside");  // the planted module's variant placed beside the copy, if any
+        QTest::addColumn<QString>("beside");  // the planted module placed beside the copy, if any
         QTest::addColumn<bool>("used");
         QTest::newRow("nothing beside it") << "" << false;
-        QTest::newRow("a module of another interface version") << "other" << false;
-        QTest::newRow("a module that names no version") << "none" << false;
-        QTest::newRow("a module of its own version") << "current" << true;
+        QTest::newRow("a module of another interface version") << QUILLFERN_PLANTED_OTHER << false;
+        QTest::newRow("a module that names no version") << QUILLFERN_PLANTED_NONE << false;
+        QTest::newRow("a module of its own version") << QUILLFERN_PLANTED_CURRENT << true;
     }
     void a_copied_program_loads_only_its_own_modules() {
         QFETCH(QString, beside);
         QFETCH(bool, used);
         QTemporaryDir dir;
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("app"))));
-        const QString program = dir.filePath(QStringLiteral("app/quillfern-cli"));
+        const QString program = dir.filePath(QStringLiteral("app/") + QFileInfo(QStringLiteral(QUILLFERN_CLI)).fileName());
         QVERIFY(QFile::copy(QStringLiteral(QUILLFERN_CLI), program));
-        if (!beside.isEmpty()) {
-            const QString planted = QStringLiteral(QUILLFERN_PLANTED_DIR "/%1/libquillfern_keystore.so").arg(beside);
-            QVERIFY(QFile::copy(planted, dir.filePath(QStringLiteral("app/libquillfern_keystore.so"))));
-        }
+        if (!beside.isEmpty()) QVERIFY(QFile::copy(beside, dir.filePath(QStringLiteral("app/" QUILLFERN_KEYSTORE_MODULE))));
         // A settings file whose key lies in the credential store: the command reads it.
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("config/Quillfern"))));
         QFile settings(dir.filePath(QStringLiteral("config/Quillfern/settings.json")));

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QtCore/QtGlobal>
-
 namespace quillfern {
 
 // The interface between the programs and their modules: the exported functions' signatures and
@@ -12,6 +10,11 @@ inline constexpr char kModuleAbiFunction[] = "quillfern_module_abi";
 
 }  // namespace quillfern
 
-// Said once in every module, at file scope, on every system.
+// Said once in every module, at file scope, on every system; a module need not use Qt for it.
+#if defined(_WIN32)
+#define QUILLFERN_MODULE_EXPORT __declspec(dllexport)
+#else
+#define QUILLFERN_MODULE_EXPORT __attribute__((visibility("default")))
+#endif
 #define QUILLFERN_MODULE_ABI \
-    extern "C" Q_DECL_EXPORT int quillfern_module_abi() { return quillfern::kModuleAbiVersion; }
+    extern "C" QUILLFERN_MODULE_EXPORT int quillfern_module_abi() { return quillfern::kModuleAbiVersion; }

@@ -2,6 +2,7 @@
 // module of its own: only a program that checks a download loads libcrypto.
 #include "common/module_abi.h"
 
+#include <QtCore/QtGlobal>
 #include <openssl/evp.h>
 
 QUILLFERN_MODULE_ABI
