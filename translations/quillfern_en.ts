@@ -692,6 +692,10 @@ The file was deleted and nothing was installed. Please ask the publisher to conf
 
 %2</translation>
     </message>
+    <message>
+        <source>含有 Windows 文件名不允许的字符“%1”</source>
+        <translation>it holds “%1”, which no Windows file name may hold</translation>
+    </message>
 </context>
 <context>
     <name>HdcDetect</name>
