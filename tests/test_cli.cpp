@@ -13,7 +13,6 @@
 #include <QtCore/QThread>
 #include <QtTest/QTest>
 
-#include <signal.h>
 
 using namespace quillfern;
 using nlohmann::json;
@@ -55,8 +54,7 @@ private:
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        for (const auto& [name, value] : test::PrivateFolders::variables(home.path())) env.insert(QString::fromLatin1(name), value);
         env.insert(QStringLiteral("HDC_SIM_STATE"), home.filePath(QStringLiteral("devices")));
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
         env.remove(QStringLiteral("QUILLFERN_API_KEY"));
@@ -139,6 +137,7 @@ private Q_SLOTS:
         env.insert(QStringLiteral("LC_ALL"), QString());
         env.insert(QStringLiteral("LC_MESSAGES"), QString());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        env.insert(QStringLiteral("APPDATA"), QDir::toNativeSeparators(config.path()));
         const Run udid = run({QStringLiteral("--json"), QStringLiteral("udid")}, "{}", env);
         QCOMPARE(udid.exit, 0);
         QVERIFY2(udid.err.contains(english ? QStringLiteral("] 📱 Getting the device UDID...\n") : QStringLiteral("] 📱 获取设备UDID...\n")),
@@ -380,7 +379,7 @@ private Q_SLOTS:
         }
         QVERIFY2(err.contains(reached), qPrintable(err));
         QTest::qWait(300);  // into the step: the request sent, the child started
-        ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+        if (!test::interrupt(process.processId())) QSKIP("no Ctrl+C for a child without a console (Windows)");
         Run result = finish(process);
         result.err = err + result.err;
         QVERIFY2(result.exit == 1, qPrintable(QStringLiteral("exit %1\n%2").arg(result.exit).arg(result.err)));
@@ -472,14 +471,17 @@ private Q_SLOTS:
         QVERIFY(hung.open(QIODevice::ReadOnly));
         const qint64 client = hung.readAll().trimmed().toLongLong();
         QVERIFY(client > 0 && !test::process_gone(client));
-        ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+        if (!test::interrupt(cli.processId())) QSKIP("no Ctrl+C for a child without a console (Windows)");
         QThread::msleep(5);
-        ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+        test::interrupt(cli.processId());
         QVERIFY(cli.waitForFinished(10000));
         QTRY_VERIFY_WITH_TIMEOUT(test::process_gone(client), 2000);
     }
 
     void the_program_needs_no_gui_libraries() {
+#ifdef Q_OS_WIN
+        QSKIP("readelf reads Linux programs; scripts/package-windows lists the Windows program's imports");
+#endif
         QProcess readelf;
         readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), kCli});
         QVERIFY(readelf.waitForFinished(10000));
