@@ -384,8 +384,6 @@ Give a valid API key in the environment variable QUILLFERN_API_KEY, or enter it 
         <translation>⚠️ No usable device: the report holds no device information</translation>
     </message>
     <message>
-        <source>问题报告保存失败: %1</source>
-        <translation>Could not save the bug report: %1</translation>
         <source>目录中没有 ID 为 %1 的应用</source>
         <translation>the catalogue has no app with id %1</translation>
     </message>
@@ -500,6 +498,10 @@ Give a valid API key in the environment variable QUILLFERN_API_KEY, or enter it 
     <message>
         <source>--level 需要用逗号分隔的级别（D、I、W、E、F），而不是“%1”</source>
         <translation>--level needs levels of D, I, W, E, F separated by commas, not &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>问题报告保存失败: %1</source>
+        <translation>Could not save the bug report: %1</translation>
     </message>
 </context>
 <context>
