@@ -183,16 +183,23 @@ private Q_SLOTS:
         QVERIFY(read_app_log(device_runner(), kBundle).lines.empty());
     }
 
+    void the_saved_log_is_what_the_filter_shows_data() {
+        QTest::addColumn<bool>("crlf");  // the rule for saved text on Windows
+        QTest::newRow("LF") << false;
+        QTest::newRow("CR LF") << true;
+    }
     void the_saved_log_is_what_the_filter_shows() {
+        QFETCH(bool, crlf);
         LogRing ring(10);
         ring.append(parse_hilog_line(QStringLiteral("08-05 17:16:12.345 23456 23456 D A00000/app/testTag: 心跳 1")));
         ring.append(parse_hilog_line(QStringLiteral("08-05 17:16:12.345 23456 23456 E A00000/app/testTag: 出错了")));
         QTemporaryDir dir;
         QString error;
-        QVERIFY(save_log_text(dir.filePath(QStringLiteral("app.log")), ring, {level_bit(LogLevel::Error), {}}, &error));
+        QVERIFY(save_log_text(dir.filePath(QStringLiteral("app.log")), ring, {level_bit(LogLevel::Error), {}}, &error, crlf));
         QFile saved(dir.filePath(QStringLiteral("app.log")));
         QVERIFY(saved.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(saved.readAll()), QStringLiteral("08-05 17:16:12.345 23456 23456 E A00000/app/testTag: 出错了\n"));
+        QCOMPARE(QString::fromUtf8(saved.readAll()),
+                 QStringLiteral("08-05 17:16:12.345 23456 23456 E A00000/app/testTag: 出错了") + (crlf ? QStringLiteral("\r\n") : QStringLiteral("\n")));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("app.log")});
     }
 };

@@ -9,8 +9,6 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
-#include <signal.h>
-
 using namespace quillfern;
 using nlohmann::json;
 
@@ -137,7 +135,7 @@ private Q_SLOTS:
         QByteArray out;
         QTRY_VERIFY_WITH_TIMEOUT((out += cli.readAllStandardOutput()).count("heartbeat") >= 3, 20000);
         QCOMPARE(sim.live_readers().size(), 1);
-        ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+        if (!test::interrupt(cli.processId())) QSKIP("no Ctrl+C for a child without a console (Windows)");
         const Run r = finish(cli);
         QCOMPARE(r.exit, 0);
         QVERIFY(!(out + r.out.toUtf8()).contains("Ability onCreate"));  // --grep applied

@@ -1,14 +1,17 @@
 // The console log, the status bar and saving the log.
 #include "app/modern_design_installer.h"
+#include "common/platform.h"
 #include "common/ui_thread.h"
 #include "ui/console_view.h"
 #include "ui/log_view.h"
 #include "ui/workspace.h"
 #include "app_support.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QFontMetricsF>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -25,6 +28,12 @@ private:
     QTemporaryDir home_;
 
     QString text() const { return app_->log_text->text(); }
+    // The console's text as a saved file holds it: the system's line ends, one more at the end.
+    static QByteArray as_saved(const QString& console, bool crlf = platform::saved_text_uses_crlf()) {
+        QByteArray bytes = (console + u'\n').toUtf8();
+        if (crlf) bytes.replace("\n", "\r\n");
+        return bytes;
+    }
 
 private Q_SLOTS:
     void init() {
@@ -74,6 +83,9 @@ private Q_SLOTS:
         const QStringList lines = all.split(u'\n');
         QCOMPARE(lines.size(), messages.size() + 2);  // the cleared line first, an empty one last
         for (qsizetype i = 0; i < messages.size(); ++i) QVERIFY2(lines[i + 1].endsWith(QStringLiteral("] ") + messages[i]), qPrintable(QString::number(i)));
+        // The status bar shows the long line's beginning, as much as the widest screen can.
+        const QString status = app_->status_info->text();
+        QVERIFY(status.size() == 4096 && messages.last().startsWith(status));
         app_->log_text->select_all();
         QCOMPARE(app_->log_text->selected_text(), all);
         const QString path = home_.filePath(QStringLiteral("long.log"));
@@ -81,13 +93,65 @@ private Q_SLOTS:
         app_->save_log();
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), (all + u'\n').toUtf8());
+        QCOMPARE(file.readAll(), as_saved(all));
+    }
+
+    // A line of tens of thousands of characters keeps its rows for painting: the rows shown in its
+    // middle are the ones short lines of the same text show, also while it is the open, growing
+    // line, after a height-only resize, and after a new width. Distinct characters of one width
+    // (CJK, three UTF-8 bytes each) make every row's text predictable and any offset error visible.
+    void a_long_line_shows_the_rows_of_its_text_data() {
+        QTest::addColumn<bool>("open");  // still the last line, without its line end
+        QTest::newRow("a finished line") << false;
+        QTest::newRow("the open line") << true;
+    }
+    void a_long_line_shows_the_rows_of_its_text() {
+        QFETCH(bool, open);
+        QString line;
+        for (int i = 0; i < 60000; ++i) line.append(QChar(0x4E00 + i % 5000));
+        ui::LogView view(10);
+        view.setFont(app_->log_text->font());
+        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // as in the console, which has its own beside it
+        view.resize(500, 300);
+        view.show();
+        if (open) {
+            view.append_text(line.left(30000));  // painted once while shorter, then grown
+            view.sync();
+            view.viewport()->grab();
+            view.append_text(QStringView(line).sliced(30000));
+        } else {
+            view.append_line(line);
+        }
+        // The same rows as lines of their own, in a view of the same size: they must look alike.
+        auto same_rows = [&](int first_row) {
+            view.sync();
+            const qreal width = view.viewport()->width() - 20;
+            const qreal advance = static_cast<float>(QFontMetricsF(view.font()).horizontalAdvance(QChar(0x4E00)));  // as the view keeps it
+            int per_row = 0;
+            for (qreal x = 0; x + advance <= width; x += advance) ++per_row;
+            ui::LogView rows(10);
+            rows.setFont(view.font());
+            rows.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            rows.resize(view.size());
+            rows.show();
+            for (int r = first_row; r < first_row + 40; ++r) rows.append_line(QStringView(line).mid(qsizetype(r) * per_row, per_row));
+            rows.sync();
+            rows.verticalScrollBar()->setValue(0);
+            view.verticalScrollBar()->setValue(first_row);
+            return view.viewport()->grab().toImage() == rows.viewport()->grab().toImage();
+        };
+        // Rows past the first 30,000 characters: a growing line's rows are not the ones it had.
+        QVERIFY(same_rows(1000));
+        view.resize(500, 377);  // the height only
+        QVERIFY(same_rows(1100));
+        view.resize(437, 377);  // a new width: new rows
+        QVERIFY(same_rows(1200));
     }
 
     void saved_file_holds_the_text_and_one_more_line_end() {
         app_->clear_log();
         app_->log(QStringLiteral("📥 下载HAP文件: a.hap"));
-        const QString expected = text() + u'\n';
+        const QByteArray expected = as_saved(text());
         const QString path = home_.filePath(QStringLiteral("console.log"));
         app_->save_log_chooser = [&] { return path; };
         DialogAnswerer& answerer = harness_->dialogs();
@@ -96,13 +160,27 @@ private Q_SLOTS:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
-        QCOMPARE(bytes, expected.toUtf8());
-        QVERIFY(bytes.endsWith("a.hap\n\n"));
+        QCOMPARE(bytes, expected);
+        QVERIFY(bytes.endsWith(platform::saved_text_uses_crlf() ? "a.hap\r\n\r\n" : "a.hap\n\n"));
         QVERIFY(!bytes.contains("💾"));
         QVERIFY(text().contains(QStringLiteral("💾 日志已保存: %1").arg(path)));
         QCOMPARE(answerer.seen().size(), before + 1);
         QCOMPARE(answerer.seen().last().title, QStringLiteral("成功"));
         QCOMPARE(answerer.seen().last().message, QStringLiteral("日志保存成功"));
+    }
+
+    // Windows' editors want CR LF: every line, the empty last one too, and nothing else changed.
+    void a_log_saved_for_windows_ends_its_lines_in_cr_lf() {
+        app_->clear_log();
+        app_->log(QStringLiteral("first half\nsecond half"));
+        app_->log(QStringLiteral("📥 下载HAP文件: a.hap"));
+        app_->flush_log();
+        QBuffer file;
+        file.open(QIODevice::WriteOnly);
+        QVERIFY(app_->console->save_to(file, true));
+        QCOMPARE(file.data(), as_saved(text(), true));
+        QCOMPARE(file.data().count("\r\n"), 5);  // cleared line, two halves, the download, the empty end
+        QVERIFY(!QByteArray(file.data()).replace("\r\n", "").contains('\n'));
     }
 
     void unwritable_file_reports_the_failure() {

@@ -99,6 +99,10 @@ private Q_SLOTS:
                                       << QStringList{"Noto Sans CJK SC", "Noto Color Emoji"};
         QTest::newRow("case of the name") << QStringList{"segoe ui"} << QStringList{"Segoe UI"};
         QTest::newRow("none installed") << QStringList{"DejaVu Sans"} << wanted;
+        QTest::newRow("Symbola beside a colour emoji face: left out")
+            << QStringList{"Segoe UI", "Noto Color Emoji", "Symbola"} << QStringList{"Segoe UI", "Noto Color Emoji"};
+        QTest::newRow("Symbola without one: last")
+            << QStringList{"Symbola", "Segoe UI"} << QStringList{"Segoe UI", "Symbola"};
     }
     void installed_families() {
         QFETCH(QStringList, installed);
@@ -137,6 +141,10 @@ private Q_SLOTS:
         QCOMPARE(cells.bottom.height(), 250);
         const ui::GridCells mac = ui::compute_grid_cells(QSize(1230, 500), 500, 200, true);
         QCOMPARE(mac.bottom.height(), 200);
+        // Missing height shared, but the upper row keeps what its cards cannot do without.
+        const ui::GridCells tight = ui::compute_grid_cells(QSize(1230, 700), 700, 300, false, 590);
+        QCOMPARE(tight.top[0].height(), 590);  // 550 by the share alone
+        QCOMPARE(tight.bottom.height(), 110);
     }
 
     void dialog_icon_data() {

@@ -1,5 +1,7 @@
 #include "app/modern_design_installer.h"
 
+#include "common/platform.h"
+
 #include "common/numbers.h"
 #include "common/resource_dir.h"
 #include "app/startup.h"
@@ -313,10 +315,17 @@ void ModernDesignInstaller::create_action_buttons(QWidget* parent) {
     layout->addWidget(row);
     // After an install: the app's log, a screenshot and a bug report.
     create_tool_buttons(frame);
+    // The buttons never give up height: the panel's spare height under them takes the progress
+    // row of a running job, and where there is too little, the workspace's upper row grows to
+    // the panel's minimum (WorkspaceGrid).
+    frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* body = static_cast<QVBoxLayout*>(parent->layout());
+    body->addWidget(frame);
     // Shown while a job runs.
-    job_progress = new ui::JobProgress(*theme_, [this] { cancel_install(); }, frame);
-    layout->addWidget(job_progress);
-    static_cast<QVBoxLayout*>(parent->layout())->addWidget(frame);
+    job_progress = new ui::JobProgress(*theme_, [this] { cancel_install(); }, parent);
+    job_progress->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    body->addWidget(job_progress);
 }
 
 void ModernDesignInstaller::create_console_panel(QWidget* parent) {
@@ -374,11 +383,7 @@ void ModernDesignInstaller::save_log() {
     }
     if (filename.isEmpty()) return;
 
-#ifdef Q_OS_WIN
-    constexpr bool crlf = true;
-#else
-    constexpr bool crlf = false;
-#endif
+    constexpr bool crlf = platform::saved_text_uses_crlf();
     QFile file(filename);
     QString error;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

@@ -3,6 +3,7 @@
 #include "device/hilog_line.h"
 
 #include <QtCore/QCommandLineParser>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
 
 namespace quillfern::cli {
@@ -139,7 +140,10 @@ ParsedInvocation parse_invocation(const QStringList& arguments) {
     ParsedInvocation parsed;
     // QCommandLineParser wants the program's name first.
     if (!parser.parse(QStringList{QStringLiteral("quillfern-cli")} + arguments)) {
-        parsed.error = parser.errorText();
+        // Qt's own texts are English whatever the language: the common case is said here.
+        const QStringList unknown = parser.unknownOptionNames();
+        parsed.error = unknown.isEmpty() ? parser.errorText()
+                                         : QCoreApplication::translate("Cli", "未知选项：%1").arg(unknown.join(QStringLiteral(", ")));
         return parsed;
     }
     Invocation invocation;
@@ -154,7 +158,7 @@ ParsedInvocation parse_invocation(const QStringList& arguments) {
     }
     const CommandInfo* info = find_command(invocation.command);
     if (!invocation.command.isEmpty() && !info) {
-        parsed.error = QStringLiteral("unknown command '%1' (see quillfern-cli --help)").arg(invocation.command);
+        parsed.error = QCoreApplication::translate("Cli", "未知命令“%1”（见 quillfern-cli --help）").arg(invocation.command);
         return parsed;
     }
     if (invocation.help) {
@@ -162,17 +166,17 @@ ParsedInvocation parse_invocation(const QStringList& arguments) {
         return parsed;
     }
     if (!info) {
-        parsed.error = QStringLiteral("no command given (see quillfern-cli --help)");
+        parsed.error = QCoreApplication::translate("Cli", "没有给出命令（见 quillfern-cli --help）");
         return parsed;
     }
     if (invocation.arguments.size() < info->min_arguments || invocation.arguments.size() > info->max_arguments) {
-        parsed.error = QStringLiteral("usage: quillfern-cli %1").arg(QLatin1String(info->usage));
+        parsed.error = QCoreApplication::translate("Cli", "用法：quillfern-cli %1").arg(QLatin1String(info->usage));
         return parsed;
     }
     for (const QCommandLineOption* option : {&device, &all_devices, &page, &all, &bundle, &follow, &level, &grep, &output, &with_udid}) {
         const QString name = option->names().constFirst();
         if (parser.isSet(*option) && !info->options.contains(name)) {
-            parsed.error = QStringLiteral("--%1 does not apply to %2").arg(name, invocation.command);
+            parsed.error = QCoreApplication::translate("Cli", "--%1 不适用于 %2").arg(name, invocation.command);
             return parsed;
         }
     }
@@ -191,22 +195,22 @@ ParsedInvocation parse_invocation(const QStringList& arguments) {
         bool ok = false;
         const int number = parser.value(page).toInt(&ok);
         if (!ok || number < 1) {
-            parsed.error = QStringLiteral("--page needs a page number from 1, not '%1'").arg(parser.value(page));
+            parsed.error = QCoreApplication::translate("Cli", "--page 需要从 1 起的页码，而不是“%1”").arg(parser.value(page));
             return parsed;
         }
         invocation.page = number;
     }
     if (invocation.all_pages && invocation.page) {
-        parsed.error = QStringLiteral("--page and --all cannot be used together");
+        parsed.error = QCoreApplication::translate("Cli", "--page 和 --all 不能同时使用");
         return parsed;
     }
     if (invocation.all_devices && !invocation.devices.isEmpty()) {
-        parsed.error = QStringLiteral("--device and --all-devices cannot be used together");
+        parsed.error = QCoreApplication::translate("Cli", "--device 和 --all-devices 不能同时使用");
         return parsed;
     }
     for (const char* one : {"udid", "logs", "screenshot", "report"}) {
         if (invocation.command == QLatin1String(one) && invocation.devices.size() > 1) {
-            parsed.error = QStringLiteral("%1 takes one --device").arg(QLatin1String(one));
+            parsed.error = QCoreApplication::translate("Cli", "%1 只接受一个 --device").arg(QLatin1String(one));
             return parsed;
         }
     }
@@ -217,11 +221,11 @@ ParsedInvocation parse_invocation(const QStringList& arguments) {
     invocation.output = parser.value(output).trimmed();
     invocation.with_udid = parser.isSet(with_udid);
     if (invocation.command == u"logs" && invocation.arguments.isEmpty() == invocation.bundle.isEmpty()) {
-        parsed.error = QStringLiteral("logs needs APP_ID or --bundle NAME (one of them)");
+        parsed.error = QCoreApplication::translate("Cli", "logs 需要 APP_ID 或 --bundle NAME（二者之一）");
         return parsed;
     }
     if (parser.isSet(level) && !parse_level_list(invocation.levels)) {
-        parsed.error = QStringLiteral("--level needs levels of D, I, W, E, F separated by commas, not '%1'").arg(invocation.levels);
+        parsed.error = QCoreApplication::translate("Cli", "--level 需要用逗号分隔的级别（D、I、W、E、F），而不是“%1”").arg(invocation.levels);
         return parsed;
     }
     parsed.invocation = invocation;

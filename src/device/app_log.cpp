@@ -239,7 +239,7 @@ void AppLogFollow::stop() {
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
-bool save_log_text(const QString& path, const LogRing& ring, const LogFilter& filter, QString* error) {
+bool save_log_text(const QString& path, const LogRing& ring, const LogFilter& filter, QString* error, bool crlf) {
     QSaveFile file(path);
     auto fail = [&] {
         if (error) *error = file.errorString();
@@ -252,7 +252,7 @@ bool save_log_text(const QString& path, const LogRing& ring, const LogFilter& fi
         const LogEntry& entry = ring.at(i);
         if (!filter.accepts(entry)) continue;
         chunk += entry.text.toUtf8();
-        chunk += '\n';
+        chunk += crlf ? QByteArrayView("\r\n") : QByteArrayView("\n");
         if (chunk.size() >= 1 << 20) {
             if (file.write(chunk) != chunk.size()) return fail();
             chunk.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/platform.h"
 #include "device/hdc_runner.h"
 #include "device/hilog_line.h"
 #include "device/log_ring.h"
@@ -120,7 +121,9 @@ private:
 };
 
 // The ring's lines that pass the filter (what the log window shows) as a UTF-8 text file
-// ("保存"), LF after each, written atomically (never a half file under the name).
-bool save_log_text(const QString& path, const LogRing& ring, const LogFilter& filter, QString* error);
+// ("保存"), written atomically (never a half file under the name); each line ends in CR LF when
+// `crlf` (the system's rule for saved text), else LF.
+bool save_log_text(const QString& path, const LogRing& ring, const LogFilter& filter, QString* error,
+                   bool crlf = platform::saved_text_uses_crlf());
 
 }  // namespace quillfern

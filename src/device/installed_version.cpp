@@ -44,6 +44,7 @@ QString InstalledVersion::text() const {
         case State::Installed:
             if (version_name.isEmpty() && version_code < 0) return QCoreApplication::translate("InstalledVersion", "已安装（版本未知）");
             if (version_code < 0) return version_name;
+            if (version_name.isEmpty()) return QStringLiteral("(%1)").arg(version_code);
             return QStringLiteral("%1 (%2)").arg(version_name).arg(version_code);
         case State::NotInstalled: return QCoreApplication::translate("InstalledVersion", "未安装");
         case State::Unknown: break;

@@ -7,8 +7,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 
-#include <signal.h>
-
 namespace quillfern::test {
 
 using nlohmann::json;
@@ -83,7 +81,7 @@ QList<qint64> SimDevices::live_readers() const {
 }
 
 void SimDevices::end_readers() const {
-    for (const qint64 pid : live_readers()) ::kill(static_cast<pid_t>(pid), SIGKILL);
+    for (const qint64 pid : live_readers()) end_process(pid);
 }
 
 }  // namespace quillfern::test

@@ -22,8 +22,11 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 
-#include <csignal>
 #include <cstdio>
+
+#ifndef Q_OS_WIN
+#include <signal.h>
+#endif
 #include <map>
 #include <memory>
 
@@ -82,6 +85,9 @@ public:
     // daemon's environment, which names the device's port.
     QList<qint64> readers(int i) const {
         QList<qint64> pids;
+#ifdef Q_OS_WIN
+        Q_UNUSED(i);  // the lab's devices run on Linux only
+#else
         const QByteArray port = "HDCD_PARAM_persist_hdc_port=" + QByteArray::number(port_of(i));
         for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
             bool number = false;
@@ -92,11 +98,14 @@ public:
             if (!cmdline.open(QIODevice::ReadOnly) || !cmdline.readAll().contains("/system/bin/hilog")) continue;
             if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(port)) pids.append(pid);
         }
+#endif
         return pids;
     }
     int hilog_readers(int i) override { return static_cast<int>(readers(i).size()); }
     void end_hilog_readers(int i) override {
+#ifndef Q_OS_WIN
         for (const qint64 pid : readers(i)) ::kill(static_cast<pid_t>(pid), SIGKILL);
+#endif
     }
     QString app_pid(int i) const override {
         QFile f(device_file(i, QStringLiteral("data/world/running.json")));

@@ -7,12 +7,14 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QThread>
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QProcess>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
-
-#include <unistd.h>
 
 namespace hdc_sim {
 namespace {
@@ -110,24 +112,21 @@ bool keep(const Query& q, const QString& line) {
 volatile std::sig_atomic_t g_terminated = 0;
 extern "C" void on_terminate(int) { g_terminated = 1; }
 
-void write_all(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n <= 0) return;  // the client is gone: a reader left behind goes on all the same
-        done += n;
-    }
-}
+// Set in the reader a follow without `exec` starts: it is that follow's hilog, the shell's child.
+const char* const kReaderVariable = "HDC_SIM_HILOG_READER";
 
 // The blocking read: every running app logs a heartbeat (levels D and I) every interval, until
 // the reader is ended or its time is up. It is recorded under readers/ while it runs, so a test
 // can see whether one was left behind.
-[[noreturn]] void read_on(const Device& device, const Query& q, int fd, const json& args, bool exec) {
+[[noreturn]] void read_on(const Device& device, const Query& q, const json& args, bool exec) {
     std::signal(SIGTERM, on_terminate);
-    std::signal(SIGPIPE, SIG_IGN);
+#ifdef SIGPIPE
+    std::signal(SIGPIPE, SIG_IGN);  // the client is gone: a reader left behind goes on all the same
+#endif
     QDir().mkpath(readers_folder(device));
-    const QString record = QDir(readers_folder(device)).filePath(QString::number(::getpid()));
-    write_json(record, json{{"pid", ::getpid()}, {"args", args}, {"exec", exec}});
+    const qint64 pid = QCoreApplication::applicationPid();
+    const QString record = QDir(readers_folder(device)).filePath(QString::number(pid));
+    write_json(record, json{{"pid", pid}, {"args", args}, {"exec", exec}});
     const int interval = std::max(1, device.config.value("hilog_interval_ms", 500));
     const int burst = std::max(1, device.config.value("hilog_burst", 1));
     const qint64 lifetime = device.config.value("hilog_reader_lifetime_ms", 60000);
@@ -161,10 +160,11 @@ void write_all(int fd, const QByteArray& bytes) {
         for (const QString& line : lines) {
             if (keep(q, line)) shown += line.toUtf8() + '\n';
         }
-        write_all(fd, shown);
+        if (!shown.isEmpty() && std::fwrite(shown.constData(), 1, static_cast<size_t>(shown.size()), stdout) > 0) std::fflush(stdout);
     }
     QFile::remove(record);
-    ::_exit(0);
+    std::fflush(stdout);
+    std::_Exit(0);
 }
 
 }  // namespace
@@ -200,28 +200,30 @@ std::optional<int> run_hilog(Sim& sim, DeviceSession& session, const QStringList
     // invocations, and the reader runs until it is ended.
     json args = json::array();
     for (const QString& w : words) args.push_back(w.toStdString());
-    write_record(sim);
+    const bool reader = qEnvironmentVariableIsSet(kReaderVariable);
+    if (!reader) write_record(sim);
     flush_output(sim);
     const Device device = session.device;
     close_session(session);
-    if (sim.exec) read_on(device, q, STDOUT_FILENO, args, true);
+    if (sim.exec || reader) read_on(device, q, args, !reader);
     // Started by the shell as its child: when the client goes, the daemon ends the shell, and
-    // this reader is left running on the device.
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0) ::_exit(1);
-    const pid_t reader = ::fork();
-    if (reader == 0) {
-        ::close(pipe_fds[0]);
-        ::setsid();
-        read_on(device, q, pipe_fds[1], args, false);
-    }
-    ::close(pipe_fds[1]);
-    char chunk[65536];
-    for (ssize_t n; (n = ::read(pipe_fds[0], chunk, sizeof chunk)) > 0;) {
-        std::fwrite(chunk, 1, static_cast<size_t>(n), stdout);
+    // this reader is left running on the device. The child is this invocation again, as the
+    // reader; the client passes on what it prints.
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kReaderVariable), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+    child.closeWriteChannel();
+    while (child.state() != QProcess::NotRunning || child.bytesAvailable() > 0) {
+        child.waitForReadyRead(100);
+        const QByteArray chunk = child.readAllStandardOutput();
+        if (chunk.isEmpty()) continue;
+        std::fwrite(chunk.constData(), 1, static_cast<size_t>(chunk.size()), stdout);
         std::fflush(stdout);
     }
-    ::_exit(0);
+    std::_Exit(0);
 }
 
 }  // namespace hdc_sim
