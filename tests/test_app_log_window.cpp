@@ -3,6 +3,7 @@
 // left on the device) when the window closes or the device changes, and the bounded ring.
 #include "app_support.h"
 #include "device/app_log_window.h"
+#include "device/log_ring.h"
 #include "sim_support.h"
 #include "ui/app_log_view.h"
 #include "ui/filter_field.h"
@@ -245,6 +246,47 @@ private Q_SLOTS:
         QVERIFY(window->view()->row(window->view()->row_count() - 1).text.contains(QStringLiteral("heartbeat")));
         window->close();
         QTRY_COMPARE_WITH_TIMEOUT(lab.sim.live_readers().size(), 0, 5000);
+    }
+
+    // A text filter over a full ring is taken in slices while the window keeps answering; lines
+    // that arrive meanwhile are neither lost nor shown twice, and a second filter typed before the
+    // first is through shows only its own matches.
+    void a_filter_over_a_full_ring_shows_every_match_once() {
+        ui::Theme theme(96.0);
+        LogRing ring(60000);
+        auto line = [](int n) {
+            return decode_hilog_line(QStringLiteral("08-05 17:16:12.345 23456 23461 I A00000/com.example.lab/testTag: line %1 %2")
+                                         .arg(n)
+                                         .arg(n % 7 == 0 ? QStringLiteral("seven") : n % 5 == 0 ? QStringLiteral("five") : QString())
+                                         .toUtf8());
+        };
+        for (int n = 0; n < 50000; ++n) ring.append(line(n));
+        ui::AppLogView view(theme, ring);
+        view.resize(600, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        view.set_filter({kAllLevels, QStringLiteral("five")});
+        QVERIFY(view.filtering());
+        view.set_filter({kAllLevels, QStringLiteral("seven")});
+        for (int n = 50000; n < 70000; ++n) {  // the ring wraps meanwhile
+            ring.append(line(n));
+            if (n % 1000 == 0) {
+                view.ring_grew();
+                QCoreApplication::processEvents();
+            }
+        }
+        view.ring_grew();
+        QTRY_VERIFY(!view.filtering());
+        QStringList expected;
+        for (int n = 10000; n < 70000; ++n) {
+            if (n % 7 == 0) expected.append(line(n).text);
+        }
+        QStringList shown;
+        for (qsizetype i = 0; i < view.row_count(); ++i) shown.append(view.row(i).text);
+        QCOMPARE(shown.size(), expected.size());
+        QCOMPARE(shown, expected);
+        QVERIFY(view.at_end());
     }
 
     // A setting the settings dialog does not show survives a save of the others.
