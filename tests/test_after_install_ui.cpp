@@ -9,6 +9,7 @@
 
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
@@ -228,6 +229,15 @@ private Q_SLOTS:
         QVERIFY(members.at(QStringLiteral("console.log")).contains("a line that holds the key"));
         QVERIFY(members.at(QStringLiteral("console.log")).contains("🧾 生成问题报告: 天气"));
         QVERIFY(members.at(QStringLiteral("hilog.txt")).contains("Ability onCreate"));
+        // The last job's several lines stay inside its item of report.md's list.
+        const QStringList md = QString::fromUtf8(members.at(QStringLiteral("report.md"))).split(u'\n');
+        const qsizetype job_at = md.indexOf(QRegularExpression(QStringLiteral("- 上次安装: .*")));
+        QVERIFY(job_at >= 0);
+        QVERIFY2(md.value(job_at + 1).startsWith(QStringLiteral("  ")) && md.value(job_at + 1).contains(QStringLiteral("1 台设备中 1 台安装成功")),
+                 qPrintable(md.mid(job_at, 4).join(u'|')));
+        for (qsizetype i = job_at + 1; i < md.size() && !md[i].startsWith(QStringLiteral("- ")); ++i) {
+            QVERIFY2(md[i].startsWith(QStringLiteral("  ")), qPrintable(md[i]));
+        }
         const json report = json::parse(members.at(QStringLiteral("report.json")).toStdString());
         auto text = [](const json& value) { return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString(); };
         QCOMPARE(text(report["app"]["catalogue_version"]), QStringLiteral("1.0.0"));
