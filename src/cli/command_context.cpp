@@ -101,23 +101,22 @@ std::optional<QString> CommandContext::hdc_path() {
     return found ? std::optional<QString>(found->path) : std::nullopt;
 }
 
-HdcRunner CommandContext::runner(const QString& device) {
+HdcRunner CommandContext::runner(const std::optional<DeviceRef>& device) {
     HdcRunner r;
     r.hdc_path = hdc_;
-    const DeviceRef ref = DeviceRef::from_id(device);
-    r.server = device.isEmpty() ? hdc_servers().value(0) : ref.server;
-    r.target = ref.key;
+    r.server = device ? device->server : hdc_servers().value(0);
+    if (device) r.target = device->key;
     r.log = log_.sink();
     return r;
 }
 
 DeviceList CommandContext::list_all() {
-    DeviceList list = list_devices_reconnecting(runner(), hdc_servers(), network_devices());
+    DeviceList list = list_devices_reconnecting(runner(), {hdc_servers(), network_devices(), memory_, unanswered_});
     for (const auto& [server, error] : list.failed_servers) log_.log(unanswered_server_line(server, error));
     return list;
 }
 
-QStringList CommandContext::network_devices() {
+std::vector<DeviceRef> CommandContext::network_devices() {
     settings();
     return store_->network_devices();
 }
@@ -135,7 +134,7 @@ std::optional<int> CommandContext::prepare_hdc() {
     return std::nullopt;
 }
 
-std::optional<QStringList> CommandContext::target_devices(bool many_allowed, int& exit) {
+std::optional<std::vector<DeviceRef>> CommandContext::target_devices(bool many_allowed, int& exit) {
     const DeviceList list = list_all();
     if (stop_requested({})) {
         exit = interrupted();
@@ -145,36 +144,40 @@ std::optional<QStringList> CommandContext::target_devices(bool many_allowed, int
         exit = hdc_failed(list);
         return std::nullopt;
     }
-    QStringList usable;
-    for (const DeviceInfo& d : list.usable()) usable.append(d.id());
+    std::vector<DeviceRef> usable;
+    QStringList usable_ids;
+    for (const DeviceInfo& d : list.usable()) {
+        usable.push_back(d.ref());
+        usable_ids.append(d.id());
+    }
     if (!in_.devices.isEmpty()) {
-        QStringList ids;
+        std::vector<DeviceRef> chosen;
         for (const QString& key : in_.devices) {
-            if (!list.find(key)) {
+            const DeviceInfo* device = list.find(key);
+            if (!device) {
                 QStringList listed;
                 for (const DeviceInfo& d : list.devices) listed.append(d.id());
                 exit = fail(kExitNoDevice, QStringLiteral("no device %1 is attached (hdc lists: %2)")
                                                .arg(key, listed.isEmpty() ? QStringLiteral("none") : listed.join(QStringLiteral(", "))));
                 return std::nullopt;
             }
-            if (!pick_device(list, key)) {
-                exit = fail(kExitNoDevice, device_problem(list, key, QStringLiteral("no usable device")).section(u'\n', 0, 0));
+            if (!device->usable()) {
+                exit = fail(kExitNoDevice, device_problem(list, device->ref(), QStringLiteral("no usable device")).section(u'\n', 0, 0));
                 return std::nullopt;
             }
-            const QString id = list.find(key)->id();
-            if (!ids.contains(id)) ids.append(id);
+            if (std::find(chosen.begin(), chosen.end(), device->ref()) == chosen.end()) chosen.push_back(device->ref());
         }
-        return ids;
+        return chosen;
     }
-    if (usable.isEmpty()) {
-        exit = fail(kExitNoDevice, device_problem(list, {}, QStringLiteral("no usable device: connect one and accept its debugging prompt"))
+    if (usable.empty()) {
+        exit = fail(kExitNoDevice, device_problem(list, std::nullopt, QStringLiteral("no usable device: connect one and accept its debugging prompt"))
                                         .section(u'\n', 0, 0));
         return std::nullopt;
     }
     if (in_.all_devices) return usable;
     if (usable.size() > 1) {
         exit = fail(kExitUsage, QStringLiteral("%1 devices are connected (%2): choose with --device KEY%3")
-                                    .arg(QString::number(usable.size()), usable.join(QStringLiteral(", ")),
+                                    .arg(QString::number(usable.size()), usable_ids.join(QStringLiteral(", ")),
                                          many_allowed ? QStringLiteral(" or use --all-devices") : QString()));
         return std::nullopt;
     }

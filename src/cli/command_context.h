@@ -5,6 +5,7 @@
 #include "cli/invocation.h"
 #include "device/device_list.h"
 #include "device/hdc_runner.h"
+#include "device/network_devices.h"
 #include "settings/settings_store.h"
 
 #include <nlohmann/json.hpp>
@@ -54,19 +55,22 @@ public:
     // The hdc servers with the devices: --hdc-server, else the window's "HDC 服务器"; empty: the
     // local one.
     QStringList hdc_servers();
-    QStringList network_devices();
+    std::vector<DeviceRef> network_devices();
+    // What this command learned of the devices and servers: shared by its listings and its job,
+    // so a server or a device that did not answer is not waited for twice.
+    const std::shared_ptr<DeviceMemory>& device_memory() const { return memory_; }
+    const std::shared_ptr<UnansweredServers>& unanswered_servers() const { return unanswered_; }
 
     // hdc and its server are usable; otherwise the exit status after saying why.
     std::optional<int> prepare_hdc();
     const std::optional<QString>& hdc() const { return hdc_; }
-    // A runner for a device (its id: the key, with "@SERVER" for another machine's), or for the
-    // listing and `tconn` (the first server).
-    HdcRunner runner(const QString& device = {});
+    // A runner for a device, or for the listing and `tconn` (the first server).
+    HdcRunner runner(const std::optional<DeviceRef>& device = std::nullopt);
     // Every server's devices, remembered network devices connected again first.
     DeviceList list_all();
     // The devices a device command works on: --device, --all-devices, or the only usable one.
     // Nothing after saying why not (the exit status is in `exit`).
-    std::optional<QStringList> target_devices(bool many_allowed, int& exit);
+    std::optional<std::vector<DeviceRef>> target_devices(bool many_allowed, int& exit);
     // hdc itself could not list the devices: that is no missing device, so not status 3.
     int hdc_failed(const DeviceList& list);
 
@@ -80,6 +84,8 @@ private:
     std::optional<Settings> settings_;
     bool key_pending_ = false;
     std::optional<QString> hdc_;
+    std::shared_ptr<DeviceMemory> memory_ = std::make_shared<DeviceMemory>();
+    std::shared_ptr<UnansweredServers> unanswered_ = std::make_shared<UnansweredServers>();
 };
 
 }  // namespace quillfern::cli
