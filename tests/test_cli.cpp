@@ -13,7 +13,6 @@
 #include <QtCore/QThread>
 #include <QtTest/QTest>
 
-#include <signal.h>
 
 using namespace quillfern;
 using nlohmann::json;
@@ -59,8 +58,7 @@ private:
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        for (const auto& [name, value] : test::PrivateFolders::variables(home.path())) env.insert(QString::fromLatin1(name), value);
         env.insert(QStringLiteral("HDC_SIM_STATE"), home.filePath(QStringLiteral("devices")));
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
         env.remove(QStringLiteral("QUILLFERN_API_KEY"));
@@ -94,8 +92,8 @@ private:
         return finish(process);
     }
     // Starts a command, sends Ctrl+C once its log says `reached` (and a moment more) and returns
-    // how it ended, its log included.
-    Run interrupt(QProcess& process, const QString& reached) {
+    // how it ended, its log included; nothing where a child cannot be sent Ctrl+C (Windows).
+    std::optional<Run> interrupt(QProcess& process, const QString& reached) {
         process.waitForStarted(10000);
         QString err;
         QDeadlineTimer deadline(30000);
@@ -103,9 +101,9 @@ private:
             process.waitForReadyRead(100);
             err += QString::fromUtf8(process.readAllStandardError());
         }
-        if (!err.contains(reached)) return {-1, {}, {}, err};
+        if (!err.contains(reached)) return Run{-1, {}, {}, err};
         QTest::qWait(300);  // into the step: the request sent, the child started
-        ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+        if (!test::interrupt(process.processId())) return std::nullopt;
         Run result = finish(process);
         result.err = err + result.err;
         return result;
@@ -165,6 +163,7 @@ private Q_SLOTS:
         env.insert(QStringLiteral("LC_ALL"), QString());
         env.insert(QStringLiteral("LC_MESSAGES"), QString());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        env.insert(QStringLiteral("APPDATA"), QDir::toNativeSeparators(config.path()));
         const Run udid = run({QStringLiteral("--json"), QStringLiteral("udid")}, "{}", env);
         QCOMPARE(udid.exit, 0);
         QVERIFY2(udid.err.contains(english ? QStringLiteral("] 📱 Getting the device UDID...\n") : QStringLiteral("] 📱 获取设备UDID...\n")),
@@ -410,11 +409,12 @@ private Q_SLOTS:
         if (!fault.isEmpty()) server_->fault(fault);
         QProcess process;
         start(process, args, devices);
-        const Run result = interrupt(process, reached);
-        QVERIFY2(result.err.contains(reached), qPrintable(result.err));
-        QVERIFY2(result.exit == 1, qPrintable(QStringLiteral("exit %1\n%2").arg(result.exit).arg(result.err)));
+        const std::optional<Run> result = interrupt(process, reached);
+        if (!result) QSKIP("no Ctrl+C for a child without a console (Windows)");
+        QVERIFY2(result->err.contains(reached), qPrintable(result->err));
+        QVERIFY2(result->exit == 1, qPrintable(QStringLiteral("exit %1\n%2").arg(result->exit).arg(result->err)));
         // bm cut short in the device step: the line goes on to say that its result is unknown.
-        QVERIFY2(result.err.trimmed().section(u'\n', -1).startsWith(QStringLiteral("quillfern-cli: interrupted")), qPrintable(result.err));
+        QVERIFY2(result->err.trimmed().section(u'\n', -1).startsWith(QStringLiteral("quillfern-cli: interrupted")), qPrintable(result->err));
     }
 
     // Ctrl+C while bm installs or uninstalls: bm goes on on the device, so its result is unknown.
@@ -442,12 +442,13 @@ private Q_SLOTS:
         if (command == u"uninstall") QCOMPARE(run({QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--download-dir"), QStringLiteral("{downloads}"), QStringLiteral("install"), QStringLiteral("2")}, "{}").exit, 0);
         QProcess process;
         start(process, args, R"({"slow_ms": {"install": 4000, "uninstall": 4000}})", {}, command == u"uninstall");
-        const Run result = interrupt(process, reached);
-        QVERIFY2(result.exit == 1, qPrintable(QStringLiteral("exit %1\n%2").arg(result.exit).arg(result.err)));
-        QCOMPARE(result.err.trimmed().section(u'\n', -1), QStringLiteral("quillfern-cli: interrupted; FMR0223C13000649: ") + said);
-        QVERIFY2(result.err.contains(QStringLiteral("⚡ 执行: -t FMR0223C13000649 shell bm dump -n com.example.lab")), qPrintable(result.err));
-        QCOMPARE(QString::fromStdString(result.document["devices"][0].value("outcome", "")), QStringLiteral("unknown"));
-        QCOMPARE(QString::fromStdString(result.document["devices"][0]["device_holds"].dump()), holds);
+        const std::optional<Run> result = interrupt(process, reached);
+        if (!result) QSKIP("no Ctrl+C for a child without a console (Windows)");
+        QVERIFY2(result->exit == 1, qPrintable(QStringLiteral("exit %1\n%2").arg(result->exit).arg(result->err)));
+        QCOMPARE(result->err.trimmed().section(u'\n', -1), QStringLiteral("quillfern-cli: interrupted; FMR0223C13000649: ") + said);
+        QVERIFY2(result->err.contains(QStringLiteral("⚡ 执行: -t FMR0223C13000649 shell bm dump -n com.example.lab")), qPrintable(result->err));
+        QCOMPARE(QString::fromStdString(result->document["devices"][0].value("outcome", "")), QStringLiteral("unknown"));
+        QCOMPARE(QString::fromStdString(result->document["devices"][0]["device_holds"].dump()), holds);
     }
 
     // hdc says "Connect server failed" only after trying a while (12 s as measured): the listing
@@ -562,14 +563,17 @@ private Q_SLOTS:
         QVERIFY(hung.open(QIODevice::ReadOnly));
         const qint64 client = hung.readAll().trimmed().toLongLong();
         QVERIFY(client > 0 && !test::process_gone(client));
-        ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+        if (!test::interrupt(cli.processId())) QSKIP("no Ctrl+C for a child without a console (Windows)");
         QThread::msleep(5);
-        ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+        test::interrupt(cli.processId());
         QVERIFY(cli.waitForFinished(10000));
         QTRY_VERIFY_WITH_TIMEOUT(test::process_gone(client), 2000);
     }
 
     void the_program_needs_no_gui_libraries() {
+#ifdef Q_OS_WIN
+        QSKIP("readelf reads Linux programs; scripts/package-windows lists the Windows program's imports");
+#endif
         QProcess readelf;
         readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), kCli});
         QVERIFY(readelf.waitForFinished(10000));

@@ -17,7 +17,6 @@
 #include <QtCore/QThread>
 #include <QtTest/QTest>
 
-#include <signal.h>
 
 #include <thread>
 
@@ -195,7 +194,7 @@ private Q_SLOTS:
         runner.cancel.reset();
         QVERIFY(runner.run({QStringLiteral("list"), QStringLiteral("targets")}).success);
         QCOMPARE(pid_in("server.pid"), server);
-        ::kill(static_cast<pid_t>(server), SIGTERM);
+        test::end_process(server);
     }
 
     void arguments_arrive_intact() {

@@ -13,7 +13,6 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
-#include <signal.h>
 
 using namespace quillfern;
 using nlohmann::json;
@@ -432,7 +431,7 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(test::process_gone(client));
         QVERIFY(!test::process_gone(server));
-        ::kill(static_cast<pid_t>(server), SIGTERM);
+        test::end_process(server);
     }
 
     // "取消" while bm installs: killing the hdc client does not stop bm, so the result is unknown.

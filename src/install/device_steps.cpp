@@ -8,6 +8,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
 #include <QtCore/QThread>
 
 namespace quillfern {
@@ -72,7 +73,9 @@ void plan_device_steps(Plan& plan, const std::vector<Upload>& uploads, const QSt
         {QCoreApplication::translate("InstallJob", "清理安装包缓存"), device_shell(clean), OnFailure::End},
     };
     for (const Upload& upload : uploads) {
-        plan.steps.push_back({upload.step, {QStringLiteral("file"), QStringLiteral("send"), upload.local, plan.deploy_path},
+        // The Windows client reads a local path with forward slashes as a folder to create on the
+        // device: the file lands one level too deep. Native separators everywhere.
+        plan.steps.push_back({upload.step, {QStringLiteral("file"), QStringLiteral("send"), QDir::toNativeSeparators(upload.local), plan.deploy_path},
                               OnFailure::End, transfer, upload.bytes});
     }
     // bm prints nothing before it is done: a device lost meanwhile leaves an empty answer, and

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace quillfern::test {
 
@@ -23,7 +25,19 @@ private:
     std::optional<QByteArray> old_;
 };
 
-// Path of a helper program built into the build tree's bin/ folder.
+// The settings and data folders of a private home, home/config and home/data, through every
+// system's variables (XDG_CONFIG_HOME and XDG_DATA_HOME; APPDATA and LOCALAPPDATA on Windows),
+// for this process (while the object lives) or for a child's environment.
+class PrivateFolders final {
+public:
+    explicit PrivateFolders(const QString& home);
+    static QList<std::pair<QByteArray, QString>> variables(const QString& home);
+
+private:
+    std::vector<std::unique_ptr<ScopedEnv>> env_;
+};
+
+// Path of a helper program built into the build tree's bin/ folder (with .exe on Windows).
 QString tool_path(const QString& name);
 QString source_path(const QString& relative);
 
@@ -46,6 +60,11 @@ QByteArray sha256_of_file(const QString& path);
 
 // The process has ended (gone, or a zombie waiting for its parent).
 bool process_gone(qint64 pid);
+// Ctrl+C for a child: SIGINT. Windows delivers Ctrl+C only through a console the child shares
+// with the one who presses it, which a test's children have not: false there.
+bool interrupt(qint64 pid);
+// Ends a process a test left running (a simulated hdc server): SIGTERM, TerminateProcess on Windows.
+void end_process(qint64 pid);
 
 // The simulated device's default key, and where the simulator keeps a device's state and files
 // (a device of one of several simulated servers by its id, KEY@HOST:PORT).

@@ -6,11 +6,17 @@
 #include <QtCore/QThread>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
+#ifdef Q_OS_WIN
+#include <QtCore/QProcess>
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 namespace hdc_sim {
 namespace {
@@ -20,6 +26,20 @@ QString server_pid_path() { return QDir(g_server_dir).filePath(QStringLiteral("s
 // The hdc server's own memory: addresses `tconn` tried in vain, listed Offline from then on.
 QString server_state_path() { return QDir(g_server_dir).filePath(QStringLiteral("server.json")); }
 
+bool process_alive(qint64 pid) {
+    if (pid <= 0) return false;
+#ifdef Q_OS_WIN
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!process) return false;
+    DWORD code = 0;
+    const bool alive = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return alive;
+#else
+    return ::kill(static_cast<pid_t>(pid), 0) == 0;
+#endif
+}
+
 }  // namespace
 
 // With "server_process" the client starts its background server the way the real one does when
@@ -28,32 +48,35 @@ QString server_state_path() { return QDir(g_server_dir).filePath(QStringLiteral(
 void ensure_server(const json& config) {
     if (!config.value("server_process", false)) return;
     QFile f(server_pid_path());
-    if (f.open(QIODevice::ReadOnly)) {
-        const pid_t pid = static_cast<pid_t>(f.readAll().trimmed().toInt());
-        if (pid > 0 && ::kill(pid, 0) == 0) return;
-    }
+    if (f.open(QIODevice::ReadOnly) && process_alive(f.readAll().trimmed().toLongLong())) return;
+    const QString lifetime = QString::number(config.value("server_lifetime_ms", 60000));
+#ifdef Q_OS_WIN
+    // Windows has no process groups to share: the real client starts its server detached.
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), {QStringLiteral("-m"), lifetime});
+#else
     const QByteArray program = QFile::encodeName(QCoreApplication::applicationFilePath());
-    const QByteArray lifetime = QByteArray::number(config.value("server_lifetime_ms", 60000));
+    const QByteArray lifetime_arg = lifetime.toLatin1();
     const pid_t child = ::fork();
     if (child == 0) {
         // Like the real server: nothing of the client's open files, its pipes above all.
         const int null = ::open("/dev/null", O_RDWR);
         for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
         for (int fd = 3; fd < 1024; ++fd) ::close(fd);
-        ::execl(program.constData(), "hdc", "-m", lifetime.constData(), static_cast<char*>(nullptr));
+        ::execl(program.constData(), "hdc", "-m", lifetime_arg.constData(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
+#endif
     // The real client waits a moment for its server to come up.
     for (int i = 0; i < 100 && !QFileInfo::exists(server_pid_path()); ++i) QThread::msleep(10);
 }
 
 [[noreturn]] void serve(int lifetime_ms) {
     QFile f(server_pid_path());
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(QByteArray::number(::getpid()) + '\n');
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n');
     f.close();
     QThread::msleep(static_cast<unsigned long>(lifetime_ms));
     QFile::remove(server_pid_path());
-    ::_exit(0);
+    std::exit(0);
 }
 
 void list_targets(Sim& sim, const std::vector<Device>& devices, bool verbose, const json& config) {

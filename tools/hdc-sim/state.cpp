@@ -1,10 +1,9 @@
 #include "sim.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
 #include <QtCore/QThread>
-
-#include <unistd.h>
 
 namespace hdc_sim {
 
@@ -71,9 +70,9 @@ std::vector<Device> read_devices(const json& config, bool unlisted) {
     std::fflush(stdout);
     if (g_lock) g_lock->unlock();  // other invocations still get through
     QFile pid(QDir(g_state_dir).filePath(QStringLiteral("hung.pid")));  // for tests to check
-    if (pid.open(QIODevice::WriteOnly | QIODevice::Truncate)) pid.write(QByteArray::number(::getpid()) + '\n');
+    if (pid.open(QIODevice::WriteOnly | QIODevice::Truncate)) pid.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n');
     pid.close();
-    for (;;) ::pause();
+    for (;;) QThread::sleep(3600);
 }
 
 namespace {
