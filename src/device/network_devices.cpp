@@ -145,19 +145,19 @@ DeviceList list_devices_reconnecting(HdcRunner runner, const DeviceSources& sour
             threads.emplace_back([&attempt = attempts[i], connector, key = reconnect[i].key] { attempt.result = connect_network_device(connector, key); });
         }
         for (std::thread& thread : threads) thread.join();
-        bool reconnected = false;
         for (size_t i = 0; i < reconnect.size(); ++i) {
             for (const QString& line : attempts[i].lines) say(line);
             const QString id = reconnect[i].id();
             if (attempts[i].result.ok()) {
                 say(QCoreApplication::translate("NetworkDevices", "✅ 网络设备 %1 已重新连接").arg(id));
-                reconnected = true;
             } else {
                 say(QCoreApplication::translate("NetworkDevices", "⚠️ 网络设备 %1 无法连接（hdc：%2）").arg(id, attempts[i].result.said));
                 if (sources.memory) sources.memory->reconnect_failed(reconnect[i]);
             }
         }
-        if (reconnected) list = list_devices(runner, sources.servers, sources.unanswered.get());
+        // Listed again: a device that came back is Connected now, and hdc keeps an entry for
+        // one it could not reach.
+        list = list_devices(runner, sources.servers, sources.unanswered.get());
     }
     // What hdc keeps of an address no `tconn` reached is no device the user has, unless they
     // connected it: remembered, or seen connected in this run.

@@ -85,8 +85,7 @@ struct DeviceSources {
 
 // Lists the devices of the sources' servers. The remembered network devices of those servers
 // that are listed Offline or not at all get one `tconn` each, all at once and bounded together
-// by `connect_timeout_ms` (said in the log), and the devices are listed again when one came
-// back. Entries hdc keeps of addresses no `tconn` reached, which the user never connected
+// by `connect_timeout_ms` (said in the log), and the devices are listed again. Entries hdc keeps of addresses no `tconn` reached, which the user never connected
 // (not remembered, not seen connected in this run), go to `never_connected`.
 DeviceList list_devices_reconnecting(HdcRunner runner, const DeviceSources& sources);
 
