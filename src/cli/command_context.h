@@ -40,8 +40,9 @@ public:
     // Says why the command ends: one line (or the catalogue's message) on standard error, and
     // with --json the document with an "error" member. Returns `code`.
     int fail(int code, const QString& message, ordered document = ordered::object());
-    // Ctrl+C (or the pipeline's cancel) came: the same status wherever the command was.
-    int interrupted(ordered document = ordered::object());
+    // Ctrl+C (or the pipeline's cancel) came: the same status wherever the command was;
+    // `left_unknown` says what it left unknown on a device (bm still at work there).
+    int interrupted(ordered document = ordered::object(), const QString& left_unknown = {});
     int no_catalogue();
 
     const Settings& settings();
@@ -51,6 +52,7 @@ public:
 
     // The catalogue connection, or nothing: an address is needed.
     std::optional<CatalogueConnection> catalogue();
+    // --download-dir, else the settings' folder, else the default one (found only here).
     QString download_dir();
     // The hdc servers with the devices: --hdc-server, else the window's "HDC 服务器"; empty: the
     // local one.

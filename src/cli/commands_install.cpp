@@ -30,14 +30,13 @@ InstallContext install_context(CommandContext& ctx) {
 }
 
 // What the device held after bm was cut short, for the JSON document.
-ordered holds_entry(const BundleOnDevice& holds) {
+ordered holds_entry(const InstalledVersion& holds) {
     switch (holds.state) {
-        case BundleOnDevice::State::Installed:
-            return {{"state", "installed"}, {"version", holds.version_name.toStdString()}, {"version_code", holds.version_code.toStdString()}};
-        case BundleOnDevice::State::Absent: return {{"state", "absent"}};
-        case BundleOnDevice::State::Unknown: break;
+        case InstalledVersion::State::Installed: return {{"state", "installed"}, {"version", holds.version_name.toStdString()}, {"version_code", holds.version_code}};
+        case InstalledVersion::State::NotInstalled: return {{"state", "absent"}};
+        case InstalledVersion::State::Unknown: break;
     }
-    return {{"state", "unknown"}, {"error", holds.said.toStdString()}};
+    return {{"state", "unknown"}, {"error", holds.error.toStdString()}};
 }
 
 // Each device's outcome: one entry of the document and one row of the table.
@@ -86,10 +85,7 @@ int report_job(CommandContext& ctx, const JobReport& report, ordered document) {
         case JobReport::End::Catalogue: return ctx.fail(kExitCatalogue, report.message, document);
         case JobReport::End::Cancelled:
             if (!report.outcomes.empty()) document["devices"] = devices;
-            if (const QString unknown = unknown_results(report.outcomes); !unknown.isEmpty()) {
-                return ctx.fail(kExitJobFailed, QStringLiteral("interrupted; ") + unknown, document);
-            }
-            return ctx.interrupted(document);
+            return ctx.interrupted(document, unknown_results(report.outcomes));
         case JobReport::End::Busy:
         case JobReport::End::HdcFailed:
         case JobReport::End::Failed: return ctx.fail(kExitJobFailed, report.message, document);
@@ -194,8 +190,8 @@ int uninstall(CommandContext& ctx) {
             entry["error"] = unknown.toStdString();
             entry["device_holds"] = holds_entry(*run.holds);
             if (stop_requested({})) {
-                return ctx.fail(kExitJobFailed, QStringLiteral("interrupted; %1: %2").arg(key, unknown.section(u'\n', 0, 0) + u' ' + unknown.section(u'\n', 2, 2)),
-                                ordered{{"devices", ordered::array({entry})}});
+                return ctx.interrupted(ordered{{"devices", ordered::array({entry})}},
+                                       QStringLiteral("%1: %2 %3").arg(key, unknown.section(u'\n', 0, 0), unknown.section(u'\n', 2, 2)));
             }
             table.add({key, QStringLiteral("unknown"), unknown.section(u'\n', 2, 2)});
             all_done = false;

@@ -1,5 +1,6 @@
 #include "install/device_steps.h"
 
+#include "common/front_end.h"
 #include "device/device_commands.h"
 #include "device/device_list.h"
 #include "device/hdc_error.h"
@@ -28,6 +29,16 @@ const QString kFolderReady = QStringLiteral("quillfern-deploy-folder-ready");
 // aa says in words that the ability started; a device lost meanwhile leaves an empty answer.
 Confirmation start_confirmation() {
     return {QStringLiteral("start ability successfully"), QCoreApplication::translate("InstallJob", "启动未完成：与设备的连接可能已中断，aa 没有报告启动成功。")};
+}
+
+// The device went away while bm installed; what to do next is said for the program in use.
+QString install_unknown_text() {
+    if (front_end().command_line) {
+        return QCoreApplication::translate("InstallJob", "安装结果未知：与设备的连接在安装过程中中断，bm 没有报告结果，安装可能仍会在设备上完成。\n\n"
+                                                         "请重新连接设备（quillfern-cli devices 列出 HDC 看到的设备），然后再安装一次。");
+    }
+    return QCoreApplication::translate("InstallJob", "安装结果未知：与设备的连接在安装过程中中断，bm 没有报告结果，安装可能仍会在设备上完成。\n\n"
+                                                     "请重新连接设备并点击“刷新”，然后再安装一次。");
 }
 
 // `file send` never makes folders: into a missing folder it writes a file of the folder's name,
@@ -81,9 +92,7 @@ void plan_device_steps(Plan& plan, const std::vector<Upload>& uploads, const QSt
     // bm prints nothing before it is done: a device lost meanwhile leaves an empty answer, and
     // bm goes on without it on the device, so the outcome is unknown, not failed.
     plan.steps.push_back({QCoreApplication::translate("InstallJob", "安装应用"), device_shell(install), OnFailure::End,
-                          Confirmation{QStringLiteral("install bundle successfully"),
-                                       QCoreApplication::translate("InstallJob", "安装结果未知：与设备的连接在安装过程中中断，bm 没有报告结果，安装可能仍会在设备上完成。\n\n"
-                                                                                 "请重新连接设备并点击“刷新”，然后再安装一次。")},
+                          Confirmation{QStringLiteral("install bundle successfully"), install_unknown_text()},
                           total_bytes, BundleWork::Install});
     plan.steps.push_back({QCoreApplication::translate("InstallJob", "启动应用"), plan.start_command, OnFailure::Verify, start_confirmation()});
 }
@@ -109,8 +118,8 @@ DeviceOutcome run_device_steps(const Plan& plan, const HdcRunner& runner, const 
         if (step.bundle_work && result.cut != HdcResult::Cut::No) {
             const QString unknown = unknown_result_text(*step.bundle_work, result.cut);
             log(QStringLiteral("⚠️ ") + unknown);
-            const BundleOnDevice holds = check_bundle(runner, plan.bundle);
-            log(QStringLiteral("🔎 ") + holds.text(plan.bundle));
+            const InstalledVersion holds = check_bundle(runner, plan.bundle);
+            log(QStringLiteral("🔎 ") + holds_text(holds, plan.bundle));
             if (result.cut == HdcResult::Cut::TimedOut && step.on_failure == OnFailure::GoOn) {
                 log(QCoreApplication::translate("InstallJob", "⚠️ %1失败，但继续执行").arg(step.name));
                 progress.unit_done();

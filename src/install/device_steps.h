@@ -25,7 +25,7 @@ struct DeviceOutcome {
     QString step;         // the step that failed, or whose result is unknown
     QString explanation;  // what the user reads about it
     bool device_gone = false;  // the failure says (or may mean) that the device went away
-    std::optional<BundleOnDevice> holds;
+    std::optional<InstalledVersion> holds;
 };
 
 enum class OnFailure { GoOn, End, Verify };

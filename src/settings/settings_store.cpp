@@ -36,7 +36,7 @@ ParsedFile read_settings_file(const QString& path) {
 }
 
 // The members save() writes itself (some only when set): the rest of a file is kept as it is.
-const std::string kOwnMembers[] = {"server_base_url", "download_dir", "api_key", "hdc_server", "selected_app_id", "selected_version_id", "language"};
+const std::string kOwnMembers[] = {"server_base_url", "download_dir", "api_key", "hdc_server", "selected_app_id", "selected_version_id", "language", "log_ring_lines"};
 
 bool save_failed(const LogFn& log, const QString& error) {
     log(QCoreApplication::translate("SettingsStore", "❌ 设置保存失败: %1").arg(error));
@@ -102,6 +102,22 @@ bool member_falsy(const json& document, const char* name) {
     return it == document.end() || is_falsy(*it);
 }
 
+// The log window's line count: a whole number in the accepted range, else the default (said
+// once, as for the other members a file may hold wrongly).
+qsizetype log_ring_lines_member(const json& document, const LogFn& log) {
+    const auto it = document.find("log_ring_lines");
+    if (it == document.end()) return kDefaultLogRingLines;
+    if (it->is_number_integer()) {
+        const qint64 lines = it->get<qint64>();
+        if (lines >= kMinLogRingLines && lines <= kMaxLogRingLines) return static_cast<qsizetype>(lines);
+    }
+    log(QCoreApplication::translate("SettingsStore", "⚠️ 日志行数设置无效（应为 %1 到 %2 之间的整数），已使用默认值 %3")
+            .arg(kMinLogRingLines)
+            .arg(kMaxLogRingLines)
+            .arg(kDefaultLogRingLines));
+    return kDefaultLogRingLines;
+}
+
 }  // namespace
 
 LanguageChoice stored_language_choice(const QString& path) {
@@ -117,11 +133,12 @@ Language startup_language(const QString& app_dir) {
 SettingsStore::SettingsStore(SettingsEnvironment environment, KeyStore keys)
     : environment_(std::move(environment)), keys_(std::move(keys)) {}
 
-Settings SettingsStore::load(const LogFn& log, bool* key_pending) const {
+Settings SettingsStore::load(const LogFn& log, bool* key_pending, DownloadDirDefault download_dir) const {
     if (key_pending) *key_pending = false;
     const QString file_path = path();
     // Only when needed: finding the default download directory creates and write-tests a folder.
-    auto defaults = [this] { return Settings{QString(), default_download_dir(), QString()}; };
+    const bool fill = download_dir == DownloadDirDefault::Fill;
+    auto defaults = [this, fill] { return Settings{QString(), fill ? default_download_dir() : QString(), QString()}; };
     if (!QFileInfo::exists(file_path)) {
         log(QCoreApplication::translate("SettingsStore", "📝 首次运行，需要配置"));
         return defaults();
@@ -151,8 +168,9 @@ Settings SettingsStore::load(const LogFn& log, bool* key_pending) const {
     settings.selected_app_id = text_member(document, "selected_app_id");
     settings.selected_version_id = text_member(document, "selected_version_id");
     settings.language = language_choice_from_key(text_member(document, "language"));
+    settings.log_ring_lines = log_ring_lines_member(document, log);
     if (member_falsy(document, "download_dir") || settings.download_dir.isEmpty()) {
-        settings.download_dir = default_download_dir();
+        settings.download_dir = fill ? default_download_dir() : QString();
     }
     log(QCoreApplication::translate("SettingsStore", "⚙️ 已加载本地设置"));
     return settings;
@@ -200,6 +218,7 @@ QByteArray SettingsStore::serialize(const Settings& settings) {
     if (!settings.selected_app_id.isEmpty()) document["selected_app_id"] = settings.selected_app_id.toStdString();
     if (!settings.selected_version_id.isEmpty()) document["selected_version_id"] = settings.selected_version_id.toStdString();
     if (settings.language != LanguageChoice::Automatic) document["language"] = language_choice_key(settings.language).toStdString();
+    if (settings.log_ring_lines != kDefaultLogRingLines) document["log_ring_lines"] = static_cast<qint64>(settings.log_ring_lines);
     return QByteArray::fromStdString(document.dump(2));
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/language.h"
 #include "device/device_list.h"
+#include "device/log_ring.h"
 #include "settings/key_store.h"
 #include "settings/settings_paths.h"
 
@@ -26,6 +27,8 @@ struct Settings {
     QString selected_version_id;
     // "界面语言 / Language"; read at start, so a change shows after a restart.
     LanguageChoice language = LanguageChoice::Automatic;
+    // How many of the app's log lines the log window keeps (the oldest go first).
+    qsizetype log_ring_lines = kDefaultLogRingLines;
 };
 
 // The language chosen in the settings file at `path`: automatic when the file is missing,
@@ -33,6 +36,10 @@ struct Settings {
 LanguageChoice stored_language_choice(const QString& path);
 // The language both programs start in: the settings file's choice, else the system's.
 Language startup_language(const QString& app_dir);
+
+// Whether load() fills in the default download directory when the file names none. Finding it
+// creates and write-tests a folder, which only a program about to download should do.
+enum class DownloadDirDefault { Fill, Leave };
 
 // settings.json in the per-user folder, with the API key in the credential store.
 class SettingsStore final {
@@ -45,8 +52,9 @@ public:
 
     // load_local_settings: never fails; a missing or damaged file gives the defaults. Given
     // key_pending, a key that must come from the credential store is left for read_stored_key
-    // and the flag says so (start-up reads it once the window is on screen).
-    Settings load(const LogFn& log, bool* key_pending = nullptr) const;
+    // and the flag says so (start-up reads it once the window is on screen). With
+    // DownloadDirDefault::Leave, download_dir stays empty unless the file names one.
+    Settings load(const LogFn& log, bool* key_pending = nullptr, DownloadDirDefault download_dir = DownloadDirDefault::Fill) const;
     // The key kept in the credential store; empty, with a log line, when the store cannot be read.
     QString read_stored_key(const LogFn& log) const;
     // check_initial_config: true when a server address is configured.

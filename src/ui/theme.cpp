@@ -97,14 +97,16 @@ QStringList Theme::installed_families(const QStringList& wanted, const QStringLi
     return found.isEmpty() ? wanted : found;
 }
 
-// Each list is narrowed to the installed families once: Qt looks a missing family up again
+// The pictographs come from a colour emoji face where there is one; Symbola, last, draws them in
+// black and white where there is none (Wine, a bare Linux). Each list is narrowed to the
+// installed families once: Qt looks a missing family up again
 // (a fontconfig substitution, match and sort) for every size and weight that names it, and
 // what it finds for one stands in no differently than the next listed family that is present.
 QStringList Theme::ui_families() {
     static const QStringList families = installed_families(
         {QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans CJK SC"),
          QStringLiteral("Microsoft YaHei"), QStringLiteral("PingFang SC"), QStringLiteral("Noto Color Emoji"),
-         QStringLiteral("Segoe UI Emoji")},
+         QStringLiteral("Segoe UI Emoji"), QStringLiteral("Symbola")},
         QFontDatabase::families());
     return families;
 }
@@ -116,7 +118,7 @@ QStringList Theme::mono_families() {
     static const QStringList families = installed_families(
         {QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans CJK SC"),
          QStringLiteral("Menlo"), QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Color Emoji"),
-         QStringLiteral("Segoe UI Emoji")},
+         QStringLiteral("Segoe UI Emoji"), QStringLiteral("Symbola")},
         QFontDatabase::families());
     return families;
 }
@@ -174,7 +176,7 @@ QString Theme::list_style_sheet() const {
 
 QString Theme::text_area_style_sheet() const {
     return QStringLiteral(
-               "QPlainTextEdit { background: #0F1419; color: %1; border: 0; padding: 0;"
+               "QTextEdit { background: #0F1419; color: %1; border: 0; padding: 0;"
                " selection-background-color: %2; }")
         .arg(hex(QStringLiteral("text_primary")), hex(QStringLiteral("hover")));
 }

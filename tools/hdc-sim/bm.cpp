@@ -76,8 +76,10 @@ std::optional<int> run_bm(Sim& sim, DeviceSession& session, const QStringList& w
         if (forced_step(sim, session, "uninstall")) return 0;
         const QString done = QStringLiteral("uninstall bundle successfully.\n");
         if (installed.contains(words[3].toStdString()) && session.slow_ms("uninstall") > 0) {
+            app_stopped(session, words[3]);
             finish_later(sim, session, words[3].toStdString(), nullptr, session.slow_ms("uninstall"), done);
         } else if (installed.erase(words[3].toStdString()) > 0) {
+            app_stopped(session, words[3]);
             sim.device_output(done);
         } else {
             sim.device_output(QStringLiteral("error: failed to uninstall bundle.\ncode:9568386\nerror: uninstall missing installed bundle.\n"));
