@@ -3,6 +3,7 @@
 //   characters is marked unusable, with the reason;
 // - every usable device's id reads back as its key and server, on the local server and on
 //   another, and finds that device in the listing;
+// - a serial port (the Windows client's "UART" lines) is never listed as a device;
 // - an answer holding "[Fail]" never reads as connected.
 #include "device/device_list.h"
 #include "device/hdc_runner.h"
@@ -33,6 +34,7 @@ void check_listing(const QString& output, const QString& server) {
     for (DeviceInfo& d : list.devices) d.server = server;
     for (const DeviceInfo& d : list.devices) {
         check(!d.key.trimmed().isEmpty());
+        check(d.connection.compare(QStringLiteral("UART"), Qt::CaseInsensitive) != 0);
         if (needs_marking(d.key)) check(!d.usable() && !d.problem().isEmpty());
         if (!d.usable()) continue;
         check(DeviceRef::from_id(d.id()) == d.ref());

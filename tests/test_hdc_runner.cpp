@@ -253,6 +253,12 @@ private Q_SLOTS:
                                       << QStringList{"127.0.0.1:19711"};
         QTest::newRow("an address tconn did not reach") << "127.0.0.1:19799\t\tTCP\tOffline\tunknown...\thdc\n"
                                                         << QStringList{"127.0.0.1:19799|TCP|Offline"} << QStringList();
+        // The Windows client's bytes under Wine: CR LF, and in the verbose form the serial ports,
+        // which are no devices.
+        QTest::newRow("Windows, verbose") << "127.0.0.1:19931\t\tTCP\tConnected\tvm\thdc\r\nCOM1\t\tUART\tReady\tunknown...\thdc\r\n"
+                                          << QStringList{"127.0.0.1:19931|TCP|Connected"} << QStringList{"127.0.0.1:19931"};
+        QTest::newRow("Windows, only a serial port") << "COM1\t\tUART\tReady\tunknown...\thdc\r\n" << QStringList() << QStringList();
+        QTest::newRow("Windows, plain") << "127.0.0.1:19931\r\n" << QStringList{"127.0.0.1:19931||Connected"} << QStringList{"127.0.0.1:19931"};
         QTest::newRow("hdc's own failure") << "[Fail]ExecuteCommand need connect-key? please confirm a device by help info\n" << QStringList()
                                            << QStringList();
     }

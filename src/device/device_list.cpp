@@ -55,8 +55,9 @@ QString DeviceInfo::state_text() const {
     return state;
 }
 
-std::vector<DeviceInfo> parse_device_list(const QString& output) {
+std::vector<DeviceInfo> parse_device_list(const QString& output, int* serial_ports) {
     std::vector<DeviceInfo> devices;
+    if (serial_ports) *serial_ports = 0;
     for (const QString& line : output.split(u'\n')) {
         // The key comes first, as hdc printed it. A line without one names no device: the
         // client's name, which the verbose listing appends after every line feed, also after the
@@ -76,6 +77,11 @@ std::vector<DeviceInfo> parse_device_list(const QString& output) {
             device.connection = fields.value(2).trimmed();
             device.state = fields.value(3).trimmed();
             device.name = fields.value(4).trimmed();
+            // "Ready" like a device, yet nothing a device command could reach.
+            if (device.connection.compare(QStringLiteral("UART"), Qt::CaseInsensitive) == 0) {
+                if (serial_ports) ++*serial_ports;
+                continue;
+            }
         }
         devices.push_back(device);
     }
@@ -123,10 +129,10 @@ const DeviceInfo* DeviceList::find(const QString& id) const {
 
 namespace {
 
-// A listing: some device, or hdc's word for none.
-bool is_listing(const HdcOutput& output, const std::vector<DeviceInfo>& devices) {
+// A listing: some device (or serial port), or hdc's word for none.
+bool is_listing(const HdcOutput& output, const std::vector<DeviceInfo>& devices, int serial_ports) {
     return output.finished && !output.crashed &&
-           (!devices.empty() || output.out.contains(QStringLiteral("[Empty]"), Qt::CaseInsensitive));
+           (!devices.empty() || serial_ports > 0 || output.out.contains(QStringLiteral("[Empty]"), Qt::CaseInsensitive));
 }
 
 }  // namespace
@@ -138,16 +144,17 @@ DeviceList list_one(HdcRunner runner) {
     runner.target.clear();
     DeviceList list;
     HdcOutput output = runner.capture({QStringLiteral("list"), QStringLiteral("targets"), QStringLiteral("-v")});
-    std::vector<DeviceInfo> devices = parse_device_list(output.out);
+    int serial_ports = 0;
+    std::vector<DeviceInfo> devices = parse_device_list(output.out, &serial_ports);
     // An older client answers -v with something other than a listing; then the plain form. Not
     // when it printed nothing or explained itself on standard error ("Connect server failed"
     // after 12 s): asking again would only double the wait.
     const bool other_answer = !output.out.trimmed().isEmpty() && output.err.trimmed().isEmpty();
-    if (output.finished && !is_listing(output, devices) && other_answer) {
+    if (output.finished && !is_listing(output, devices, serial_ports) && other_answer) {
         output = runner.capture({QStringLiteral("list"), QStringLiteral("targets")});
-        devices = parse_device_list(output.out);
+        devices = parse_device_list(output.out, &serial_ports);
     }
-    if (is_listing(output, devices)) {
+    if (is_listing(output, devices, serial_ports)) {
         list.ok = true;
         for (DeviceInfo& d : devices) d.server = runner.server;
         list.devices = std::move(devices);

@@ -57,8 +57,10 @@ struct DeviceInfo {
 // `list targets` and `list targets -v` alike: one device per line, fields split by tabs
 // ("KEY", "KEY\tUnauthorized", "KEY\t\tUSB\tConnected\tNAME\thdc"). Lines hdc prints about
 // itself ("[Empty]", "[Fail]…", "[F][date]…", the client's "\thdc" after the CR of "[Empty]")
-// name no device; a bracketed IPv6 address ("[::1]:5555") does. Keys are kept as hdc printed them.
-std::vector<DeviceInfo> parse_device_list(const QString& output);
+// name no device; a bracketed IPv6 address ("[::1]:5555") does. Nor does a serial port, which the
+// Windows client lists beside the devices ("COM1\t\tUART\tReady\t…"): `serial_ports` counts
+// those. Keys are kept as hdc printed them.
+std::vector<DeviceInfo> parse_device_list(const QString& output, int* serial_ports = nullptr);
 
 // A device's id: its key, with "@SERVER" when it hangs off another machine's hdc server.
 QString device_id(const QString& key, const QString& server);
