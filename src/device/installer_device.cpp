@@ -59,6 +59,12 @@ void ModernDesignInstaller::detect_hdc_tool() {
 }
 
 void ModernDesignInstaller::apply_devices(const DeviceList& list) {
+    auto ids = [](const std::vector<DeviceInfo>& devices) {
+        QStringList out;
+        for (const DeviceInfo& d : devices) out.append(d.id());
+        return out;
+    };
+    const bool usable_changed = ids(device_list_.usable()) != ids(list.usable());
     device_list_ = list;
     const std::vector<DeviceInfo> usable = list.usable();
     // The choice stays while its device does; otherwise the first usable device takes over.
@@ -90,6 +96,10 @@ void ModernDesignInstaller::apply_devices(const DeviceList& list) {
         install_all_button->setVisible(usable.size() >= 2);
         install_all_button->setEnabled(!install_running_);
     }
+    update_tool_buttons();
+    follow_selected_device();
+    // Another set of devices: each is asked what it holds.
+    if (usable_changed) refresh_installed_versions();
 }
 
 void ModernDesignInstaller::select_device(const QString& id) {
@@ -98,6 +108,7 @@ void ModernDesignInstaller::select_device(const QString& id) {
     selected_device_ = device->ref();
     log(tr("📱 目标设备: %1").arg(selected_device()));
     if (device_selector && device_selector->selected() != selected_device()) apply_devices(device_list_);
+    follow_selected_device();
 }
 
 void ModernDesignInstaller::get_device_udid() {
@@ -173,6 +184,7 @@ void ModernDesignInstaller::uninstall_current_app() {
     runner.target = device->key;
     const QString bundle = member_text(app, "bundle_name");
     const UninstallRun run = uninstall_bundle(runner, bundle);
+    refresh_installed_versions();
     if (run.unknown()) {
         show_warning(tr("卸载结果未知"), run.unknown_text(bundle));
         return;

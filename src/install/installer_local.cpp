@@ -58,7 +58,7 @@ void ModernDesignInstaller::offer_local_packages(const QStringList& paths) {
     if (dialog.all_devices()) {
         start_install_job([set](const InstallContext& context) {
             return install_packages_on_all_devices(context, set);
-        });
+        }, QStringLiteral("%1 %2").arg(set.bundle_name(), set.version_name()));
         return;
     }
     // The device offered under the chosen id.
@@ -70,7 +70,7 @@ void ModernDesignInstaller::offer_local_packages(const QStringList& paths) {
         InstallContext on_device = context;
         if (device) on_device.device = device;
         return install_packages(on_device, set);
-    });
+    }, QStringLiteral("%1 %2").arg(set.bundle_name(), set.version_name()));
 }
 
 bool ModernDesignInstaller::take_package_drop(QObject* watched, QEvent* event) {

@@ -89,11 +89,18 @@ QFont Theme::font(const QString& role) const { return fonts_.value(role, make_po
 
 QFont Theme::heading_font() const { return make_point_font(ui_families(), 11, true); }
 
+// Symbola joins only where no colour emoji face is installed: as a fallback beside one it
+// still draws a few signs, whose taller lines moved the panel's buttons by a pixel.
 QStringList Theme::installed_families(const QStringList& wanted, const QStringList& installed) {
     QStringList found;
     for (const QString& family : wanted) {
         if (installed.contains(family, Qt::CaseInsensitive)) found.append(family);
     }
+    const QString black_and_white = QStringLiteral("Symbola");
+    const bool colour_emoji = found.contains(QStringLiteral("Noto Color Emoji"), Qt::CaseInsensitive)
+                              || found.contains(QStringLiteral("Segoe UI Emoji"), Qt::CaseInsensitive);
+    if (!found.isEmpty() && !colour_emoji && installed.contains(black_and_white, Qt::CaseInsensitive))
+        found.append(black_and_white);
     return found.isEmpty() ? wanted : found;
 }
 
@@ -106,7 +113,7 @@ QStringList Theme::ui_families() {
     static const QStringList families = installed_families(
         {QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans CJK SC"),
          QStringLiteral("Microsoft YaHei"), QStringLiteral("PingFang SC"), QStringLiteral("Noto Color Emoji"),
-         QStringLiteral("Segoe UI Emoji"), QStringLiteral("Symbola")},
+         QStringLiteral("Segoe UI Emoji")},
         QFontDatabase::families());
     return families;
 }
@@ -118,7 +125,7 @@ QStringList Theme::mono_families() {
     static const QStringList families = installed_families(
         {QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans CJK SC"),
          QStringLiteral("Menlo"), QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Color Emoji"),
-         QStringLiteral("Segoe UI Emoji"), QStringLiteral("Symbola")},
+         QStringLiteral("Segoe UI Emoji")},
         QFontDatabase::families());
     return families;
 }
