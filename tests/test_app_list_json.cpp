@@ -6,6 +6,12 @@
 #include <QtCore/QTemporaryFile>
 #include <QtTest/QTest>
 
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 using namespace quillfern;
 
 class TestAppListJson final : public QObject {
@@ -14,7 +20,11 @@ private:
     static QByteArray written(const cli::AppListJson& list) {
         QTemporaryFile file;
         if (!file.open()) return "cannot open";
+#ifdef Q_OS_WIN
+        std::FILE* out = _fdopen(_dup(file.handle()), "w");
+#else
         std::FILE* out = fdopen(dup(file.handle()), "w");
+#endif
         list.write(out);
         std::fclose(out);
         file.seek(0);

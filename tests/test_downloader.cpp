@@ -37,7 +37,17 @@ void write_file(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
+// A JSON value in a test row, wrapped: Qt's check for a QDebug operator on Windows tries json's
+// conversions to MSG, an incomplete type there, which json's traits refuse with a hard error.
+struct JsonCell {
+    json value;
+};
+
 }  // namespace
+
+Q_DECLARE_METATYPE(JsonCell)
+
+QTestData& operator<<(QTestData& row, const json& value) { return row << JsonCell{value}; }
 
 class TestDownloader final : public QObject {
     Q_OBJECT
@@ -480,8 +490,8 @@ private Q_SLOTS:
 
     void refused_names_and_ids_send_nothing_data() {
         QTest::addColumn<QString>("hap");
-        QTest::addColumn<json>("app");
-        QTest::addColumn<json>("version_id");
+        QTest::addColumn<JsonCell>("app");
+        QTest::addColumn<JsonCell>("version_id");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("hsp");
         // A name that is there but refused: which one, and why.
@@ -544,13 +554,13 @@ private Q_SLOTS:
     }
     void refused_names_and_ids_send_nothing() {
         QFETCH(QString, hap);
-        QFETCH(json, app);
-        QFETCH(json, version_id);
+        QFETCH(JsonCell, app);
+        QFETCH(JsonCell, version_id);
         QFETCH(QString, message);
         QFETCH(QString, hsp);
         json v = version(hap, hsp);
-        v["id"] = version_id;
-        QVERIFY(!downloader({}, app).download_version_files(v));
+        v["id"] = version_id.value;
+        QVERIFY(!downloader({}, app.value).download_version_files(v));
         QCOMPARE(dialogs_.size(), 1);
         QVERIFY2(dialogs_[0].startsWith(message), qPrintable(dialogs_[0]));
         QVERIFY(server_->requests().empty());

@@ -164,11 +164,20 @@ public:
 
     // A package's SHA-256 (hex), worked out once per version of the file on disk.
     QByteArray sha256(const QString& path) {
+#ifdef Q_OS_WIN
+        // Windows keeps times to 100 ns, which the milliseconds here round.
+        const QFileInfo info(path);
+        if (!info.exists()) return {};
+        const QByteArray key = QByteArray::number(info.size()) + ':' +
+                               QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + ':' +
+                               QByteArray::number(info.metadataChangeTime().toMSecsSinceEpoch());
+#else
         struct stat st {};
         if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
         const QByteArray key = QByteArray::number(quint64(st.st_ino)) + ':' + QByteArray::number(qint64(st.st_size)) + ':' +
                                QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' + QByteArray::number(qint64(st.st_mtim.tv_nsec)) +
                                ':' + QByteArray::number(qint64(st.st_ctim.tv_nsec));
+#endif
         auto& cached = digests_[path];
         if (cached.first != key) {
             QFile file(path);
