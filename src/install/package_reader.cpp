@@ -57,14 +57,16 @@ QString shown(const QString& text) {
 // A module.json value the log, the dialogs and the device commands show.
 constexpr qsizetype kMaxModuleText = 255;
 
-// A member's text, or nothing when it is missing, empty or not text; `error` is set when it is
-// text that cannot be shown or sent (a control character, too long).
+// A member's text, or nothing when it is missing, empty or not text; `error` is set, unless it
+// holds an earlier member's reason, when it is text that cannot be shown or sent (a control
+// character, too long).
 std::optional<QString> text_member(const json& object, const char* member, const char* shown_as,
                                    const QString& file_name, QString& error) {
     if (!object.is_object() || !object.contains(member) || !object.at(member).is_string())
         return std::nullopt;
     QString text = QString::fromStdString(object.at(member).get<std::string>());
     if (text.isEmpty()) return std::nullopt;
+    if (!error.isEmpty()) return text;
     if (const QString control = first_control(text); !control.isEmpty()) {
         error = QCoreApplication::translate("PackageReader", "%1 的 module.json 中 %2 含有控制字符（%3）：%4")
                     .arg(file_name, QLatin1String(shown_as), control, shown(text.left(kMaxModuleText)));
