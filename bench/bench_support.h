@@ -7,8 +7,25 @@
 #include <cstdio>
 #include <ctime>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#include <psapi.h>
+#endif
+
 namespace quillfern::bench {
 
+#ifdef Q_OS_WIN
+// Peak and current working set of this process, in MiB: what Windows calls resident.
+inline double peak_rss_mib() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) ? counters.PeakWorkingSetSize / 1048576.0 : 0;
+}
+
+inline double current_rss_mib() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) ? counters.WorkingSetSize / 1048576.0 : 0;
+}
+#else
 // Peak resident set size of this process, in MiB (VmHWM).
 inline double peak_rss_mib() {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -28,6 +45,7 @@ inline double current_rss_mib() {
     }
     return 0;
 }
+#endif
 
 // One result row: "name<TAB>value<TAB>unit<TAB>note", collected by bench/run into a table.
 inline void report(const QByteArray& name, double value, const char* unit, const QString& note = {}) {

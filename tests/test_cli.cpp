@@ -56,8 +56,7 @@ private:
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        for (const auto& [name, value] : test::PrivateFolders::variables(home.path())) env.insert(QString::fromLatin1(name), value);
         env.insert(QStringLiteral("HDC_SIM_STATE"), home.filePath(QStringLiteral("devices")));
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
         env.remove(QStringLiteral("QUILLFERN_API_KEY"));
@@ -143,6 +142,7 @@ private Q_SLOTS:
         env.insert(QStringLiteral("LC_ALL"), QString());
         env.insert(QStringLiteral("LC_MESSAGES"), QString());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        env.insert(QStringLiteral("APPDATA"), QDir::toNativeSeparators(config.path()));
         const Run udid = run({QStringLiteral("--json"), QStringLiteral("udid")}, "{}", env);
         QCOMPARE(udid.exit, 0);
         QVERIFY2(udid.err.contains(english ? QStringLiteral("] 📱 Getting the device UDID...\n") : QStringLiteral("] 📱 获取设备UDID...\n")),

@@ -1,11 +1,13 @@
 // The console log, the status bar and saving the log.
 #include "app/modern_design_installer.h"
+#include "common/platform.h"
 #include "common/ui_thread.h"
 #include "ui/console_view.h"
 #include "ui/log_view.h"
 #include "ui/workspace.h"
 #include "app_support.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
@@ -25,6 +27,12 @@ private:
     QTemporaryDir home_;
 
     QString text() const { return app_->log_text->text(); }
+    // The console's text as a saved file holds it: the system's line ends, one more at the end.
+    static QByteArray as_saved(const QString& console, bool crlf = platform::saved_text_uses_crlf()) {
+        QByteArray bytes = (console + u'\n').toUtf8();
+        if (crlf) bytes.replace("\n", "\r\n");
+        return bytes;
+    }
 
 private Q_SLOTS:
     void init() {
@@ -81,13 +89,13 @@ private Q_SLOTS:
         app_->save_log();
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), (all + u'\n').toUtf8());
+        QCOMPARE(file.readAll(), as_saved(all));
     }
 
     void saved_file_holds_the_text_and_one_more_line_end() {
         app_->clear_log();
         app_->log(QStringLiteral("📥 下载HAP文件: a.hap"));
-        const QString expected = text() + u'\n';
+        const QByteArray expected = as_saved(text());
         const QString path = home_.filePath(QStringLiteral("console.log"));
         app_->save_log_chooser = [&] { return path; };
         DialogAnswerer& answerer = harness_->dialogs();
@@ -96,13 +104,27 @@ private Q_SLOTS:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
-        QCOMPARE(bytes, expected.toUtf8());
-        QVERIFY(bytes.endsWith("a.hap\n\n"));
+        QCOMPARE(bytes, expected);
+        QVERIFY(bytes.endsWith(platform::saved_text_uses_crlf() ? "a.hap\r\n\r\n" : "a.hap\n\n"));
         QVERIFY(!bytes.contains("💾"));
         QVERIFY(text().contains(QStringLiteral("💾 日志已保存: %1").arg(path)));
         QCOMPARE(answerer.seen().size(), before + 1);
         QCOMPARE(answerer.seen().last().title, QStringLiteral("成功"));
         QCOMPARE(answerer.seen().last().message, QStringLiteral("日志保存成功"));
+    }
+
+    // Windows' editors want CR LF: every line, the empty last one too, and nothing else changed.
+    void a_log_saved_for_windows_ends_its_lines_in_cr_lf() {
+        app_->clear_log();
+        app_->log(QStringLiteral("first half\nsecond half"));
+        app_->log(QStringLiteral("📥 下载HAP文件: a.hap"));
+        app_->flush_log();
+        QBuffer file;
+        file.open(QIODevice::WriteOnly);
+        QVERIFY(app_->console->save_to(file, true));
+        QCOMPARE(file.data(), as_saved(text(), true));
+        QCOMPARE(file.data().count("\r\n"), 5);  // cleared line, two halves, the download, the empty end
+        QVERIFY(!QByteArray(file.data()).replace("\r\n", "").contains('\n'));
     }
 
     void unwritable_file_reports_the_failure() {

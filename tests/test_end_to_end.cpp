@@ -38,8 +38,7 @@ private Q_SLOTS:
         QVERIFY(build);
         QDir().mkpath(program + QStringLiteral("/resources/") + build->folder);
         QVERIFY(QFile::copy(test::tool_path(QStringLiteral("hdc-sim")), program + QStringLiteral("/resources/") + build->folder + u'/' + build->file));
-        test::ScopedEnv config("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-        test::ScopedEnv data("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+        const test::PrivateFolders folders(home.path());
         test::ScopedEnv device("HDC_SIM_STATE", home.filePath(QStringLiteral("device")).toUtf8());
         const QString downloads = home.filePath(QStringLiteral("downloads"));
         test::AppHarness::write_settings(home.filePath(QStringLiteral("config/Quillfern/settings.json")), server.base_url(), downloads);

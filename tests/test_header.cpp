@@ -192,8 +192,7 @@ private Q_SLOTS:
 
     void the_first_frame_of_start_up_already_shows_the_header_groups_in_place() {
         QTemporaryDir home;
-        test::ScopedEnv config("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-        test::ScopedEnv data("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+        const test::PrivateFolders folders(home.path());
         test::AppHarness::write_settings(home.filePath(QStringLiteral("config/Quillfern/settings.json")),
                                          QStringLiteral("http://127.0.0.1:9"), home.filePath(QStringLiteral("downloads")));
         UiThread::install();

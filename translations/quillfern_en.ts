@@ -1112,6 +1112,14 @@ Check whether the file was moved or deleted.</translation>
         <source>系统凭据存储不可用（缺少模块 %1）</source>
         <translation>The system credential store is unavailable (module %1 is missing)</translation>
     </message>
+    <message>
+        <source>Windows 凭据管理器出错（%1）：%2</source>
+        <translation>Windows Credential Manager error (%1): %2</translation>
+    </message>
+    <message>
+        <source>API 密钥过长，Windows 凭据管理器最多保存 %1 字节</source>
+        <translation>The API key is too long: the Windows Credential Manager keeps at most %1 bytes</translation>
+    </message>
 </context>
 <context>
     <name>NetworkDevices</name>

@@ -1,5 +1,7 @@
 #include "app/modern_design_installer.h"
 
+#include "common/platform.h"
+
 #include "common/numbers.h"
 #include "common/resource_dir.h"
 #include "app/startup.h"
@@ -368,11 +370,7 @@ void ModernDesignInstaller::save_log() {
     }
     if (filename.isEmpty()) return;
 
-#ifdef Q_OS_WIN
-    constexpr bool crlf = true;
-#else
-    constexpr bool crlf = false;
-#endif
+    constexpr bool crlf = platform::saved_text_uses_crlf();
     QFile file(filename);
     QString error;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

@@ -14,11 +14,7 @@
 
 namespace quillfern::cli {
 
-void write_out(const QString& text) {
-    const QByteArray bytes = printable(text).toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
-}
+void write_out(const QString& text) { write_text(stdout, printable(text).toUtf8()); }
 
 namespace {
 
@@ -27,8 +23,7 @@ void write_json_document(const Json& document) {
     static const bool terminal = is_terminal(stdout);
     std::string text = document.dump(terminal ? 2 : -1);
     text += '\n';
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    write_text(stdout, QByteArray::fromStdString(text));
 }
 
 }  // namespace
@@ -42,7 +37,7 @@ CommandContext::CommandContext(const Invocation& invocation, QString app_dir) : 
 
 int CommandContext::fail(int code, const QString& message, ordered document) {
     // One line, so a log search finds the whole reason; the JSON keeps the message as it is.
-    std::fprintf(stderr, "quillfern-cli: %s\n", qPrintable(printable(message).simplified()));
+    write_text(stderr, "quillfern-cli: " + printable(message).simplified().toUtf8() + '\n');
     if (in_.json) {
         document["error"] = message.toStdString();
         write_json(document);

@@ -12,6 +12,15 @@ namespace quillfern::cli {
 // Whether a stream is a terminal (rather than a file or a pipe).
 bool is_terminal(std::FILE* stream);
 
+// Readies the program's console: on Windows, UTF-8 as its output code page and escape
+// sequences on (for the progress line rewritten in place). Nothing elsewhere.
+void prepare_terminal();
+
+// Writes UTF-8 text and flushes. A Windows console gets it through the console's own
+// wide-character call, so Chinese shows in cmd.exe and PowerShell whatever their code page; files
+// and pipes get the bytes as they are.
+void write_text(std::FILE* stream, const QByteArray& utf8);
+
 // Text from outside (catalogue names, device output) made safe for a terminal: control
 // characters, escape sequences among them, become U+FFFD; line breaks and tabs stay.
 QString printable(QString text);

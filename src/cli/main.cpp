@@ -1,6 +1,7 @@
 // quillfern-cli: the program's jobs without a window, for scripts and pipelines. Links the core
 // layer only (QtCore, QtNetwork), so it runs where no display is.
 #include "cli/commands.h"
+#include "cli/console_log.h"
 #include "cli/invocation.h"
 #include "common/resource_dir.h"
 #include "common/ui_thread.h"
@@ -18,9 +19,11 @@ namespace {
 // Two lines: the version, then the resource folder found by the same rule as the window program.
 int print_version() {
     const quillfern::ResourceLocation resources = quillfern::resource_location(QCoreApplication::applicationDirPath());
-    std::printf("%s %s\nresources: %s (%s)\n", qPrintable(QCoreApplication::applicationName()),
-                qPrintable(QCoreApplication::applicationVersion()), qPrintable(QDir::toNativeSeparators(resources.dir)),
-                resources.packaged ? "packaged" : "build tree");
+    quillfern::cli::write_text(stdout, QStringLiteral("%1 %2\nresources: %3 (%4)\n")
+                                           .arg(QCoreApplication::applicationName(), QCoreApplication::applicationVersion(),
+                                                QDir::toNativeSeparators(resources.dir),
+                                                resources.packaged ? QStringLiteral("packaged") : QStringLiteral("build tree"))
+                                           .toUtf8());
     return 0;
 }
 
@@ -46,17 +49,18 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("quillfern-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILLFERN_VERSION));
     quillfern::install_translation(quillfern::startup_language(QCoreApplication::applicationDirPath()));
+    quillfern::cli::prepare_terminal();
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
 
     const quillfern::cli::ParsedInvocation parsed = quillfern::cli::parse_invocation(QCoreApplication::arguments().mid(1));
     if (!parsed.invocation) {
-        std::fprintf(stderr, "quillfern-cli: %s\n", qPrintable(parsed.error));
+        quillfern::cli::write_text(stderr, "quillfern-cli: " + parsed.error.toUtf8() + '\n');
         return quillfern::cli::kExitUsage;
     }
     const quillfern::cli::Invocation& invocation = *parsed.invocation;
     if (invocation.help) {
-        std::fputs(qPrintable(quillfern::cli::help_text(invocation.command)), stdout);
+        quillfern::cli::write_text(stdout, quillfern::cli::help_text(invocation.command).toUtf8());
         return quillfern::cli::kExitOk;
     }
     if (invocation.version) return print_version();

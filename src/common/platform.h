@@ -5,8 +5,9 @@
 
 #include <optional>
 
-// The few Windows calls start-up makes. Each entry point is looked up at run time so a system
-// that lacks it falls back; on other systems these are no-ops.
+// What differs by system in the window: the few Windows calls start-up makes (each entry point
+// is looked up at run time so a system that lacks it falls back; on other systems these are
+// no-ops), and the line end of saved text.
 namespace quillfern::platform {
 
 // Per-monitor v2, else per-monitor, else system DPI awareness; the first one present is used.
@@ -22,5 +23,15 @@ std::optional<QRect> work_area();
 // Attaches to the foreground thread's input and pulls the window in front. False where the
 // calls are not available.
 bool force_foreground(quintptr handle);
+
+// Text files the user saves (the console log) end their lines as the system's editors expect:
+// CR LF on Windows, LF elsewhere.
+constexpr bool saved_text_uses_crlf() {
+#ifdef Q_OS_WIN
+    return true;
+#else
+    return false;
+#endif
+}
 
 }  // namespace quillfern::platform

@@ -20,8 +20,7 @@ AppHarness::AppHarness(Options options) {
     home_path_ = options.home.isEmpty() ? home_.path() : options.home;
     const QString home = home_path_;
     env_.push_back(std::make_unique<ScopedEnv>("HOME", home.toUtf8()));
-    env_.push_back(std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toUtf8()));
-    env_.push_back(std::make_unique<ScopedEnv>("XDG_DATA_HOME", (home + QStringLiteral("/data")).toUtf8()));
+    for (const auto& [name, value] : PrivateFolders::variables(home)) env_.push_back(std::make_unique<ScopedEnv>(name.constData(), value.toUtf8()));
     QDir().mkpath(app_dir());
     if (options.device_config) {
         const auto build = hdc_build_for(system_name(), machine_name());

@@ -9,6 +9,10 @@
 
 #include <mutex>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace quillfern::test {
 
 ScopedEnv::ScopedEnv(const char* name, std::optional<QByteArray> value) : name_(name) {
@@ -28,7 +32,24 @@ ScopedEnv::~ScopedEnv() {
     }
 }
 
-QString tool_path(const QString& name) { return QDir(QStringLiteral(QUILLFERN_BIN_DIR)).filePath(name); }
+QList<std::pair<QByteArray, QString>> PrivateFolders::variables(const QString& home) {
+    const QString config = QDir(home).filePath(QStringLiteral("config"));
+    const QString data = QDir(home).filePath(QStringLiteral("data"));
+    return {{"XDG_CONFIG_HOME", config}, {"XDG_DATA_HOME", data}, {"APPDATA", QDir::toNativeSeparators(config)},
+            {"LOCALAPPDATA", QDir::toNativeSeparators(data)}};
+}
+
+PrivateFolders::PrivateFolders(const QString& home) {
+    for (const auto& [name, value] : variables(home)) env_.push_back(std::make_unique<ScopedEnv>(name.constData(), value.toUtf8()));
+}
+
+QString tool_path(const QString& name) {
+#ifdef Q_OS_WIN
+    return QDir(QStringLiteral(QUILLFERN_BIN_DIR)).filePath(name + QStringLiteral(".exe"));
+#else
+    return QDir(QStringLiteral(QUILLFERN_BIN_DIR)).filePath(name);
+#endif
+}
 
 QString source_path(const QString& relative) {
     return QDir(QStringLiteral(QUILLFERN_SOURCE_DIR)).filePath(relative);
@@ -69,9 +90,18 @@ QString sim_device_folder(const QString& state_dir, const QString& id) {
 }
 
 bool process_gone(qint64 pid) {
+#ifdef Q_OS_WIN
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!process) return true;
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return !running;
+#else
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly)) return true;
     return stat.readAll().contains(") Z ");
+#endif
 }
 
 QByteArray sha256_of_file(const QString& path) {

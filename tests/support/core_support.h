@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace quillfern::test {
 
@@ -23,7 +25,19 @@ private:
     std::optional<QByteArray> old_;
 };
 
-// Path of a helper program built into the build tree's bin/ folder.
+// The settings and data folders of a private home, home/config and home/data, through every
+// system's variables (XDG_CONFIG_HOME and XDG_DATA_HOME; APPDATA and LOCALAPPDATA on Windows),
+// for this process (while the object lives) or for a child's environment.
+class PrivateFolders final {
+public:
+    explicit PrivateFolders(const QString& home);
+    static QList<std::pair<QByteArray, QString>> variables(const QString& home);
+
+private:
+    std::vector<std::unique_ptr<ScopedEnv>> env_;
+};
+
+// Path of a helper program built into the build tree's bin/ folder (with .exe on Windows).
 QString tool_path(const QString& name);
 QString source_path(const QString& relative);
 
