@@ -23,30 +23,6 @@ namespace {
 const QByteArray kModuleJson =
     R"({"app": {"bundleName": "com.example.bench", "versionCode": 1, "versionName": "1.0"}, "module": {"name": "entry", "type": "entry", "mainElement": "EntryAbility"}})";
 
-struct Measured {
-    double seconds = 0;
-    double peak_mib = 0;
-    int status = -1;
-};
-
-Measured measure(const QStringList& command) {
-    QProcess launcher;
-    launcher.start(QStringLiteral(QUILLFERN_MEASURE_CHILD), command);
-    Measured m;
-    if (!launcher.waitForFinished(120000)) return m;
-    const QList<QByteArray> fields = launcher.readAllStandardOutput().trimmed().split(' ');
-    if (fields.size() != 3) return m;
-    m.seconds = fields[0].toDouble();
-    m.peak_mib = fields[1].toDouble() / 1024.0;
-    m.status = fields[2].toInt();
-    return m;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // The peak so far starts again from what the process holds now.
 void reset_peak() {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
@@ -89,11 +65,11 @@ int main(int argc, char** argv) {
     QFile(refused_unread).open(QIODevice::WriteOnly);
 
     auto cli_run = [&](const QString& file) {
-        return measure({cli, QStringLiteral("--hdc"), work.filePath(QStringLiteral("no-hdc")), QStringLiteral("install-local"), file});
+        return bench::measure_child(QStringLiteral(QUILLFERN_MEASURE_CHILD), {cli, QStringLiteral("--hdc"), work.filePath(QStringLiteral("no-hdc")), QStringLiteral("install-local"), file});
     };
     std::vector<double> base;
     for (int i = 0; i < 5; ++i) base.push_back(cli_run(refused_unread).peak_mib);
-    const double base_mib = median(base);
+    const double base_mib = bench::median(base);
     bench::report("pkg_cli_own_peak_rss", base_mib, "MiB", QStringLiteral("install-local of a file refused unread"));
 
     bool ok = true;
@@ -104,7 +80,7 @@ int main(int argc, char** argv) {
         std::vector<double> seconds, peaks;
         int status = -1;
         for (int i = 0; i < 5; ++i) {
-            const Measured m = cli_run(path);
+            const bench::ChildRun m = cli_run(path);
             seconds.push_back(m.seconds);
             peaks.push_back(m.peak_mib - base_mib);
             status = m.status;
@@ -114,8 +90,8 @@ int main(int argc, char** argv) {
         ok = ok && as_expected;
         const QString note = QStringLiteral("%1, %2 MiB file, median of 5; target <= 200 ms, <= 30 MiB%3")
                                  .arg(archive.taken ? "taken" : "refused", size, as_expected ? "" : ", UNEXPECTED OUTCOME");
-        bench::report(QByteArray(archive.name) + "_cli", median(seconds) * 1000, "ms", note);
-        bench::report(QByteArray(archive.name) + "_cli_peak_above_own", median(peaks), "MiB", note);
+        bench::report(QByteArray(archive.name) + "_cli", bench::median(seconds) * 1000, "ms", note);
+        bench::report(QByteArray(archive.name) + "_cli_peak_above_own", bench::median(peaks), "MiB", note);
 
         const double before = bench::current_rss_mib();
         reset_peak();

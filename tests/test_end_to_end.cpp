@@ -24,6 +24,16 @@ using nlohmann::json;
 
 class TestEndToEnd final : public QObject {
     Q_OBJECT
+private:
+    // "📂 安装本地包…" then chooses a text file in the harness's home; its path.
+    static QString choose_a_text_file(test::AppHarness& harness) {
+        const QString notes = QDir(harness.home()).filePath(QStringLiteral("notes.txt"));
+        QFile text(notes);
+        if (!text.open(QIODevice::WriteOnly) || text.write("hello") != 5) return {};
+        harness.app()->local_package_chooser = [notes] { return QStringList{notes}; };
+        return notes;
+    }
+
 private Q_SLOTS:
     void install_the_third_version_of_the_second_app() {
         const QString catalogue = QStringLiteral(QUILLFERN_DEMO_CATALOGUE);
@@ -110,11 +120,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!harness.dialogs().seen().isEmpty(), 20000);  // the unreachable catalogue's dialog
         const int before = harness.dialogs().seen().size();
 
-        const QString notes = QDir(harness.home()).filePath(QStringLiteral("notes.txt"));
-        QFile text(notes);
-        QVERIFY(text.open(QIODevice::WriteOnly) && text.write("hello") == 5);
-        text.close();
-        app->local_package_chooser = [notes] { return QStringList{notes}; };
+        const QString notes = choose_a_text_file(harness);
         QTest::mouseClick(app->local_install_button, Qt::LeftButton);
         QTRY_COMPARE(harness.dialogs().seen().size(), before + 1);
         QCOMPARE(harness.dialogs().seen().last().title, QStringLiteral("无法安装本地包"));
@@ -176,11 +182,7 @@ private Q_SLOTS:
             go_on.tryAcquire(1, 10000);
             return read_package_set(paths);
         };
-        const QString notes = QDir(harness.home()).filePath(QStringLiteral("notes.txt"));
-        QFile text(notes);
-        QVERIFY(text.open(QIODevice::WriteOnly) && text.write("hello") == 5);
-        text.close();
-        app->local_package_chooser = [notes] { return QStringList{notes}; };
+        const QString notes = choose_a_text_file(harness);
         QTest::mouseClick(app->local_install_button, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(app->local_install_button->text(), QStringLiteral("⏳ 正在检查安装包…"), 2000);
         QVERIFY(!app->local_install_button->isEnabled());
