@@ -6,6 +6,7 @@
 // memory at its peak and memory still held after it, above what the process held before.
 //
 //   bench_packages [CLI]     (default: the build's quillfern-cli)
+//   bench_packages --window FILE   (the window's way for one file; the benchmark runs itself so)
 #include "bench_support.h"
 #include "install/package_reader.h"
 #include "raw_zip.h"
@@ -35,10 +36,25 @@ struct Archive {
     bool taken;
 };
 
+// The window's way for one file, in this process: "ms peak_mib held_mib taken|refused", the
+// memory above what the process held before.
+int read_in_process(const QString& path) {
+    const double before = bench::current_rss_mib();
+    reset_peak();
+    QElapsedTimer timer;
+    timer.start();
+    const PackageSetRead read = read_package_set({path});
+    const double elapsed = timer.nsecsElapsed() / 1e6;
+    std::printf("%.2f %.2f %.2f %s\n", elapsed, bench::peak_rss_mib() - before, bench::current_rss_mib() - before,
+                read.set ? "taken" : "refused");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--window") == 0) return read_in_process(QString::fromLocal8Bit(argv[2]));
     const QString cli = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(QUILLFERN_CLI);
     QTemporaryDir work;
     qputenv("XDG_CONFIG_HOME", work.filePath(QStringLiteral("config")).toUtf8());
@@ -93,17 +109,18 @@ int main(int argc, char** argv) {
         bench::report(QByteArray(archive.name) + "_cli", bench::median(seconds) * 1000, "ms", note);
         bench::report(QByteArray(archive.name) + "_cli_peak_above_own", bench::median(peaks), "MiB", note);
 
-        const double before = bench::current_rss_mib();
-        reset_peak();
-        QElapsedTimer timer;
-        timer.start();
-        const PackageSetRead read = read_package_set({path});
-        const double elapsed = timer.nsecsElapsed() / 1e6;
-        const double peak = bench::peak_rss_mib() - before;
-        const double held = bench::current_rss_mib() - before;
-        ok = ok && read.set.has_value() == archive.taken;
-        bench::report(QByteArray(archive.name) + "_window", elapsed, "ms", QStringLiteral("read on a worker; target <= 200 ms"));
-        bench::report(QByteArray(archive.name) + "_window_peak", peak, "MiB", QStringLiteral("held after: %1 MiB").arg(held, 0, 'f', 1));
+        // The window's way in a fresh process each time: what one reading costs, not what an
+        // earlier one left in the heap.
+        QProcess window;
+        window.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--window"), path});
+        window.waitForFinished(120000);
+        const QList<QByteArray> fields = window.readAllStandardOutput().trimmed().split(' ');
+        const bool read_as_expected = fields.size() == 4 && fields[3] == (archive.taken ? "taken" : "refused");
+        ok = ok && read_as_expected;
+        bench::report(QByteArray(archive.name) + "_window", fields.value(0).toDouble(), "ms",
+                      QStringLiteral("read on a worker; target <= 200 ms%1").arg(read_as_expected ? "" : ", UNEXPECTED OUTCOME"));
+        bench::report(QByteArray(archive.name) + "_window_peak", fields.value(1).toDouble(), "MiB",
+                      QStringLiteral("above what the process held before; held after: %1 MiB").arg(fields.value(2).toDouble(), 0, 'f', 1));
         QFile::remove(path);
     }
     return ok ? 0 : 1;
