@@ -1,6 +1,7 @@
 // The console with the main window shown: 1,000,000 lines of typical log text appended by
 // log(), then the same through a worker's hand-over while the event loop runs; the memory they
-// take against their text, "保存", copying the whole history and scrolling through it.
+// take against their text, "保存", copying the whole history and scrolling through it, resizing
+// it, and painting one line of 20,000,000 characters.
 #include "app/modern_design_installer.h"
 #include "common/ui_thread.h"
 #include "common/workers.h"
@@ -124,6 +125,44 @@ int main(int argc, char** argv) {
     bench::report("log_longest_ui_stall", stalls.longest_ms(), "ms", QStringLiteral("while a worker logs; target <= 16"));
     bench::report("log_longest_ui_work", stalls.longest_cpu_ms(), "ms",
                   QStringLiteral("processor time of the UI thread in that gap or any other"));
+
+    // 5. The console made taller and shorter ten times with the million lines in it: the width
+    // stays, so no line breaks move.
+    const QSize console_size = view->size();
+    timer.restart();
+    for (int i = 0; i < 10; ++i) {
+        view->resize(console_size.width(), console_size.height() + (i % 2 == 0 ? 40 : 0));
+        view->viewport()->repaint();
+    }
+    bench::report("log_resize_height_only", timer.nsecsElapsed() / 1e6, "ms",
+                  QStringLiteral("10 height-only resizes with %1 lines, repaint included").arg(view->line_count() - 2));
+    view->resize(console_size);
+
+    // 6. One line of 20,000,000 characters: logged and shown with its middle on screen (it is
+    // wrapped once as it arrives, and once more for the paint's rows), then the longest of ten
+    // paints at places across the line.
+    controller->clear_log();
+    controller->flush_log();
+    const QString piece = QStringLiteral("📊 下载进度: 42.0% entry-default-signed-1042.hap ");
+    QString huge;
+    huge.reserve(20000000 + piece.size());
+    while (huge.size() < 20000000) huge.append(piece);
+    huge.truncate(20000000);
+    timer.restart();
+    controller->log(huge);
+    controller->flush_log();
+    bar->setValue(bar->maximum() / 2);
+    view->viewport()->repaint();
+    bench::report("log_long_line_arrival", timer.nsecsElapsed() / 1e6, "ms",
+                  QStringLiteral("a 20,000,000-character line logged, its middle painted"));
+    double longest_paint_ms = 0;
+    for (int step = 1; step <= 10; ++step) {
+        bar->setValue(bar->maximum() / 11 * step);
+        timer.restart();
+        view->viewport()->repaint();
+        longest_paint_ms = std::max(longest_paint_ms, timer.nsecsElapsed() / 1e6);
+    }
+    bench::report("log_long_line_paint", longest_paint_ms, "ms", QStringLiteral("longest of ten paints across that line"));
     bench::report("log_peak_rss", bench::peak_rss_mib(), "MiB");
     wait_for_workers(5000);
     return 0;

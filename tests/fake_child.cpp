@@ -2,13 +2,17 @@
 //   --out TEXT    write TEXT to standard output ("\r" and "\n" escapes understood)
 //   --err TEXT    write TEXT to standard error
 //   --exit N      exit status
-//   --kill        die of SIGKILL after writing
+//   --kill        die of SIGKILL after writing (on Windows: end as a crashed process does)
 //   --args-file F write every argument received, one per line (\x1f-separated), to F
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 static std::string unescape(const char* s) {
     std::string out;
@@ -41,6 +45,11 @@ int main(int argc, char** argv) {
     }
     fflush(stdout);
     fflush(stderr);
+#ifdef _WIN32
+    // What Windows reports for a crashed process: an NTSTATUS failure as the exit code.
+    if (kill_self) TerminateProcess(GetCurrentProcess(), 0xC0000005);
+#else
     if (kill_self) raise(SIGKILL);
+#endif
     return code;
 }

@@ -5,8 +5,12 @@
 #include "ui/toast.h"
 #include "ui/workspace.h"
 
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextCursor>
+#include <QtGui/QTextLayout>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
 
@@ -94,6 +98,34 @@ private Q_SLOTS:
         QVERIFY(app->install_button->isEnabled());
         QVERIFY(app->uninstall_button->isEnabled());
         QCOMPARE(app->_toast_window->message(), QStringLiteral("应用加载完成"));
+    }
+
+    // The detail pane shows whole lines, exactly six of them, at its top and wherever it is
+    // scrolled to: no line is cut at its lower edge.
+    void the_detail_pane_shows_exactly_six_lines() {
+        auto h = start();
+        QTextEdit* text = h->app()->app_info_text;
+        QTRY_VERIFY(text->toPlainText().startsWith(QStringLiteral("应用名称: 鸿蒙天气\n")));
+        QScrollBar* bar = text->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        const int height = text->viewport()->height();
+        for (int value = 0; value <= bar->maximum(); value += bar->singleStep()) {
+            bar->setValue(value);  // a line at a time, as the wheel and the arrow keys scroll
+            int whole = 0;
+            for (QTextBlock block = text->document()->begin(); block.isValid(); block = block.next()) {
+                for (int i = 0; i < block.layout()->lineCount(); ++i) {
+                    QTextCursor at(block);
+                    at.setPosition(block.position() + block.layout()->lineAt(i).textStart());
+                    const QRect line = text->cursorRect(at);
+                    if (line.bottom() < 0 || line.top() >= height) continue;  // not on screen
+                    QVERIFY2(line.top() >= 0 && line.bottom() < height,
+                             qPrintable(QStringLiteral("scrolled to %1: a line from %2 to %3 in a view %4 high")
+                                            .arg(value).arg(line.top()).arg(line.bottom()).arg(height)));
+                    ++whole;
+                }
+            }
+            QCOMPARE(whole, 6);
+        }
     }
 
     void scrolling_to_the_end_loads_the_next_page_until_there_is_no_more() {

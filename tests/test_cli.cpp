@@ -4,6 +4,7 @@
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QLockFile>
 #include <QtCore/QSysInfo>
 #include <QtCore/QProcess>
@@ -14,7 +15,6 @@
 #include <QtCore/QUrl>
 #include <QtTest/QTest>
 
-#include <signal.h>
 
 using namespace quillfern;
 using nlohmann::json;
@@ -49,6 +49,7 @@ private:
         config.write(devices);
         config.close();
         args.replaceInStrings(QStringLiteral("{server}"), server_->base_url());
+        args.replaceInStrings(QStringLiteral("{keyed}"), keyed_server_->base_url());
         args.replaceInStrings(QStringLiteral("{downloads}"), home.filePath(QStringLiteral("downloads")));
         args.replaceInStrings(QStringLiteral("{packages}"), data_.path() + QStringLiteral("/packages"));
         args.prepend(test::tool_path(QStringLiteral("hdc-sim")));
@@ -65,7 +66,7 @@ private:
         env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
         for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
         process.setProcessEnvironment(env);
-        process.start(kCli, args);
+        process.start(program_, args);
         last_home_devices_ = home.filePath(QStringLiteral("devices"));
         home.setAutoRemove(false);
         homes_.push_back(home.path());
@@ -92,6 +93,7 @@ private:
     }
     QString last_home_devices_;
     std::vector<QString> homes_;
+    QString program_ = kCli;
 
 private Q_SLOTS:
     void initTestCase() {
@@ -151,6 +153,90 @@ private Q_SLOTS:
         const Run help = run({QStringLiteral("--help")}, "{}", env);
         QCOMPARE(help.exit, 0);
         QVERIFY(help.out.startsWith(QStringLiteral("Usage: quillfern-cli [options] COMMAND [arguments]\n")));
+        // The reasons a command ends, its own and those about the command line alike.
+        const Run unknown = run({QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("install"), QStringLiteral("99")}, "{}", env);
+        QCOMPARE(unknown.exit, 4);
+        QCOMPARE(unknown.err.trimmed().section(u'\n', -1), english ? QStringLiteral("quillfern-cli: the catalogue has no app with id 99")
+                                                                  : QStringLiteral("quillfern-cli: 目录中没有 ID 为 99 的应用"));
+        const Run usage = run({QStringLiteral("apps"), QStringLiteral("--nonsense")}, "{}", env);
+        QCOMPARE(usage.exit, 2);
+        QCOMPARE(usage.err.trimmed(), english ? QStringLiteral("quillfern-cli: unknown option: nonsense") : QStringLiteral("quillfern-cli: 未知选项：nonsense"));
+    }
+
+    // What a message tells the user to do is done on the command line: no window's buttons
+    // ("点击“刷新”", "【卸载】"), and the hdc server's address checked where it was given.
+    void advice_names_the_command_line_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("devices");
+        QTest::addColumn<QByteArray>("settings");  // the settings file, if any
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<QString>("said");  // on standard error or in the JSON
+        QTest::newRow("an uninstall the device went away from")
+            << QStringList{"--server", "{server}", "--json", "uninstall", "2"} << QByteArray(R"({"drop_during": {"uninstall": 1}})")
+            << QByteArray() << 1 << "请重新连接设备（quillfern-cli devices 列出 HDC 看到的设备），再卸载一次。";
+        QTest::newRow("an install the device refuses")
+            << QStringList{"--server", "{server}", "--download-dir", "{downloads}", "--json", "install", "2"}
+            << QByteArray(R"({"devices": [{"key": "CONFLICT", "fail": {"install": "error: failed to install bundle.\ncode:9568332\nerror: install sign info inconsistent."}}]})")
+            << QByteArray() << 1 << "1) 先卸载一次（quillfern-cli uninstall APP_ID";
+        QTest::newRow("an hdc server of --hdc-server out of reach")
+            << QStringList{"--hdc-server", "127.0.0.1:9999", "devices"} << QByteArray(R"({"connect_fail_ms": 200})") << QByteArray() << 1
+            << "请检查 --hdc-server 给出的地址 127.0.0.1:9999 是否正确";
+        QTest::newRow("the settings' hdc server out of reach")
+            << QStringList{"devices"} << QByteArray(R"({"connect_fail_ms": 200})")
+            << QByteArray(R"({"server_base_url": "", "hdc_server": "127.0.0.1:9999"})") << 1
+            << "请检查窗口设置中的“HDC 服务器”地址 127.0.0.1:9999 是否正确（也可以用 --hdc-server 指定另一个）";
+        QTest::newRow("a key the catalogue refuses") << QStringList{"--server", "{keyed}", "apps"} << QByteArray("{}") << QByteArray() << 4
+                                                     << "请用环境变量 QUILLFERN_API_KEY 给出有效的 API Key";
+    }
+    void advice_names_the_command_line() {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, devices);
+        QFETCH(QByteArray, settings);
+        QFETCH(int, exit);
+        QFETCH(QString, said);
+        QTemporaryDir config;
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("QUILLFERN_API_KEY"), QStringLiteral("wrong-key"));
+        if (!settings.isEmpty()) {
+            QVERIFY(QDir().mkpath(config.filePath(QStringLiteral("Quillfern"))));
+            QFile file(config.filePath(QStringLiteral("Quillfern/settings.json")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(settings);
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        }
+        const Run result = run(args, devices, env);
+        QVERIFY2(result.exit == exit, qPrintable(QStringLiteral("exit %1\n%2\n%3").arg(result.exit).arg(result.out, result.err)));
+        const QString everything = result.out + result.err;
+        QVERIFY2(everything.contains(said), qPrintable(everything));
+        for (const QString& window : {QStringLiteral("点击"), QStringLiteral("【"), QStringLiteral("请检查设置中的")}) {
+            QVERIFY2(!everything.contains(window), qPrintable(everything));
+        }
+    }
+
+    // Only a command that downloads finds (and write-tests) the default download folder beside
+    // the program: the others leave it alone.
+    void only_a_download_touches_the_download_folder_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("touched");
+        QTest::newRow("apps") << QStringList{"--server", "{server}", "apps"} << false;
+        QTest::newRow("versions") << QStringList{"--server", "{server}", "versions", "2"} << false;
+        QTest::newRow("devices") << QStringList{"devices"} << false;
+        QTest::newRow("udid") << QStringList{"udid"} << false;
+        QTest::newRow("install") << QStringList{"--server", "{server}", "install", "2"} << true;
+    }
+    void only_a_download_touches_the_download_folder() {
+        QFETCH(QStringList, args);
+        QFETCH(bool, touched);
+        // A copy of the program, so that the folder beside it is this test's own.
+        QTemporaryDir copy;
+        program_ = copy.filePath(QFileInfo(kCli).fileName());
+        const auto restore = qScopeGuard([this] { program_ = kCli; });
+        QVERIFY(QFile::copy(kCli, program_));
+        const Run result = run(args, "{}");
+        QVERIFY2(result.exit == 0, qPrintable(result.err));
+        const QString downloads = copy.filePath(QStringLiteral("downloads"));
+        QCOMPARE(QFileInfo::exists(downloads), touched);
+        if (touched) QVERIFY(QFileInfo::exists(downloads + QStringLiteral("/2/201/entry-201.hap")));
     }
 
     void invocations_data() {
@@ -196,10 +282,10 @@ private Q_SLOTS:
             << QStringList{"B1@127.0.0.1:8711"};
         QTest::newRow("a device that was never attached")
             << QStringList{"--server", "{server}", "install", "2", "--device", "NOSUCH"} << QByteArray(R"({"devices": ["A", "B"]})") << 3
-            << QStringList{"stderr:no device NOSUCH is attached (hdc lists: A, B)"} << none;
+            << QStringList{"stderr:没有连接设备 NOSUCH（hdc 列出：A, B）"} << none;
         QTest::newRow("two devices, no choice")
             << QStringList{"--server", "{server}", "--json", "install", "2"} << QByteArray(R"({"devices": ["A", "B"]})") << 2
-            << QStringList{"stderr:2 devices are connected (A, B)"} << none;
+            << QStringList{"stderr:已连接 2 台设备（A, B）"} << none;
         QTest::newRow("every device, one refuses the signature")
             << QStringList{"--server", "{server}", "--download-dir", "{downloads}", "--json", "install", "2", "--all-devices"}
             << QByteArray(R"({"devices": ["A", {"key": "CONFLICT", "fail": {"install": "error: failed to install bundle.\ncode:9568332\nerror: install sign info inconsistent."}}, "127.0.0.1:5555"]})")
@@ -229,17 +315,17 @@ private Q_SLOTS:
             << QStringList{"install-local", "{packages}/201/lib-201.hsp", "{packages}/say \"hi\"/entry.hap"} << one << 2
             << QStringList{"stderr:entry.hap 的路径中有双引号（\"），hdc 无法传送这样的文件", "no-hdc"} << none;
         QTest::newRow("unknown app") << QStringList{"--server", "{server}", "--json", "install", "99"} << one << 4
-                                     << QStringList{"/error=\"the catalogue has no app with id 99\""} << none;
+                                     << QStringList{"/error=\"目录中没有 ID 为 99 的应用\""} << none;
         QTest::newRow("catalogue down") << QStringList{"--server", "http://127.0.0.1:9", "--json", "apps"} << one << 4
                                         << QStringList{"/error^无法连接到服务器: "} << none;
         QTest::newRow("no device") << QStringList{"--server", "{server}", "install", "2"} << QByteArray(R"({"devices": []})") << 3
-                                   << QStringList{"stderr:no usable device"} << none;
+                                   << QStringList{"stderr:没有可用的设备"} << none;
         QTest::newRow("only an unauthorized device") << QStringList{"udid"} << QByteArray(R"({"unauthorized": true})") << 3
                                                      << QStringList{"stderr:设备 FMR0223C13000649 尚未授权。"} << none;
-        QTest::newRow("bad option") << QStringList{"apps", "--nonsense"} << one << 2 << QStringList{"stderr:Unknown option 'nonsense'."}
+        QTest::newRow("bad option") << QStringList{"apps", "--nonsense"} << one << 2 << QStringList{"stderr:未知选项：nonsense"}
                                     << none;
         QTest::newRow("option of another command") << QStringList{"apps", "--page", "2"} << one << 2
-                                                   << QStringList{"stderr:--page does not apply to apps"} << none;
+                                                   << QStringList{"stderr:--page 不适用于 apps"} << none;
     }
     void invocations() {
         QFETCH(QStringList, args);
@@ -400,11 +486,11 @@ private Q_SLOTS:
         }
         QVERIFY2(err.contains(reached), qPrintable(err));
         QTest::qWait(300);  // into the step: the request sent, the child started
-        ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+        if (!test::interrupt(process.processId())) QSKIP("no Ctrl+C for a child without a console (Windows)");
         Run result = finish(process);
         result.err = err + result.err;
         QVERIFY2(result.exit == 1, qPrintable(QStringLiteral("exit %1\n%2").arg(result.exit).arg(result.err)));
-        QCOMPARE(result.err.trimmed().section(u'\n', -1), QStringLiteral("quillfern-cli: interrupted"));
+        QCOMPARE(result.err.trimmed().section(u'\n', -1), QStringLiteral("quillfern-cli: 已中断"));
     }
 
     // hdc says "Connect server failed" only after trying a while (12 s as measured): the listing
@@ -421,8 +507,7 @@ private Q_SLOTS:
         if (command == u"install") args << QStringLiteral("2");
         const Run result = run(args, R"({"connect_fail_ms": 200})");
         QCOMPARE(result.exit, 1);
-        QVERIFY2(result.err.trimmed().section(u'\n', -1).contains(
-                     QStringLiteral("无法连接到 HDC 服务器 127.0.0.1:9999（hdc：Connect server failed） 请检查设置中的“HDC 服务器”地址")),
+        QVERIFY2(result.err.trimmed().section(u'\n', -1).contains(QStringLiteral("无法连接到 HDC 服务器 127.0.0.1:9999（hdc：Connect server failed）")),
                  qPrintable(result.err));
         QCOMPARE(result.err.count(QStringLiteral("⚡ 执行: ")), 1);
     }
@@ -492,14 +577,17 @@ private Q_SLOTS:
         QVERIFY(hung.open(QIODevice::ReadOnly));
         const qint64 client = hung.readAll().trimmed().toLongLong();
         QVERIFY(client > 0 && !test::process_gone(client));
-        ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+        if (!test::interrupt(cli.processId())) QSKIP("no Ctrl+C for a child without a console (Windows)");
         QThread::msleep(5);
-        ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+        test::interrupt(cli.processId());
         QVERIFY(cli.waitForFinished(10000));
         QTRY_VERIFY_WITH_TIMEOUT(test::process_gone(client), 2000);
     }
 
     void the_program_needs_no_gui_libraries() {
+#ifdef Q_OS_WIN
+        QSKIP("readelf reads Linux programs; scripts/package-windows lists the Windows program's imports");
+#endif
         QProcess readelf;
         readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), kCli});
         QVERIFY(readelf.waitForFinished(10000));

@@ -11,6 +11,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QFontMetricsF>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -82,6 +83,9 @@ private Q_SLOTS:
         const QStringList lines = all.split(u'\n');
         QCOMPARE(lines.size(), messages.size() + 2);  // the cleared line first, an empty one last
         for (qsizetype i = 0; i < messages.size(); ++i) QVERIFY2(lines[i + 1].endsWith(QStringLiteral("] ") + messages[i]), qPrintable(QString::number(i)));
+        // The status bar shows the long line's beginning, as much as the widest screen can.
+        const QString status = app_->status_info->text();
+        QVERIFY(status.size() == 4096 && messages.last().startsWith(status));
         app_->log_text->select_all();
         QCOMPARE(app_->log_text->selected_text(), all);
         const QString path = home_.filePath(QStringLiteral("long.log"));
@@ -90,6 +94,58 @@ private Q_SLOTS:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), as_saved(all));
+    }
+
+    // A line of tens of thousands of characters keeps its rows for painting: the rows shown in its
+    // middle are the ones short lines of the same text show, also while it is the open, growing
+    // line, after a height-only resize, and after a new width. Distinct characters of one width
+    // (CJK, three UTF-8 bytes each) make every row's text predictable and any offset error visible.
+    void a_long_line_shows_the_rows_of_its_text_data() {
+        QTest::addColumn<bool>("open");  // still the last line, without its line end
+        QTest::newRow("a finished line") << false;
+        QTest::newRow("the open line") << true;
+    }
+    void a_long_line_shows_the_rows_of_its_text() {
+        QFETCH(bool, open);
+        QString line;
+        for (int i = 0; i < 60000; ++i) line.append(QChar(0x4E00 + i % 5000));
+        ui::LogView view(10);
+        view.setFont(app_->log_text->font());
+        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // as in the console, which has its own beside it
+        view.resize(500, 300);
+        view.show();
+        if (open) {
+            view.append_text(line.left(30000));  // painted once while shorter, then grown
+            view.sync();
+            view.viewport()->grab();
+            view.append_text(QStringView(line).sliced(30000));
+        } else {
+            view.append_line(line);
+        }
+        // The same rows as lines of their own, in a view of the same size: they must look alike.
+        auto same_rows = [&](int first_row) {
+            view.sync();
+            const qreal width = view.viewport()->width() - 20;
+            const qreal advance = static_cast<float>(QFontMetricsF(view.font()).horizontalAdvance(QChar(0x4E00)));  // as the view keeps it
+            int per_row = 0;
+            for (qreal x = 0; x + advance <= width; x += advance) ++per_row;
+            ui::LogView rows(10);
+            rows.setFont(view.font());
+            rows.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            rows.resize(view.size());
+            rows.show();
+            for (int r = first_row; r < first_row + 40; ++r) rows.append_line(QStringView(line).mid(qsizetype(r) * per_row, per_row));
+            rows.sync();
+            rows.verticalScrollBar()->setValue(0);
+            view.verticalScrollBar()->setValue(first_row);
+            return view.viewport()->grab().toImage() == rows.viewport()->grab().toImage();
+        };
+        // Rows past the first 30,000 characters: a growing line's rows are not the ones it had.
+        QVERIFY(same_rows(1000));
+        view.resize(500, 377);  // the height only
+        QVERIFY(same_rows(1100));
+        view.resize(437, 377);  // a new width: new rows
+        QVERIFY(same_rows(1200));
     }
 
     void saved_file_holds_the_text_and_one_more_line_end() {

@@ -484,32 +484,49 @@ private Q_SLOTS:
         QTest::addColumn<json>("version_id");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("hsp");
+        // A name that is there but refused: which one, and why.
         const QString missing = QStringLiteral("错误/版本信息中缺少文件信息");
-        const QString bad_id = QStringLiteral("错误/版本信息无效：");
+        auto refused = [](const char* kind, const QString& name, const QString& why) {
+            return QStringLiteral("错误/版本信息中缺少文件信息\n\n%1 文件名“%2”不能使用：%3").arg(QLatin1String(kind), name, why);
+        };
+        auto bad_id = [](const QString& which, const QString& id, const QString& why) {
+            return QStringLiteral("错误/版本信息无效：%1“%2”不能用作下载目录名：%3。").arg(which, id, why);
+        };
+        const QString up = QStringLiteral("指向当前目录或上级目录");
+        const QString slash = QStringLiteral("含有斜杠或反斜杠");
+        const QString colon = QStringLiteral("含有冒号（Qt 会把它当作资源路径，Windows 会当作驱动器）");
+        const QString device = QStringLiteral("是 Windows 保留的设备名");
+        const QString trimmed = QStringLiteral("以点或空格结尾（Windows 会去掉它们）");
         const QString hsp = QStringLiteral("app.hsp");
         const json five{{"id", 5}};
-        QTest::newRow("dot dot") << ".." << five << json(501) << missing << hsp;
-        QTest::newRow("slash") << "../evil.hap" << five << json(501) << missing << hsp;
-        QTest::newRow("backslash") << "..\\evil.hap" << five << json(501) << missing << hsp;
+        QTest::newRow("dot dot") << ".." << five << json(501) << refused("HAP", "..", up) << hsp;
+        QTest::newRow("slash") << "../evil.hap" << five << json(501) << refused("HAP", "../evil.hap", slash) << hsp;
+        QTest::newRow("backslash") << "..\\evil.hap" << five << json(501) << refused("HAP", "..\\evil.hap", slash) << hsp;
         QTest::newRow("empty") << "" << five << json(501) << missing << hsp;
-        QTest::newRow("dot") << "." << five << json(501) << missing << hsp;
+        QTest::newRow("dot") << "." << five << json(501) << refused("HAP", ".", up) << hsp;
         QTest::newRow("hap named as the hsp") << "app.hsp" << five << json(501)
                                               << QStringLiteral("错误/版本信息无效：HAP 和 HSP 文件名相同（app.hsp）") << hsp;
-        QTest::newRow("app id ..") << "app.hap" << json{{"id", ".."}} << json(501) << bad_id << hsp;
-        QTest::newRow("version id with slash") << "app.hap" << five << json("../../x") << bad_id << hsp;
-        QTest::newRow("app id with backslash") << "app.hap" << json{{"id", "a\\b"}} << json(501) << bad_id << hsp;
+        QTest::newRow("app id ..") << "app.hap" << json{{"id", ".."}} << json(501) << bad_id("应用ID", "..", up) << hsp;
+        QTest::newRow("version id with slash") << "app.hap" << five << json("../../x") << bad_id("版本ID", "../../x", slash) << hsp;
+        QTest::newRow("app id with backslash") << "app.hap" << json{{"id", "a\\b"}} << json(501) << bad_id("应用ID", "a\\b", slash) << hsp;
+        // The app's folder would be the job lock's file (or the one QLockFile makes beside it).
+        QTest::newRow("app id of the job lock") << "app.hap" << json{{"id", ".quillfern-job.lock"}} << json(501)
+                                                << bad_id("应用ID", ".quillfern-job.lock", QStringLiteral("与下载目录中的任务锁文件同名")) << hsp;
+        QTest::newRow("app id of the lock's removal lock")
+            << "app.hap" << json{{"id", ".Quillfern-Job.lock.rmlock"}} << json(501)
+            << bad_id("应用ID", ".Quillfern-Job.lock.rmlock", QStringLiteral("与下载目录中的任务锁文件同名")) << hsp;
         // Names Qt or Windows take for something else than a file in the folder: a resource
         // path (":x"), a drive ("C:x"), a device (CON, nul.hap), a name Windows trims.
-        QTest::newRow("version id :x") << "app.hap" << json{{"id", "a"}} << json(":x") << bad_id << hsp;
-        QTest::newRow("version id C:x") << "app.hap" << five << json("C:x") << bad_id << hsp;
-        QTest::newRow("app id C:") << "app.hap" << json{{"id", "C:"}} << json(501) << bad_id << hsp;
-        QTest::newRow("app id CON") << "app.hap" << json{{"id", "CON"}} << json(501) << bad_id << hsp;
-        QTest::newRow("hap nul.hap") << "nul.hap" << five << json(501) << missing << hsp;
-        QTest::newRow("hsp com1.hsp") << "app.hap" << five << json(501) << missing << "com1.hsp";
-        QTest::newRow("version id lpt9.x") << "app.hap" << five << json("Lpt9.x") << bad_id << hsp;
-        QTest::newRow("hap a.") << "a." << five << json(501) << missing << hsp;
-        QTest::newRow("app id ending in a blank") << "app.hap" << json{{"id", "a "}} << json(501) << bad_id << hsp;
-        QTest::newRow("hap :x.hap") << ":x.hap" << five << json(501) << missing << hsp;
+        QTest::newRow("version id :x") << "app.hap" << json{{"id", "a"}} << json(":x") << bad_id("版本ID", ":x", colon) << hsp;
+        QTest::newRow("version id C:x") << "app.hap" << five << json("C:x") << bad_id("版本ID", "C:x", colon) << hsp;
+        QTest::newRow("app id C:") << "app.hap" << json{{"id", "C:"}} << json(501) << bad_id("应用ID", "C:", colon) << hsp;
+        QTest::newRow("app id CON") << "app.hap" << json{{"id", "CON"}} << json(501) << bad_id("应用ID", "CON", device) << hsp;
+        QTest::newRow("hap nul.hap") << "nul.hap" << five << json(501) << refused("HAP", "nul.hap", device) << hsp;
+        QTest::newRow("hsp com1.hsp") << "app.hap" << five << json(501) << refused("HSP", "com1.hsp", device) << "com1.hsp";
+        QTest::newRow("version id lpt9.x") << "app.hap" << five << json("Lpt9.x") << bad_id("版本ID", "Lpt9.x", device) << hsp;
+        QTest::newRow("hap a.") << "a." << five << json(501) << refused("HAP", "a.", trimmed) << hsp;
+        QTest::newRow("app id ending in a blank") << "app.hap" << json{{"id", "a "}} << json(501) << bad_id("应用ID", "a ", trimmed) << hsp;
+        QTest::newRow("hap :x.hap") << ":x.hap" << five << json(501) << refused("HAP", ":x.hap", colon) << hsp;
         // One package's partial file would be the other's final file.
         const QString clash = QStringLiteral("错误/版本信息无效：HAP 和 HSP 文件名冲突");
         QTest::newRow("hap is the hsp's partial file") << "x.hsp.part" << five << json(501) << clash << "x.hsp";

@@ -16,7 +16,6 @@
 #include <QtCore/QThread>
 #include <QtTest/QTest>
 
-#include <signal.h>
 
 #include <thread>
 
@@ -194,7 +193,7 @@ private Q_SLOTS:
         runner.cancel.reset();
         QVERIFY(runner.run({QStringLiteral("list"), QStringLiteral("targets")}).success);
         QCOMPARE(pid_in("server.pid"), server);
-        ::kill(static_cast<pid_t>(server), SIGTERM);
+        test::end_process(server);
     }
 
     void arguments_arrive_intact() {

@@ -6,6 +6,7 @@
 #include "ui/job_progress.h"
 #include "ui/list_views.h"
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QScopeGuard>
 #include <QtTest/QTest>
 #include <QtWidgets/QProgressBar>
@@ -13,7 +14,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
-#include <signal.h>
+#include <array>
 
 using namespace quillfern;
 using nlohmann::json;
@@ -432,7 +433,37 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(test::process_gone(client));
         QVERIFY(!test::process_gone(server));
-        ::kill(static_cast<pid_t>(server), SIGTERM);
+        test::end_process(server);
+    }
+
+    // With two devices the panel also shows the device box and "📲 安装到全部设备". The progress
+    // row of a running job takes the spare height under the buttons: every button keeps its
+    // height and place, and the row shows whole inside the panel.
+    void the_buttons_keep_their_height_while_a_job_runs() {
+        auto h = start(R"({"devices": ["LAB-A", "LAB-B"], "hang": ["install"]})");
+        ModernDesignInstaller* app = h->app();
+        QTRY_VERIFY(app->install_all_button->isVisible());
+        pick(*h, 0, 0);
+        const std::array<QPushButton*, 3> buttons{app->install_button, app->install_all_button, app->uninstall_button};
+        auto places = [&] {
+            std::vector<QRect> rects;
+            for (QPushButton* b : buttons) rects.push_back(QRect(b->mapTo(app->control_panel_content, QPoint(0, 0)), b->size()));
+            return rects;
+        };
+        const std::vector<QRect> before = places();
+        for (QPushButton* b : buttons) QCOMPARE(b->height(), b->sizeHint().height());
+        QTest::mouseClick(app->install_all_button, Qt::LeftButton);
+        QTRY_VERIFY(app->job_progress->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(h->device_dir() + QStringLiteral("/hung.pid")), 20000);
+        QTest::qWait(50);  // the layout settles
+        QCOMPARE(places(), before);
+        const QRect body = app->control_panel_content->rect();
+        const QRect row(app->job_progress->mapTo(app->control_panel_content, QPoint(0, 0)), app->job_progress->size());
+        QVERIFY2(body.contains(row), qPrintable(QStringLiteral("row %1,%2 %3x%4 in a body %5 high").arg(row.x()).arg(row.y()).arg(row.width()).arg(row.height()).arg(body.height())));
+        QCOMPARE(row.height(), app->job_progress->sizeHint().height());
+        QVERIFY(row.top() >= before.back().bottom());
+        QTest::mouseClick(app->job_progress->cancel_button(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!app->install_running(), 20000);
     }
 
     void a_signature_conflict_ends_after_the_install_step() {

@@ -137,6 +137,10 @@ private Q_SLOTS:
         QCOMPARE(cells.bottom.height(), 250);
         const ui::GridCells mac = ui::compute_grid_cells(QSize(1230, 500), 500, 200, true);
         QCOMPARE(mac.bottom.height(), 200);
+        // Missing height shared, but the upper row keeps what its cards cannot do without.
+        const ui::GridCells tight = ui::compute_grid_cells(QSize(1230, 700), 700, 300, false, 590);
+        QCOMPARE(tight.top[0].height(), 590);  // 550 by the share alone
+        QCOMPARE(tight.bottom.height(), 110);
     }
 
     void dialog_icon_data() {

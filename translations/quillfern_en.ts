@@ -59,6 +59,14 @@ Please check the server address and your network connection.</translation>
         <source>❌ 版本信息获取失败: HTTP %1</source>
         <translation>❌ Failed to fetch version details: HTTP %1</translation>
     </message>
+    <message>
+        <source>认证失败: %1
+
+请用环境变量 QUILLFERN_API_KEY 给出有效的 API Key，或在窗口的设置中更新它。</source>
+        <translation>Authentication failed: %1
+
+Give a valid API key in the environment variable QUILLFERN_API_KEY, or enter it in the window&apos;s settings.</translation>
+    </message>
 </context>
 <context>
     <name>CatalogueFilter</name>
@@ -177,12 +185,124 @@ Please check the server address and your network connection.</translation>
         <source>❌ 卸载失败: %1</source>
         <translation>❌ Uninstall failed: %1</translation>
     </message>
+    <message>
+        <source>目录中没有 ID 为 %1 的应用</source>
+        <translation>the catalogue has no app with id %1</translation>
+    </message>
+    <message>
+        <source>应用 %1 没有任何版本</source>
+        <translation>app %1 has no versions</translation>
+    </message>
+    <message>
+        <source>应用 %1 没有 ID 为 %2 的版本</source>
+        <translation>app %1 has no version with id %2</translation>
+    </message>
+    <message>
+        <source>已中断</source>
+        <translation>interrupted</translation>
+    </message>
+    <message>
+        <source>没有目录服务地址：请用 --server URL 给出，或在窗口的设置中填写</source>
+        <translation>no catalogue address: give --server URL, or set it in the window&apos;s settings</translation>
+    </message>
+    <message>
+        <source>--hdc-server 需要 HOST:PORT 形式的地址，而不是“%1”</source>
+        <translation>--hdc-server needs HOST:PORT, not &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>找不到 hdc：请把它放到 PATH 中、设置 OHOS_SDK_HOME，或用 --hdc PATH 指定</source>
+        <translation>hdc not found: put it on the PATH, set OHOS_SDK_HOME, or give --hdc PATH</translation>
+    </message>
+    <message>
+        <source>在 %1 找不到 hdc</source>
+        <translation>hdc not found at %1</translation>
+    </message>
+    <message>
+        <source>没有连接设备 %1（hdc 列出：%2）</source>
+        <translation>no device %1 is attached (hdc lists: %2)</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>没有可用的设备</source>
+        <translation>no usable device</translation>
+    </message>
+    <message>
+        <source>没有可用的设备：请连接一台设备，并在设备上确认调试授权提示</source>
+        <translation>no usable device: connect one and accept its debugging prompt</translation>
+    </message>
+    <message>
+        <source>已连接 %1 台设备（%2）：请用 --device KEY 选择，或用 --all-devices 选择全部</source>
+        <translation>%1 devices are connected (%2): choose with --device KEY or use --all-devices</translation>
+    </message>
+    <message>
+        <source>已连接 %1 台设备（%2）：请用 --device KEY 选择一台</source>
+        <translation>%1 devices are connected (%2): choose with --device KEY</translation>
+    </message>
+    <message>
+        <source>VERSION_ID 必须是十进制数字，而不是“%1”</source>
+        <translation>VERSION_ID must be a decimal number, not &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>目录服务没有给出版本 %1 的信息</source>
+        <translation>the catalogue gave no information for version %1</translation>
+    </message>
+    <message>
+        <source>connect 需要 HOST:PORT 形式的地址，而不是“%1”</source>
+        <translation>connect needs HOST:PORT, not &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>disconnect 需要 HOST:PORT 形式的地址，而不是“%1”</source>
+        <translation>disconnect needs HOST:PORT, not &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>未知选项：%1</source>
+        <translation>unknown option: %1</translation>
+    </message>
+    <message>
+        <source>未知命令“%1”（见 quillfern-cli --help）</source>
+        <translation>unknown command &apos;%1&apos; (see quillfern-cli --help)</translation>
+    </message>
+    <message>
+        <source>没有给出命令（见 quillfern-cli --help）</source>
+        <translation>no command given (see quillfern-cli --help)</translation>
+    </message>
+    <message>
+        <source>用法：quillfern-cli %1</source>
+        <translation>usage: quillfern-cli %1</translation>
+    </message>
+    <message>
+        <source>--%1 不适用于 %2</source>
+        <translation>--%1 does not apply to %2</translation>
+    </message>
+    <message>
+        <source>--page 需要从 1 起的页码，而不是“%1”</source>
+        <translation>--page needs a page number from 1, not &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>--page 和 --all 不能同时使用</source>
+        <translation>--page and --all cannot be used together</translation>
+    </message>
+    <message>
+        <source>--device 和 --all-devices 不能同时使用</source>
+        <translation>--device and --all-devices cannot be used together</translation>
+    </message>
+    <message>
+        <source>udid 只接受一个 --device</source>
+        <translation>udid takes one --device</translation>
+    </message>
 </context>
 <context>
     <name>DeviceCommands</name>
     <message>
         <source>卸载未完成：与设备的连接可能已中断，bm 没有报告卸载成功。请重新连接设备后点击“刷新”，再卸载一次。</source>
         <translation>Uninstall not finished: the connection to the device may have dropped, and bm did not report success. Reconnect the device, click “Refresh” and uninstall again.</translation>
+    </message>
+    <message>
+        <source>卸载未完成：与设备的连接可能已中断，bm 没有报告卸载成功。请重新连接设备（quillfern-cli devices 列出 HDC 看到的设备），再卸载一次。</source>
+        <translation>Uninstall not finished: the connection to the device may have dropped, and bm did not report success. Reconnect the device (quillfern-cli devices lists the devices HDC sees) and uninstall again.</translation>
     </message>
 </context>
 <context>
@@ -218,6 +338,22 @@ Accept the HDC debugging prompt on the device, then click “Refresh” to try a
         <translation>The selected device %1 has disconnected.
 
 Reconnect it, or click “Refresh” and choose another device.</translation>
+    </message>
+    <message>
+        <source>设备 %1 尚未授权。
+
+请在设备上确认 HDC 调试授权提示，然后重试。</source>
+        <translation>Device %1 is not authorized yet.
+
+Accept the HDC debugging prompt on the device, then try again.</translation>
+    </message>
+    <message>
+        <source>所选设备 %1 已断开连接。
+
+请重新连接该设备，或用 --device 选择其他设备（quillfern-cli devices 列出 HDC 看到的设备）。</source>
+        <translation>The selected device %1 has disconnected.
+
+Reconnect it, or choose another one with --device (quillfern-cli devices lists the devices HDC sees).</translation>
     </message>
 </context>
 <context>
@@ -335,18 +471,6 @@ Files:
     <message>
         <source>应用ID=%1, 版本ID=%2</source>
         <translation>app ID=%1, version ID=%2</translation>
-    </message>
-    <message>
-        <source>❌ 版本信息无效，ID 不能用作下载目录名: %1</source>
-        <translation>❌ Invalid version details, the IDs cannot name a download folder: %1</translation>
-    </message>
-    <message>
-        <source>版本信息无效：应用ID或版本ID不能用作下载目录名。
-
-%1</source>
-        <translation>Invalid version details: the app ID or the version ID cannot be used as a download folder name.
-
-%1</translation>
     </message>
     <message>
         <source>❌ 版本列表与版本详情发布的 SHA-256 不一致: %1</source>
@@ -503,6 +627,70 @@ The file was deleted and nothing was installed. Please ask the publisher to conf
     <message>
         <source>无法移动文件 (错误码 %1)</source>
         <translation>Cannot move the file (error code %1)</translation>
+    </message>
+    <message>
+        <source>名称为空</source>
+        <translation>the name is empty</translation>
+    </message>
+    <message>
+        <source>指向当前目录或上级目录</source>
+        <translation>it names the folder itself or the one above it</translation>
+    </message>
+    <message>
+        <source>含有斜杠或反斜杠</source>
+        <translation>it holds a slash or a backslash</translation>
+    </message>
+    <message>
+        <source>含有冒号（Qt 会把它当作资源路径，Windows 会当作驱动器）</source>
+        <translation>it holds a colon (Qt takes it for a resource path, Windows for a drive)</translation>
+    </message>
+    <message>
+        <source>以点或空格结尾（Windows 会去掉它们）</source>
+        <translation>it ends in a dot or a blank (Windows drops them)</translation>
+    </message>
+    <message>
+        <source>是 Windows 保留的设备名</source>
+        <translation>it is a device name Windows reserves</translation>
+    </message>
+    <message>
+        <source>与下载目录中的任务锁文件同名</source>
+        <translation>it is the name of the job lock file in the download folder</translation>
+    </message>
+    <message>
+        <source>应用ID“%1”不能用作下载目录名：%2</source>
+        <translation>the app ID “%1” cannot name a download folder: %2</translation>
+    </message>
+    <message>
+        <source>版本ID“%1”不能用作下载目录名：%2</source>
+        <translation>the version ID “%1” cannot name a download folder: %2</translation>
+    </message>
+    <message>
+        <source>%1 文件名“%2”不能使用：%3</source>
+        <translation>the %1 file name “%2” cannot be used: %3</translation>
+    </message>
+    <message>
+        <source>❌ 版本信息中缺少文件信息: %1</source>
+        <translation>❌ The version details name no files: %1</translation>
+    </message>
+    <message>
+        <source>版本信息中缺少文件信息
+
+%1</source>
+        <translation>The version details name no files
+
+%1</translation>
+    </message>
+    <message>
+        <source>❌ 版本信息无效，ID 不能用作下载目录名: %1（%2）</source>
+        <translation>❌ Invalid version details, the IDs cannot name a download folder: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>版本信息无效：%1。
+
+%2</source>
+        <translation>Invalid version details: %1.
+
+%2</translation>
     </message>
 </context>
 <context>
@@ -753,6 +941,110 @@ hdc said: %2
     <message>
         <source>%1（hdc：%2）</source>
         <translation>%1 (hdc: %2)</translation>
+    </message>
+    <message>
+        <source>请检查 --hdc-server 给出的地址 %1 是否正确、那台机器上的 HDC 服务器是否在运行（hdc -s 0.0.0.0:8710 -m），以及网络是否可达。</source>
+        <translation>Check that the address %1 given with --hdc-server is right, that the HDC server on that machine is running (hdc -s 0.0.0.0:8710 -m), and that the network reaches it.</translation>
+    </message>
+    <message>
+        <source>请检查窗口设置中的“HDC 服务器”地址 %1 是否正确（也可以用 --hdc-server 指定另一个）、那台机器上的 HDC 服务器是否在运行（hdc -s 0.0.0.0:8710 -m），以及网络是否可达。</source>
+        <translation>Check that the “HDC server” address %1 in the window&apos;s settings is right (--hdc-server gives another one), that the HDC server on that machine is running (hdc -s 0.0.0.0:8710 -m), and that the network reaches it.</translation>
+    </message>
+    <message>
+        <source>未检测到已授权的设备连接。
+
+请按以下步骤操作：
+1) 使用 USB 连接设备
+2) 在设备上确认 HDC 授权/连接提示
+3) 运行 quillfern-cli devices 确认设备可用后重试</source>
+        <translation>No authorized device connection found.
+
+Please do the following:
+1) Connect the device over USB
+2) Accept the HDC authorization/connection prompt on the device
+3) Run quillfern-cli devices to check that the device is usable, then try again</translation>
+    </message>
+    <message>
+        <source>未检测到设备连接。
+
+请使用 USB 连接鸿蒙设备并确保设备已开启调试模式，然后重试（quillfern-cli devices 列出 HDC 看到的设备）。</source>
+        <translation>No device connection found.
+
+Connect the HarmonyOS device over USB, make sure debugging is turned on, then try again (quillfern-cli devices lists the devices HDC sees).</translation>
+    </message>
+    <message>
+        <source>卸载失败：设备上未安装该应用。
+
+说明：当前设备找不到这个包名对应的已安装应用，所以无法卸载。
+
+你可以：
+1) 直接用 quillfern-cli install 安装
+2) 或运行 quillfern-cli devices 确认设备连接后再操作</source>
+        <translation>Uninstall failed: the app is not installed on the device.
+
+Why: the device has no installed app with this bundle name, so there is nothing to uninstall.
+
+You can:
+1) Install it with quillfern-cli install
+2) Or run quillfern-cli devices to check the device connection, then try again</translation>
+    </message>
+    <message>
+        <source>操作失败：设备上未安装该应用。
+
+说明：当前设备找不到该包名的应用，停止/启动等操作会失败属于正常现象。
+
+建议：直接用 quillfern-cli install 进行安装。</source>
+        <translation>Operation failed: the app is not installed on the device.
+
+Why: the device has no app with this bundle name, so stopping or starting it is expected to fail.
+
+Suggestion: install it with quillfern-cli install.</translation>
+    </message>
+    <message>
+        <source>安装失败：签名不一致。
+
+含义：设备上可能残留了同包名应用/模块，但签名与本次安装包不同；或本次 HAP/HSP 不是同一套证书签名。
+
+建议按下面做（从上到下）：
+1) 先卸载一次（quillfern-cli uninstall APP_ID，已做彻底卸载与清理），完成后再安装一次
+2) 运行 quillfern-cli devices 确认设备连接状态正常后再重试安装
+3) 如果仍失败：
+   - 说明安装包签名确实不一致（HAP/HSP 不同证书或不是同一次构建）
+   - 请让构建/打包同事确认该版本的 HAP 与 HSP 来自同一次构建、同一证书签名
+
+标准错误中的日志含有 bm install 的完整输出，可以据此进一步判断是哪一种冲突。</source>
+        <translation>Installation failed: the signatures do not match.
+
+What it means: the device may still hold an app or module with the same bundle name but a different signature, or this HAP and HSP were not signed with the same certificate.
+
+Try these steps, in order:
+1) Uninstall once (quillfern-cli uninstall APP_ID; it removes and cleans up completely), then install again
+2) Run quillfern-cli devices to check that the device is connected properly, then try the installation again
+3) If it still fails:
+   - the package signatures really differ (HAP and HSP from different certificates or different builds)
+   - ask whoever builds and packages the app to confirm that this version&apos;s HAP and HSP come from the same build and the same certificate
+
+The log on standard error holds the full bm install output: it tells which kind of conflict this is.</translation>
+    </message>
+    <message>
+        <source>无法连接到 HDC 服务器（hdc：%1）。
+
+请检查 --hdc-server 给出的地址；使用本机的 HDC 服务器时，请在终端运行“hdc kill”结束它，然后重试（hdc 会重新启动服务器）。</source>
+        <translation>Cannot connect to the HDC server (hdc: %1).
+
+Check the address given with --hdc-server. With this computer&apos;s own HDC server, run “hdc kill” in a terminal to end it, then try again (hdc starts the server again).</translation>
+    </message>
+    <message>
+        <source>无法连接到 HDC 服务器（hdc：%1）。
+
+请检查窗口设置中的“HDC 服务器”地址（也可以用 --hdc-server 指定）；使用本机的 HDC 服务器时，请在终端运行“hdc kill”结束它，然后重试（hdc 会重新启动服务器）。</source>
+        <translation>Cannot connect to the HDC server (hdc: %1).
+
+Check the “HDC server” address in the window&apos;s settings (or give one with --hdc-server). With this computer&apos;s own HDC server, run “hdc kill” in a terminal to end it, then try again (hdc starts the server again).</translation>
+    </message>
+    <message>
+        <source>请在终端运行“hdc kill”结束 HDC 服务器，然后重试（hdc 会重新启动服务器）。</source>
+        <translation>Run “hdc kill” in a terminal to end the HDC server, then try again (hdc starts the server again).</translation>
     </message>
 </context>
 <context>
@@ -1100,6 +1392,14 @@ Check whether the file was moved or deleted.</translation>
     <message>
         <source>无法清空设备上的部署目录: %1</source>
         <translation>Could not empty the deploy folder on the device: %1</translation>
+    </message>
+    <message>
+        <source>安装结果未知：与设备的连接在安装过程中中断，bm 没有报告结果，安装可能仍会在设备上完成。
+
+请重新连接设备（quillfern-cli devices 列出 HDC 看到的设备），然后再安装一次。</source>
+        <translation>Installation result unknown: the connection to the device dropped during the installation and bm reported no result; the installation may still finish on the device.
+
+Reconnect the device (quillfern-cli devices lists the devices HDC sees), then install again.</translation>
     </message>
 </context>
 <context>

@@ -309,10 +309,17 @@ void ModernDesignInstaller::create_action_buttons(QWidget* parent) {
     row_layout->addWidget(local_install_button);
     root->setAcceptDrops(true);
     layout->addWidget(row);
+    // The buttons never give up height: the panel's spare height under them takes the progress
+    // row of a running job, and where there is too little, the workspace's upper row grows to
+    // the panel's minimum (WorkspaceGrid).
+    frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* body = static_cast<QVBoxLayout*>(parent->layout());
+    body->addWidget(frame);
     // Shown while a job runs.
-    job_progress = new ui::JobProgress(*theme_, [this] { cancel_install(); }, frame);
-    layout->addWidget(job_progress);
-    static_cast<QVBoxLayout*>(parent->layout())->addWidget(frame);
+    job_progress = new ui::JobProgress(*theme_, [this] { cancel_install(); }, parent);
+    job_progress->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    body->addWidget(job_progress);
 }
 
 void ModernDesignInstaller::create_console_panel(QWidget* parent) {

@@ -1,6 +1,7 @@
 #include "catalogue/catalogue_client.h"
 
 #include "catalogue/http_client.h"
+#include "common/front_end.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -20,6 +21,10 @@ HttpResponse get(const CatalogueConnection& connection, const QString& url) {
 QString status_text(int status) { return QCoreApplication::translate("CatalogueClient", "服务器响应错误: %1").arg(status); }
 
 QString auth_detail(const QByteArray& body) {
+    if (front_end().command_line) {
+        return QCoreApplication::translate("CatalogueClient", "认证失败: %1\n\n请用环境变量 QUILLFERN_API_KEY 给出有效的 API Key，或在窗口的设置中更新它。")
+            .arg(auth_error_text(body));
+    }
     return QCoreApplication::translate("CatalogueClient", "认证失败: %1\n\n请在设置中更新有效的 API Key。").arg(auth_error_text(body));
 }
 

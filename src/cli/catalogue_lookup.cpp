@@ -48,7 +48,7 @@ std::optional<json> CatalogueLookup::find_app(const QString& app_id, int& exit) 
     for (const json& app : *apps) {
         if (has_member(app, "id") && text_form(app.at("id")) == app_id) return app;
     }
-    exit = ctx_.fail(kExitCatalogue, QStringLiteral("the catalogue has no app with id %1").arg(app_id));
+    exit = ctx_.fail(kExitCatalogue, QCoreApplication::translate("Cli", "目录中没有 ID 为 %1 的应用").arg(app_id));
     return std::nullopt;
 }
 
@@ -83,8 +83,8 @@ std::optional<json> CatalogueLookup::find_version(const QString& app_id, const Q
         }
         if (!result->page.has_more || version_id.isEmpty()) break;
     }
-    exit = ctx_.fail(kExitCatalogue, version_id.isEmpty() ? QStringLiteral("app %1 has no versions").arg(app_id)
-                                                     : QStringLiteral("app %1 has no version with id %2").arg(app_id, version_id));
+    exit = ctx_.fail(kExitCatalogue, version_id.isEmpty() ? QCoreApplication::translate("Cli", "应用 %1 没有任何版本").arg(app_id)
+                                                     : QCoreApplication::translate("Cli", "应用 %1 没有 ID 为 %2 的版本").arg(app_id, version_id));
     return std::nullopt;
 }
 

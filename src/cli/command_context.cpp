@@ -45,17 +45,18 @@ int CommandContext::fail(int code, const QString& message, ordered document) {
     return code;
 }
 
-int CommandContext::interrupted(ordered document) { return fail(kExitJobFailed, QStringLiteral("interrupted"), std::move(document)); }
+int CommandContext::interrupted(ordered document) { return fail(kExitJobFailed, QCoreApplication::translate("Cli", "已中断"), std::move(document)); }
 
 int CommandContext::no_catalogue() {
-    return fail(kExitUsage, QStringLiteral("no catalogue address: give --server URL, or set it in the window's settings"));
+    return fail(kExitUsage, QCoreApplication::translate("Cli", "没有目录服务地址：请用 --server URL 给出，或在窗口的设置中填写"));
 }
 
 const Settings& CommandContext::settings() {
     if (!settings_) {
         store_.emplace(SettingsEnvironment::current(app_dir_), KeyStore());
         bool key_pending = false;
-        settings_ = store_->load(warnings(), &key_pending);
+        // The default download folder is found (and write-tested) only by a command that downloads.
+        settings_ = store_->load(warnings(), &key_pending, DownloadDirDefault::Leave);
         key_pending_ = key_pending;
     }
     return *settings_;
@@ -80,7 +81,11 @@ std::optional<CatalogueConnection> CommandContext::catalogue() {
     return connection;
 }
 
-QString CommandContext::download_dir() { return in_.download_dir.isEmpty() ? settings().download_dir : in_.download_dir; }
+QString CommandContext::download_dir() {
+    if (!in_.download_dir.isEmpty()) return in_.download_dir;
+    if (settings().download_dir.isEmpty()) settings_->download_dir = store_->default_download_dir();
+    return settings_->download_dir;
+}
 
 QStringList CommandContext::hdc_servers() {
     return in_.hdc_servers.isEmpty() ? parse_hdc_servers(settings().hdc_server).value_or(QStringList()) : in_.hdc_servers;
@@ -119,13 +124,13 @@ QStringList CommandContext::network_devices() {
 
 std::optional<int> CommandContext::prepare_hdc() {
     for (const QString& server : in_.hdc_servers) {
-        if (!is_hdc_server_address(server)) return fail(kExitUsage, QStringLiteral("--hdc-server needs HOST:PORT, not '%1'").arg(server));
+        if (!is_hdc_server_address(server)) return fail(kExitUsage, QCoreApplication::translate("Cli", "--hdc-server 需要 HOST:PORT 形式的地址，而不是“%1”").arg(server));
     }
     hdc_ = hdc_path();
     if (!hdc_) {
         return fail(kExitNoDevice, in_.hdc.isEmpty()
-                                       ? QStringLiteral("hdc not found: put it on the PATH, set OHOS_SDK_HOME, or give --hdc PATH")
-                                       : QStringLiteral("hdc not found at %1").arg(in_.hdc));
+                                       ? QCoreApplication::translate("Cli", "找不到 hdc：请把它放到 PATH 中、设置 OHOS_SDK_HOME，或用 --hdc PATH 指定")
+                                       : QCoreApplication::translate("Cli", "在 %1 找不到 hdc").arg(in_.hdc));
     }
     return std::nullopt;
 }
@@ -148,12 +153,12 @@ std::optional<QStringList> CommandContext::target_devices(bool many_allowed, int
             if (!list.find(key)) {
                 QStringList listed;
                 for (const DeviceInfo& d : list.devices) listed.append(d.id());
-                exit = fail(kExitNoDevice, QStringLiteral("no device %1 is attached (hdc lists: %2)")
-                                               .arg(key, listed.isEmpty() ? QStringLiteral("none") : listed.join(QStringLiteral(", "))));
+                exit = fail(kExitNoDevice, QCoreApplication::translate("Cli", "没有连接设备 %1（hdc 列出：%2）")
+                                               .arg(key, listed.isEmpty() ? QCoreApplication::translate("Cli", "无") : listed.join(QStringLiteral(", "))));
                 return std::nullopt;
             }
             if (!pick_device(list, key)) {
-                exit = fail(kExitNoDevice, device_problem(list, key, QStringLiteral("no usable device")).section(u'\n', 0, 0));
+                exit = fail(kExitNoDevice, device_problem(list, key, QCoreApplication::translate("Cli", "没有可用的设备")).section(u'\n', 0, 0));
                 return std::nullopt;
             }
             const QString id = list.find(key)->id();
@@ -162,15 +167,15 @@ std::optional<QStringList> CommandContext::target_devices(bool many_allowed, int
         return ids;
     }
     if (usable.isEmpty()) {
-        exit = fail(kExitNoDevice, device_problem(list, {}, QStringLiteral("no usable device: connect one and accept its debugging prompt"))
+        exit = fail(kExitNoDevice, device_problem(list, {}, QCoreApplication::translate("Cli", "没有可用的设备：请连接一台设备，并在设备上确认调试授权提示"))
                                         .section(u'\n', 0, 0));
         return std::nullopt;
     }
     if (in_.all_devices) return usable;
     if (usable.size() > 1) {
-        exit = fail(kExitUsage, QStringLiteral("%1 devices are connected (%2): choose with --device KEY%3")
-                                    .arg(QString::number(usable.size()), usable.join(QStringLiteral(", ")),
-                                         many_allowed ? QStringLiteral(" or use --all-devices") : QString()));
+        const QString choose = many_allowed ? QCoreApplication::translate("Cli", "已连接 %1 台设备（%2）：请用 --device KEY 选择，或用 --all-devices 选择全部")
+                                            : QCoreApplication::translate("Cli", "已连接 %1 台设备（%2）：请用 --device KEY 选择一台");
+        exit = fail(kExitUsage, choose.arg(QString::number(usable.size()), usable.join(QStringLiteral(", "))));
         return std::nullopt;
     }
     return usable;

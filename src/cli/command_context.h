@@ -50,6 +50,7 @@ public:
 
     // The catalogue connection, or nothing: an address is needed.
     std::optional<CatalogueConnection> catalogue();
+    // --download-dir, else the settings' folder, else the default one (found only here).
     QString download_dir();
     // The hdc servers with the devices: --hdc-server, else the window's "HDC 服务器"; empty: the
     // local one.

@@ -78,10 +78,10 @@ int info(CommandContext& ctx) {
     const std::optional<CatalogueConnection> connection = ctx.catalogue();
     if (!connection) return ctx.no_catalogue();
     const json id = in.arguments.value(0).toStdString();
-    if (!integer_id(id)) return ctx.fail(kExitUsage, QStringLiteral("VERSION_ID must be a decimal number, not '%1'").arg(in.arguments.value(0)));
+    if (!integer_id(id)) return ctx.fail(kExitUsage, QCoreApplication::translate("Cli", "VERSION_ID 必须是十进制数字，而不是“%1”").arg(in.arguments.value(0)));
     const std::optional<json> document = fetch_version_info(*connection, id, ctx.log().sink());
     if (stop_requested({})) return ctx.interrupted();
-    if (!document) return ctx.fail(kExitCatalogue, QStringLiteral("the catalogue gave no information for version %1").arg(in.arguments.value(0)));
+    if (!document) return ctx.fail(kExitCatalogue, QCoreApplication::translate("Cli", "目录服务没有给出版本 %1 的信息").arg(in.arguments.value(0)));
     if (in.json) {
         write_json(to_ordered(*document));
         return kExitOk;

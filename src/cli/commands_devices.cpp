@@ -48,7 +48,7 @@ int devices(CommandContext& ctx) {
 int connect_device(CommandContext& ctx) {
     const Invocation& in = ctx.invocation();
     const QString address = in.arguments.value(0).trimmed();
-    if (!is_hdc_server_address(address)) return ctx.fail(kExitUsage, QStringLiteral("connect needs HOST:PORT, not '%1'").arg(address));
+    if (!is_hdc_server_address(address)) return ctx.fail(kExitUsage, QCoreApplication::translate("Cli", "connect 需要 HOST:PORT 形式的地址，而不是“%1”").arg(address));
     if (const std::optional<int> exit = ctx.prepare_hdc()) return *exit;
     const QString server = ctx.hdc_servers().value(0);
     const QString id = device_id(address, server);
@@ -75,7 +75,7 @@ int connect_device(CommandContext& ctx) {
 int disconnect_device(CommandContext& ctx) {
     const Invocation& in = ctx.invocation();
     const QString address = in.arguments.value(0).trimmed();
-    if (!is_hdc_server_address(address)) return ctx.fail(kExitUsage, QStringLiteral("disconnect needs HOST:PORT, not '%1'").arg(address));
+    if (!is_hdc_server_address(address)) return ctx.fail(kExitUsage, QCoreApplication::translate("Cli", "disconnect 需要 HOST:PORT 形式的地址，而不是“%1”").arg(address));
     if (const std::optional<int> exit = ctx.prepare_hdc()) return *exit;
     const QString server = ctx.hdc_servers().value(0);
     const QString id = device_id(address, server);

@@ -1,6 +1,7 @@
 #include "cli/invocation.h"
 
 #include <QtCore/QCommandLineParser>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
 
 namespace quillfern::cli {
@@ -108,7 +109,10 @@ ParsedInvocation parse_invocation(const QStringList& arguments) {
     ParsedInvocation parsed;
     // QCommandLineParser wants the program's name first.
     if (!parser.parse(QStringList{QStringLiteral("quillfern-cli")} + arguments)) {
-        parsed.error = parser.errorText();
+        // Qt's own texts are English whatever the language: the common case is said here.
+        const QStringList unknown = parser.unknownOptionNames();
+        parsed.error = unknown.isEmpty() ? parser.errorText()
+                                         : QCoreApplication::translate("Cli", "未知选项：%1").arg(unknown.join(QStringLiteral(", ")));
         return parsed;
     }
     Invocation invocation;
@@ -123,7 +127,7 @@ ParsedInvocation parse_invocation(const QStringList& arguments) {
     }
     const CommandInfo* info = find_command(invocation.command);
     if (!invocation.command.isEmpty() && !info) {
-        parsed.error = QStringLiteral("unknown command '%1' (see quillfern-cli --help)").arg(invocation.command);
+        parsed.error = QCoreApplication::translate("Cli", "未知命令“%1”（见 quillfern-cli --help）").arg(invocation.command);
         return parsed;
     }
     if (invocation.help) {
@@ -131,17 +135,17 @@ ParsedInvocation parse_invocation(const QStringList& arguments) {
         return parsed;
     }
     if (!info) {
-        parsed.error = QStringLiteral("no command given (see quillfern-cli --help)");
+        parsed.error = QCoreApplication::translate("Cli", "没有给出命令（见 quillfern-cli --help）");
         return parsed;
     }
     if (invocation.arguments.size() < info->min_arguments || invocation.arguments.size() > info->max_arguments) {
-        parsed.error = QStringLiteral("usage: quillfern-cli %1").arg(QLatin1String(info->usage));
+        parsed.error = QCoreApplication::translate("Cli", "用法：quillfern-cli %1").arg(QLatin1String(info->usage));
         return parsed;
     }
     for (const QCommandLineOption* option : {&device, &all_devices, &page, &all}) {
         const QString name = option->names().constFirst();
         if (parser.isSet(*option) && !info->options.contains(name)) {
-            parsed.error = QStringLiteral("--%1 does not apply to %2").arg(name, invocation.command);
+            parsed.error = QCoreApplication::translate("Cli", "--%1 不适用于 %2").arg(name, invocation.command);
             return parsed;
         }
     }
@@ -160,21 +164,21 @@ ParsedInvocation parse_invocation(const QStringList& arguments) {
         bool ok = false;
         const int number = parser.value(page).toInt(&ok);
         if (!ok || number < 1) {
-            parsed.error = QStringLiteral("--page needs a page number from 1, not '%1'").arg(parser.value(page));
+            parsed.error = QCoreApplication::translate("Cli", "--page 需要从 1 起的页码，而不是“%1”").arg(parser.value(page));
             return parsed;
         }
         invocation.page = number;
     }
     if (invocation.all_pages && invocation.page) {
-        parsed.error = QStringLiteral("--page and --all cannot be used together");
+        parsed.error = QCoreApplication::translate("Cli", "--page 和 --all 不能同时使用");
         return parsed;
     }
     if (invocation.all_devices && !invocation.devices.isEmpty()) {
-        parsed.error = QStringLiteral("--device and --all-devices cannot be used together");
+        parsed.error = QCoreApplication::translate("Cli", "--device 和 --all-devices 不能同时使用");
         return parsed;
     }
     if (invocation.command == u"udid" && invocation.devices.size() > 1) {
-        parsed.error = QStringLiteral("udid takes one --device");
+        parsed.error = QCoreApplication::translate("Cli", "udid 只接受一个 --device");
         return parsed;
     }
     parsed.invocation = invocation;

@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 #include "cli/console_log.h"
 #include "cli/invocation.h"
+#include "common/front_end.h"
 #include "common/resource_dir.h"
 #include "common/ui_thread.h"
 #include "device/hdc_runner.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
         return quillfern::cli::kExitUsage;
     }
     const quillfern::cli::Invocation& invocation = *parsed.invocation;
+    quillfern::set_front_end({.command_line = true, .hdc_server_option = !invocation.hdc_servers.isEmpty()});
     if (invocation.help) {
         quillfern::cli::write_text(stdout, quillfern::cli::help_text(invocation.command).toUtf8());
         return quillfern::cli::kExitOk;

@@ -1,6 +1,6 @@
 #include "common/modules.h"
 
-#include "common/resource_dir.h"
+#include "common/module_abi.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -12,18 +12,40 @@
 namespace quillfern {
 namespace {
 
-// Beside the program; a program run from the build tree that is not the window or the
-// command line (a test) also looks where the build puts the modules.
+// A program of the build tree (a test, a benchmark) also finds the modules where the build puts
+// them. Only there: a copy of the program elsewhere, on another machine, must never load a
+// module someone placed at the build's path, which would then be handed the API key.
+bool runs_from_build_folder([[maybe_unused]] const QString& app_dir) {
+#ifdef QUILLFERN_BUILD_DIR
+    const QString build = QDir(QStringLiteral(QUILLFERN_BUILD_DIR)).canonicalPath();
+    const QString here = QDir(app_dir).canonicalPath();
+    return !build.isEmpty() && !here.isEmpty() && (here == build || here.startsWith(build + u'/'));
+#else
+    return false;
+#endif
+}
+
+// A module of another version would be called with the wrong signatures or types: it counts as
+// missing.
+std::unique_ptr<QLibrary> load_checked(const QString& path) {
+    auto library = std::make_unique<QLibrary>(path);
+    if (!library->load()) return nullptr;
+    using AbiVersion = int (*)();
+    const auto version = reinterpret_cast<AbiVersion>(library->resolve(kModuleAbiFunction));
+    if (version && version() == kModuleAbiVersion) return library;
+    library->unload();
+    return nullptr;
+}
+
 std::unique_ptr<QLibrary> load(const QString& name) {
-    QStringList dirs;
-    const QString app_dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
-    if (!app_dir.isEmpty()) dirs << app_dir;
+    if (!QCoreApplication::instance()) return nullptr;
+    const QString app_dir = QCoreApplication::applicationDirPath();
+    QStringList dirs{app_dir};
 #ifdef QUILLFERN_BUILD_MODULE_DIR
-    if (app_dir.isEmpty() || !resource_location(app_dir).packaged) dirs << QStringLiteral(QUILLFERN_BUILD_MODULE_DIR);
+    if (runs_from_build_folder(app_dir)) dirs << QStringLiteral(QUILLFERN_BUILD_MODULE_DIR);
 #endif
     for (const QString& dir : dirs) {
-        auto library = std::make_unique<QLibrary>(QDir(dir).filePath(name));
-        if (library->load()) return library;
+        if (auto library = load_checked(QDir(dir).filePath(name))) return library;
     }
     return nullptr;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/front_end.h"
 #include "device/hdc_runner.h"
 #include "device/shell_quote.h"
 
@@ -27,7 +28,10 @@ inline QStringList uninstall_command(const QString& bundle_name) {
 // which is no proof.
 inline Confirmation uninstall_confirmation() {
     return {QStringLiteral("uninstall bundle successfully"),
-            QCoreApplication::translate("DeviceCommands", "卸载未完成：与设备的连接可能已中断，bm 没有报告卸载成功。请重新连接设备后点击“刷新”，再卸载一次。")};
+            front_end().command_line
+                ? QCoreApplication::translate("DeviceCommands", "卸载未完成：与设备的连接可能已中断，bm 没有报告卸载成功。"
+                                                                "请重新连接设备（quillfern-cli devices 列出 HDC 看到的设备），再卸载一次。")
+                : QCoreApplication::translate("DeviceCommands", "卸载未完成：与设备的连接可能已中断，bm 没有报告卸载成功。请重新连接设备后点击“刷新”，再卸载一次。")};
 }
 
 }  // namespace quillfern

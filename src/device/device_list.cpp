@@ -1,5 +1,7 @@
 #include "device/device_list.h"
 
+#include "common/front_end.h"
+
 #include <QtCore/QCoreApplication>
 
 #include <thread>
@@ -179,7 +181,9 @@ std::optional<DeviceInfo> pick_device(const DeviceList& list, const QString& cho
 }
 
 QString device_problem(const DeviceList& list, const QString& chosen, const QString& no_device) {
-    auto unauthorized = [](const QString& key) {
+    const bool command_line = front_end().command_line;
+    auto unauthorized = [command_line](const QString& key) {
+        if (command_line) return QCoreApplication::translate("DeviceList", "设备 %1 尚未授权。\n\n请在设备上确认 HDC 调试授权提示，然后重试。").arg(key);
         return QCoreApplication::translate("DeviceList", "设备 %1 尚未授权。\n\n请在设备上确认 HDC 调试授权提示，然后点击“刷新”重试。").arg(key);
     };
     const DeviceInfo* picked = chosen.isEmpty() ? nullptr : list.find(chosen);
@@ -189,6 +193,11 @@ QString device_problem(const DeviceList& list, const QString& chosen, const QStr
             if (d.unauthorized()) return unauthorized(d.id());
         }
         return no_device;
+    }
+    if (command_line) {
+        return QCoreApplication::translate("DeviceList", "所选设备 %1 已断开连接。\n\n请重新连接该设备，或用 --device 选择其他设备"
+                                                         "（quillfern-cli devices 列出 HDC 看到的设备）。")
+            .arg(chosen);
     }
     return QCoreApplication::translate("DeviceList", "所选设备 %1 已断开连接。\n\n请重新连接该设备，或点击“刷新”后选择其他设备。").arg(chosen);
 }

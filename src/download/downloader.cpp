@@ -3,6 +3,7 @@
 #include "catalogue/catalogue_client.h"
 #include "catalogue/http_client.h"
 #include "download/sha256_stream.h"
+#include "install/job_lock.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -160,22 +161,35 @@ void Downloader::error_dialog(const QString& message) const {
     if (context_.show_error) context_.show_error(QCoreApplication::translate("Downloader", "错误"), message);
 }
 
-bool Downloader::is_plain_name(const QString& name) {
-    if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/') || name.contains(u'\\')) return false;
+QString Downloader::name_problem(const QString& name) {
+    if (name.isEmpty()) return QCoreApplication::translate("Downloader", "名称为空");
+    if (name == u"." || name == u"..") return QCoreApplication::translate("Downloader", "指向当前目录或上级目录");
+    if (name.contains(u'/') || name.contains(u'\\')) return QCoreApplication::translate("Downloader", "含有斜杠或反斜杠");
     // Qt takes ":x" for a resource path and Windows "C:x" for a drive; either way the name would
     // not stay in its folder. Windows also trims a final dot or blank, and keeps device names
     // (CON, NUL, COM1, ...) whatever extension follows. A catalogue serves every system.
-    if (name.contains(u':') || name.endsWith(u'.') || name.endsWith(u' ')) return false;
+    if (name.contains(u':')) return QCoreApplication::translate("Downloader", "含有冒号（Qt 会把它当作资源路径，Windows 会当作驱动器）");
+    if (name.endsWith(u'.') || name.endsWith(u' ')) return QCoreApplication::translate("Downloader", "以点或空格结尾（Windows 会去掉它们）");
     static const QRegularExpression reserved(QStringLiteral("^(con|prn|aux|nul|com[0-9¹²³]|lpt[0-9¹²³]) *(\\..*)?$"),
                                              QRegularExpression::CaseInsensitiveOption);
-    return !reserved.match(name).hasMatch();
+    if (reserved.match(name).hasMatch()) return QCoreApplication::translate("Downloader", "是 Windows 保留的设备名");
+    return {};
 }
 
-std::optional<QString> Downloader::app_download_dir(const json& version_info) const {
+std::optional<QString> Downloader::app_download_dir(const json& version_info, QString* problem) const {
     const QString app_id = member_text(context_.app, "id");
     const QString version_id = member_text(version_info, "id");
-    if (!is_plain_name(app_id) || !is_plain_name(version_id)) return std::nullopt;
-    return QDir(QDir(context_.download_dir).filePath(app_id)).filePath(version_id);
+    // The app's folder lies beside the job lock, which an app of the lock's name would collide with.
+    QString app_problem = name_problem(app_id);
+    if (app_problem.isEmpty() && names_job_lock_file(app_id)) app_problem = QCoreApplication::translate("Downloader", "与下载目录中的任务锁文件同名");
+    const QString version_problem = name_problem(version_id);
+    if (app_problem.isEmpty() && version_problem.isEmpty()) return QDir(QDir(context_.download_dir).filePath(app_id)).filePath(version_id);
+    if (problem) {
+        *problem = !app_problem.isEmpty()
+                       ? QCoreApplication::translate("Downloader", "应用ID“%1”不能用作下载目录名：%2").arg(app_id, app_problem)
+                       : QCoreApplication::translate("Downloader", "版本ID“%1”不能用作下载目录名：%2").arg(version_id, version_problem);
+    }
+    return std::nullopt;
 }
 
 bool Downloader::download_version_files(const json& version_info) {
@@ -191,9 +205,18 @@ bool Downloader::download_version_files(const json& version_info) {
     };
     const QString hap = name_of("hap");
     const QString hsp = name_of("hsp");
-    if (!is_plain_name(hap) || !is_plain_name(hsp)) {
+    if (hap.isEmpty() || hsp.isEmpty()) {
         log(QCoreApplication::translate("Downloader", "❌ 版本信息中缺少文件信息"));
         error_dialog(QCoreApplication::translate("Downloader", "版本信息中缺少文件信息"));
+        return false;
+    }
+    // A name is there but cannot be used: which one and why.
+    for (const auto& [label, name] : {std::pair{"HAP", hap}, std::pair{"HSP", hsp}}) {
+        const QString problem = name_problem(name);
+        if (problem.isEmpty()) continue;
+        const QString refused = QCoreApplication::translate("Downloader", "%1 文件名“%2”不能使用：%3").arg(QLatin1String(label), name, problem);
+        log(QCoreApplication::translate("Downloader", "❌ 版本信息中缺少文件信息: %1").arg(refused));
+        error_dialog(QCoreApplication::translate("Downloader", "版本信息中缺少文件信息\n\n%1").arg(refused));
         return false;
     }
     // Both would go to one path: each download would replace the other, and the install fails.
@@ -218,11 +241,12 @@ bool Downloader::download_version_files(const json& version_info) {
         }
     }
     // The ids become directory names: one that could lead elsewhere is refused before any request.
-    const std::optional<QString> dir = app_download_dir(version_info);
+    QString id_problem;
+    const std::optional<QString> dir = app_download_dir(version_info, &id_problem);
     if (!dir) {
         const QString ids = QCoreApplication::translate("Downloader", "应用ID=%1, 版本ID=%2").arg(member_text(context_.app, "id"), member_text(version_info, "id"));
-        log(QCoreApplication::translate("Downloader", "❌ 版本信息无效，ID 不能用作下载目录名: %1").arg(ids));
-        error_dialog(QCoreApplication::translate("Downloader", "版本信息无效：应用ID或版本ID不能用作下载目录名。\n\n%1").arg(ids));
+        log(QCoreApplication::translate("Downloader", "❌ 版本信息无效，ID 不能用作下载目录名: %1（%2）").arg(ids, id_problem));
+        error_dialog(QCoreApplication::translate("Downloader", "版本信息无效：%1。\n\n%2").arg(id_problem, ids));
         return false;
     }
     // The checksums may be published in the version's info too: the caller's copy, else asked for.

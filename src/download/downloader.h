@@ -61,11 +61,14 @@ class Downloader final {
 public:
     explicit Downloader(DownloadContext context);
 
-    // A name usable as one path component on every system: not empty, not "." or "..", no slash,
-    // backslash or colon, no final dot or blank, and no device name Windows reserves.
-    static bool is_plain_name(const QString& name);
-    // {download_dir}/{app id}/{version id}; nothing when an id cannot be a directory name.
-    std::optional<QString> app_download_dir(const json& version_info) const;
+    // Why `name` is no name usable as one path component on every system; empty when it is one.
+    // Refused: empty, "." or "..", a slash, backslash or colon, a final dot or blank, and the
+    // device names Windows reserves.
+    static QString name_problem(const QString& name);
+    static bool is_plain_name(const QString& name) { return name_problem(name).isEmpty(); }
+    // {download_dir}/{app id}/{version id}; nothing when an id cannot be a directory name, and
+    // then `problem` says which one and why.
+    std::optional<QString> app_download_dir(const json& version_info, QString* problem = nullptr) const;
 
     bool download_version_files(const json& version_info);
     bool _is_local_file_complete(const QString& url, const QString& local_path);

@@ -1,8 +1,11 @@
 // SHA-256 through OpenSSL, which uses the processor's SHA instructions where there are any, in a
 // module of its own: only a program that checks a download loads libcrypto.
-#include <QtCore/QtGlobal>
+#include "common/module_abi.h"
 
+#include <QtCore/QtGlobal>
 #include <openssl/evp.h>
+
+QUILLFERN_MODULE_ABI
 
 extern "C" Q_DECL_EXPORT void* quillfern_sha256_begin() {
     EVP_MD_CTX* context = EVP_MD_CTX_new();

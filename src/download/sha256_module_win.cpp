@@ -1,5 +1,7 @@
 // SHA-256 through Windows' own CNG (BCrypt), which uses the processor's SHA instructions where
 // there are any, in a module like the other systems' OpenSSL one.
+#include "common/module_abi.h"
+
 #include <windows.h>
 #include <bcrypt.h>
 
@@ -19,6 +21,8 @@ void release(Context* context) {
 }
 
 }  // namespace
+
+QUILLFERN_MODULE_ABI
 
 extern "C" __declspec(dllexport) void* quillfern_sha256_begin() {
     auto* context = new Context;

@@ -1,5 +1,6 @@
 #include "install/device_steps.h"
 
+#include "common/front_end.h"
 #include "device/device_commands.h"
 #include "device/device_list.h"
 #include "device/hdc_error.h"
@@ -8,6 +9,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
 #include <QtCore/QThread>
 
 namespace quillfern {
@@ -28,6 +30,16 @@ const QString kFolderEmpty = QStringLiteral("quillfern-deploy-folder-empty");
 // aa says in words that the ability started; a device lost meanwhile leaves an empty answer.
 Confirmation start_confirmation() {
     return {QStringLiteral("start ability successfully"), QCoreApplication::translate("InstallJob", "启动未完成：与设备的连接可能已中断，aa 没有报告启动成功。")};
+}
+
+// The device went away while bm installed; what to do next is said for the program in use.
+QString install_unknown_text() {
+    if (front_end().command_line) {
+        return QCoreApplication::translate("InstallJob", "安装结果未知：与设备的连接在安装过程中中断，bm 没有报告结果，安装可能仍会在设备上完成。\n\n"
+                                                         "请重新连接设备（quillfern-cli devices 列出 HDC 看到的设备），然后再安装一次。");
+    }
+    return QCoreApplication::translate("InstallJob", "安装结果未知：与设备的连接在安装过程中中断，bm 没有报告结果，安装可能仍会在设备上完成。\n\n"
+                                                     "请重新连接设备并点击“刷新”，然后再安装一次。");
 }
 
 // `file send` never makes folders: into a missing folder it writes a file of the folder's name,
@@ -83,15 +95,15 @@ void plan_device_steps(Plan& plan, const std::vector<Upload>& uploads, const QSt
                         : Step{QCoreApplication::translate("InstallJob", "清理安装包缓存"), device_shell(clean), OnFailure::End},
     };
     for (const Upload& upload : uploads) {
-        plan.steps.push_back({upload.step, {QStringLiteral("file"), QStringLiteral("send"), upload.local, plan.deploy_path},
+        // The Windows client reads a local path with forward slashes as a folder to create on the
+        // device: the file lands one level too deep. Native separators everywhere.
+        plan.steps.push_back({upload.step, {QStringLiteral("file"), QStringLiteral("send"), QDir::toNativeSeparators(upload.local), plan.deploy_path},
                               OnFailure::End, transfer, upload.bytes});
     }
     // bm prints nothing before it is done: a device lost meanwhile leaves an empty answer, and
     // bm goes on without it on the device, so the outcome is unknown, not failed.
     plan.steps.push_back({QCoreApplication::translate("InstallJob", "安装应用"), device_shell(install), OnFailure::End,
-                          Confirmation{QStringLiteral("install bundle successfully"),
-                                       QCoreApplication::translate("InstallJob", "安装结果未知：与设备的连接在安装过程中中断，bm 没有报告结果，安装可能仍会在设备上完成。\n\n"
-                                                                                 "请重新连接设备并点击“刷新”，然后再安装一次。")},
+                          Confirmation{QStringLiteral("install bundle successfully"), install_unknown_text()},
                           total_bytes});
     plan.steps.push_back({QCoreApplication::translate("InstallJob", "启动应用"), plan.start_command, OnFailure::Verify, start_confirmation()});
 }

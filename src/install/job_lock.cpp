@@ -71,10 +71,16 @@ bool is_quillfern_process(qint64 pid) {
 bool is_quillfern_process(qint64 pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
 #endif
 
+const QString kLockFileName = QStringLiteral(".quillfern-job.lock");
+
 }  // namespace
 
+bool names_job_lock_file(const QString& name) {
+    return name.compare(kLockFileName, Qt::CaseInsensitive) == 0 || name.compare(kLockFileName + QStringLiteral(".rmlock"), Qt::CaseInsensitive) == 0;
+}
+
 JobLock::JobLock(const QString& download_dir)
-    : path_(QDir(download_dir).filePath(QStringLiteral(".quillfern-job.lock"))), lock_(path_) {
+    : path_(QDir(download_dir).filePath(kLockFileName)), lock_(path_) {
     QDir().mkpath(download_dir);
     lock_.setStaleLockTime(0);  // only a living process holds it; a crashed one's lock is taken over
     // QLockFile also takes a lock whose process does not carry the name it wrote (the window

@@ -5,6 +5,10 @@
 
 namespace quillfern {
 
+// Whether `name` is the lock's file in a download folder, or the one QLockFile makes beside it
+// while it removes a stale lock; in any case, as folders that ignore case see it.
+bool names_job_lock_file(const QString& name);
+
 // One job at a time on a download folder, across processes too: another window or the command
 // line would otherwise write the same package files and drive the same devices.
 class JobLock final {

@@ -1,5 +1,6 @@
 // The credential store through QtKeychain, in a module of its own: QtKeychain brings QtDBus,
 // libdbus and libsystemd, which only a program that reads or writes the key needs.
+#include "common/module_abi.h"
 #include "settings/key_store.h"
 
 #include <QtCore/QCoreApplication>
@@ -77,6 +78,8 @@ Result write_key(const QString& service, const QString& entry, const QString& ke
 
 }  // namespace
 }  // namespace quillfern
+
+QUILLFERN_MODULE_ABI
 
 extern "C" Q_DECL_EXPORT void quillfern_read_key(const QString* service, const QString* entry, int timeout_ms,
                                                  quillfern::KeyStore::Result* result) {

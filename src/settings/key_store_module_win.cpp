@@ -1,6 +1,7 @@
 // The credential store on Windows: the user's Credential Manager, as a generic credential
 // "Quillfern/api_key" kept on this machine. Loaded as a module like the other systems' store, so
 // callers cannot tell them apart.
+#include "common/module_abi.h"
 #include "settings/key_store.h"
 
 #include <QtCore/QCoreApplication>
@@ -66,6 +67,8 @@ Result write_key(const QString& service, const QString& entry, const QString& ke
 
 }  // namespace
 }  // namespace quillfern
+
+QUILLFERN_MODULE_ABI
 
 // The Credential Manager answers at once: the time-outs other systems' stores need do not apply.
 extern "C" Q_DECL_EXPORT void quillfern_read_key(const QString* service, const QString* entry, int, quillfern::KeyStore::Result* result) {

@@ -114,11 +114,12 @@ Language startup_language(const QString& app_dir) {
 SettingsStore::SettingsStore(SettingsEnvironment environment, KeyStore keys)
     : environment_(std::move(environment)), keys_(std::move(keys)) {}
 
-Settings SettingsStore::load(const LogFn& log, bool* key_pending) const {
+Settings SettingsStore::load(const LogFn& log, bool* key_pending, DownloadDirDefault download_dir) const {
     if (key_pending) *key_pending = false;
     const QString file_path = path();
     // Only when needed: finding the default download directory creates and write-tests a folder.
-    auto defaults = [this] { return Settings{QString(), default_download_dir(), QString()}; };
+    const bool fill = download_dir == DownloadDirDefault::Fill;
+    auto defaults = [this, fill] { return Settings{QString(), fill ? default_download_dir() : QString(), QString()}; };
     if (!QFileInfo::exists(file_path)) {
         log(QCoreApplication::translate("SettingsStore", "📝 首次运行，需要配置"));
         return defaults();
@@ -149,7 +150,7 @@ Settings SettingsStore::load(const LogFn& log, bool* key_pending) const {
     settings.selected_version_id = text_member(document, "selected_version_id");
     settings.language = language_choice_from_key(text_member(document, "language"));
     if (member_falsy(document, "download_dir") || settings.download_dir.isEmpty()) {
-        settings.download_dir = default_download_dir();
+        settings.download_dir = fill ? default_download_dir() : QString();
     }
     log(QCoreApplication::translate("SettingsStore", "⚙️ 已加载本地设置"));
     return settings;

@@ -32,6 +32,10 @@ LanguageChoice stored_language_choice(const QString& path);
 // The language both programs start in: the settings file's choice, else the system's.
 Language startup_language(const QString& app_dir);
 
+// Whether load() fills in the default download directory when the file names none. Finding it
+// creates and write-tests a folder, which only a program about to download should do.
+enum class DownloadDirDefault { Fill, Leave };
+
 // settings.json in the per-user folder, with the API key in the credential store.
 class SettingsStore final {
 public:
@@ -43,8 +47,9 @@ public:
 
     // load_local_settings: never fails; a missing or damaged file gives the defaults. Given
     // key_pending, a key that must come from the credential store is left for read_stored_key
-    // and the flag says so (start-up reads it once the window is on screen).
-    Settings load(const LogFn& log, bool* key_pending = nullptr) const;
+    // and the flag says so (start-up reads it once the window is on screen). With
+    // DownloadDirDefault::Leave, download_dir stays empty unless the file names one.
+    Settings load(const LogFn& log, bool* key_pending = nullptr, DownloadDirDefault download_dir = DownloadDirDefault::Fill) const;
     // The key kept in the credential store; empty, with a log line, when the store cannot be read.
     QString read_stored_key(const LogFn& log) const;
     // check_initial_config: true when a server address is configured.

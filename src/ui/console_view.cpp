@@ -139,15 +139,19 @@ StatusBar::StatusBar(const Theme& theme, QWidget* parent) : QWidget(parent) {
 }
 
 void StatusBar::set_message(const QString& message) {
-    if (!message.contains(u'\n')) {
-        status_info_->setText(message);
-        return;
+    // The label lays out all it is given, and one line of the widest screen shows far less than
+    // this: a message of millions of characters would hold the window for many seconds.
+    constexpr qsizetype kShown = 4096;
+    QString shown = message.left(4 * kShown);
+    if (shown.contains(u'\n')) {
+        // One line high: a message's lines side by side, rather than the middle one cut in half.
+        QStringList lines = shown.split(u'\n', Qt::SkipEmptyParts);
+        for (QString& line : lines) line = line.trimmed();
+        lines.removeAll(QString());
+        shown = lines.join(u' ');
     }
-    // One line high: a message's lines side by side, rather than the middle one cut in half.
-    QStringList lines = message.split(u'\n', Qt::SkipEmptyParts);
-    for (QString& line : lines) line = line.trimmed();
-    lines.removeAll(QString());
-    status_info_->setText(lines.join(u' '));
+    if (shown.size() > kShown) shown.truncate(QChar::isHighSurrogate(shown.at(kShown - 1).unicode()) ? kShown - 1 : kShown);
+    status_info_->setText(shown);
 }
 
 void StatusBar::update_time() {

@@ -41,12 +41,14 @@ const LogStore::Block& LogStore::block_of(qsizetype line) const {
     return *(it - 1);
 }
 
-QString LogStore::line(qsizetype index) const {
+QString LogStore::line(qsizetype index) const { return QString::fromUtf8(line_utf8(index)); }
+
+QByteArrayView LogStore::line_utf8(qsizetype index) const {
     const Block& block = block_of(index);
     const qsizetype start = starts_[static_cast<size_t>(index)];
     const bool last_in_block = &block == &blocks_.back() ? index + 1 == size() : index + 1 == (&block + 1)->first_line;
     const qsizetype end = last_in_block ? block.used : starts_[static_cast<size_t>(index + 1)];
-    return QString::fromUtf8(block.data.get() + start, end - start - 1);
+    return QByteArrayView(block.data.get() + start, end - start - 1);
 }
 
 template <typename Visit>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QByteArrayView>
 #include <QtCore/QString>
 
 #include <deque>
@@ -19,6 +20,8 @@ public:
     void append(QStringView line);
     qsizetype size() const { return static_cast<qsizetype>(starts_.size()); }
     QString line(qsizetype index) const;
+    // The same line's UTF-8 bytes (without the line end), valid until the store changes.
+    QByteArrayView line_utf8(qsizetype index) const;
     // Lines [first, last) as text, each followed by '\n'.
     void append_lines(QString& out, qsizetype first, qsizetype last) const;
     // Every line with its line end ("\r\n" when crlf), as UTF-8; false when the device refused.

@@ -17,6 +17,17 @@ namespace quillfern::ui {
 namespace {
 
 constexpr int kLayoutCacheLimit = 512;
+// A line longer than this (in UTF-16 units, or in UTF-8 bytes once stored) keeps its rows; a
+// few such lines are kept, the ones used last.
+constexpr qsizetype kLongLine = 16384;
+constexpr size_t kLongLinesKept = 4;
+
+// UTF-8 bytes of one UTF-16 unit; a surrogate pair's four are split between its two halves.
+int utf8_bytes(char16_t unit) {
+    if (unit < 0x80) return 1;
+    if (unit < 0x800) return 2;
+    return QChar::isSurrogate(unit) ? 2 : 3;
+}
 
 }  // namespace
 
@@ -83,6 +94,8 @@ QString LogView::line_text(int index) const {
 }
 
 void LogView::rewrap_all() {
+    wrapped_width_ = wrap_width();
+    long_lines_.clear();
     total_rows_ = 0;
     for (qsizetype i = 0; i < store_.size(); ++i) {
         row_before_[static_cast<size_t>(i)] = total_rows_;
@@ -132,6 +145,56 @@ void LogView::update_scroll_range() {
     bar->setRange(0, std::max(0, total_rows_ - page));
 }
 
+const LogView::WrappedLine& LogView::wrapped_line(int index) {
+    const bool open = index >= store_.size();
+    const QByteArrayView stored = open ? QByteArrayView() : store_.line_utf8(index);
+    if ((open ? open_.size() : stored.size()) <= kLongLine) {
+        scratch_.index = index;
+        scratch_.text = open ? open_ : QString::fromUtf8(stored);
+        scratch_.segments.clear();
+        wrap(scratch_.text, &scratch_.segments);
+        return scratch_;
+    }
+    for (WrappedLine& kept : long_lines_) {
+        if (kept.index != index) continue;
+        kept.last_used = ++uses_;
+        return kept;
+    }
+    if (long_lines_.size() >= kLongLinesKept) {
+        long_lines_.erase(std::min_element(long_lines_.begin(), long_lines_.end(),
+                                           [](const WrappedLine& a, const WrappedLine& b) { return a.last_used < b.last_used; }));
+    }
+    WrappedLine line;
+    line.index = index;
+    line.last_used = ++uses_;
+    const QString text = line_text(index);
+    wrap(text, &line.segments);
+    line.utf8_starts.reserve(line.segments.size());
+    qsizetype bytes = 0;
+    int unit = 0;
+    for (const Segment& segment : line.segments) {
+        for (; unit < segment.start; ++unit) bytes += utf8_bytes(text.at(unit).unicode());
+        line.utf8_starts.push_back(bytes);
+    }
+    long_lines_.push_back(std::move(line));
+    return long_lines_.back();
+}
+
+QString LogView::row_text(const WrappedLine& line, size_t row) const {
+    const Segment segment = line.segments[row];
+    if (line.utf8_starts.empty()) return line.text.mid(segment.start, segment.length);
+    if (line.index >= store_.size()) return open_.mid(segment.start, segment.length);
+    const QByteArrayView bytes = store_.line_utf8(line.index);
+    const qsizetype from = line.utf8_starts[row];
+    const qsizetype to = row + 1 < line.utf8_starts.size() ? line.utf8_starts[row + 1] : bytes.size();
+    return QString::fromUtf8(bytes.sliced(from, to - from));
+}
+
+// The open line changes: rows kept for it no longer fit.
+void LogView::forget_long_line(int index) {
+    std::erase_if(long_lines_, [index](const WrappedLine& line) { return line.index == index; });
+}
+
 // The open line is finished: into the store, and a new, empty one begins below it.
 void LogView::close_line(QStringView line) {
     store_.append(line);
@@ -139,6 +202,7 @@ void LogView::close_line(QStringView line) {
 }
 
 void LogView::append_text(QStringView text) {
+    if (!text.isEmpty()) forget_long_line(static_cast<int>(store_.size()));
     qsizetype from = 0;
     for (qsizetype nl; (nl = text.indexOf(u'\n', from)) >= 0; from = nl + 1) {
         const QStringView part = text.sliced(from, nl - from);
@@ -192,6 +256,7 @@ void LogView::clear() {
     total_rows_ = 1;
     anchor_ = cursor_ = {};
     layouts_.clear();
+    long_lines_.clear();
     sync_pending_ = true;
     sync();
 }
@@ -257,15 +322,12 @@ void LogView::paintEvent(QPaintEvent*) {
 
     int y = padding_;
     const int bottom = viewport()->height();
-    std::vector<Segment> segments;
     while (index < row_before_.size() && y < bottom) {
-        const QString text = line_text(static_cast<int>(index));
-        segments.clear();
-        wrap(text, &segments);
+        const WrappedLine& line = wrapped_line(static_cast<int>(index));
+        const std::vector<Segment>& segments = line.segments;
         for (size_t s = static_cast<size_t>(sub_row); s < segments.size() && y < bottom; ++s) {
             const Segment seg = segments[s];
-            const QString piece = text.mid(seg.start, seg.length);
-            QTextLayout* layout = layout_for(piece);
+            QTextLayout* layout = layout_for(row_text(line, s));
             if (has_selection) {
                 const int line_no = static_cast<int>(index);
                 const int from = sel_from.line < line_no ? 0 : (sel_from.line == line_no ? sel_from.column : INT_MAX);
@@ -293,7 +355,9 @@ void LogView::paintEvent(QPaintEvent*) {
 void LogView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     const bool stick = at_end();
-    rewrap_all();
+    // Only a new width moves line breaks; a new height changes just the page.
+    if (wrap_width() != wrapped_width_) rewrap_all();
+    else update_scroll_range();
     if (stick) scroll_to_end();
 }
 
@@ -304,7 +368,7 @@ void LogView::changeEvent(QEvent* event) {
         plane_advances_.clear();
         layouts_.clear();
         rows_measured_ = false;
-        rewrap_all();
+        rewrap_all();  // forgets the kept rows too
     }
 }
 
@@ -315,11 +379,10 @@ LogView::Position LogView::position_at(const QPoint& point) {
     }
     auto it = std::upper_bound(row_before_.begin(), row_before_.end(), row);
     const size_t index = static_cast<size_t>((it - row_before_.begin()) - 1);
-    const QString text = line_text(static_cast<int>(index));
-    std::vector<Segment> segments;
-    wrap(text, &segments);
-    const Segment seg = segments[std::min(segments.size() - 1, static_cast<size_t>(row - row_before_[index]))];
-    QTextLayout* layout = layout_for(text.mid(seg.start, seg.length));
+    const WrappedLine& line = wrapped_line(static_cast<int>(index));
+    const size_t row_in_line = std::min(line.segments.size() - 1, static_cast<size_t>(row - row_before_[index]));
+    const Segment seg = line.segments[row_in_line];
+    QTextLayout* layout = layout_for(row_text(line, row_in_line));
     const int column = layout->lineAt(0).xToCursor(point.x() - padding_);
     return {static_cast<int>(index), seg.start + column};
 }
@@ -399,6 +462,7 @@ void LogView::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Enter: return type_text(QStringLiteral("\n"));
         case Qt::Key_Backspace:
             if (!open_.isEmpty()) {
+                forget_long_line(static_cast<int>(store_.size()));
                 open_.chop(1);
                 total_rows_ = row_before_.back() + wrap(open_);
                 scroll_to_end();

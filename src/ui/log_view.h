@@ -68,6 +68,16 @@ private:
         int start;
         int length;
     };
+    // A line's rows as painting and pointing need them. A line of ordinary length is wrapped
+    // when needed; a long one's rows are kept (with where each row's UTF-8 begins in the store),
+    // so that showing part of a line of millions of characters costs what is on screen.
+    struct WrappedLine {
+        int index = -1;
+        std::vector<Segment> segments;
+        QString text;                         // the whole line; empty for a kept long line
+        std::vector<qsizetype> utf8_starts;  // a kept long line's rows in the store's bytes
+        quint64 last_used = 0;
+    };
 
     qreal advance(char32_t code_point);
     qreal wrap_width() const;
@@ -75,6 +85,9 @@ private:
     int wrap(QStringView text, std::vector<Segment>* segments = nullptr);
     QString line_text(int index) const;
     int line_length(int index) const { return static_cast<int>(line_text(index).size()); }
+    const WrappedLine& wrapped_line(int index);
+    QString row_text(const WrappedLine& line, size_t row) const;
+    void forget_long_line(int index);
     void close_line(QStringView line);
     void text_changed(bool follow);
     void rewrap_all();
@@ -98,6 +111,10 @@ private:
     QString open_;                 // the last line, still growing
     std::deque<int> row_before_;   // rows above each line, the open one included
     int total_rows_ = 0;
+    qreal wrapped_width_ = -1;  // the width every line's rows were counted for
+    WrappedLine scratch_;
+    std::vector<WrappedLine> long_lines_;
+    quint64 uses_ = 0;
     bool sync_pending_ = false;
     bool sync_posted_ = false;
     bool follow_end_ = false;

@@ -174,7 +174,7 @@ QString Theme::list_style_sheet() const {
 
 QString Theme::text_area_style_sheet() const {
     return QStringLiteral(
-               "QPlainTextEdit { background: #0F1419; color: %1; border: 0; padding: 0;"
+               "QTextEdit { background: #0F1419; color: %1; border: 0; padding: 0;"
                " selection-background-color: %2; }")
         .arg(hex(QStringLiteral("text_primary")), hex(QStringLiteral("hover")));
 }

@@ -5,15 +5,20 @@
 #include "ui/theme.h"
 
 #include <QtCore/QEvent>
+#include <QtCore/QScopedValueRollback>
 #include <QtGui/QPainter>
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
+#include <QtGui/QTextLayout>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillfern::ui {
 namespace {
@@ -82,12 +87,44 @@ QWidget* create_panel_header(const Theme& theme, QWidget* parent, const QString&
     return header;
 }
 
-int text_area_height(const QPlainTextEdit* text, int lines) {
-    const QFontMetrics metrics(text->font());
-    return lines * metrics.lineSpacing() + 2 * kTextPadding + 2 * text->frameWidth() + 4;
+int text_area_height(const TextArea* text, int lines) { return lines * text->line_height() + 2 * kTextPadding + 2 * text->frameWidth(); }
+
+TextArea::TextArea(int lines, QWidget* parent) : QTextEdit(parent), lines_(lines) {
+    setAcceptRichText(false);
+    document()->setDocumentMargin(0);
+    setViewportMargins(kTextPadding, kTextPadding, kTextPadding, kTextPadding);
+    // Text set, typed or pasted: its lines take the one height.
+    connect(document(), &QTextDocument::contentsChanged, this, &TextArea::even_lines);
+    even_lines();
 }
 
-TextArea::TextArea(int lines, QWidget* parent) : QPlainTextEdit(parent), lines_(lines) {}
+int TextArea::line_height() const {
+    QTextLayout sample(QStringLiteral("Ag中文"), font());
+    sample.beginLayout();
+    QTextLine line = sample.createLine();
+    line.setLeadingIncluded(true);
+    sample.endLayout();
+    return std::max(1, static_cast<int>(std::ceil(line.height())));
+}
+
+void TextArea::even_lines() {
+    if (evening_) return;
+    const QScopedValueRollback guard(evening_, true);
+    const qreal height = line_height();
+    verticalScrollBar()->setSingleStep(static_cast<int>(height));
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat current = block.blockFormat();
+        if (current.lineHeightType() == QTextBlockFormat::FixedHeight && current.lineHeight() == height) continue;
+        QTextBlockFormat format;
+        format.setLineHeight(height, QTextBlockFormat::FixedHeight);
+        QTextCursor(block).mergeBlockFormat(format);
+    }
+}
+
+void TextArea::changeEvent(QEvent* event) {
+    QTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange) even_lines();
+}
 
 QSize TextArea::sizeHint() const { return {1, text_area_height(this, lines_)}; }
 
@@ -115,8 +152,7 @@ ModernText create_modern_text(const Theme& theme, QWidget* parent, int lines) {
     result.text->setFrameShape(QFrame::NoFrame);
     result.text->setFont(theme.font(QStringLiteral("mono")));
     result.text->setStyleSheet(theme.text_area_style_sheet());
-    result.text->document()->setDocumentMargin(kTextPadding);
-    result.text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    result.text->setLineWrapMode(QTextEdit::WidgetWidth);
     result.text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const ScrolledArea wrapped = wrap_with_scroll_bar(theme, parent, result.text);
     result.container = wrapped.container;
@@ -124,7 +160,7 @@ ModernText create_modern_text(const Theme& theme, QWidget* parent, int lines) {
     return result;
 }
 
-GridCells compute_grid_cells(QSize size, int top_request, int bottom_request, bool mac) {
+GridCells compute_grid_cells(QSize size, int top_request, int bottom_request, bool mac, int top_minimum) {
     GridCells cells;
     const int width = std::max(0, size.width());
     const int side = width * 10 / 41;
@@ -139,7 +175,8 @@ GridCells compute_grid_cells(QSize size, int top_request, int bottom_request, bo
         top_h -= 200 - bottom_h;
         bottom_h = 200;
     }
-    top_h = std::max(0, top_h);
+    // What the upper cards cannot do without comes first, as far as the height goes.
+    top_h = std::max({0, top_h, std::min(top_minimum, size.height())});
     bottom_h = std::max(0, std::min(bottom_h, size.height() - top_h));
 
     int x = 0;
@@ -167,12 +204,20 @@ int WorkspaceGrid::top_request() const {
     return request;
 }
 
+int WorkspaceGrid::top_minimum() const {
+    int minimum = 0;
+    for (QWidget* card : top_) {
+        if (card) minimum = std::max(minimum, card->minimumSizeHint().height() + kGap);
+    }
+    return minimum;
+}
+
 int WorkspaceGrid::bottom_request() const {
     return bottom_ ? bottom_->sizeHint().height() + kGap : 0;
 }
 
 GridCells WorkspaceGrid::cells() const {
-    return compute_grid_cells(size(), top_request(), bottom_request(), mac_);
+    return compute_grid_cells(size(), top_request(), bottom_request(), mac_, top_minimum());
 }
 
 QSize WorkspaceGrid::sizeHint() const {

@@ -3,7 +3,7 @@
 #include <QtCore/QRect>
 #include <QtGui/QColor>
 #include <QtWidgets/QFrame>
-#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QTextEdit>
 #include <QtWidgets/QWidget>
 
 #include <array>
@@ -46,16 +46,26 @@ QFrame* create_card_frame(const Theme& theme, QWidget* parent);
 QWidget* create_panel_header(const Theme& theme, QWidget* parent, const QString& title,
                              const QString& accent_color);
 
-// A text area that asks for the height of a fixed number of lines and takes any width.
-class TextArea final : public QPlainTextEdit {
+// A plain-text area that asks for the height of a fixed number of lines and takes any width.
+// Every line is as tall as one holding Chinese text (whose fallback font has the taller line),
+// whatever it holds, and the padding lies outside the viewport: a height of whole lines shows
+// whole lines only, and scrolling moves by whole lines.
+class TextArea final : public QTextEdit {
     Q_OBJECT
 public:
     TextArea(int lines, QWidget* parent);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    int line_height() const;
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
+    void even_lines();
+
     int lines_;
+    bool evening_ = false;
 };
 
 // A scroll area beside its themed scroll bar, both held in `container`, which the caller places.
@@ -72,8 +82,8 @@ struct ModernText {
     ModernScrollBar* scroll_bar = nullptr;
 };
 ModernText create_modern_text(const Theme& theme, QWidget* parent, int lines = 10);
-// Height of a text area showing exactly `lines` lines of its font.
-int text_area_height(const QPlainTextEdit* text, int lines);
+// Height of a text area showing exactly `lines` lines.
+int text_area_height(const TextArea* text, int lines);
 
 // The workspace grid: three uniform columns weighted 10 : 21 : 10 over two rows.
 struct GridCells {
@@ -81,8 +91,9 @@ struct GridCells {
     QRect bottom;              // row 1, spanning all columns
 };
 // Rows start from their requested heights and share the spare (or missing) height equally;
-// on macOS the lower row never drops below 200 px.
-GridCells compute_grid_cells(QSize size, int top_request, int bottom_request, bool mac);
+// on macOS the lower row never drops below 200 px. The upper row never drops below
+// `top_minimum` (what its cards cannot do without), as far as the height goes.
+GridCells compute_grid_cells(QSize size, int top_request, int bottom_request, bool mac, int top_minimum = 0);
 
 class WorkspaceGrid final : public QWidget {
     Q_OBJECT
@@ -101,6 +112,7 @@ protected:
 private:
     void relayout();
     int top_request() const;
+    int top_minimum() const;
     int bottom_request() const;
 
     bool mac_;

@@ -11,6 +11,8 @@
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+#else
+#include <signal.h>
 #endif
 
 namespace quillfern::test {
@@ -101,6 +103,26 @@ bool process_gone(qint64 pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly)) return true;
     return stat.readAll().contains(") Z ");
+#endif
+}
+
+bool interrupt(qint64 pid) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(pid);
+    return false;
+#else
+    return ::kill(static_cast<pid_t>(pid), SIGINT) == 0;
+#endif
+}
+
+void end_process(qint64 pid) {
+#ifdef Q_OS_WIN
+    if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid))) {
+        TerminateProcess(process, 1);
+        CloseHandle(process);
+    }
+#else
+    ::kill(static_cast<pid_t>(pid), SIGTERM);
 #endif
 }
 

@@ -60,6 +60,11 @@ QByteArray sha256_of_file(const QString& path);
 
 // The process has ended (gone, or a zombie waiting for its parent).
 bool process_gone(qint64 pid);
+// Ctrl+C for a child: SIGINT. Windows delivers Ctrl+C only through a console the child shares
+// with the one who presses it, which a test's children have not: false there.
+bool interrupt(qint64 pid);
+// Ends a process a test left running (a simulated hdc server): SIGTERM, TerminateProcess on Windows.
+void end_process(qint64 pid);
 
 // The simulated device's default key, and where the simulator keeps a device's state and files
 // (a device of one of several simulated servers by its id, KEY@HOST:PORT).

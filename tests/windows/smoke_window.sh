@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The installed window under Wine, as a Windows user meets it: the portable folder's
+# quillfern.exe with the demo catalogue (served by the Windows catalogue-server.exe) and the
+# Windows simulator as its hdc. Checks that the window is shown centred in the work area, that
+# Ctrl+Enter installs the first version on the simulated device (two starts), and keeps a
+# screenshot as smoke-window.png in the build folder.
+# Run by scripts/test-windows (with DISPLAY, WINEPREFIX and WINEPATH set): smoke_window.sh BUILD WORK
+set -euo pipefail
+build=$1
+work=$2/smoke
+mkdir -p "$work/appdata" "$work/localappdata" "$work/device" "$work/downloads"
+stage=$(ls -d "$build"/package/quillfern-*-win64 | head -n 1)
+win() { echo "Z:${1//\//\\}"; }
+fail() { echo "smoke: $*" >&2; import -window root "$build/smoke-window.png" 2>/dev/null || true; exit 1; }
+
+wine "$build/bin/catalogue-server.exe" --data "$(win "$build/demo-catalogue")" --port 0 >"$work/server.out" 2>/dev/null &
+server_pid=$!
+trap 'kill $server_pid 2>/dev/null || true' EXIT
+for _ in $(seq 200); do grep -q LISTENING "$work/server.out" 2>/dev/null && break; sleep 0.1; done
+port=$(sed -n 's/^LISTENING \([0-9]*\).*/\1/p' "$work/server.out" | tr -d '\r')
+[ -n "$port" ] || fail "the catalogue server did not start"
+
+mkdir -p "$work/appdata/Quillfern"
+printf '{\n  "server_base_url": "http://127.0.0.1:%s",\n  "download_dir": "%s",\n  "api_key": ""\n}' \
+    "$port" "$(win "$work/downloads" | sed 's/\\/\\\\/g')" >"$work/appdata/Quillfern/settings.json"
+
+APPDATA=$(win "$work/appdata") LOCALAPPDATA=$(win "$work/localappdata") \
+    QUILLFERN_HDC=$(win "$build/bin/hdc-sim.exe") HDC_SIM_STATE=$(win "$work/device") \
+    wine "$stage/quillfern.exe" >"$work/window.out" 2>&1 &
+window_pid=$!
+trap 'kill $server_pid $window_pid 2>/dev/null || true' EXIT
+
+window=
+for _ in $(seq 300); do
+    window=$(xdotool search --onlyvisible --name '^Quillfern$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+    sleep 0.1
+done
+[ -n "$window" ] || fail "no window"
+sleep 2
+geometry=$(xwininfo -id "$window")
+x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$geometry")
+y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$geometry")
+w=$(awk '/Width:/ {print $2}' <<<"$geometry")
+h=$(awk '/Height:/ {print $2}' <<<"$geometry")
+echo "smoke: window ${w}x${h} at ${x},${y} on a 1920x1080 screen"
+# Two thirds by four fifths of the screen, centred in the work area (the whole screen here).
+[ "$w" = 1280 ] && [ "$h" = 864 ] || fail "window is ${w}x${h}, not 1280x864"
+[ "$x" = 320 ] && [ "$y" = 108 ] || fail "window at ${x},${y}, not centred at 320,108"
+
+# The first app and its first version are chosen once the catalogue has loaded; then install.
+state=$work/device/devices/FMR0223C13000649/state.json
+for _ in $(seq 100); do grep -q '"list"\|list targets' "$work/device/log.jsonl" 2>/dev/null && break; sleep 0.2; done
+sleep 4
+xdotool windowactivate "$window" 2>/dev/null || true
+xdotool key --window "$window" ctrl+Return
+for _ in $(seq 300); do grep -q '"starts": 1' "$state" 2>/dev/null && break; sleep 0.2; done
+grep -q '"starts": 1' "$state" 2>/dev/null || fail "nothing was installed on the simulated device"
+sleep 3
+import -window root "$build/smoke-window.png"
+# The success dialog's primary button.
+xdotool key Return
+for _ in $(seq 100); do grep -q '"starts": 2' "$state" && break; sleep 0.2; done
+grep -q '"starts": 2' "$state" || fail "the app was not started again after the success dialog"
+echo "smoke: installed and started twice; screenshot $build/smoke-window.png"
