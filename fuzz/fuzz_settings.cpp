@@ -36,10 +36,11 @@ void write(const QByteArray& bytes) {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) std::abort();
 }
 
-// The key is left in the file (or for the credential store, which a fuzzer never asks).
+// The key is left in the file (or for the credential store, which a fuzzer never asks), and no
+// default download folder is looked for (it is made and write-tested: time spent on no parsing).
 Settings load() {
     bool key_pending = false;
-    return store().load([](const QString&) {}, &key_pending);
+    return store().load([](const QString&) {}, &key_pending, DownloadDirDefault::Leave);
 }
 
 bool same(const Settings& a, const Settings& b) {

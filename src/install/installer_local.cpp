@@ -41,7 +41,7 @@ void ModernDesignInstaller::offer_local_packages(const QStringList& paths) {
         return;
     }
     QStringList names;
-    for (const QString& path : paths) names.append(QFileInfo(path).fileName());
+    for (const QString& path : paths) names.append(escape_controls(QFileInfo(path).fileName()));
     log(tr("🔍 正在检查本地包: %1").arg(names.join(QStringLiteral(", "))));
     show_package_check(true);
     QPointer<ModernDesignInstaller> self(this);

@@ -44,16 +44,6 @@ QString first_control(const QString& text) {
     return QStringLiteral("U+%1").arg(QString::number(at->unicode(), 16).toUpper(), 4, QLatin1Char('0'));
 }
 
-// `text` with each control character written as \uXXXX, so a reason stays on its line.
-QString shown(const QString& text) {
-    QString out;
-    for (const QChar c : text) {
-        if (is_control(c)) out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-        else out += c;
-    }
-    return out;
-}
-
 // A module.json value the log, the dialogs and the device commands show.
 constexpr qsizetype kMaxModuleText = 255;
 
@@ -69,7 +59,7 @@ std::optional<QString> text_member(const json& object, const char* member, const
     if (!error.isEmpty()) return text;
     if (const QString control = first_control(text); !control.isEmpty()) {
         error = QCoreApplication::translate("PackageReader", "%1 的 module.json 中 %2 含有控制字符（%3）：%4")
-                    .arg(file_name, QLatin1String(shown_as), control, shown(text.left(kMaxModuleText)));
+                    .arg(file_name, QLatin1String(shown_as), control, escape_controls(text.left(kMaxModuleText)));
     } else if (text.size() > kMaxModuleText) {
         error = QCoreApplication::translate("PackageReader", "%1 的 module.json 中 %2 过长（%3 个字符，上限 %4 个）。")
                     .arg(file_name, QLatin1String(shown_as), QString::number(text.size()), QString::number(kMaxModuleText));
@@ -82,16 +72,25 @@ std::optional<QString> text_member(const json& object, const char* member, const
 std::optional<QString> path_problem(const QString& path, const QString& name) {
     if (path.contains(u'"')) {
         return QCoreApplication::translate("PackageReader", "%1 的路径中有双引号（\"），hdc 无法传送这样的文件：%2\n\n请把文件移到或改名为不含双引号的路径。")
-            .arg(shown(name), shown(QDir::toNativeSeparators(path)));
+            .arg(escape_controls(name), escape_controls(QDir::toNativeSeparators(path)));
     }
     if (const QString control = first_control(path); !control.isEmpty()) {
         return QCoreApplication::translate("PackageReader", "%1 的路径中有控制字符（%2），无法安装：%3\n\n请把文件移到或改名为不含控制字符的路径。")
-            .arg(shown(name), control, shown(QDir::toNativeSeparators(path)));
+            .arg(escape_controls(name), control, escape_controls(QDir::toNativeSeparators(path)));
     }
     return std::nullopt;
 }
 
 }  // namespace
+
+QString escape_controls(const QString& text) {
+    QString out;
+    for (const QChar c : text) {
+        if (is_control(c)) out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else out += c;
+    }
+    return out;
+}
 
 PackageRead read_module_description(const QByteArray& module_json_bytes, const QString& name) {
     PackageRead result;
@@ -233,7 +232,7 @@ PackageSetRead read_package_set(const QStringList& paths) {
         if (found.isEmpty()) {
             result.error =
                 QCoreApplication::translate("PackageReader", "文件夹 %1 中没有 HAP/HSP 安装包。")
-                    .arg(QDir::toNativeSeparators(info.absoluteFilePath()));
+                    .arg(escape_controls(QDir::toNativeSeparators(info.absoluteFilePath())));
             return result;
         }
         for (const QFileInfo& file : found) add(file);

@@ -56,6 +56,10 @@ struct PackageSetRead {
 // Files and folders (their .hap/.hsp files, not searched further down) as one install.
 PackageSetRead read_package_set(const QStringList& paths);
 
+// `text` with each control character (C0, C1, DEL, the line and paragraph separators) written
+// as \uXXXX, so that a file name or a package's text never breaks the line that shows it.
+QString escape_controls(const QString& text);
+
 // The device folder for a bundle's packages.
 QString local_deploy_path(const QString& bundle_name);
 
