@@ -527,6 +527,15 @@ private Q_SLOTS:
         QTest::newRow("hap a.") << "a." << five << json(501) << refused("HAP", "a.", trimmed) << hsp;
         QTest::newRow("app id ending in a blank") << "app.hap" << json{{"id", "a "}} << json(501) << bad_id("应用ID", "a ", trimmed) << hsp;
         QTest::newRow("hap :x.hap") << ":x.hap" << five << json(501) << refused("HAP", ":x.hap", colon) << hsp;
+        // Characters no Windows file name may hold, refused on every system alike.
+        auto windows_char = [](const QString& c) { return QStringLiteral("含有 Windows 文件名不允许的字符“%1”").arg(c); };
+        QTest::newRow("hap a<b.hap") << "a<b.hap" << five << json(501) << refused("HAP", "a<b.hap", windows_char("<")) << hsp;
+        QTest::newRow("hsp a>b.hsp") << "app.hap" << five << json(501) << refused("HSP", "a>b.hsp", windows_char(">")) << "a>b.hsp";
+        QTest::newRow("hap with a quote") << "a\"b.hap" << five << json(501) << refused("HAP", "a\"b.hap", windows_char("\"")) << hsp;
+        QTest::newRow("version id a|b") << "app.hap" << five << json("a|b") << bad_id("版本ID", "a|b", windows_char("|")) << hsp;
+        QTest::newRow("app id what?") << "app.hap" << json{{"id", "what?"}} << json(501) << bad_id("应用ID", "what?", windows_char("?")) << hsp;
+        QTest::newRow("hap *.hap") << "*.hap" << five << json(501) << refused("HAP", "*.hap", windows_char("*")) << hsp;
+        QTest::newRow("hap with a tab") << "a\tb.hap" << five << json(501) << refused("HAP", "a\tb.hap", windows_char("U+0009")) << hsp;
         // One package's partial file would be the other's final file.
         const QString clash = QStringLiteral("错误/版本信息无效：HAP 和 HSP 文件名冲突");
         QTest::newRow("hap is the hsp's partial file") << "x.hsp.part" << five << json(501) << clash << "x.hsp";

@@ -283,6 +283,31 @@ private Q_SLOTS:
         QCOMPARE(stored_language_choice(store().path()), LanguageChoice::Automatic);
     }
 
+    // The log window's line count: written only when it differs from the default; a value out of
+    // range or of the wrong type reads as the default, with a warning.
+    void the_log_line_count_is_kept_and_checked_data() {
+        QTest::addColumn<QByteArray>("member");
+        QTest::addColumn<qsizetype>("lines");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("absent") << QByteArray() << kDefaultLogRingLines << false;
+        QTest::newRow("set") << QByteArray("50000") << qsizetype(50000) << false;
+        QTest::newRow("too few") << QByteArray("10") << kDefaultLogRingLines << true;
+        QTest::newRow("too many") << QByteArray("99999999999") << kDefaultLogRingLines << true;
+        QTest::newRow("text") << QByteArray("\"many\"") << kDefaultLogRingLines << true;
+    }
+    void the_log_line_count_is_kept_and_checked() {
+        QFETCH(QByteArray, member);
+        write_file("{\"server_base_url\": \"http://h\"" + (member.isEmpty() ? QByteArray() : ", \"log_ring_lines\": " + member) + "}");
+        test::LogRecorder log;
+        const Settings settings = store().load(log.sink());
+        QTEST(settings.log_ring_lines, "lines");
+        const bool warned = !log.lines().filter(QStringLiteral("日志行数")).isEmpty();
+        QTEST(warned, "warned");
+        QVERIFY(store().save(settings, log.sink()));
+        QCOMPARE(read_all(store().path()).contains("log_ring_lines"), settings.log_ring_lines != kDefaultLogRingLines);
+        QCOMPARE(store().load(log.sink()).log_ring_lines, settings.log_ring_lines);
+    }
+
     void a_legacy_key_moves_to_the_store_on_save() {
         write_file("{\"server_base_url\": \"http://h\", \"download_dir\": \"/d\", \"api_key\": \"legacy-key\"}");
         test::LogRecorder log;

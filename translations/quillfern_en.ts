@@ -2,6 +2,176 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>AppLog</name>
+    <message>
+        <source>设备没有回答：与设备的连接可能已中断。</source>
+        <translation>The device did not answer: the connection to it may have been lost.</translation>
+    </message>
+    <message>
+        <source>清空未完成：hilog 没有报告清空成功。</source>
+        <translation>Not cleared: hilog did not report that the buffer was cleared.</translation>
+    </message>
+    <message>
+        <source>⚠️ 与设备的连接已中断，日志跟踪已结束</source>
+        <translation>⚠️ The connection to the device was lost; the log follow has ended</translation>
+    </message>
+    <message>
+        <source>❌ 无法获取应用进程: %1</source>
+        <translation>❌ Cannot find the app&apos;s process: %1</translation>
+    </message>
+    <message>
+        <source>应用未运行</source>
+        <translation>The app is not running</translation>
+    </message>
+    <message>
+        <source>📌 应用进程 PID: %1</source>
+        <translation>📌 App process PID: %1</translation>
+    </message>
+    <message>
+        <source>🔄 应用已重新启动，新的 PID: %1</source>
+        <translation>🔄 The app restarted, new PID: %1</translation>
+    </message>
+    <message>
+        <source>❌ 无法运行 hilog: %1</source>
+        <translation>❌ Cannot run hilog: %1</translation>
+    </message>
+    <message>
+        <source>hilog 启动后立即退出</source>
+        <translation>hilog ended right after it started</translation>
+    </message>
+</context>
+<context>
+    <name>BugReport</name>
+    <message>
+        <source>[已隐去]</source>
+        <translation>[removed]</translation>
+    </message>
+    <message>
+        <source>[UDID 已隐去]</source>
+        <translation>[UDID removed]</translation>
+    </message>
+    <message>
+        <source>没有设备</source>
+        <translation>no device</translation>
+    </message>
+    <message>
+        <source>没有读取设备参数</source>
+        <translation>the device&apos;s parameters were not read</translation>
+    </message>
+    <message>
+        <source>设备没有给出 UDID</source>
+        <translation>the device gave no UDID</translation>
+    </message>
+    <message>
+        <source># Quillfern 问题报告</source>
+        <translation># Quillfern bug report</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>App</translation>
+    </message>
+    <message>
+        <source>目录中选择的版本</source>
+        <translation>Version chosen in the catalogue</translation>
+    </message>
+    <message>
+        <source>设备</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>设备上的版本</source>
+        <translation>Version on the device</translation>
+    </message>
+    <message>
+        <source>型号</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>系统版本</source>
+        <translation>System version</translation>
+    </message>
+    <message>
+        <source>API 级别</source>
+        <translation>API level</translation>
+    </message>
+    <message>
+        <source>应用进程 PID</source>
+        <translation>App process PID</translation>
+    </message>
+    <message>
+        <source>上次安装</source>
+        <translation>Last install</translation>
+    </message>
+    <message>
+        <source>本次会话中没有安装</source>
+        <translation>none in this session</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Quillfern 版本</source>
+        <translation>Quillfern version</translation>
+    </message>
+    <message>
+        <source>内容</source>
+        <translation>Contents</translation>
+    </message>
+    <message>
+        <source>已包含</source>
+        <translation>included</translation>
+    </message>
+    <message>
+        <source>缺失（%1）</source>
+        <translation>missing (%1)</translation>
+    </message>
+    <message>
+        <source>设备已断开</source>
+        <translation>the device is disconnected</translation>
+    </message>
+    <message>
+        <source>🧾 收集设备信息: %1</source>
+        <translation>🧾 Gathering the device&apos;s information: %1</translation>
+    </message>
+    <message>
+        <source>没有选择应用</source>
+        <translation>no app chosen</translation>
+    </message>
+    <message>
+        <source>📜 读取应用日志...</source>
+        <translation>📜 Reading the app&apos;s log...</translation>
+    </message>
+    <message>
+        <source>应用未运行</source>
+        <translation>the app is not running</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>cancelled</translation>
+    </message>
+    <message>
+        <source>无法读取生成的压缩包</source>
+        <translation>Cannot read back the zip that was built</translation>
+    </message>
+    <message>
+        <source>无法创建目录 %1</source>
+        <translation>Cannot create the folder %1</translation>
+    </message>
+    <message>
+        <source>❌ 问题报告保存失败: %1</source>
+        <translation>❌ Could not save the bug report: %1</translation>
+    </message>
+    <message>
+        <source>⚠️ 报告中缺少 %1: %2</source>
+        <translation>⚠️ The report lacks %1: %2</translation>
+    </message>
+    <message>
+        <source>✅ 问题报告已保存: %1</source>
+        <translation>✅ Bug report saved: %1</translation>
+    </message>
+</context>
+<context>
     <name>CatalogueClient</name>
     <message>
         <source>服务器响应错误: %1</source>
@@ -186,6 +356,34 @@ Give a valid API key in the environment variable QUILLFERN_API_KEY, or enter it 
         <translation>❌ Uninstall failed: %1</translation>
     </message>
     <message>
+        <source>📱 %1: %2</source>
+        <translation>📱 %1: %2</translation>
+    </message>
+    <message>
+        <source>应用未运行: %1（设备 %2）</source>
+        <translation>The app is not running: %1 (device %2)</translation>
+    </message>
+    <message>
+        <source>无法获取应用进程: %1</source>
+        <translation>Cannot find the app&apos;s process: %1</translation>
+    </message>
+    <message>
+        <source>无法读取应用日志: %1</source>
+        <translation>Cannot read the app&apos;s log: %1</translation>
+    </message>
+    <message>
+        <source>与设备的连接已中断: %1</source>
+        <translation>The connection to the device was lost: %1</translation>
+    </message>
+    <message>
+        <source>日志跟踪失败: %1</source>
+        <translation>The log follow failed: %1</translation>
+    </message>
+    <message>
+        <source>⚠️ 没有可用的设备，报告中不含设备信息</source>
+        <translation>⚠️ No usable device: the report holds no device information</translation>
+    </message>
+    <message>
         <source>目录中没有 ID 为 %1 的应用</source>
         <translation>the catalogue has no app with id %1</translation>
     </message>
@@ -290,8 +488,20 @@ Give a valid API key in the environment variable QUILLFERN_API_KEY, or enter it 
         <translation>--device and --all-devices cannot be used together</translation>
     </message>
     <message>
-        <source>udid 只接受一个 --device</source>
-        <translation>udid takes one --device</translation>
+        <source>%1 只接受一个 --device</source>
+        <translation>%1 takes one --device</translation>
+    </message>
+    <message>
+        <source>logs 需要 APP_ID 或 --bundle NAME（二者之一）</source>
+        <translation>logs needs APP_ID or --bundle NAME (one of them)</translation>
+    </message>
+    <message>
+        <source>--level 需要用逗号分隔的级别（D、I、W、E、F），而不是“%1”</source>
+        <translation>--level needs levels of D, I, W, E, F separated by commas, not &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>问题报告保存失败: %1</source>
+        <translation>Could not save the bug report: %1</translation>
     </message>
 </context>
 <context>
@@ -303,6 +513,17 @@ Give a valid API key in the environment variable QUILLFERN_API_KEY, or enter it 
     <message>
         <source>卸载未完成：与设备的连接可能已中断，bm 没有报告卸载成功。请重新连接设备（quillfern-cli devices 列出 HDC 看到的设备），再卸载一次。</source>
         <translation>Uninstall not finished: the connection to the device may have dropped, and bm did not report success. Reconnect the device (quillfern-cli devices lists the devices HDC sees) and uninstall again.</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceFacts</name>
+    <message>
+        <source>设备没有回答：与设备的连接可能已中断。</source>
+        <translation>The device did not answer: the connection to it may have been lost.</translation>
+    </message>
+    <message>
+        <source>设备没有给出全部参数</source>
+        <translation>The device did not give all its parameters</translation>
     </message>
 </context>
 <context>
@@ -691,6 +912,10 @@ The file was deleted and nothing was installed. Please ask the publisher to conf
         <translation>Invalid version details: %1.
 
 %2</translation>
+    </message>
+    <message>
+        <source>含有 Windows 文件名不允许的字符“%1”</source>
+        <translation>it holds “%1”, which no Windows file name may hold</translation>
     </message>
 </context>
 <context>
@@ -1403,6 +1628,29 @@ Reconnect the device (quillfern-cli devices lists the devices HDC sees), then in
     </message>
 </context>
 <context>
+    <name>InstalledVersion</name>
+    <message>
+        <source>已安装（版本未知）</source>
+        <translation>installed (version unknown)</translation>
+    </message>
+    <message>
+        <source>未安装</source>
+        <translation>not installed</translation>
+    </message>
+    <message>
+        <source>设备已断开</source>
+        <translation>device disconnected</translation>
+    </message>
+    <message>
+        <source>未知</source>
+        <translation>unknown</translation>
+    </message>
+    <message>
+        <source>设备没有回答：与设备的连接可能已中断。</source>
+        <translation>The device did not answer: the connection to it may have been lost.</translation>
+    </message>
+</context>
+<context>
     <name>KeyStore</name>
     <message>
         <source>系统凭据存储无响应（等待 %1 秒后放弃）</source>
@@ -1618,6 +1866,45 @@ Move or rename the file to a path without control characters.</translation>
     </message>
 </context>
 <context>
+    <name>Screenshot</name>
+    <message>
+        <source>📸 截屏: %1</source>
+        <translation>📸 Screenshot: %1</translation>
+    </message>
+    <message>
+        <source>截屏失败：设备没有回答，与设备的连接可能已中断。</source>
+        <translation>Screenshot failed: the device did not answer; the connection to it may have been lost.</translation>
+    </message>
+    <message>
+        <source>截屏失败: %1</source>
+        <translation>Screenshot failed: %1</translation>
+    </message>
+    <message>
+        <source>设备拒绝截屏: %1</source>
+        <translation>The device refused the screenshot: %1</translation>
+    </message>
+    <message>
+        <source>截图传输未完成：hdc 没有报告传输完成。</source>
+        <translation>The screenshot did not arrive: hdc did not report the transfer as finished.</translation>
+    </message>
+    <message>
+        <source>截图已在设备上生成，但没有传到本机: %1</source>
+        <translation>The screenshot was taken on the device but did not reach this computer: %1</translation>
+    </message>
+    <message>
+        <source>收到的不是 JPEG 图片</source>
+        <translation>what arrived is no JPEG picture</translation>
+    </message>
+    <message>
+        <source>无法保存截图: %1</source>
+        <translation>Cannot save the screenshot: %1</translation>
+    </message>
+    <message>
+        <source>✅ 截图已保存: %1</source>
+        <translation>✅ Screenshot saved: %1</translation>
+    </message>
+</context>
+<context>
     <name>SettingsStore</name>
     <message>
         <source>%1 是一个目录</source>
@@ -1690,6 +1977,8 @@ Move or rename the file to a path without control characters.</translation>
     <message>
         <source>嵌套超过 %1 层</source>
         <translation>nests deeper than %1 levels</translation>
+        <source>⚠️ 日志行数设置无效（应为 %1 到 %2 之间的整数），已使用默认值 %3</source>
+        <translation>⚠️ The log line count setting is invalid (a whole number from %1 to %2 is needed); using the default %3</translation>
     </message>
 </context>
 <context>

@@ -21,4 +21,10 @@ int install(CommandContext& ctx);
 int install_local(CommandContext& ctx);
 int uninstall(CommandContext& ctx);
 
+// After an install: commands_after_install.cpp
+int installed(CommandContext& ctx);
+int logs(CommandContext& ctx);
+int screenshot(CommandContext& ctx);
+int report(CommandContext& ctx);
+
 }  // namespace quillfern::cli

@@ -1,5 +1,7 @@
 #include "cli/invocation.h"
 
+#include "device/hilog_line.h"
+
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
@@ -38,6 +40,22 @@ const QList<CommandInfo>& commands() {
         {"udid", 0, 0, {"device"}, "udid [--device KEY]", "Show a device's UDID."},
         {"uninstall", 1, 1, {"device", "all-devices"}, "uninstall APP_ID [--device KEY]... [--all-devices]",
          "Remove an app from the device."},
+        {"installed", 1, 1, {"device"}, "installed APP_ID [--device KEY]...",
+         "Show which version of the app each device holds (bm dump), asked of every device at once.\n"
+         "Without --device: every usable device."},
+        {"logs", 0, 1, {"device", "bundle", "follow", "level", "grep"},
+         "logs APP_ID|--bundle NAME [--device KEY] [--follow] [--level W,E,F] [--grep TEXT]",
+         "Print the app's log lines since it last started (hilog for its process). With --follow,\n"
+         "go on printing them as they come, across restarts of the app, until Ctrl+C (status 0);\n"
+         "nothing is left running on the device. Without --device: the only usable device."},
+        {"screenshot", 0, 0, {"device", "output"}, "screenshot [--device KEY] [-o FILE]",
+         "Take a screenshot of the device (a JPEG) and print where it was saved: FILE, or the\n"
+         "screenshots folder under the download folder."},
+        {"report", 1, 1, {"device", "output", "with-udid"}, "report APP_ID [--device KEY] [-o FILE] [--with-udid]",
+         "Write a bug report zip: report.md, report.json (app, installed version, device model,\n"
+         "system version, API level), console.log, the app's hilog.txt and a screenshot. A part that\n"
+         "cannot be had is named in the report and the rest is still written. The API key is never in\n"
+         "it, the UDID only with --with-udid. Without -o: the reports folder under the download folder."},
     };
     return infos;
 }
@@ -80,6 +98,12 @@ QString help_text(const QString& command) {
         if (info->options.contains(QStringLiteral("all-devices"))) text += QStringLiteral("  --all-devices           every usable device\n");
         if (info->options.contains(QStringLiteral("page"))) text += QStringLiteral("  --page N                the page to list (from 1)\n");
         if (info->options.contains(QStringLiteral("all"))) text += QStringLiteral("  --all                   every page\n");
+        if (info->options.contains(QStringLiteral("bundle"))) text += QStringLiteral("  --bundle NAME           the app by its bundle name instead of APP_ID (no catalogue needed)\n");
+        if (info->options.contains(QStringLiteral("follow"))) text += QStringLiteral("  --follow                keep printing new lines until Ctrl+C\n");
+        if (info->options.contains(QStringLiteral("level"))) text += QStringLiteral("  --level W,E,F           only these levels (of D, I, W, E, F)\n");
+        if (info->options.contains(QStringLiteral("grep"))) text += QStringLiteral("  --grep TEXT             only lines holding TEXT (case ignored)\n");
+        if (info->options.contains(QStringLiteral("output"))) text += QStringLiteral("  -o, --output FILE       where to write it\n");
+        if (info->options.contains(QStringLiteral("with-udid"))) text += QStringLiteral("  --with-udid             put the device's UDID in the report\n");
         if (!info->options.isEmpty()) text += u'\n';
         return text + QLatin1String(kGlobalHelp);
     }
@@ -102,9 +126,16 @@ ParsedInvocation parse_invocation(const QStringList& arguments) {
     const QCommandLineOption all_devices(QStringLiteral("all-devices"));
     const QCommandLineOption page(QStringLiteral("page"), {}, QStringLiteral("N"));
     const QCommandLineOption all(QStringLiteral("all"));
+    const QCommandLineOption bundle(QStringLiteral("bundle"), {}, QStringLiteral("NAME"));
+    const QCommandLineOption follow(QStringLiteral("follow"));
+    const QCommandLineOption level(QStringLiteral("level"), {}, QStringLiteral("LEVELS"));
+    const QCommandLineOption grep(QStringLiteral("grep"), {}, QStringLiteral("TEXT"));
+    const QCommandLineOption output(QStringList{QStringLiteral("output"), QStringLiteral("o")}, {}, QStringLiteral("FILE"));
+    const QCommandLineOption with_udid(QStringLiteral("with-udid"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
-    parser.addOptions({server, download_dir, hdc, hdc_server, json, device, all_devices, page, all, help, version});
+    parser.addOptions({server, download_dir, hdc, hdc_server, json, device, all_devices, page, all, bundle, follow, level, grep, output, with_udid,
+                       help, version});
 
     ParsedInvocation parsed;
     // QCommandLineParser wants the program's name first.
@@ -142,7 +173,7 @@ ParsedInvocation parse_invocation(const QStringList& arguments) {
         parsed.error = QCoreApplication::translate("Cli", "用法：quillfern-cli %1").arg(QLatin1String(info->usage));
         return parsed;
     }
-    for (const QCommandLineOption* option : {&device, &all_devices, &page, &all}) {
+    for (const QCommandLineOption* option : {&device, &all_devices, &page, &all, &bundle, &follow, &level, &grep, &output, &with_udid}) {
         const QString name = option->names().constFirst();
         if (parser.isSet(*option) && !info->options.contains(name)) {
             parsed.error = QCoreApplication::translate("Cli", "--%1 不适用于 %2").arg(name, invocation.command);
@@ -177,8 +208,24 @@ ParsedInvocation parse_invocation(const QStringList& arguments) {
         parsed.error = QCoreApplication::translate("Cli", "--device 和 --all-devices 不能同时使用");
         return parsed;
     }
-    if (invocation.command == u"udid" && invocation.devices.size() > 1) {
-        parsed.error = QCoreApplication::translate("Cli", "udid 只接受一个 --device");
+    for (const char* one : {"udid", "logs", "screenshot", "report"}) {
+        if (invocation.command == QLatin1String(one) && invocation.devices.size() > 1) {
+            parsed.error = QCoreApplication::translate("Cli", "%1 只接受一个 --device").arg(QLatin1String(one));
+            return parsed;
+        }
+    }
+    invocation.bundle = parser.value(bundle).trimmed();
+    invocation.follow = parser.isSet(follow);
+    invocation.levels = parser.value(level);
+    invocation.grep = parser.value(grep);
+    invocation.output = parser.value(output).trimmed();
+    invocation.with_udid = parser.isSet(with_udid);
+    if (invocation.command == u"logs" && invocation.arguments.isEmpty() == invocation.bundle.isEmpty()) {
+        parsed.error = QCoreApplication::translate("Cli", "logs 需要 APP_ID 或 --bundle NAME（二者之一）");
+        return parsed;
+    }
+    if (parser.isSet(level) && !parse_level_list(invocation.levels)) {
+        parsed.error = QCoreApplication::translate("Cli", "--level 需要用逗号分隔的级别（D、I、W、E、F），而不是“%1”").arg(invocation.levels);
         return parsed;
     }
     parsed.invocation = invocation;

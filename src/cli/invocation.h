@@ -18,7 +18,8 @@ enum ExitCode : int {
 
 // One command line, read but not yet run.
 struct Invocation {
-    QString command;  // apps, versions, info, devices, connect, disconnect, install, install-local, udid, uninstall; empty with --help/--version
+    QString command;  // apps, versions, info, devices, connect, disconnect, install, install-local, udid, uninstall,
+                      // installed, logs, screenshot, report; empty with --help/--version
     QStringList arguments;
     // Global options; empty means "from the settings file".
     QString server;
@@ -31,6 +32,12 @@ struct Invocation {
     bool all_devices = false;
     std::optional<int> page;
     bool all_pages = false;
+    QString bundle;      // logs --bundle NAME: no catalogue needed
+    bool follow = false;  // logs --follow
+    QString levels;      // logs --level W,E,F (checked when read)
+    QString grep;        // logs --grep TEXT
+    QString output;      // screenshot, report: -o FILE
+    bool with_udid = false;  // report --with-udid
     bool help = false;
     bool version = false;
 };

@@ -169,6 +169,12 @@ QString Downloader::name_problem(const QString& name) {
     // not stay in its folder. Windows also trims a final dot or blank, and keeps device names
     // (CON, NUL, COM1, ...) whatever extension follows. A catalogue serves every system.
     if (name.contains(u':')) return QCoreApplication::translate("Downloader", "含有冒号（Qt 会把它当作资源路径，Windows 会当作驱动器）");
+    // Characters no Windows file name may hold; a control character is shown by its code.
+    for (const QChar c : name) {
+        if (c.unicode() >= 0x20 && !QStringView(u"<>\"|?*").contains(c)) continue;
+        const QString shown = c.unicode() < 0x20 ? QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper() : QString(c);
+        return QCoreApplication::translate("Downloader", "含有 Windows 文件名不允许的字符“%1”").arg(shown);
+    }
     if (name.endsWith(u'.') || name.endsWith(u' ')) return QCoreApplication::translate("Downloader", "以点或空格结尾（Windows 会去掉它们）");
     static const QRegularExpression reserved(QStringLiteral("^(con|prn|aux|nul|com[0-9¹²³]|lpt[0-9¹²³]) *(\\..*)?$"),
                                              QRegularExpression::CaseInsensitiveOption);

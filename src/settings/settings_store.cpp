@@ -56,7 +56,7 @@ ParsedFile read_settings_file(const QString& path) {
 }
 
 // The members save() writes itself (some only when set): the rest of a file is kept as it is.
-const std::string kOwnMembers[] = {"server_base_url", "download_dir", "api_key", "hdc_server", "selected_app_id", "selected_version_id", "language"};
+const std::string kOwnMembers[] = {"server_base_url", "download_dir", "api_key", "hdc_server", "selected_app_id", "selected_version_id", "language", "log_ring_lines"};
 
 bool save_failed(const LogFn& log, const QString& error) {
     log(QCoreApplication::translate("SettingsStore", "❌ 设置保存失败: %1").arg(error));
@@ -97,6 +97,22 @@ QString text_member(const json& document, const char* name) {
 bool member_falsy(const json& document, const char* name) {
     const auto it = document.find(name);
     return it == document.end() || is_falsy(*it);
+}
+
+// The log window's line count: a whole number in the accepted range, else the default (said
+// once, as for the other members a file may hold wrongly).
+qsizetype log_ring_lines_member(const json& document, const LogFn& log) {
+    const auto it = document.find("log_ring_lines");
+    if (it == document.end()) return kDefaultLogRingLines;
+    if (it->is_number_integer()) {
+        const qint64 lines = it->get<qint64>();
+        if (lines >= kMinLogRingLines && lines <= kMaxLogRingLines) return static_cast<qsizetype>(lines);
+    }
+    log(QCoreApplication::translate("SettingsStore", "⚠️ 日志行数设置无效（应为 %1 到 %2 之间的整数），已使用默认值 %3")
+            .arg(kMinLogRingLines)
+            .arg(kMaxLogRingLines)
+            .arg(kDefaultLogRingLines));
+    return kDefaultLogRingLines;
 }
 
 }  // namespace
@@ -149,6 +165,7 @@ Settings SettingsStore::load(const LogFn& log, bool* key_pending, DownloadDirDef
     settings.selected_app_id = text_member(document, "selected_app_id");
     settings.selected_version_id = text_member(document, "selected_version_id");
     settings.language = language_choice_from_key(text_member(document, "language"));
+    settings.log_ring_lines = log_ring_lines_member(document, log);
     if (member_falsy(document, "download_dir") || settings.download_dir.isEmpty()) {
         settings.download_dir = fill ? default_download_dir() : QString();
     }
@@ -198,6 +215,7 @@ QByteArray SettingsStore::serialize(const Settings& settings) {
     if (!settings.selected_app_id.isEmpty()) document["selected_app_id"] = settings.selected_app_id.toStdString();
     if (!settings.selected_version_id.isEmpty()) document["selected_version_id"] = settings.selected_version_id.toStdString();
     if (settings.language != LanguageChoice::Automatic) document["language"] = language_choice_key(settings.language).toStdString();
+    if (settings.log_ring_lines != kDefaultLogRingLines) document["log_ring_lines"] = static_cast<qint64>(settings.log_ring_lines);
     return QByteArray::fromStdString(document.dump(2));
 }
 

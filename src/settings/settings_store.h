@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/language.h"
+#include "device/log_ring.h"
 #include "settings/key_store.h"
 #include "settings/settings_paths.h"
 
@@ -24,6 +25,8 @@ struct Settings {
     QString selected_version_id;
     // "界面语言 / Language"; read at start, so a change shows after a restart.
     LanguageChoice language = LanguageChoice::Automatic;
+    // How many of the app's log lines the log window keeps (the oldest go first).
+    qsizetype log_ring_lines = kDefaultLogRingLines;
 };
 
 // The language chosen in the settings file at `path`: automatic when the file is missing,

@@ -2,12 +2,20 @@
 
 #include "package_writer.h"
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>
+#include <QtCore/QThread>
 #include <nlohmann/json.hpp>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <csignal>
+#endif
 
 namespace quillfern::conformance {
 namespace {
@@ -42,6 +50,18 @@ const QString d1 = QStringLiteral("{dev1}");
 auto fresh(int devices) {
     return [devices](World& w) { w.fresh(devices); };
 }
+
+// A follow ended by the client once its first heartbeat came.
+Printed follow(World& w, const QStringList& args) { return w.run_until(w.expanded(args), QByteArrayLiteral("heartbeat")); }
+
+// What runs on the device a moment after the client went.
+Printed readers(World& w, const QStringList&) {
+    QThread::msleep(1500);
+    return {QByteArray("hilog readers: ") + QByteArray::number(w.hilog_readers(0)) + '\n', {}, 0};
+}
+
+const QString kShot = QStringLiteral("/data/local/tmp/quillfern-shot.jpeg");
+const QString kPidofAsked = QStringLiteral("pidof %1 || echo quillfern-not-running").arg(kBundle);
 
 std::vector<Row> make_table() {
     const QString ready_install = install_command(QStringLiteral("a.hsp"), QStringLiteral("a.hap"));
@@ -152,11 +172,50 @@ std::vector<Row> make_table() {
          },
          {}},
         {QStringLiteral("local files: dump -n"), shell(d0, QStringLiteral("bm dump -n ") + kBundle), {}, {}},
+
+        // After an install: the app's process, its log, a screenshot, the device's parameters.
+        {QStringLiteral("after install: pidof, not running"), shell(d0, QStringLiteral("pidof ") + kBundle),
+         [](World& w) {
+             w.fresh(1);
+             w.hdc(shell(d0, folder_command(kFolder)));
+             for (const char* file : {"a.hsp", "a.hap"}) w.hdc(send(d0, QLatin1String(file), kFolder));
+             w.hdc(shell(d0, install_command(QStringLiteral("a.hsp"), QStringLiteral("a.hap"))));
+         },
+         {}},
+        {QStringLiteral("after install: pidof, not running, as the program asks"), shell(d0, kPidofAsked), {}, {}},
+        {QStringLiteral("after install: hilog -x before any log"), shell(d0, QStringLiteral("hilog -x")), {}, {}},
+        {QStringLiteral("after install: start"), shell(d0, QStringLiteral("aa start -a EntryAbility -b %1 -m entry").arg(kBundle)), {}, {}},
+        {QStringLiteral("pidof, running"), shell(d0, QStringLiteral("pidof ") + kBundle), {}, {}},
+        {QStringLiteral("pidof, running, as the program asks"), shell(d0, kPidofAsked), {}, {}},
+        {QStringLiteral("hilog -x"), shell(d0, QStringLiteral("hilog -x")), {}, {}},
+        {QStringLiteral("hilog -x -P"), shell(d0, QStringLiteral("hilog -x -P {pid}")), {}, {}},
+        {QStringLiteral("hilog -x -T, a tag with ::"), shell(d0, QStringLiteral("hilog -x -T OHOS::RS")), {}, {}},
+        {QStringLiteral("hilog -x -L"), shell(d0, QStringLiteral("hilog -x -L W,E")), {}, {}},
+        {QStringLiteral("hilog -x -P -z"), shell(d0, QStringLiteral("hilog -x -P {pid} -z 2")), {}, {}},
+        {QStringLiteral("hilog follow with exec, ended by the client"), shell(d0, QStringLiteral("exec hilog -P {pid} -z 0")), {},
+         {}, follow},
+        {QStringLiteral("hilog readers left after a follow with exec"), {QStringLiteral("(hilog readers on {dev0})")}, {}, {}, readers},
+        {QStringLiteral("hilog follow without exec, ended by the client"), shell(d0, QStringLiteral("hilog -P {pid} -z 0")), {}, {},
+         follow},
+        {QStringLiteral("hilog readers left after a follow without exec"), {QStringLiteral("(hilog readers on {dev0})")}, {}, {}, readers},
+        {QStringLiteral("hilog -r"), shell(d0, QStringLiteral("hilog -r")), [](World& w) { w.end_hilog_readers(0); }, {}},
+        {QStringLiteral("hilog -x after -r"), shell(d0, QStringLiteral("hilog -x")), {}, {}},
+        {QStringLiteral("snapshot_display"), shell(d0, QStringLiteral("snapshot_display -f ") + kShot), {}, {}},
+        {QStringLiteral("snapshot_display, outside /data/local/tmp"), shell(d0, QStringLiteral("snapshot_display -f /data/quillfern-shot.jpeg")), {}, {}},
+        {QStringLiteral("snapshot_display, not .jpeg"), shell(d0, QStringLiteral("snapshot_display -f /data/local/tmp/quillfern-shot.png")), {}, {}},
+        {QStringLiteral("file recv"), {QStringLiteral("-t"), d0, QStringLiteral("file"), QStringLiteral("recv"), kShot, QStringLiteral("{local}/截屏 1.jpeg")}, {}, {}},
+        {QStringLiteral("file recv, no such file"),
+         {QStringLiteral("-t"), d0, QStringLiteral("file"), QStringLiteral("recv"), QStringLiteral("/data/local/tmp/nosuch.jpeg"), QStringLiteral("{local}/nosuch.jpeg")}, {}, {}},
+        {QStringLiteral("rm -f the screenshot"), shell(d0, QStringLiteral("rm -f ") + kShot), {}, {}},
+        {QStringLiteral("param get"), shell(d0, QStringLiteral("param get const.product.model")), {}, {}},
+        {QStringLiteral("param get, the program's three"),
+         shell(d0, QStringLiteral("param get const.product.model; param get const.product.software.version; param get const.ohos.apiversion")), {}, {}},
+        {QStringLiteral("param get, unknown key"), shell(d0, QStringLiteral("param get const.no.such")), {}, {}},
     };
 }
 
 // Replaces what changes from run to run, so that two runs (and two worlds) compare.
-QByteArray normalize(QByteArray bytes, World& world, const QString& local_dir) {
+QByteArray normalize(QByteArray bytes, World& world, const QString& local_dir, bool received) {
     QString text = QString::fromUtf8(bytes);
     text.replace(local_dir, QStringLiteral("{local}"));
     for (int i = 0; i < 2; ++i) {
@@ -164,6 +223,9 @@ QByteArray normalize(QByteArray bytes, World& world, const QString& local_dir) {
         text.replace(world.key(i), QStringLiteral("{dev%1}").arg(i));
     }
     text.replace(world.absent_server(), QStringLiteral("{absent}"));
+    if (const QString pid = world.app_pid(0); !pid.isEmpty()) {
+        text.replace(QRegularExpression(QStringLiteral("\\b%1\\b").arg(pid)), QStringLiteral("{pid}"));
+    }
     text.replace(world.nothing_listening(), QStringLiteral("{silent}"));
     static const QList<std::pair<QRegularExpression, QString>> varying = {
         {QRegularExpression(QStringLiteral("time:\\d+ms rate:[\\d.]+kB/s")), QStringLiteral("time:{ms}ms rate:{rate}kB/s")},
@@ -172,11 +234,17 @@ QByteArray normalize(QByteArray bytes, World& world, const QString& local_dir) {
         {QRegularExpression(QStringLiteral("\"(installTime|uid)\": \\d+")), QStringLiteral("\"\\1\": {n}")},
     };
     for (const auto& [pattern, replacement] : varying) text.replace(pattern, replacement);
+    // A hilog line starts with its time.
+    static const QRegularExpression log_time(QStringLiteral("^\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}"), QRegularExpression::MultilineOption);
+    text.replace(log_time, QStringLiteral("{time}"));
+    // What `file recv` brings is the device's screen, whose size is the device's own.
+    if (received) text.replace(QRegularExpression(QStringLiteral("^FileTransfer finish, Size:\\d+,")), QStringLiteral("FileTransfer finish, Size:{bytes},"));
     return text.toUtf8();
 }
 
 QStringList expand(QStringList args, World& world) {
     for (QString& a : args) {
+        a.replace(QStringLiteral("{pid}"), world.app_pid(0));
         a.replace(QStringLiteral("{local}"), world.local_dir);
         a.replace(QStringLiteral("{dev0}"), world.key(0));
         a.replace(QStringLiteral("{dev1}"), world.key(1));
@@ -189,6 +257,28 @@ QStringList expand(QStringList args, World& world) {
 }  // namespace
 
 Printed World::hdc(const QStringList& args) { return run(expand(args, *this)); }
+
+QStringList World::expanded(const QStringList& args) { return expand(args, *this); }
+
+Printed run_process_until(QProcess& process, const QString& program, const QStringList& args, const QByteArray& until) {
+    process.start(program, args);
+    QByteArray out;
+    QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired() && process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(100);
+        out += process.readAllStandardOutput();
+        const qsizetype at = out.indexOf(until);
+        if (at < 0) continue;
+        const qsizetype end = out.indexOf('\n', at);
+        if (end < 0) continue;
+        out.truncate(end + 1);
+        break;
+    }
+    // Only the client, as the program ends it.
+    process.kill();
+    process.waitForFinished(5000);
+    return {out, process.readAllStandardError(), 0};
+}
 
 const std::vector<Row>& table() {
     static const std::vector<Row> rows = make_table();
@@ -237,9 +327,10 @@ std::vector<Result> run_table(World& world, const QString& local_dir, const QStr
     world.local_dir = local_dir;
     for (const Row& row : table()) {
         if (row.before) row.before(world);
-        Printed printed = world.hdc(row.args);
-        printed.out = normalize(printed.out, world, local_dir);
-        printed.err = normalize(printed.err, world, local_dir);
+        Printed printed = row.run ? row.run(world, row.args) : world.hdc(row.args);
+        const bool received = row.args.contains(QStringLiteral("recv"));
+        printed.out = normalize(printed.out, world, local_dir, received);
+        printed.err = normalize(printed.err, world, local_dir, received);
         if (!only.isEmpty() && !row.name.contains(only)) continue;
         results.push_back({row.name, row.args, printed});
     }
@@ -368,6 +459,66 @@ Printed SimWorld::run(const QStringList& args) {
     process.start(program_, args);
     process.waitForFinished(120000);
     return {process.readAllStandardOutput(), process.readAllStandardError(), process.exitCode()};
+}
+
+Printed SimWorld::run_until(const QStringList& args, const QByteArray& until) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HDC_SIM_STATE"), state_dir_);
+    process.setProcessEnvironment(env);
+    return run_process_until(process, program_, args, until);
+}
+
+namespace {
+
+// Alive, and no zombie waiting for its parent.
+bool process_alive(qint64 pid) {
+    if (pid <= 0) return false;
+#ifdef Q_OS_WIN
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!process) return false;
+    DWORD code = 0;
+    const bool alive = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return alive;
+#else
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    return stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z ");
+#endif
+}
+
+void end_process(qint64 pid) {
+#ifdef Q_OS_WIN
+    if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid))) {
+        TerminateProcess(process, 1);
+        CloseHandle(process);
+    }
+#else
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+#endif
+}
+
+}  // namespace
+
+QList<qint64> SimWorld::live_readers(int i) const {
+    QList<qint64> pids;
+    const QDir folder(QFileInfo(device_state_file(i)).absoluteDir().filePath(QStringLiteral("readers")));
+    for (const QString& name : folder.entryList(QDir::Files)) {
+        if (process_alive(name.toLongLong())) pids.append(name.toLongLong());
+    }
+    return pids;
+}
+
+int SimWorld::hilog_readers(int i) { return static_cast<int>(live_readers(i).size()); }
+
+void SimWorld::end_hilog_readers(int i) {
+    for (const qint64 pid : live_readers(i)) end_process(pid);
+}
+
+QString SimWorld::app_pid(int i) const {
+    const json running = read_json_file(device_state_file(i)).value("running", json::object());
+    const auto it = running.find(kBundle.toStdString());
+    return it != running.end() && it->is_number_integer() ? QString::number(it->get<qint64>()) : QString();
 }
 
 }  // namespace quillfern::conformance

@@ -5,6 +5,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+class QProcess;
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -41,6 +43,15 @@ public:
     virtual void lose_during_next_install(int i) = 0;
     // Runs hdc with these arguments and waits for it.
     virtual Printed run(const QStringList& args) = 0;
+    // Runs hdc with these arguments until its output holds `until` (a command that never ends,
+    // such as a log follow), then ends the client as a program does; what it printed up to the
+    // end of the line holding `until`.
+    virtual Printed run_until(const QStringList& args, const QByteArray& until) = 0;
+    // How many `hilog` readers run on device i, and ending them (what a follow left behind).
+    virtual int hilog_readers(int i) = 0;
+    virtual void end_hilog_readers(int i) = 0;
+    // The PID of the table's app on device i while it runs; empty when it does not.
+    virtual QString app_pid(int i) const = 0;
 
     virtual QString key(int i) const = 0;
     virtual QString udid(int i) const = 0;
@@ -49,6 +60,7 @@ public:
 
     // Runs hdc with the table's placeholders filled in.
     Printed hdc(const QStringList& args);
+    QStringList expanded(const QStringList& args);
     QString local_dir;  // the folder of the local packages, {local}
 };
 
@@ -59,6 +71,8 @@ struct Row {
     std::function<void(World&)> before;
     // Set when the simulator knowingly answers otherwise, with the reason it does not matter.
     QString known_difference;
+    // Runs the row instead of plain hdc (a follow ended by the client, a look at the device).
+    std::function<Printed(World&, const QStringList& args)> run;
 };
 
 const std::vector<Row>& table();
@@ -88,6 +102,10 @@ std::vector<Result> from_json(const QByteArray& bytes);
 // Bytes as a person reads them: CR, LF and TAB written as \r, \n and \t.
 QString visible(const QByteArray& bytes);
 
+// Runs `process` (set up, not started) with these arguments until its output holds `until` or
+// 30 s passed, then kills it; standard output up to the end of the line holding `until`.
+Printed run_process_until(QProcess& process, const QString& program, const QStringList& args, const QByteArray& until);
+
 // The simulator as a world: its own state folder, devices keyed like the lab's.
 class SimWorld final : public World {
 public:
@@ -100,6 +118,10 @@ public:
     void lose_during_next_send(int i) override;
     void lose_during_next_install(int i) override;
     Printed run(const QStringList& args) override;
+    Printed run_until(const QStringList& args, const QByteArray& until) override;
+    int hilog_readers(int i) override;
+    void end_hilog_readers(int i) override;
+    QString app_pid(int i) const override;
     QString key(int i) const override;
     QString udid(int i) const override;
     QString absent_server() const override { return QStringLiteral("127.0.0.1:18999"); }
@@ -107,6 +129,7 @@ public:
 
 private:
     QString device_state_file(int i) const;
+    QList<qint64> live_readers(int i) const;
     void edit_device_state(int i, const std::function<void(QByteArray&)>& edit);
     void arm(int i, const char* step);
 

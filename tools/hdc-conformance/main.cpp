@@ -6,7 +6,8 @@
 //   hdc-conformance --sim PATH [--record FILE] [--compare FILE] [--only TEXT]
 //
 // --lab DIR: the device lab's folder (with world/ and a built client); it starts and stops its
-//            own devices on 127.0.0.1:19711 and up, so nothing else may use the lab meanwhile.
+//            own devices on 127.0.0.1:19711 and up ($DEVICE_LAB_FIRST_PORT and up when set), so
+//            nothing else may use the lab's work folder meanwhile.
 // --record FILE: writes the results as JSON (the fixture the simulator's tests check).
 // --compare FILE: compares with recorded results; exit status 1 on a difference that is not
 //            listed as known.
@@ -15,11 +16,17 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 
 #include <cstdio>
+
+#ifndef Q_OS_WIN
+#include <signal.h>
+#endif
 #include <map>
 #include <memory>
 
@@ -69,6 +76,44 @@ public:
         watch(QStringLiteral("kill-on-install.py"), {QString::number(i), QStringLiteral("1")});
     }
 
+    Printed run_until(const QStringList& args, const QByteArray& until) override {
+        QProcess hdc;
+        return run_process_until(hdc, QDir(world_).filePath(QStringLiteral("hdc")), args, until);
+    }
+
+    // The device's hilog processes: the stand-in runs as python3 /system/bin/hilog, with the
+    // daemon's environment, which names the device's port.
+    QList<qint64> readers(int i) const {
+        QList<qint64> pids;
+#ifdef Q_OS_WIN
+        Q_UNUSED(i);  // the lab's devices run on Linux only
+#else
+        const QByteArray port = "HDCD_PARAM_persist_hdc_port=" + QByteArray::number(port_of(i));
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool number = false;
+            const qint64 pid = entry.toLongLong(&number);
+            if (!number) continue;
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+            if (!cmdline.open(QIODevice::ReadOnly) || !cmdline.readAll().contains("/system/bin/hilog")) continue;
+            if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(port)) pids.append(pid);
+        }
+#endif
+        return pids;
+    }
+    int hilog_readers(int i) override { return static_cast<int>(readers(i).size()); }
+    void end_hilog_readers(int i) override {
+#ifndef Q_OS_WIN
+        for (const qint64 pid : readers(i)) ::kill(static_cast<pid_t>(pid), SIGKILL);
+#endif
+    }
+    QString app_pid(int i) const override {
+        QFile f(device_file(i, QStringLiteral("data/world/running.json")));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        const QJsonValue pid = QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("com.example.conformance"));
+        return pid.isDouble() ? QString::number(pid.toInteger()) : QString();
+    }
+
     Printed run(const QStringList& args) override {
         QProcess hdc;
         hdc.start(QDir(world_).filePath(QStringLiteral("hdc")), args);
@@ -96,7 +141,11 @@ public:
     QString nothing_listening() const override { return QStringLiteral("127.0.0.1:19799"); }
 
 private:
-    static int port(int i) { return 19711 + i; }
+    static int port(int i) { return port_of(i); }
+    static int port_of(int i) {
+        const int first = qEnvironmentVariableIntValue("DEVICE_LAB_FIRST_PORT");
+        return (first > 0 ? first : 19711) + i;
+    }
     QString device_file(int i, const QString& path) const { return QDir(work_).filePath(QStringLiteral("dev%1/%2").arg(i).arg(path)); }
 
     bool script(const QString& name, const QStringList& args) {

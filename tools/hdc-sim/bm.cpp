@@ -75,6 +75,7 @@ std::optional<int> run_bm(Sim& sim, DeviceSession& session, const QStringList& w
     if (starts_with(words, {"bm", "uninstall", "-n"}) && words.size() == 4) {
         if (forced_step(sim, session, "uninstall")) return 0;
         if (installed.erase(words[3].toStdString()) > 0) {
+            app_stopped(session, words[3]);
             sim.device_output(QStringLiteral("uninstall bundle successfully.\n"));
         } else {
             sim.device_output(QStringLiteral("error: failed to uninstall bundle.\ncode:9568386\nerror: uninstall missing installed bundle.\n"));

@@ -44,8 +44,17 @@
 //   server.json                addresses `tconn` did not reach, listed Offline from then on
 //   devices/<key>/files/       the device's file system from /; data/local/tmp exists from the start
 //   log.jsonl                  one line per invocation
+//                 "hilog_interval_ms": N    a follow's heartbeat comes every N ms (500 as on the lab)
+//                 "hilog_burst": N          each heartbeat is N lines per running app
+//                 "hilog_reader_lifetime_ms": N  a hilog reader ends by itself after N ms (60 s)
+//   devices/<key>/hilog.buf    the device's log buffer (what `hilog` prints); `aa start` logs three
+//                              lines, a follow a heartbeat for each running app
+//   devices/<key>/readers/PID  one file per `hilog` follow while it runs: a follow run with `exec`
+//                              ends with its client, one without is left running (an orphan)
+//                              until its lifetime ends; a file whose PID is dead was killed
+// Running apps (aa start, until force-stop or uninstall) are in state.json with their PIDs.
 // Step names for hang/fail: version, list, udid, force-stop, uninstall, rm, mkdir, send, install,
-// start, dump, dump-a.
+// start, dump, dump-a, pidof, hilog, snapshot, param, recv.
 #include "sim.h"
 
 #include <QtCore/QCoreApplication>
@@ -129,7 +138,9 @@ void run(Sim& sim, const json& config, QStringList args) {
         return;
     }
     sim.record["device"] = device->key.toStdString();
-    if (args[0] == u"file") {
+    if (args[0] == u"file" && args.value(1) == u"recv") {
+        run_file_recv(sim, *session, args);
+    } else if (args[0] == u"file") {
         run_file_send(sim, *session, args);
     } else {
         run_shell(sim, *session, args.mid(1));
@@ -138,6 +149,26 @@ void run(Sim& sim, const json& config, QStringList args) {
 }
 
 }  // namespace
+
+namespace hdc_sim {
+
+void write_record(Sim& sim) {
+    if (sim.recorded) return;
+    sim.recorded = true;
+    sim.record["stdout"] = sim.out.toStdString();
+    QFile log(QDir(g_state_dir).filePath(QStringLiteral("log.jsonl")));
+    // One write per record: invocations on other devices append at the same time.
+    if (log.open(QIODevice::Append | QIODevice::Unbuffered)) log.write(QByteArray::fromStdString(sim.record.dump()) + '\n');
+}
+
+void flush_output(Sim& sim) {
+    const QByteArray out = sim.out.toUtf8();
+    std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
+    std::fflush(stdout);
+    sim.out.clear();
+}
+
+}  // namespace hdc_sim
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -156,13 +187,8 @@ int main(int argc, char** argv) {
     sim.record["args"] = args_json;
     run(sim, config.is_object() ? config : json::object(), args);
 
-    sim.record["stdout"] = sim.out.toStdString();
-    QFile log(QDir(g_state_dir).filePath(QStringLiteral("log.jsonl")));
-    // One write per record: invocations on other devices append at the same time.
-    if (log.open(QIODevice::Append | QIODevice::Unbuffered)) log.write(QByteArray::fromStdString(sim.record.dump()) + '\n');
-
-    const QByteArray out = sim.out.toUtf8();
-    std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
+    write_record(sim);
+    flush_output(sim);
     const QByteArray err = sim.err.toUtf8();
     std::fwrite(err.constData(), 1, static_cast<size_t>(err.size()), stderr);
     return 0;

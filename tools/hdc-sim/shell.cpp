@@ -101,6 +101,11 @@ std::optional<CommandList> parse_command_list(const QString& command) {
 // Runs one simple command; the result is its exit status. bm and aa exit 0 even on failure.
 int run_simple_command(Sim& sim, DeviceSession& session, const QStringList& words) {
     const QString program = words.value(0);
+    // The command takes the shell's place: it is what the daemon ends when the client goes.
+    if (program == u"exec" && words.size() > 1) {
+        sim.exec = true;
+        return run_simple_command(sim, session, words.mid(1));
+    }
     if (program == u"exit") {
         sim.exited = true;
         return words.value(1).toInt();
@@ -191,6 +196,10 @@ int run_simple_command(Sim& sim, DeviceSession& session, const QStringList& word
     }
     if (const std::optional<int> status = run_bm(sim, session, words)) return *status;
     if (const std::optional<int> status = run_aa(sim, session, words)) return *status;
+    if (const std::optional<int> status = run_pidof(sim, session, words)) return *status;
+    if (const std::optional<int> status = run_hilog(sim, session, words)) return *status;
+    if (const std::optional<int> status = run_snapshot_display(sim, session, words)) return *status;
+    if (const std::optional<int> status = run_param(sim, session, words)) return *status;
     sim.device_output(QStringLiteral("/bin/sh: %1: not found\n").arg(program));
     return 127;
 }

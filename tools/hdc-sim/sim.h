@@ -3,7 +3,9 @@
 // The pieces of hdc-sim shared by its parts: the state folder, the devices, one invocation's
 // output and record, and the device's side of it. Each part of the simulation is a file of its
 // own: server.cpp (listing, `tconn`, the background server), files.cpp (the device's file
-// system, `file send`), shell.cpp (the device shell), bm.cpp and aa.cpp (the device tools).
+// system, `file send`), file_recv.cpp (`file recv`), shell.cpp (the device shell), bm.cpp and
+// aa.cpp (the device tools), pidof.cpp (running apps), hilog.cpp (the log buffer and its
+// readers), snapshot.cpp (snapshot_display) and param.cpp (system parameters).
 #include <QtCore/QDir>
 #include <QtCore/QLockFile>
 #include <QtCore/QString>
@@ -54,6 +56,8 @@ struct Sim {
     json record = json::object();
     bool lost = false;  // the device went away in the middle of the command
     bool exited = false;  // the device shell ran `exit`
+    bool exec = false;  // the command was run with `exec`: it is the process the daemon ends
+    bool recorded = false;  // its line in log.jsonl is written
     QString out;  // standard output
     QString err;  // standard error
 
@@ -123,5 +127,25 @@ void run_shell(Sim& sim, DeviceSession& session, const QStringList& args);
 // bm.cpp and aa.cpp: the exit status of a command of theirs; nothing when the words are not one.
 std::optional<int> run_bm(Sim& sim, DeviceSession& session, const QStringList& words);
 std::optional<int> run_aa(Sim& sim, DeviceSession& session, const QStringList& words);
+
+// main.cpp: the invocation's line in log.jsonl (once), and what it printed so far written out
+// now (a command that goes on printing).
+void write_record(Sim& sim);
+void flush_output(Sim& sim);
+
+// pidof.cpp: running apps, each with a PID, and `pidof`.
+qint32 app_started(DeviceSession& session, const QString& bundle);
+void app_stopped(DeviceSession& session, const QString& bundle);
+std::optional<int> run_pidof(Sim& sim, DeviceSession& session, const QStringList& words);
+
+// hilog.cpp: the device's log buffer, `hilog` and its readers.
+void hilog_add(const Device& device, qint32 pid, char level, const QString& domain, const QString& process, const QString& tag,
+               const QString& message);
+std::optional<int> run_hilog(Sim& sim, DeviceSession& session, const QStringList& words);
+
+// snapshot.cpp, param.cpp, file_recv.cpp
+std::optional<int> run_snapshot_display(Sim& sim, DeviceSession& session, const QStringList& words);
+std::optional<int> run_param(Sim& sim, DeviceSession& session, const QStringList& words);
+void run_file_recv(Sim& sim, DeviceSession& session, const QStringList& args);
 
 }  // namespace hdc_sim

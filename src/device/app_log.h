@@ -1,0 +1,129 @@
+#pragma once
+
+#include "common/platform.h"
+#include "device/hdc_runner.h"
+#include "device/hilog_line.h"
+#include "device/log_ring.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace quillfern {
+
+// The app's process on a device, as `pidof BUNDLE` tells it.
+struct AppProcess {
+    enum class State { Running, NotRunning, Unknown };
+    State state = State::Unknown;
+    qint32 pid = -1;
+    QString error;  // Unknown: why
+    bool device_gone = false;
+    bool operator==(const AppProcess&) const = default;
+};
+
+// `pidof` prints nothing both when the app is not running and when the device went away in the
+// middle, so the command says the first in words of its own.
+QStringList pidof_command(const QString& bundle);
+AppProcess read_pidof(const HdcResult& result);
+AppProcess find_app_process(const HdcRunner& runner, const QString& bundle);
+
+// What hilog is asked for: one process's lines, the buffer only (-x) or the buffer and then
+// whatever comes (a follow, run with `exec` so that it ends with the client), at most `tail`
+// lines of the buffer (-z; -1: all of them), only these levels (-L).
+struct HilogQuery {
+    qint32 pid = -1;
+    bool follow = false;
+    int tail = -1;
+    std::optional<LevelMask> levels;
+};
+QStringList hilog_command(const HilogQuery& query);
+
+// `hilog -r`: the device's log buffer emptied ("清空"); hilog says so in words.
+QStringList clear_log_command();
+HdcResult clear_device_log(const HdcRunner& runner);
+
+// The app's log once: the lines of its current process that the device's buffer holds.
+struct AppLogSnapshot {
+    AppProcess process;
+    std::vector<LogEntry> lines;
+    QString error;  // the buffer could not be read (the process was found)
+    bool ok() const { return process.state == AppProcess::State::Running && error.isEmpty(); }
+};
+AppLogSnapshot read_app_log(const HdcRunner& runner, const QString& bundle, int tail = -1,
+                            std::optional<LevelMask> levels = std::nullopt);
+
+// Where a follow is, for a status line.
+struct FollowStatus {
+    enum class State {
+        Starting,    // asking for the app's PID
+        NotRunning,  // the app is not running; asked again every pid_check_ms
+        Following,   // hilog runs for `pid`
+        DeviceLost,  // the device went away: the follow has ended
+        Failed,      // hilog could not be run or kept ending at once: the follow has ended
+        Stopped,     // stop() (or the program closing) ended it
+    };
+    State state = State::Starting;
+    qint32 pid = -1;
+    QString error;  // DeviceLost, Failed: what was said
+    bool ended() const { return state == State::DeviceLost || state == State::Failed || state == State::Stopped; }
+};
+
+struct AppLogFollowOptions {
+    QString bundle;
+    std::optional<LevelMask> device_levels;  // -L on the device; nothing: every level
+    int pid_check_ms = 2000;  // how often the PID is asked again, to notice a restart
+    int tail = -1;            // the buffer lines shown first for each process (-1: all)
+};
+
+struct AppLogCallbacks {
+    // The lines as they arrive, a batch per read, with the program's notices among them ("应用未运行",
+    // the new PID after a restart). Called from the follow's own threads, never concurrently.
+    std::function<void(std::vector<LogEntry>&& batch)> lines;
+    // Every change of state. Same threads as `lines`.
+    std::function<void(const FollowStatus& status)> status;
+};
+
+// Follows the app's log on the runner's device until `stop` says so or the follow cannot go on:
+// finds the PID (and finds it again when the app restarts, with a line saying so), runs
+// `exec hilog -P PID` and delivers its lines. Blocks the calling thread; returns the last status.
+// Nothing is left running on the device when it returns.
+FollowStatus follow_app_log(const HdcRunner& runner, const AppLogFollowOptions& options, const AppLogCallbacks& callbacks,
+                            const std::function<bool()>& stop);
+
+// follow_app_log on threads of its own, for a window: start() returns at once, stop() returns
+// promptly (the client is killed, the threads joined) and no callback runs after it returned.
+// Destroying it stops it.
+class AppLogFollow final {
+public:
+    AppLogFollow(HdcRunner runner, AppLogFollowOptions options, AppLogCallbacks callbacks);
+    ~AppLogFollow();
+    AppLogFollow(const AppLogFollow&) = delete;
+    AppLogFollow& operator=(const AppLogFollow&) = delete;
+
+    void start();
+    // Called from inside a callback it only asks the follow to stop, and returns.
+    void stop();
+    bool running() const { return running_.load(); }
+
+private:
+    HdcRunner runner_;
+    AppLogFollowOptions options_;
+    AppLogCallbacks callbacks_;
+    std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<bool> running_{false};
+    std::thread thread_;
+};
+
+// The ring's lines that pass the filter (what the log window shows) as a UTF-8 text file
+// ("保存"), written atomically (never a half file under the name); each line ends in CR LF when
+// `crlf` (the system's rule for saved text), else LF.
+bool save_log_text(const QString& path, const LogRing& ring, const LogFilter& filter, QString* error,
+                   bool crlf = platform::saved_text_uses_crlf());
+
+}  // namespace quillfern

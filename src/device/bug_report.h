@@ -1,0 +1,92 @@
+#pragma once
+
+#include "device/device_facts.h"
+#include "device/hdc_runner.h"
+#include "device/installed_version.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QDateTime>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace quillfern {
+
+// What the caller knows for a bug report ("🧾 问题报告", `quillfern-cli report`).
+struct ReportRequest {
+    QString app_name;
+    QString bundle;
+    QString catalogue_version;  // the version chosen in the catalogue; empty: none
+    QString device;             // the device's id; empty: no device (the device's parts are named missing)
+    QString console_log;        // the console's lines as they stand
+    // When set, the console's lines are read from it after the device was asked instead, so that
+    // the lines the asking wrote are in the report too.
+    std::function<QString()> console_log_after;
+    QString last_job;           // the last job's outcome in words; empty: none in this session
+    bool include_udid = false;  // the user ticked it; otherwise the UDID appears nowhere in the report
+    // Texts that never go into the report, wherever they turn up (the API key): replaced in
+    // every member.
+    QStringList secrets;
+    QString quillfern_version;
+    QString output_folder;  // where the zip goes, under report_file_name()
+    QString output_path;    // the zip's full path instead, when set (`-o FILE`)
+    int hilog_lines = 20000;  // at most this many of the app's lines since it last started
+    QDateTime time;           // when the report was asked for; invalid: now
+};
+
+// The bug reports folder under the download folder.
+QString reports_folder(const QString& download_dir);
+// "quillfern-report-<bundle>-<version>-<yyyyMMdd-HHmmss>.zip", each part made safe for a file name.
+QString report_file_name(const QString& bundle, const QString& version, const QDateTime& time);
+
+// One member of the zip, and why it is missing when it is.
+struct ReportPart {
+    QString name;     // "hilog.txt", "screenshot.jpeg", "device", ...
+    QString missing;  // empty: included
+};
+
+// What was gathered from the device; each part is there or says why not.
+struct ReportContents {
+    std::optional<InstalledVersion> installed;
+    std::optional<DeviceFacts> facts;
+    QString udid;  // read whether asked or not: when not asked, it is taken out of every text
+    std::optional<QByteArray> hilog;
+    QString hilog_missing;
+    std::optional<QByteArray> screenshot;
+    QString screenshot_missing;
+    qint32 pid = -1;
+};
+
+// The zip's members in order (report.md, report.json, console.log, and hilog.txt and
+// screenshot.jpeg when there), with the secrets and an unasked UDID taken out of every text.
+struct ReportFiles {
+    std::vector<std::pair<QString, QByteArray>> members;
+    std::vector<ReportPart> parts;  // every part, included or with its reason
+    QString version;                // the version the file is named after
+};
+ReportFiles compose_report(const ReportRequest& request, const ReportContents& contents);
+
+// Asks the device for everything a report holds: the installed version, the model, system
+// version and API level, the UDID, the app's log since it last started and a screenshot.
+// Blocks (a worker's call); logs through `runner`.
+ReportContents gather_report(const HdcRunner& runner, const ReportRequest& request);
+
+// Writes the zip in full beside `path` and swaps it in, so that `path` is never half a file.
+bool write_zip_atomically(const QString& path, const std::vector<std::pair<QString, QByteArray>>& members, QString* error);
+
+struct ReportResult {
+    bool ok = false;
+    QString file;                    // the zip written
+    std::vector<ReportPart> missing;  // the parts it lacks, with their reasons
+    QString error;                   // why no zip was written
+};
+
+// gather_report, compose_report and write_zip_atomically in one: the report is written even
+// when parts of it cannot be had.
+ReportResult write_bug_report(const HdcRunner& runner, const ReportRequest& request);
+
+}  // namespace quillfern

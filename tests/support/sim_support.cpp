@@ -1,0 +1,87 @@
+#include "sim_support.h"
+
+#include "core_support.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+
+namespace quillfern::test {
+
+using nlohmann::json;
+
+SimDevices::SimDevices(const json& config) {
+    QFile file(dir_.filePath(QStringLiteral("config.json")));
+    if (file.open(QIODevice::WriteOnly)) file.write(QByteArray::fromStdString(config.dump()));
+    had_state_ = qEnvironmentVariableIsSet("HDC_SIM_STATE");
+    old_state_ = qgetenv("HDC_SIM_STATE");
+    qputenv("HDC_SIM_STATE", dir_.path().toUtf8());
+}
+
+SimDevices::~SimDevices() {
+    end_readers();
+    if (had_state_) qputenv("HDC_SIM_STATE", old_state_);
+    else qunsetenv("HDC_SIM_STATE");
+}
+
+QString SimDevices::hdc() { return tool_path(QStringLiteral("hdc-sim")); }
+
+QByteArray SimDevices::run(const QString& key, const QStringList& args) const {
+    QProcess process;
+    process.start(hdc(), key.isEmpty() ? args : QStringList{QStringLiteral("-t"), key} + args);
+    process.waitForFinished(30000);
+    return process.readAllStandardOutput();
+}
+
+void SimDevices::put_bundle(const QString& key, const QString& bundle, int version_code, const QString& version_name) {
+    // A first call makes the device's folder and state.
+    run(key, {QStringLiteral("shell"), QStringLiteral("echo ready")});
+    const QString path = sim_device_folder(dir_.path(), key) + QStringLiteral("/state.json");
+    json state = this->state(key);
+    state["installed"][bundle.toStdString()] = {{"versionCode", version_code},
+                                                {"versionName", version_name.toStdString()},
+                                                {"mainElement", "EntryAbility"},
+                                                {"modules", {{{"name", "entry"}, {"type", "entry"}, {"mainElement", "EntryAbility"}}}}};
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(QByteArray::fromStdString(state.dump(2)));
+}
+
+void SimDevices::start_app(const QString& key, const QString& bundle) const {
+    shell(key, QStringLiteral("aa start -a EntryAbility -b %1 -m entry").arg(bundle));
+}
+
+void SimDevices::stop_app(const QString& key, const QString& bundle) const { shell(key, QStringLiteral("aa force-stop %1").arg(bundle)); }
+
+json SimDevices::state(const QString& key) const {
+    QFile file(sim_device_folder(dir_.path(), key) + QStringLiteral("/state.json"));
+    if (!file.open(QIODevice::ReadOnly)) return json::object();
+    const json state = json::parse(file.readAll().toStdString(), nullptr, false);
+    return state.is_object() ? state : json::object();
+}
+
+QString SimDevices::device_file(const QString& key, const QString& device_path) const {
+    return sim_device_folder(dir_.path(), key) + QStringLiteral("/files/") + device_path;
+}
+
+void SimDevices::append_log_line(const QString& key, const QString& line) const {
+    QFile file(sim_device_folder(dir_.path(), key) + QStringLiteral("/hilog.buf"));
+    if (file.open(QIODevice::Append)) file.write(line.toUtf8() + '\n');
+}
+
+QList<qint64> SimDevices::live_readers() const {
+    QList<qint64> pids;
+    for (QDirIterator it(dir_.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        if (QFileInfo(path).dir().dirName() != u"readers") continue;
+        const qint64 pid = QFileInfo(path).fileName().toLongLong();
+        if (pid > 0 && !process_gone(pid)) pids.append(pid);
+    }
+    return pids;
+}
+
+void SimDevices::end_readers() const {
+    for (const qint64 pid : live_readers()) end_process(pid);
+}
+
+}  // namespace quillfern::test

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QTemporaryDir>
+#include <nlohmann/json.hpp>
+
+namespace quillfern::test {
+
+// Simulated devices of one's own for a test: a state folder with its config.json, handed to
+// every hdc-sim run of the test process (and its children) through HDC_SIM_STATE while it lives.
+class SimDevices final {
+public:
+    explicit SimDevices(const nlohmann::json& config = nlohmann::json::object());
+    ~SimDevices();
+    SimDevices(const SimDevices&) = delete;
+    SimDevices& operator=(const SimDevices&) = delete;
+
+    QString state_dir() const { return dir_.path(); }
+    static QString hdc();
+    // Runs the simulator as a program would, with `-t KEY` first when a key is given.
+    QByteArray run(const QString& key, const QStringList& args) const;
+    QByteArray shell(const QString& key, const QString& command) const { return run(key, {QStringLiteral("shell"), command}); }
+
+    // The bundle put on the device as an install leaves it (one entry module, EntryAbility).
+    void put_bundle(const QString& key, const QString& bundle, int version_code, const QString& version_name);
+    // `aa start` and `aa force-stop` through the simulator: the app runs (with a new PID) or not.
+    void start_app(const QString& key, const QString& bundle) const;
+    void stop_app(const QString& key, const QString& bundle) const;
+    nlohmann::json state(const QString& key) const;
+    // A device's own files, from its /.
+    QString device_file(const QString& key, const QString& device_path) const;
+    void append_log_line(const QString& key, const QString& line) const;
+
+    // hilog followers still running on any device (a follow's reader left behind), and ending them.
+    QList<qint64> live_readers() const;
+    void end_readers() const;
+
+private:
+    QTemporaryDir dir_;
+    QByteArray old_state_;
+    bool had_state_ = false;
+};
+
+}  // namespace quillfern::test

@@ -1,0 +1,197 @@
+// quillfern-cli's commands for after an install (installed, logs, screenshot, report) as a
+// script runs them: the real program against the catalogue server and the simulated devices,
+// judged by exit status, standard output and what is left on the device.
+#include "core_support.h"
+#include "sim_support.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+
+using namespace quillfern;
+using nlohmann::json;
+
+namespace {
+
+const QString kCli = QStringLiteral(QUILLFERN_CLI);
+const QString kBundle = QStringLiteral("com.example.lab");
+const QString kKey = QStringLiteral("s3cret-key");
+
+struct Run {
+    int exit = -1;
+    json document;
+    QString out;
+    QString err;
+};
+
+}  // namespace
+
+class TestCliAfterInstall final : public QObject {
+    Q_OBJECT
+private:
+    test::CatalogueData data_;
+    std::unique_ptr<test::CatalogueServer> server_;
+    QTemporaryDir home_;
+
+    // The program with a private home, the test's simulated devices, --hdc and the catalogue
+    // (which wants the key).
+    void start(QProcess& process, const QStringList& args) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home_.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home_.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+        env.insert(QStringLiteral("QUILLFERN_API_KEY"), kKey);
+        env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) env.remove(QString::fromLatin1(name));
+        process.setProcessEnvironment(env);
+        process.start(kCli, QStringList{QStringLiteral("--hdc"), test::SimDevices::hdc(), QStringLiteral("--server"), server_->base_url(),
+                                        QStringLiteral("--download-dir"), home_.filePath(QStringLiteral("downloads"))} +
+                                args);
+    }
+    static Run finish(QProcess& process) {
+        Run result;
+        if (!process.waitForFinished(120000)) return result;
+        result.exit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = QString::fromUtf8(process.readAllStandardOutput());
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        result.document = json::parse(result.out.toStdString(), nullptr, false);
+        return result;
+    }
+    Run run(const QStringList& args) {
+        QProcess process;
+        start(process, args);
+        return finish(process);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        json& app = data_.add_app(2, QStringLiteral("实验室 Lab"));
+        app["bundle_name"] = kBundle.toStdString();
+        data_.save();
+        server_ = std::make_unique<test::CatalogueServer>(data_.path(), kKey);
+        QVERIFY(server_->running());
+    }
+
+    // Every device at once: exit 0 when each answered, 1 when one could not say.
+    void installed_asks_every_device() {
+        test::SimDevices sim(json{{"devices", {"dev-a", "dev-b"}}});
+        sim.put_bundle(QStringLiteral("dev-a"), kBundle, 1000100, QStringLiteral("3.1.0"));
+        Run r = run({QStringLiteral("--json"), QStringLiteral("installed"), QStringLiteral("2")});
+        QCOMPARE(r.exit, 0);
+        QVERIFY2(r.document["devices"] == json::parse(R"([{"key": "dev-a", "state": "installed", "version": "3.1.0", "version_code": 1000100},
+                                                          {"key": "dev-b", "state": "not_installed"}])"),
+                 qPrintable(r.out));
+        r = run({QStringLiteral("installed"), QStringLiteral("2"), QStringLiteral("--device"), QStringLiteral("dev-b")});
+        QCOMPARE(r.exit, 0);
+        QVERIFY(r.out.contains(QStringLiteral("dev-b")) && !r.out.contains(QStringLiteral("dev-a")));
+
+        test::SimDevices lost(json{{"devices", {"dev-a", {{"key", "dev-b"}, {"drop_during", {{"dump", 1}}}}}}});
+        r = run({QStringLiteral("--json"), QStringLiteral("installed"), QStringLiteral("2")});
+        QCOMPARE(r.exit, 1);
+        QVERIFY(r.document["devices"][1]["state"] == "unknown");
+    }
+
+    void logs_print_the_running_apps_lines_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<QStringList>("shown");  // lines of standard output, by their messages
+        const QStringList all{QStringLiteral("Ability onCreate: entry/EntryAbility"), QStringLiteral("Ability onWindowStageCreate"),
+                              QStringLiteral("versionCode 1000100 is running")};
+        QTest::newRow("by app id") << QStringList{QStringLiteral("logs"), QStringLiteral("2")} << true << 0 << all;
+        QTest::newRow("by bundle") << QStringList{QStringLiteral("logs"), QStringLiteral("--bundle"), kBundle} << true << 0 << all;
+        QTest::newRow("--level W") << QStringList{QStringLiteral("logs"), QStringLiteral("2"), QStringLiteral("--level"), QStringLiteral("W")} << true
+                                   << 0 << QStringList{all[2]};
+        QTest::newRow("--grep") << QStringList{QStringLiteral("logs"), QStringLiteral("2"), QStringLiteral("--grep"), QStringLiteral("WINDOWstage")}
+                                << true << 0 << QStringList{all[1]};
+        QTest::newRow("not running") << QStringList{QStringLiteral("logs"), QStringLiteral("2")} << false << 1 << QStringList();
+        QTest::newRow("neither app nor bundle") << QStringList{QStringLiteral("logs")} << true << 2 << QStringList();
+        QTest::newRow("no such level") << QStringList{QStringLiteral("logs"), QStringLiteral("2"), QStringLiteral("--level"), QStringLiteral("W,X")}
+                                       << true << 2 << QStringList();
+    }
+    void logs_print_the_running_apps_lines() {
+        QFETCH(QStringList, args);
+        QFETCH(bool, running);
+        QFETCH(QStringList, shown);
+        test::SimDevices sim(json{{"devices", {"dev-a"}}});
+        sim.put_bundle(QStringLiteral("dev-a"), kBundle, 1000100, QStringLiteral("3.1.0"));
+        if (running) sim.start_app(QStringLiteral("dev-a"), kBundle);
+        const Run r = run(args);
+        QTEST(r.exit, "exit");
+        QStringList messages;
+        for (const QString& line : r.out.split(u'\n', Qt::SkipEmptyParts)) messages.append(line.section(QStringLiteral(": "), 1, -1));
+        QCOMPARE(messages, shown);
+    }
+
+    // Ctrl+C ends a follow with status 0, and nothing is left running on the device.
+    void ctrl_c_ends_a_follow_and_leaves_nothing_on_the_device() {
+        test::SimDevices sim(json{{"devices", {"dev-a"}}, {"hilog_interval_ms", 50}});
+        sim.put_bundle(QStringLiteral("dev-a"), kBundle, 1000100, QStringLiteral("3.1.0"));
+        sim.start_app(QStringLiteral("dev-a"), kBundle);
+        QProcess cli;
+        start(cli, {QStringLiteral("logs"), QStringLiteral("--bundle"), kBundle, QStringLiteral("--follow"), QStringLiteral("--grep"), QStringLiteral("heartbeat")});
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += cli.readAllStandardOutput()).count("heartbeat") >= 3, 20000);
+        QCOMPARE(sim.live_readers().size(), 1);
+        if (!test::interrupt(cli.processId())) QSKIP("no Ctrl+C for a child without a console (Windows)");
+        const Run r = finish(cli);
+        QCOMPARE(r.exit, 0);
+        QVERIFY(!(out + r.out.toUtf8()).contains("Ability onCreate"));  // --grep applied
+        QVERIFY2(r.err.contains(QStringLiteral("📌 应用进程 PID: 20011")), qPrintable(r.err));
+        QTRY_COMPARE_WITH_TIMEOUT(sim.live_readers().size(), 0, 5000);
+    }
+
+    void a_screenshot_is_saved_or_the_refusal_said_data() {
+        QTest::addColumn<QByteArray>("fail");
+        QTest::addColumn<int>("exit");
+        QTest::newRow("taken") << QByteArray("{}") << 0;
+        QTest::newRow("refused") << QByteArray(R"({"snapshot": "error: fileName x invalid, suffix must be .jpeg"})") << 1;
+    }
+    void a_screenshot_is_saved_or_the_refusal_said() {
+        QFETCH(QByteArray, fail);
+        test::SimDevices sim(json{{"devices", {{{"key", "dev-a"}, {"fail", json::parse(fail.toStdString())}}}}});
+        const QString file = home_.filePath(QStringLiteral("shots/one.jpeg"));
+        QFile::remove(file);
+        const Run r = run({QStringLiteral("--json"), QStringLiteral("screenshot"), QStringLiteral("-o"), file});
+        QTEST(r.exit, "exit");
+        if (r.exit == 0) {
+            QVERIFY(r.document["file"] == file.toStdString());
+            QVERIFY(QFileInfo(file).size() > 1000);
+        } else {
+            QVERIFY(!QFileInfo::exists(file));
+            QVERIFY(r.document["device_line"] == "error: fileName x invalid, suffix must be .jpeg");
+            QVERIFY(r.err.contains(QStringLiteral("error: fileName x invalid, suffix must be .jpeg")));
+        }
+    }
+
+    // The report names where it went; the key the command used is nowhere in it.
+    void report_writes_the_zip_without_the_key() {
+        test::SimDevices sim(json{{"devices", {"dev-a"}}});
+        sim.put_bundle(QStringLiteral("dev-a"), kBundle, 1000100, QStringLiteral("3.1.0"));
+        sim.start_app(QStringLiteral("dev-a"), kBundle);
+        const Run r = run({QStringLiteral("--json"), QStringLiteral("report"), QStringLiteral("2")});
+        QCOMPARE(r.exit, 0);
+        const QString file = QString::fromStdString(r.document["file"].get<std::string>());
+        QVERIFY2(QFileInfo(file).fileName().startsWith(QStringLiteral("quillfern-report-com.example.lab-3.1.0-")), qPrintable(file));
+        QVERIFY(QFileInfo(file).absolutePath().endsWith(QStringLiteral("downloads/reports")));
+        QVERIFY(r.document["missing"] == json::array());
+        QFile zip(file);
+        QVERIFY(zip.open(QIODevice::ReadOnly));
+        const QByteArray bytes = zip.readAll();
+        QVERIFY(bytes.startsWith("PK"));
+        // Members are compressed; their names are not, and console.log (the command's own lines) is
+        // checked in the report tests. Here: not even the stored bytes hold the key.
+        QVERIFY(!bytes.contains(kKey.toUtf8()));
+
+        // With no device the report is still written, and says so.
+        test::SimDevices none(json{{"devices", json::array()}});
+        const Run empty = run({QStringLiteral("--json"), QStringLiteral("report"), QStringLiteral("2"), QStringLiteral("-o"), home_.filePath(QStringLiteral("r.zip"))});
+        QCOMPARE(empty.exit, 0);
+        QVERIFY(empty.document["missing"][0] == json({{"part", "device"}, {"reason", "没有设备"}}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliAfterInstall)
+#include "test_cli_after_install.moc"

@@ -1,0 +1,149 @@
+// Reading the app's log: hilog's lines into their fields, the byte stream into lines, the
+// filter, and the ring that bounds what a long follow keeps.
+#include "device/hilog_line.h"
+#include "device/log_ring.h"
+
+#include <QtTest/QTest>
+
+using namespace quillfern;
+
+class TestHilog final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void lines_are_read_into_their_fields_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("parsed");
+        QTest::addColumn<int>("pid");
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<QString>("domain");
+        QTest::addColumn<QString>("process");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("two-digit PID, right-aligned")
+            << QByteArray("08-05 17:16:12.345    12    12 I C01800/samgr/SAMGR: AddProc:foundation. size:75") << true << 12 << "I"
+            << "C01800" << "samgr" << "SAMGR" << "AddProc:foundation. size:75";
+        QTest::newRow("five-digit PID")
+            << QByteArray("08-05 17:16:12.345 23456 23460 W A00000/com.example.app/testTag: versionCode 3 is running") << true << 23456
+            << "W" << "A00000" << "com.example.app" << "testTag" << "versionCode 3 is running";
+        QTest::newRow("a tag with ::")
+            << QByteArray("08-05 17:16:12.345  1197  1203 E C01406/render_service/OHOS::RS: [Load] Can't find (1260 x 2720)") << true
+            << 1197 << "E" << "C01406" << "render_service" << "OHOS::RS" << "[Load] Can't find (1260 x 2720)";
+        QTest::newRow("a process name with :")
+            << QByteArray("08-05 17:16:12.345 23457 23470 D A0003D/com.example.app:render/Render: frame: 16 ms") << true << 23457 << "D"
+            << "A0003D" << "com.example.app:render" << "Render" << "frame: 16 ms";
+        QTest::newRow("the older DOMAIN/tag form")
+            << QByteArray("08-05 17:16:12.345  1234  1234 F 01800/SAMGR: abort") << true << 1234 << "F" << "01800" << "" << "SAMGR" << "abort";
+        QTest::newRow("CR LF line end")
+            << QByteArray("08-05 17:16:12.345 23456 23456 I A00000/com.example.app/testTag: heartbeat 4\r") << true << 23456 << "I"
+            << "A00000" << "com.example.app" << "testTag" << "heartbeat 4";
+        // hilog cuts a long line at its byte limit, in the middle of a character if it must.
+        QTest::newRow("cut in the middle of a UTF-8 character")
+            << QByteArray("08-05 17:16:12.345 23456 23456 I A00000/com.example.app/testTag: 你好").chopped(1) << true << 23456 << "I"
+            << "A00000" << "com.example.app" << "testTag" << QStringLiteral("你\uFFFD\uFFFD");  // one for each byte left of it
+        QTest::newRow("hilog's own words") << QByteArray("Log type core,app,only_prerelease buffer clear successfully") << false << -1 << " "
+                                           << "" << "" << "" << "Log type core,app,only_prerelease buffer clear successfully";
+        QTest::newRow("no message separator") << QByteArray("08-05 17:16:12.345 23456 23456 I A00000/com.example.app/testTag") << false
+                                              << -1 << " " << "" << "" << "" << "08-05 17:16:12.345 23456 23456 I A00000/com.example.app/testTag";
+        QTest::newRow("no level") << QByteArray("08-05 17:16:12.345 23456 23456 X A00000/a/b: c") << false << -1 << " " << "" << ""
+                                  << "" << "08-05 17:16:12.345 23456 23456 X A00000/a/b: c";
+    }
+    void lines_are_read_into_their_fields() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, parsed);
+        const LogEntry entry = decode_hilog_line(bytes);
+        QCOMPARE(entry.kind == LogEntry::Kind::Device, parsed);
+        QTEST(int(entry.pid), "pid");
+        QTEST(QString(level_letter(entry.level)), "level");
+        QTEST(entry.domain().toString(), "domain");
+        QTEST(entry.process().toString(), "process");
+        QTEST(entry.tag().toString(), "tag");
+        QTEST(entry.message().toString(), "message");
+        QVERIFY(!entry.text.endsWith(u'\r'));
+        if (parsed) QCOMPARE(entry.time().toString(), QStringLiteral("08-05 17:16:12.345"));
+    }
+
+    // Chunks end anywhere: in a line, in a CR LF, in a character. Every cut gives the same lines.
+    void a_stream_splits_into_the_same_lines_wherever_its_chunks_end() {
+        const QByteArray stream = QByteArray("08-05 17:16:12.345    12    12 I A00000/a/b: 你好\r\n") +
+                                  "08-05 17:16:12.346 23456 23456 E A00000/a/b: 再见\n" + "no line end at the last";
+        for (qsizetype cut = 0; cut <= stream.size(); ++cut) {
+            LineSplitter splitter;
+            std::vector<QByteArray> lines;
+            splitter.feed(QByteArrayView(stream).first(cut), lines);
+            splitter.feed(QByteArrayView(stream).sliced(cut), lines);
+            lines.push_back(splitter.finish());
+            QCOMPARE(lines.size(), size_t(3));
+            QCOMPARE(decode_hilog_line(lines[0]).message().toString(), QStringLiteral("你好"));
+            QCOMPARE(decode_hilog_line(lines[1]).message().toString(), QStringLiteral("再见"));
+            QCOMPARE(lines[2], QByteArray("no line end at the last"));
+        }
+    }
+
+    void an_endless_line_is_cut_so_memory_stays_bounded() {
+        LineSplitter splitter(8);
+        std::vector<QByteArray> lines;
+        splitter.feed("0123456789abcdefghij\nxy", lines);
+        QCOMPARE(lines, (std::vector<QByteArray>{"01234567", "89abcdef", "ghij"}));
+        QCOMPARE(splitter.finish(), QByteArray("xy"));
+    }
+
+    void the_filter_keeps_levels_and_text_data() {
+        QTest::addColumn<QString>("levels");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<bool>>("kept");  // the warning, the debug line, hilog's own line, a notice
+        QTest::newRow("everything") << "D,I,W,E,F" << "" << QList<bool>{true, true, true, true};
+        QTest::newRow("W,E,F") << "W,E,F" << "" << QList<bool>{true, false, true, true};
+        QTest::newRow("text, case ignored") << "D,I,W,E,F" << "HEARTBEAT" << QList<bool>{false, true, false, true};
+        QTest::newRow("text in the tag") << "d,i,w,e,f" << "testtag" << QList<bool>{true, true, false, true};
+        QTest::newRow("both") << "W" << "heartbeat" << QList<bool>{false, false, false, true};
+    }
+    void the_filter_keeps_levels_and_text() {
+        QFETCH(QString, levels);
+        QFETCH(QString, text);
+        QFETCH(QList<bool>, kept);
+        const std::optional<LevelMask> mask = parse_level_list(levels);
+        QVERIFY(mask);
+        const LogFilter filter{*mask, text};
+        const LogEntry lines[] = {parse_hilog_line(QStringLiteral("08-05 17:16:12.345 23456 23456 W A00000/app/testTag: versionCode 3")),
+                                  parse_hilog_line(QStringLiteral("08-05 17:16:12.345 23456 23456 D A00000/app/testTag: heartbeat 1")),
+                                  parse_hilog_line(QStringLiteral("Log type core,app buffer clear successfully")),
+                                  LogEntry::notice(QStringLiteral("应用未运行"))};
+        for (int i = 0; i < 4; ++i) QVERIFY2(filter.accepts(lines[i]) == kept[i], qPrintable(lines[i].text));
+    }
+
+    void level_lists_are_read_and_written_as_hilog_takes_them() {
+        QCOMPARE(level_list(*parse_level_list(QStringLiteral("f,w, E"))), QStringLiteral("W,E,F"));
+        QVERIFY(!parse_level_list(QStringLiteral("W,X")));
+        QVERIFY(!parse_level_list(QString()));
+        QCOMPARE(level_list(kAllLevels), QStringLiteral("D,I,W,E,F"));
+    }
+
+    // The ring keeps the newest lines, oldest first, and says how many it dropped.
+    void the_ring_keeps_the_last_n_lines() {
+        LogRing ring(3);
+        for (int i = 1; i <= 5; ++i) ring.append(LogEntry::notice(QString::number(i)));
+        QCOMPARE(ring.size(), 3);
+        QCOMPARE(ring.at(0).text, QStringLiteral("3"));
+        QCOMPARE(ring.at(2).text, QStringLiteral("5"));
+        QCOMPARE(ring.appended(), quint64(5));
+        QCOMPARE(ring.dropped(), quint64(2));
+        std::vector<LogEntry> batch;
+        for (int i = 6; i <= 7; ++i) batch.push_back(LogEntry::notice(QString::number(i)));
+        ring.append(std::move(batch));
+        QCOMPARE(ring.at(0).text, QStringLiteral("5"));
+        ring.set_capacity(2);  // smaller: the oldest go at once
+        QCOMPARE(ring.size(), 2);
+        QCOMPARE(ring.at(0).text, QStringLiteral("6"));
+        ring.set_capacity(4);  // larger: the order stays, room for more
+        ring.append(LogEntry::notice(QStringLiteral("8")));
+        QCOMPARE(ring.size(), 3);
+        QCOMPARE(ring.at(0).text, QStringLiteral("6"));
+        QCOMPARE(ring.at(2).text, QStringLiteral("8"));
+        ring.clear();
+        QCOMPARE(ring.size(), 0);
+        QCOMPARE(ring.appended(), quint64(0));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHilog)
+#include "test_hilog.moc"

@@ -1,0 +1,32 @@
+#include "sim.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+namespace hdc_sim {
+
+// `file recv REMOTE LOCAL`: the device's file to this machine; a missing one is hdc's failure
+// line, and nothing is written.
+void run_file_recv(Sim& sim, DeviceSession& session, const QStringList& args) {
+    if (args.size() != 4) return sim.hdc_message(QStringLiteral("[Fail]There is no local path"));
+    if (session.hangs("recv")) hang_forever();
+    if (auto forced = session.forced_failure("recv")) return sim.hdc_message(*forced);
+    const QString remote = args[2];
+    QString local = args[3];
+    QFile source(host_path(session, remote));
+    if (!QFileInfo(source.fileName()).isFile() || !source.open(QIODevice::ReadOnly)) {
+        return sim.hdc_message(QStringLiteral("[Fail]Error opening file: no such file or directory, path:%1").arg(remote));
+    }
+    if (QFileInfo(local).isDir()) local = QDir(local).filePath(QFileInfo(remote).fileName());
+    const QByteArray bytes = source.readAll();
+    QFile target(local);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return sim.hdc_message(QStringLiteral("[Fail]Error opening file: %1, path:%2").arg(target.errorString(), local));
+    }
+    target.write(bytes);
+    sim.record["received"] = json{{"remote", remote.toStdString()}, {"local", local.toStdString()}};
+    // Unlike `file send`'s, this line ends in a bare LF (as measured).
+    sim.device_output(QStringLiteral("FileTransfer finish, Size:%1, File count = 1, time:12ms rate:%2kB/s\n").arg(bytes.size()).arg(bytes.size() / 12));
+}
+
+}  // namespace hdc_sim
