@@ -1977,6 +1977,8 @@ Move or rename the file to a path without control characters.</translation>
     <message>
         <source>嵌套超过 %1 层</source>
         <translation>nests deeper than %1 levels</translation>
+    </message>
+    <message>
         <source>⚠️ 日志行数设置无效（应为 %1 到 %2 之间的整数），已使用默认值 %3</source>
         <translation>⚠️ The log line count setting is invalid (a whole number from %1 to %2 is needed); using the default %3</translation>
     </message>
