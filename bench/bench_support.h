@@ -153,7 +153,9 @@ public:
     // Counts from now: work done before the next tick counts as a stall.
     void restart() {
         longest_ = 0;
+        longest_cpu_ = 0;
         last_ = clock_.nsecsElapsed();
+        last_cpu_ = thread_cpu_ns();
     }
     double longest_ms() const { return longest_ / 1e6; }
     double longest_cpu_ms() const { return longest_cpu_ / 1e6; }

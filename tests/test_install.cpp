@@ -244,6 +244,8 @@ private Q_SLOTS:
         QVERIFY(h->device_state(QStringLiteral("LAB-A"))["installed"]["com.example.one"]["starts"] == 2);  // listed second
         QVERIFY(!h->device_state(QStringLiteral("127.0.0.1:5555"))["installed"].contains("com.example.one"));
         for (const json& r : h->device_log()) {
+            // The installed-version line asks every usable device what it holds, read-only.
+            if (r.value("device_command", "") == "bm dump -n com.example.one") continue;
             if (r.contains("device")) QVERIFY2(r.value("target", "") == "LAB-A", r.dump().c_str());
         }
     }

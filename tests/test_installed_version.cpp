@@ -64,6 +64,28 @@ private Q_SLOTS:
         QVERIFY(!is_same_version(v, QStringLiteral("3.1.0"), 1000100));
     }
 
+    // The rows the window marks: a catalogue that numbers its versions with the version code
+    // picks the rebuild the device holds; one that numbers them otherwise falls back to the name.
+    void the_catalogue_rows_held_are_found_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::addColumn<QList<int>>("held");
+        QTest::newRow("numbered by code") << QStringList{"3.1.0", "3.1.0", "3.0.9"} << QStringList{"1000101", "1000100", "1000090"} << QList<int>{1};
+        QTest::newRow("numbered otherwise") << QStringList{"3.1.1", "3.1.0", "3.1.0"} << QStringList{"42", "41", "40"} << QList<int>{1, 2};
+        QTest::newRow("not in the catalogue") << QStringList{"3.2.0"} << QStringList{"1000200"} << QList<int>{};
+    }
+    void the_catalogue_rows_held_are_found() {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, numbers);
+        std::vector<CatalogueVersion> versions;
+        for (qsizetype i = 0; i < names.size(); ++i) versions.push_back({names[i], numbers[i]});
+        const std::vector<int> held = versions_held(read_bundle_dump({true, kDump}), versions);
+        QTEST(QList<int>(held.begin(), held.end()), "held");
+        InstalledVersion absent;
+        absent.state = InstalledVersion::State::NotInstalled;
+        QVERIFY(versions_held(absent, versions).empty());
+    }
+
     // Each device answers for itself: one holds the app, one does not, one is lost while bm works.
     void every_device_is_asked_at_once() {
         test::SimDevices sim(json{{"devices", {"dev-a", "dev-b", {{"key", "dev-c"}, {"drop_during", {{"dump", 1}}}}}}});

@@ -204,7 +204,8 @@ private Q_SLOTS:
         QVERIFY(h->device_state(QStringLiteral("B2@127.0.0.1:8711"))["installed"]["com.example.one"]["starts"] == 2);
         const QList<json> calls = h->device_log().mid(calls_before);
         for (const json& r : calls) {
-            if (!r.contains("device")) continue;
+            // The installed-version line asks every usable device what it holds, read-only.
+            if (!r.contains("device") || r.value("device_command", "") == "bm dump -n com.example.one") continue;
             QVERIFY2(r["args"][0] == "-s" && r["args"][1] == "127.0.0.1:8711" && r["args"][2] == "-t" && r["args"][3] == "B2", r.dump().c_str());
         }
 

@@ -2435,6 +2435,280 @@ Please check the path and the permissions.</translation>
         <source>⏳ 正在检查安装包…</source>
         <translation>⏳ Checking packages…</translation>
     </message>
+    <message>
+        <source>📱 设备上的版本:</source>
+        <translation>📱 On the device:</translation>
+    </message>
+    <message>
+        <source>查询中…</source>
+        <translation>asking…</translation>
+    </message>
+    <message>
+        <source>📱 设备上的版本: %1</source>
+        <translation>📱 On the device: %1</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>📜 设备日志</source>
+        <translation>📜 App log</translation>
+    </message>
+    <message>
+        <source>实时查看所选应用在设备上的日志 (hilog)</source>
+        <translation>The selected app&apos;s live log on the device (hilog)</translation>
+    </message>
+    <message>
+        <source>📸 截屏</source>
+        <translation>📸 Screenshot</translation>
+    </message>
+    <message>
+        <source>截取设备屏幕并保存到下载目录的 screenshots 文件夹</source>
+        <translation>Take the device&apos;s screen into the screenshots folder of the download folder</translation>
+    </message>
+    <message>
+        <source>🧾 问题报告</source>
+        <translation>🧾 Report</translation>
+    </message>
+    <message>
+        <source>把版本、设备信息、日志和截图打包成一个 zip 文件</source>
+        <translation>Version, device facts, logs and a screenshot in one zip file for a bug report</translation>
+    </message>
+    <message>
+        <source>请先选择应用</source>
+        <translation>Please choose an app first</translation>
+    </message>
+    <message>
+        <source>该应用没有包名（bundle_name），无法查看它的日志。</source>
+        <translation>This app has no bundle name (bundle_name): its log cannot be found.</translation>
+    </message>
+    <message>
+        <source>设备日志</source>
+        <translation>App log</translation>
+    </message>
+    <message>
+        <source>文本文件 (*.txt);;日志文件 (*.log);;所有文件 (*)</source>
+        <translation>Text files (*.txt);;Log files (*.log);;All files (*)</translation>
+    </message>
+    <message>
+        <source>📜 改为跟踪 %1 (%2)</source>
+        <translation>📜 Now following %1 (%2)</translation>
+    </message>
+    <message>
+        <source>📜 跟踪应用日志: %1 (%2)</source>
+        <translation>📜 Following the app&apos;s log: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>⚠️ 目标设备 %1 已断开，日志跟踪已结束</source>
+        <translation>⚠️ Target device %1 disconnected; the log follow has ended</translation>
+    </message>
+    <message>
+        <source>📱 目标设备已改为 %1，在此设备上继续跟踪</source>
+        <translation>📱 The target device is now %1; following on it</translation>
+    </message>
+    <message>
+        <source>截屏失败</source>
+        <translation>Screenshot failed</translation>
+    </message>
+    <message>
+        <source>JPEG 图片 (*.jpeg *.jpg);;所有文件 (*)</source>
+        <translation>JPEG pictures (*.jpeg *.jpg);;All files (*)</translation>
+    </message>
+    <message>
+        <source>🧾 生成问题报告: %1</source>
+        <translation>🧾 Writing a bug report: %1</translation>
+    </message>
+    <message>
+        <source>问题报告</source>
+        <translation>Bug report</translation>
+    </message>
+    <message>
+        <source>问题报告生成失败:
+%1</source>
+        <translation>Could not write the bug report:
+%1</translation>
+    </message>
+    <message>
+        <source>问题报告已保存:
+%1</source>
+        <translation>Bug report saved:
+%1</translation>
+    </message>
+    <message>
+        <source>
+
+报告中缺少以下部分:
+%1</source>
+        <translation>
+
+The report lacks these parts:
+%1</translation>
+    </message>
+    <message>
+        <source>打开所在文件夹</source>
+        <translation>Open its folder</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>cancelled</translation>
+    </message>
+    <message>
+        <source>未完成</source>
+        <translation>not finished</translation>
+    </message>
+</context>
+<context>
+    <name>quillfern::ui::AppLogView</name>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select All</translation>
+    </message>
+</context>
+<context>
+    <name>quillfern::ui::AppLogWindow</name>
+    <message>
+        <source>📜 设备日志</source>
+        <translation>📜 App log</translation>
+    </message>
+    <message>
+        <source>调试</source>
+        <translation>debug</translation>
+    </message>
+    <message>
+        <source>信息</source>
+        <translation>info</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>warning</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>致命</source>
+        <translation>fatal</translation>
+    </message>
+    <message>
+        <source>显示%1级别 (%2) 的日志</source>
+        <translation>Show %1 lines (%2)</translation>
+    </message>
+    <message>
+        <source>筛选日志（标签、内容…）</source>
+        <translation>Filter the log (tag, text…)</translation>
+    </message>
+    <message>
+        <source>⏸ 暂停</source>
+        <translation>⏸ Pause</translation>
+    </message>
+    <message>
+        <source>清空</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>清空设备上的日志缓冲区 (hilog -r)</source>
+        <translation>Empty the device&apos;s log buffer (hilog -r)</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>把当前显示的日志保存为 UTF-8 文本文件</source>
+        <translation>Save the lines shown as a UTF-8 text file</translation>
+    </message>
+    <message>
+        <source>📜 设备日志 - %1 (%2)</source>
+        <translation>📜 App log - %1 (%2)</translation>
+    </message>
+    <message>
+        <source>📜 %1  ·  %2</source>
+        <translation>📜 %1  ·  %2</translation>
+    </message>
+    <message>
+        <source>⏳ 正在查找应用进程…</source>
+        <translation>⏳ Looking for the app&apos;s process…</translation>
+    </message>
+    <message>
+        <source>应用未运行</source>
+        <translation>The app is not running</translation>
+    </message>
+    <message>
+        <source>● 跟踪中 · PID %1</source>
+        <translation>● Following · PID %1</translation>
+    </message>
+    <message>
+        <source>⚠️ 设备已断开，跟踪已结束</source>
+        <translation>⚠️ Device disconnected; the follow has ended</translation>
+    </message>
+    <message>
+        <source>❌ 跟踪失败</source>
+        <translation>❌ The follow failed</translation>
+    </message>
+    <message>
+        <source>■ 跟踪已结束</source>
+        <translation>■ The follow has ended</translation>
+    </message>
+    <message>
+        <source>▶ 继续</source>
+        <translation>▶ Resume</translation>
+    </message>
+    <message>
+        <source>共 %1 行</source>
+        <translation>%1 lines</translation>
+    </message>
+    <message>
+        <source>显示 %1 行，共 %2 行</source>
+        <translation>%1 of %2 lines shown</translation>
+    </message>
+    <message>
+        <source>最早的 %1 行已丢弃（最多保留 %2 行）</source>
+        <translation>the oldest %1 lines dropped (at most %2 kept)</translation>
+    </message>
+    <message>
+        <source>⏸ 已暂停，%1 行新日志待显示</source>
+        <translation>⏸ paused, %1 new lines waiting</translation>
+    </message>
+    <message>
+        <source>清空设备日志</source>
+        <translation>Clear the device log</translation>
+    </message>
+    <message>
+        <source>清空设备上的全部日志（hilog -r）？
+
+其他应用的日志也会被清除，此窗口中的日志一并清空。</source>
+        <translation>Empty the device&apos;s whole log buffer (hilog -r)?
+
+Other apps&apos; lines go too, and so do the lines in this window.</translation>
+    </message>
+    <message>
+        <source>❌ 清空设备日志失败: %1</source>
+        <translation>❌ Could not clear the device log: %1</translation>
+    </message>
+    <message>
+        <source>清空设备日志失败:
+%1</source>
+        <translation>Could not clear the device log:
+%1</translation>
+    </message>
+    <message>
+        <source>🧹 设备日志已清空</source>
+        <translation>🧹 Device log cleared</translation>
+    </message>
+    <message>
+        <source>日志保存失败: %1</source>
+        <translation>Could not save the log: %1</translation>
+    </message>
+    <message>
+        <source>💾 已保存: %1</source>
+        <translation>💾 Saved: %1</translation>
+    </message>
 </context>
 <context>
     <name>quillfern::ui::ConnectDialog</name>
@@ -2582,6 +2856,82 @@ Please check the path and the permissions.</translation>
     <message>
         <source>全选</source>
         <translation>Select All</translation>
+    </message>
+</context>
+<context>
+    <name>quillfern::ui::ReportDialog</name>
+    <message>
+        <source>🧾 问题报告</source>
+        <translation>🧾 Report</translation>
+    </message>
+    <message>
+        <source>🧾 问题报告: %1</source>
+        <translation>🧾 Bug report: %1</translation>
+    </message>
+    <message>
+        <source>报告是一个 zip 文件，包含应用和所选版本、最近一次任务的结果和控制台日志。
+没有已连接的设备：设备信息、应用日志和截图会在报告中注明缺失。</source>
+        <translation>The report is one zip file with the app and the chosen version, the last job&apos;s outcome and the console&apos;s log.
+No device is connected: the report names the device&apos;s facts, the app&apos;s log and the screenshot as missing.</translation>
+    </message>
+    <message>
+        <source>报告是一个 zip 文件，包含应用和所选版本、设备 %1 上安装的版本、设备型号和系统版本、最近一次任务的结果、控制台日志、应用本次启动以来的日志和一张截图。</source>
+        <translation>The report is one zip file with the app and the chosen version, the version on device %1, the device&apos;s model and system version, the last job&apos;s outcome, the console&apos;s log, the app&apos;s log since it last started and a screenshot.</translation>
+    </message>
+    <message>
+        <source>API Key 不会写入报告。</source>
+        <translation>The API key never goes into the report.</translation>
+    </message>
+    <message>
+        <source>包含设备 UDID</source>
+        <translation>Include the device&apos;s UDID</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>生成报告</source>
+        <translation>Write report</translation>
+    </message>
+</context>
+<context>
+    <name>quillfern::ui::ScreenshotViewer</name>
+    <message>
+        <source>📸 截屏 - %1</source>
+        <translation>📸 Screenshot - %1</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>保存…</source>
+        <translation>Save…</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>无法复制截图：系统剪贴板不可用</source>
+        <translation>Cannot copy the screenshot: the system clipboard is unavailable</translation>
+    </message>
+    <message>
+        <source>✅ 已复制到剪贴板  ·  %1</source>
+        <translation>✅ Copied to the clipboard  ·  %1</translation>
+    </message>
+    <message>
+        <source>无法写入 %1</source>
+        <translation>Cannot write %1</translation>
+    </message>
+    <message>
+        <source>截图保存失败: %1</source>
+        <translation>Could not save the screenshot: %1</translation>
+    </message>
+    <message>
+        <source>✅ 已另存为 %1</source>
+        <translation>✅ Saved as %1</translation>
     </message>
 </context>
 <context>

@@ -100,6 +100,7 @@ ModernDesignInstaller::ModernDesignInstaller(MainWindow* root_window, InstallerE
 
 ModernDesignInstaller::~ModernDesignInstaller() {
     if (choice_save_timer_.isActive()) save_choice(true);
+    stop_app_log_follow();
 }
 
 bool ModernDesignInstaller::run_on_ui_thread(std::function<void()> call) { return UiThread::post(std::move(call)); }
@@ -139,6 +140,7 @@ void ModernDesignInstaller::refresh_all() {
     if (version_tree) version_tree->deselect_all();
     current_app.reset();
     current_app_ref_.reset();
+    refresh_installed_versions();
     load_apps_list_async();
 }
 
@@ -231,7 +233,9 @@ void ModernDesignInstaller::create_version_panel(QWidget* parent) {
     body->addSpacing(8);
     version_tree = create_modern_treeview(card.body);
     version_tree->set_no_match_text(tr("没有匹配的版本"));
-    body->addWidget(version_tree->container());
+    body->addWidget(version_tree->container(), 1);
+    // What the devices hold of the selected app.
+    create_installed_line(card.body);
     connect(version_tree, &QTreeWidget::itemSelectionChanged, this, [this] { on_version_select(); });
 }
 
@@ -309,6 +313,8 @@ void ModernDesignInstaller::create_action_buttons(QWidget* parent) {
     row_layout->addWidget(local_install_button);
     root->setAcceptDrops(true);
     layout->addWidget(row);
+    // After an install: the app's log, a screenshot and a bug report.
+    create_tool_buttons(frame);
     // The buttons never give up height: the panel's spare height under them takes the progress
     // row of a running job, and where there is too little, the workspace's upper row grows to
     // the panel's minimum (WorkspaceGrid).

@@ -7,6 +7,8 @@
 #include "common/language.h"
 #include "device/device_list.h"
 #include "device/hdc_runner.h"
+#include "device/installed_version.h"
+#include "device/log_ring.h"
 #include "install/install_job.h"
 #include "ui/console_view.h"
 #include "ui/dialogs.h"
@@ -24,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QFrame;
 class QLabel;
@@ -33,14 +36,21 @@ class QPushButton;
 namespace quillfern {
 
 class SettingsStore;
+class AppLogFollow;
+struct LogEntry;
+template <typename T>
+class BatchHandOver;
 
 namespace ui {
 class ConsoleView;
 class AppListView;
+class AppLogWindow;
+class ScreenshotViewer;
 class DeviceSelector;
 class DropHint;
 class FilterField;
 class JobProgress;
+class ListFootnote;
 class FrameFlusher;
 class InstallSpinner;
 class LogoWidget;
@@ -218,6 +228,27 @@ public:
     // Stand-in for the save-file chooser (tests); empty result means cancelled.
     std::function<QString()> save_log_chooser;
 
+    // --- after an install ------------------------------------------------------------------
+    // What each usable device holds of the selected app: asked once per device, all at once, on
+    // a worker, a moment after the selection, a job or a refresh. A newer question's answer
+    // replaces the older one's, which is dropped.
+    void refresh_installed_versions();
+    const std::vector<InstalledVersion>& installed_versions() const { return installed_; }
+    // "📜 设备日志": the selected app's live log on the chosen device, in a window of its own; it
+    // follows the chosen device when that changes, and the follow ends when it closes.
+    void show_app_log();
+    // "📸 截屏": the chosen device's screen, kept in the screenshots folder and shown.
+    void take_screenshot();
+    // "🧾 问题报告": everything a bug report needs, in one zip.
+    void write_bug_report();
+    // The last job's outcome in words, for the report; empty: none yet.
+    QString last_job_outcome() const { return last_job_; }
+    int app_log_pid_check_ms = 2000;
+    // Stand-ins (tests): where the log window and the screenshot viewer save ("" cancels), and
+    // opening a folder in the system's file manager.
+    std::function<QString(const QString& suggested)> save_file_chooser;
+    std::function<void(const QString& folder)> open_folder;
+
     // --- state -----------------------------------------------------------------------------
     MainWindow* root = nullptr;
     double ui_scale = 1.0;
@@ -244,6 +275,12 @@ public:
     QPointer<QPushButton> uninstall_button;
     QPointer<QPushButton> connect_device_button;
     QPointer<QPushButton> local_install_button;
+    QPointer<QPushButton> app_log_button;
+    QPointer<QPushButton> screenshot_button;
+    QPointer<QPushButton> report_button;
+    QPointer<ui::ListFootnote> installed_label;  // under the version table
+    QPointer<ui::AppLogWindow> app_log_window;
+    QPointer<ui::ScreenshotViewer> screenshot_viewer;
     QPointer<ui::DeviceSelector> device_selector;
     QPointer<ui::JobProgress> job_progress;
     QPointer<ui::LogView> log_text;
@@ -312,7 +349,9 @@ private:
     void show_package_check(bool checking);
     void confirm_local_packages(const PackageSetRead& read);
     QPointer<ui::DropHint> drop_hint_;
-    void start_install_job(std::function<JobReport(const InstallContext&)> job);
+    QString job_name(const json& version_info) const;
+    // `what` names the job in the report's "last job" ("天气 3.1.0").
+    void start_install_job(std::function<JobReport(const InstallContext&)> job, const QString& what = {});
     quint64 apps_generation_ = 0;
     void apply_app_list(const CatalogueResult& result);
     void apply_versions_page(quint64 run, std::optional<AppRef> app, bool select_first, const VersionsPageResult& result);
@@ -363,6 +402,37 @@ private:
     Choice choice_to_save_;
     QTimer choice_save_timer_;
     QTimer app_select_timer_;  // the app list's selection moved by the filter, not yet chosen
+    // After an install: the installed versions, the log window's follow, the screenshot and the
+    // report (device/installer_installed.cpp, device/installer_tools.cpp).
+    void create_tool_buttons(QWidget* parent);
+    void create_installed_line(QWidget* parent);
+    void update_tool_buttons();
+    // A runner for a worker on one device: its lines reach the console in order.
+    HdcRunner worker_runner(const QString& device);
+    void start_installed_query();
+    void apply_installed(quint64 generation, const std::vector<InstalledVersion>& results);
+    void show_installed();
+    void mark_installed_rows();
+    void start_app_log_follow();
+    void stop_app_log_follow();
+    // The chosen device changed: an open log window follows it.
+    void follow_selected_device();
+    void clear_device_log();
+    QString choose_save_file(const QString& suggested, const QString& filters);
+    QString selected_version_name() const;
+    quint64 installed_generation_ = 0;
+    CancelToken installed_cancel_;
+    QTimer installed_timer_;
+    std::vector<InstalledVersion> installed_;
+    QStringList installed_devices_;  // the usable devices the last question went to
+    std::shared_ptr<AppLogFollow> app_log_follow_;
+    std::shared_ptr<BatchHandOver<LogEntry>> app_log_hand_over_;
+    CancelToken app_log_cancel_;
+    quint64 app_log_run_ = 0;
+    bool screenshot_running_ = false;
+    bool report_running_ = false;
+    QString last_job_;
+    qsizetype log_ring_lines_ = kDefaultLogRingLines;  // as the settings file holds it
     QPoint drag_pointer_origin_;
     QPoint drag_window_origin_;
     ui::InstallSpinner* spinner_ = nullptr;

@@ -114,6 +114,7 @@ void ModernDesignInstaller::on_app_select() {
     if (restoring_app_ != current_app_ref_) restoring_app_.reset();
     update_control_center();
     load_version_list_async(true, 1, false);
+    refresh_installed_versions();
     remember_choice();
 }
 
@@ -173,6 +174,7 @@ void ModernDesignInstaller::apply_versions_page(quint64 run, std::optional<AppRe
     const VersionPager::Applied applied = version_pager.apply(result.page);
     versions_total_ = applied.total;
     add_version_rows(applied.rows);
+    mark_installed_rows();
     log(tr("📦 已加载第 %1 页，共 %2 个版本 (总计 %3/%4)")
             .arg(QString::number(result.page_number), QString::number(applied.count), QString::number(applied.loaded),
                  applied.total));

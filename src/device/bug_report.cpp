@@ -141,7 +141,11 @@ ReportFiles compose_report(const ReportRequest& request, const ReportContents& c
     // report.md
     auto or_dash = [](const QString& text) { return text.isEmpty() ? QStringLiteral("—") : text; };
     QString md = QCoreApplication::translate("BugReport", "# Quillfern 问题报告") + QStringLiteral("\n\n");
-    auto item = [&md](const QString& label, const QString& value) { md += QStringLiteral("- %1: %2\n").arg(label, value); };
+    // A value of several lines (the last job's outcome) stays inside its item: its further lines
+    // indented, blank ones dropped, since a blank or unindented line would end the list.
+    auto item = [&md](const QString& label, const QString& value) {
+        md += QStringLiteral("- %1: %2\n").arg(label, value.split(u'\n', Qt::SkipEmptyParts).join(QStringLiteral("\n  ")));
+    };
     item(QCoreApplication::translate("BugReport", "应用"), request.bundle.isEmpty() ? or_dash(request.app_name) : QStringLiteral("%1 (%2)").arg(or_dash(request.app_name), request.bundle));
     item(QCoreApplication::translate("BugReport", "目录中选择的版本"), or_dash(request.catalogue_version));
     if (request.device.isEmpty()) {

@@ -113,4 +113,17 @@ bool is_same_version(const InstalledVersion& installed, const QString& version_n
     return !installed.version_name.isEmpty() && installed.version_name == version_name;
 }
 
+std::vector<int> versions_held(const InstalledVersion& installed, const std::vector<CatalogueVersion>& versions) {
+    std::vector<int> by_code;
+    std::vector<int> by_name;
+    if (installed.state != InstalledVersion::State::Installed) return {};
+    const QString code = installed.version_code >= 0 ? QString::number(installed.version_code) : QString();
+    for (int i = 0; i < static_cast<int>(versions.size()); ++i) {
+        const CatalogueVersion& v = versions[static_cast<size_t>(i)];
+        if (!code.isEmpty() && v.number.trimmed() == code) by_code.push_back(i);
+        if (!installed.version_name.isEmpty() && v.name == installed.version_name) by_name.push_back(i);
+    }
+    return by_code.empty() ? by_name : by_code;
+}
+
 }  // namespace quillfern

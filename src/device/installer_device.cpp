@@ -58,6 +58,12 @@ void ModernDesignInstaller::detect_hdc_tool() {
 }
 
 void ModernDesignInstaller::apply_devices(const DeviceList& list) {
+    auto ids = [](const std::vector<DeviceInfo>& devices) {
+        QStringList out;
+        for (const DeviceInfo& d : devices) out.append(d.id());
+        return out;
+    };
+    const bool usable_changed = ids(device_list_.usable()) != ids(list.usable());
     device_list_ = list;
     const std::vector<DeviceInfo> usable = list.usable();
     // The choice stays while its device does; otherwise the first usable device takes over.
@@ -89,6 +95,10 @@ void ModernDesignInstaller::apply_devices(const DeviceList& list) {
         install_all_button->setVisible(usable.size() >= 2);
         install_all_button->setEnabled(!install_running_);
     }
+    update_tool_buttons();
+    follow_selected_device();
+    // Another set of devices: each is asked what it holds.
+    if (usable_changed) refresh_installed_versions();
 }
 
 void ModernDesignInstaller::select_device(const QString& id) {
@@ -97,6 +107,7 @@ void ModernDesignInstaller::select_device(const QString& id) {
     selected_device_ = device->id();
     log(tr("📱 目标设备: %1").arg(selected_device_));
     if (device_selector && device_selector->selected() != selected_device_) apply_devices(device_list_);
+    follow_selected_device();
 }
 
 void ModernDesignInstaller::get_device_udid() {
@@ -171,6 +182,7 @@ void ModernDesignInstaller::uninstall_current_app() {
     runner.server = device->server;
     runner.target = device->key;
     const HdcResult result = runner.run(uninstall_command(member_text(app, "bundle_name")), true, uninstall_confirmation());
+    refresh_installed_versions();
     if (result.success) {
         log(tr("✅ 卸载成功"));
         show_toast(tr("应用卸载成功"));

@@ -4,6 +4,7 @@
 
 #include <QtCore/QtGlobal>
 
+#include <deque>
 #include <vector>
 
 namespace quillfern {
@@ -37,7 +38,9 @@ public:
     quint64 dropped() const { return appended_ - static_cast<quint64>(size_); }
 
 private:
-    std::vector<LogEntry> lines_;  // grows to capacity_, then is written around
+    // Grows to capacity_, then is written around. In blocks: growing never moves the lines
+    // already there, so no append costs a copy of the whole ring.
+    std::deque<LogEntry> lines_;
     qsizetype capacity_;
     qsizetype first_ = 0;  // index of the oldest line once full
     qsizetype size_ = 0;

@@ -9,6 +9,7 @@
 
 #include "ui/job_progress.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QElapsedTimer>
 #include <QtWidgets/QPushButton>
 
@@ -42,6 +43,17 @@ void hand_over_lines(const QPointer<ModernDesignInstaller>& self, const std::sha
         }
     }
     if (self) self->log_lines(batch);
+}
+
+// A job's outcome in words, as a bug report gives it: when, what, and how it ended.
+QString job_outcome_text(const JobReport& report, const QString& what) {
+    QString outcome;
+    switch (report.end) {
+        case JobReport::End::DeviceSteps: outcome = summarize(report.outcomes, what).message; break;
+        case JobReport::End::Cancelled: outcome = ModernDesignInstaller::tr("已取消"); break;
+        default: outcome = report.message.isEmpty() ? ModernDesignInstaller::tr("未完成") : report.message; break;
+    }
+    return QStringLiteral("%1 %2\n%3").arg(QDateTime::currentDateTime().toString(Qt::ISODate), what, outcome.trimmed());
 }
 
 }  // namespace
@@ -95,6 +107,10 @@ JobUi ModernDesignInstaller::worker_ui() {
     return ui;
 }
 
+QString ModernDesignInstaller::job_name(const json& version_info) const {
+    return QStringLiteral("%1 %2").arg(current_app ? member_text(*current_app, "name") : QString(), member_text(version_info, "version")).trimmed();
+}
+
 std::optional<json> ModernDesignInstaller::version_to_install() {
     if (install_running_) {
         show_warning(tr("警告"), tr("已有安装任务正在进行，请等待其完成后再试。"));
@@ -142,7 +158,7 @@ InstallContext ModernDesignInstaller::install_context() {
     return context;
 }
 
-void ModernDesignInstaller::start_install_job(std::function<JobReport(const InstallContext&)> job) {
+void ModernDesignInstaller::start_install_job(std::function<JobReport(const InstallContext&)> job, const QString& what) {
     install_running_ = true;
     job_cancel_ = std::make_shared<CancelFlag>();
     if (install_all_button) install_all_button->setEnabled(false);
@@ -150,21 +166,26 @@ void ModernDesignInstaller::start_install_job(std::function<JobReport(const Inst
     run_on_ui_thread([this] { _install_spinner_start(); });
     const InstallContext context = install_context();
     QPointer<ModernDesignInstaller> self(this);
-    start_worker([self, context, job = std::move(job)] {
-        const bool devices_changed = job(context).devices_changed();
+    start_worker([self, context, what, job = std::move(job)] {
+        const JobReport report = job(context);
+        const bool devices_changed = report.devices_changed();
+        const QString outcome = job_outcome_text(report, what);
         // However the job ended: the spinner stops, then the buttons come back.
         UiThread::post([self] {
             if (self) self->_install_spinner_stop();
         });
-        UiThread::post([self, devices_changed] {
+        UiThread::post([self, devices_changed, outcome] {
             if (!self) return;
             self->install_running_ = false;
+            self->last_job_ = outcome;
             self->job_cancel_.reset();
             if (self->job_progress) self->job_progress->finish();
             if (self->install_button) self->install_button->setEnabled(true);
             if (self->install_all_button) self->install_all_button->setEnabled(true);
             // A device the job found missing or lost: the header and the device box follow.
             if (devices_changed) self->detect_hdc_tool();
+            // What the devices hold now.
+            self->refresh_installed_versions();
         });
     });
 }
@@ -172,7 +193,8 @@ void ModernDesignInstaller::start_install_job(std::function<JobReport(const Inst
 void ModernDesignInstaller::install_selected_version() {
     const std::optional<json> version_info = version_to_install();
     if (!version_info) return;
-    start_install_job([version_info = *version_info](const InstallContext& context) { return install_app_version(context, version_info); });
+    start_install_job([version_info = *version_info](const InstallContext& context) { return install_app_version(context, version_info); },
+                      job_name(*version_info));
 }
 
 void ModernDesignInstaller::install_selected_version_on_all_devices() {
@@ -180,7 +202,7 @@ void ModernDesignInstaller::install_selected_version_on_all_devices() {
     if (!version_info) return;
     start_install_job([version_info = *version_info](const InstallContext& context) {
         return install_on_all_devices(context, version_info);
-    });
+    }, job_name(*version_info));
 }
 
 void ModernDesignInstaller::cancel_install() {

@@ -90,7 +90,7 @@ void ModernDesignInstaller::confirm_local_packages(const PackageSetRead& read) {
     if (dialog.all_devices()) {
         start_install_job([set](const InstallContext& context) {
             return install_packages_on_all_devices(context, set);
-        });
+        }, QStringLiteral("%1 %2").arg(set.bundle_name(), set.version_name()));
         return;
     }
     const QString device = dialog.chosen_device();
@@ -98,7 +98,7 @@ void ModernDesignInstaller::confirm_local_packages(const PackageSetRead& read) {
         InstallContext on_device = context;
         if (!device.isEmpty()) on_device.device = device;
         return install_packages(on_device, set);
-    });
+    }, QStringLiteral("%1 %2").arg(set.bundle_name(), set.version_name()));
 }
 
 bool ModernDesignInstaller::take_package_drop(QObject* watched, QEvent* event) {

@@ -33,6 +33,7 @@ void ModernDesignInstaller::load_local_settings() {
     api_key = loaded.api_key;
     hdc_server = loaded.hdc_server;
     language_ = loaded.language;
+    log_ring_lines_ = loaded.log_ring_lines;
     remembered_ = {loaded.selected_app_id, loaded.selected_version_id};
     if (!remembered_.app_id.isEmpty()) choice_to_restore_ = remembered_;
     // The credential store may take a while (D-Bus, a keyring to unlock): the window comes first.
@@ -49,7 +50,7 @@ void ModernDesignInstaller::save_local_settings() {
         choice_save_timer_.stop();
         remembered_ = choice_to_save_;
     }
-    settings_store_->save({server_base_url, download_dir, api_key, hdc_server, remembered_.app_id, remembered_.version_id, language_},
+    settings_store_->save({server_base_url, download_dir, api_key, hdc_server, remembered_.app_id, remembered_.version_id, language_, log_ring_lines_},
                           [this](const QString& line) { log(line); });
 }
 

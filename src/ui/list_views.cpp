@@ -247,7 +247,9 @@ QItemSelectionModel::SelectionFlags AppListView::selectionCommand(const QModelIn
 // --- version table ------------------------------------------------------------------------
 
 VersionTableView::VersionTableView(const Theme& theme, QWidget* parent)
-    : StripedListView(theme, parent), separator_color_(theme.color(QStringLiteral("border"))) {
+    : StripedListView(theme, parent),
+      separator_color_(theme.color(QStringLiteral("border"))),
+      mark_color_(theme.color(QStringLiteral("bg_success"))) {
     setObjectName(QStringLiteral("version_tree"));
     setColumnCount(4);
     setHeaderLabels({tr("编号"), tr("版本"), tr("发布日期"), tr("描述")});
@@ -378,6 +380,61 @@ void VersionTableView::moveEvent(QMoveEvent* event) {
 void VersionTableView::mouseReleaseEvent(QMouseEvent* event) {
     StripedListView::mouseReleaseEvent(event);
     update_column_separators();
+}
+
+ListFootnote::ListFootnote(const Theme& theme, const QString& heading, QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 6, 0, 0);
+    layout->setSpacing(4);
+    const QString style = QStringLiteral("color: %1; background: transparent;").arg(theme.hex(QStringLiteral("text_secondary")));
+    for (QLabel** label : {&heading_, &text_}) {
+        *label = new QLabel(this);
+        (*label)->setTextFormat(Qt::PlainText);
+        (*label)->setFont(theme.font(QStringLiteral("small")));
+        (*label)->setStyleSheet(style);
+        (*label)->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        layout->addWidget(*label, 0, Qt::AlignTop);
+    }
+    heading_->setText(heading);
+    text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addStretch(1);
+}
+
+void ListFootnote::set_text(const QString& text) {
+    text_->setText(text);
+    updateGeometry();
+}
+
+QString ListFootnote::shown_text() const { return heading_->text() + u' ' + text_->text(); }
+
+QSize ListFootnote::sizeHint() const { return {QWidget::sizeHint().width(), 0}; }
+
+QSize ListFootnote::minimumSizeHint() const { return QWidget::sizeHint(); }
+
+void VersionTableView::mark_rows(const QHash<QString, QString>& marks) {
+    const QString prefix = mark_prefix();
+    for (const QString& id : std::as_const(marked_)) {
+        QTreeWidgetItem* item = row(id);
+        if (!item || marks.contains(id)) continue;
+        // A row of an earlier table under the same id never had the mark: only a mark is taken off.
+        if (item->text(0).startsWith(prefix)) item->setText(0, item->text(0).mid(prefix.size()));
+        for (int c = 0; c < columnCount(); ++c) {
+            item->setData(c, Qt::ForegroundRole, QVariant());
+            item->setToolTip(c, QString());
+        }
+    }
+    marked_.clear();
+    for (auto it = marks.constBegin(); it != marks.constEnd(); ++it) {
+        QTreeWidgetItem* item = row(it.key());
+        if (!item) continue;
+        if (!item->text(0).startsWith(prefix)) item->setText(0, prefix + item->text(0));
+        for (int c = 0; c < columnCount(); ++c) {
+            item->setForeground(c, mark_color_);
+            item->setToolTip(c, it.value());
+        }
+        marked_.append(it.key());
+    }
 }
 
 }  // namespace quillfern::ui

@@ -86,6 +86,26 @@ private:
     int row_height_ = 40;
 };
 
+// Small text under a list, a heading and beside it one line or several, which takes its room
+// from the list instead of asking the window for more: its size hint has no height, its minimum
+// is what its text needs. The list shows a row or two less while it is there; the panels around
+// keep their sizes.
+class ListFootnote final : public QWidget {
+public:
+    ListFootnote(const Theme& theme, const QString& heading, QWidget* parent);
+    void set_text(const QString& text);
+    QLabel* heading() const { return heading_; }
+    QLabel* text() const { return text_; }
+    // As it reads: the heading, a blank and the lines.
+    QString shown_text() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+private:
+    QLabel* heading_ = nullptr;
+    QLabel* text_ = nullptr;
+};
+
 // The app list: one column, no heading; once a row is selected, exactly one row stays selected.
 class AppListView final : public StripedListView {
     Q_OBJECT
@@ -108,6 +128,12 @@ public:
     // First and last visible fractions of the vertical range (0..1).
     std::pair<double, double> vertical_fractions() const;
     const std::array<QFrame*, 3>& column_separators() const { return separators_; }
+
+    // Marks the rows of the versions the devices hold (row id -> the tooltip naming the devices):
+    // "📱" before the number and the row in the success colour. Replaces the earlier marks.
+    void mark_rows(const QHash<QString, QString>& marks);
+    QStringList marked_rows() const { return marked_; }
+    static QString mark_prefix() { return QStringLiteral("📱 "); }
     QColor separator_color() const { return separator_color_; }
     void update_column_separators();
 
@@ -124,6 +150,8 @@ private:
 
     std::array<QFrame*, 3> separators_{};
     QColor separator_color_;
+    QColor mark_color_;
+    QStringList marked_;
     QTimer view_report_;
     // Each column's share of the width; every column stretches with the table.
     std::array<double, 4> column_shares_{};

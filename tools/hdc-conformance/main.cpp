@@ -2,12 +2,15 @@
 // client and device daemons of the device lab, or against the simulator, and prints what each
 // printed byte for byte (CR, LF and TAB visible).
 //
-//   hdc-conformance --lab DIR [--record FILE] [--compare FILE] [--only TEXT]
+//   hdc-conformance --lab DIR [--client PATH] [--record FILE] [--compare FILE] [--only TEXT]
 //   hdc-conformance --sim PATH [--record FILE] [--compare FILE] [--only TEXT]
 //
 // --lab DIR: the device lab's folder (with world/ and a built client); it starts and stops its
 //            own devices on 127.0.0.1:19711 and up ($DEVICE_LAB_FIRST_PORT and up when set), so
 //            nothing else may use the lab's work folder meanwhile.
+// --client PATH: another hdc client for the lab's devices; a Windows client (.exe) runs under Wine
+//            with its local paths given as Windows paths, and its CR LF line ends are read as LF
+//            when comparing. The server port is the lab's ($DEVICE_LAB_SERVER_PORT).
 // --record FILE: writes the results as JSON (the fixture the simulator's tests check).
 // --compare FILE: compares with recorded results; exit status 1 on a difference that is not
 //            listed as known.
@@ -42,12 +45,14 @@ void say(const QString& text) {
 // The device lab: the real hdc client, its server, and device daemons it starts itself.
 class LabWorld final : public World {
 public:
-    explicit LabWorld(QString lab) : world_(QDir(lab).filePath(QStringLiteral("world"))) {
+    LabWorld(QString lab, QString client) : world_(QDir(lab).filePath(QStringLiteral("world"))), client_(std::move(client)) {
         work_ = qEnvironmentVariable("DEVICE_LAB_DIR");
         if (work_.isEmpty()) {
             const QString cache = qEnvironmentVariable("XDG_CACHE_HOME", QDir::home().filePath(QStringLiteral(".cache")));
             work_ = QDir(cache).filePath(QStringLiteral("device-lab"));
         }
+        // The lab's wrapper gives its client the lab's server port; another client gets it here.
+        if (!client_.isEmpty()) qputenv("OHOS_HDC_SERVER_PORT", qgetenv("DEVICE_LAB_SERVER_PORT").isEmpty() ? "18990" : qgetenv("DEVICE_LAB_SERVER_PORT"));
     }
     ~LabWorld() override { script(QStringLiteral("down.sh"), {}); }
 
@@ -78,7 +83,8 @@ public:
 
     Printed run_until(const QStringList& args, const QByteArray& until) override {
         QProcess hdc;
-        return run_process_until(hdc, QDir(world_).filePath(QStringLiteral("hdc")), args, until);
+        const auto [program, arguments] = invocation(args);
+        return run_process_until(hdc, program, arguments, until);
     }
 
     // The device's hilog processes: the stand-in runs as python3 /system/bin/hilog, with the
@@ -116,7 +122,8 @@ public:
 
     Printed run(const QStringList& args) override {
         QProcess hdc;
-        hdc.start(QDir(world_).filePath(QStringLiteral("hdc")), args);
+        const auto [program, arguments] = invocation(args);
+        hdc.start(program, arguments);
         hdc.waitForFinished(120000);
         Printed printed{hdc.readAllStandardOutput(), hdc.readAllStandardError(), hdc.exitCode()};
         if (watcher_) {
@@ -140,7 +147,24 @@ public:
     QString absent_server() const override { return QStringLiteral("127.0.0.1:18999"); }
     QString nothing_listening() const override { return QStringLiteral("127.0.0.1:19799"); }
 
+    bool windows_client() const { return client_.endsWith(QStringLiteral(".exe"), Qt::CaseInsensitive); }
+
 private:
+    // The lab's wrapper, another client, or a Windows client under Wine: the Windows client reads
+    // a local path with forward slashes as a different place, so its local paths go as Z:\… .
+    std::pair<QString, QStringList> invocation(QStringList args) const {
+        if (client_.isEmpty()) return {QDir(world_).filePath(QStringLiteral("hdc")), args};
+        if (!windows_client()) return {client_, args};
+        const qsizetype file = args.indexOf(QStringLiteral("file"));
+        if (file >= 0 && file + 2 < args.size()) {
+            const qsizetype local = args[file + 1] == u"send" ? file + 2 : args.size() - 1;
+            if (QFileInfo(args[local]).isAbsolute() && QFileInfo::exists(QFileInfo(args[local]).path()))
+                args[local] = QStringLiteral("Z:") + QString(args[local]).replace(u'/', u'\\');
+        }
+        args.prepend(QFileInfo(client_).absoluteFilePath());
+        return {QStringLiteral("wine"), args};
+    }
+
     static int port(int i) { return port_of(i); }
     static int port_of(int i) {
         const int first = qEnvironmentVariableIntValue("DEVICE_LAB_FIRST_PORT");
@@ -164,13 +188,14 @@ private:
     }
 
     QString world_;
+    QString client_;
     QString work_;
     std::unique_ptr<QProcess> watcher_;
     QString slow_install_;
 };
 
 int usage() {
-    std::fputs("usage: hdc-conformance (--lab DIR | --sim PATH) [--record FILE] [--compare FILE] [--only TEXT]\n", stderr);
+    std::fputs("usage: hdc-conformance (--lab DIR [--client PATH] | --sim PATH) [--record FILE] [--compare FILE] [--only TEXT]\n", stderr);
     return 2;
 }
 
@@ -179,17 +204,18 @@ int usage() {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    QString lab, sim, record, compare, only;
+    QString lab, sim, client, record, compare, only;
     for (qsizetype i = 0; i + 1 < args.size(); i += 2) {
         const QString& option = args[i];
         if (option == u"--lab") lab = args[i + 1];
         else if (option == u"--sim") sim = args[i + 1];
+        else if (option == u"--client") client = args[i + 1];
         else if (option == u"--record") record = args[i + 1];
         else if (option == u"--compare") compare = args[i + 1];
         else if (option == u"--only") only = args[i + 1];
         else return usage();
     }
-    if (args.size() % 2 != 0 || lab.isEmpty() == sim.isEmpty()) return usage();
+    if (args.size() % 2 != 0 || lab.isEmpty() == sim.isEmpty() || (!client.isEmpty() && lab.isEmpty())) return usage();
 
     QTemporaryDir work;
     const QString local = work.filePath(QStringLiteral("local"));
@@ -199,7 +225,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::unique_ptr<World> world;
-    if (!lab.isEmpty()) world = std::make_unique<LabWorld>(lab);
+    bool crlf = false;
+    if (!lab.isEmpty()) {
+        auto lab_world = std::make_unique<LabWorld>(lab, client);
+        crlf = lab_world->windows_client();
+        world = std::move(lab_world);
+    }
     else world = std::make_unique<SimWorld>(QFileInfo(sim).absoluteFilePath(), work.filePath(QStringLiteral("sim-state")));
 
     std::map<QString, Result> expected;
@@ -213,7 +244,13 @@ int main(int argc, char** argv) {
     }
 
     say(QStringLiteral("# hdc conformance: %1").arg(world->name()));
-    const std::vector<Result> results = run_table(*world, local, only);
+    std::vector<Result> results = run_table(*world, local, only);
+    if (crlf) {
+        for (Result& r : results) {
+            r.printed.out.replace("\r\n", "\n");
+            r.printed.err.replace("\r\n", "\n");
+        }
+    }
     int differences = 0;
     for (const Result& r : results) {
         say(QStringLiteral("\n## %1\n$ hdc %2\nstdout: \"%3\"\nstderr: \"%4\"\nexit: %5")
