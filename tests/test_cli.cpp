@@ -40,9 +40,13 @@ private:
     std::unique_ptr<test::CatalogueServer> server_;
     std::unique_ptr<test::CatalogueServer> keyed_server_;
 
-    // Starts the program with a private home, the simulated devices of `devices` and --hdc.
-    void start(QProcess& process, QStringList args, const QByteArray& devices, const QProcessEnvironment& extra = {}) {
-        QTemporaryDir home;
+    // Starts the program with a private home, the simulated devices of `devices` and --hdc. With
+    // `again`, in the home of the run before, whose settings and devices' state it finds as left.
+    void start(QProcess& process, QStringList args, const QByteArray& devices, const QProcessEnvironment& extra = {}, bool again = false) {
+        QTemporaryDir fresh;
+        fresh.setAutoRemove(false);
+        const QDir home(again ? homes_.back() : fresh.path());
+        if (again) fresh.remove();
         QDir().mkpath(home.filePath(QStringLiteral("devices")));
         QFile config(home.filePath(QStringLiteral("devices/config.json")));
         config.open(QIODevice::WriteOnly);
@@ -68,8 +72,7 @@ private:
         process.setProcessEnvironment(env);
         process.start(program_, args);
         last_home_devices_ = home.filePath(QStringLiteral("devices"));
-        home.setAutoRemove(false);
-        homes_.push_back(home.path());
+        if (!again) homes_.push_back(home.path());
     }
     static Run finish(QProcess& process) {
         Run result;
@@ -84,6 +87,29 @@ private:
         QProcess process;
         start(process, args, devices, extra);
         return finish(process);
+    }
+    // The next command in the home of the one before.
+    Run run_again(const QStringList& args, const QByteArray& devices) {
+        QProcess process;
+        start(process, args, devices, {}, true);
+        return finish(process);
+    }
+    // Starts a command, sends Ctrl+C once its log says `reached` (and a moment more) and returns
+    // how it ended, its log included; nothing where a child cannot be sent Ctrl+C (Windows).
+    std::optional<Run> interrupt(QProcess& process, const QString& reached) {
+        process.waitForStarted(10000);
+        QString err;
+        QDeadlineTimer deadline(30000);
+        while (!err.contains(reached) && !deadline.hasExpired() && process.state() == QProcess::Running) {
+            process.waitForReadyRead(100);
+            err += QString::fromUtf8(process.readAllStandardError());
+        }
+        if (!err.contains(reached)) return Run{-1, {}, {}, err};
+        QTest::qWait(300);  // into the step: the request sent, the child started
+        if (!test::interrupt(process.processId())) return std::nullopt;
+        Run result = finish(process);
+        result.err = err + result.err;
+        return result;
     }
     int starts_on(const QString& key, const char* bundle) const {
         QFile f(test::sim_device_folder(last_home_devices_, key) + QStringLiteral("/state.json"));
@@ -280,6 +306,19 @@ private Q_SLOTS:
                            "127.0.0.1:8711", "--json", "install", "2", "--device", "B1@127.0.0.1:8711"}
             << two_servers << 0 << QStringList{"/devices#1", "/devices/0/key=\"B1@127.0.0.1:8711\"", "/devices/0/outcome=\"installed\""}
             << QStringList{"B1@127.0.0.1:8711"};
+        // Keys as hdc lists them: a USB serial holding "@" is one key, not a key on a server; a key
+        // hdc would split on its blanks or read as an option is listed with the reason, never used.
+        QTest::newRow("a USB serial holding @")
+            << QStringList{"--json", "udid", "--device", "lab@7"} << QByteArray(R"({"connect_fail_ms": 100, "devices": [{"key": "lab@7", "udid": "AT-UDID"}, "B"]})")
+            << 0 << QStringList{"/device=\"lab@7\"", "/udid=\"AT-UDID\""} << none;
+        QTest::newRow("keys hdc would split or take for an option")
+            << QStringList{"--json", "devices"} << QByteArray(R"({"devices": ["-t", "lab device 7"]})") << 0
+            << QStringList{"/devices#2", "/devices/0/usable=false", "/devices/0/problem^名称以“-”开头", "/devices/1/usable=false",
+                           "/devices/1/problem^名称含空白"}
+            << none;
+        QTest::newRow("a key hdc would split, chosen")
+            << QStringList{"udid", "--device", "lab device 7"} << QByteArray(R"({"devices": ["lab device 7", "B"]})") << 3
+            << QStringList{"stderr:设备 lab device 7 无法使用：名称含空白"} << none;
         QTest::newRow("a device that was never attached")
             << QStringList{"--server", "{server}", "install", "2", "--device", "NOSUCH"} << QByteArray(R"({"devices": ["A", "B"]})") << 3
             << QStringList{"stderr:没有连接设备 NOSUCH（hdc 列出：A, B）"} << none;
@@ -477,20 +516,46 @@ private Q_SLOTS:
         if (!fault.isEmpty()) server_->fault(fault);
         QProcess process;
         start(process, args, devices);
-        QVERIFY(process.waitForStarted(10000));
-        QString err;
-        QDeadlineTimer deadline(30000);
-        while (!err.contains(reached) && !deadline.hasExpired() && process.state() == QProcess::Running) {
-            process.waitForReadyRead(100);
-            err += QString::fromUtf8(process.readAllStandardError());
-        }
-        QVERIFY2(err.contains(reached), qPrintable(err));
-        QTest::qWait(300);  // into the step: the request sent, the child started
-        if (!test::interrupt(process.processId())) QSKIP("no Ctrl+C for a child without a console (Windows)");
-        Run result = finish(process);
-        result.err = err + result.err;
-        QVERIFY2(result.exit == 1, qPrintable(QStringLiteral("exit %1\n%2").arg(result.exit).arg(result.err)));
-        QCOMPARE(result.err.trimmed().section(u'\n', -1), QStringLiteral("quillfern-cli: 已中断"));
+        const std::optional<Run> result = interrupt(process, reached);
+        if (!result) QSKIP("no Ctrl+C for a child without a console (Windows)");
+        QVERIFY2(result->err.contains(reached), qPrintable(result->err));
+        QVERIFY2(result->exit == 1, qPrintable(QStringLiteral("exit %1\n%2").arg(result->exit).arg(result->err)));
+        // bm cut short in the device step: the line goes on to say that its result is unknown.
+        QVERIFY2(result->err.trimmed().section(u'\n', -1).startsWith(QStringLiteral("quillfern-cli: 已中断")), qPrintable(result->err));
+    }
+
+    // Ctrl+C while bm installs or uninstalls: bm goes on on the device, so its result is unknown.
+    // The device is asked once what it holds, and both are said, in the line and the document.
+    void an_interruption_while_bm_works_leaves_the_result_unknown_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("reached");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("holds");
+        QTest::newRow("install") << "install" << "📋 安装应用..."
+                                 << "安装结果未知：已取消，但 bm install 已在设备上开始，设备可能仍会完成安装。 设备上现在没有安装 com.example.lab。"
+                                 << R"({"state":"absent"})";
+        QTest::newRow("uninstall") << "uninstall" << "🗑️ 卸载应用: 实验室 Lab"
+                                   << "卸载结果未知：已取消，但 bm uninstall 已在设备上开始，设备可能仍会完成卸载。 设备上现在装有 com.example.lab 1.0.0 (1000000)。"
+                                   << R"({"state":"installed","version":"1.0.0","version_code":1000000})";
+    }
+    void an_interruption_while_bm_works_leaves_the_result_unknown() {
+        QFETCH(QString, command);
+        QFETCH(QString, reached);
+        QFETCH(QString, said);
+        QFETCH(QString, holds);
+        const QStringList args{QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--download-dir"),
+                               QStringLiteral("{downloads}"), QStringLiteral("--json"), command, QStringLiteral("2")};
+        // Something to uninstall first.
+        if (command == u"uninstall") QCOMPARE(run({QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--download-dir"), QStringLiteral("{downloads}"), QStringLiteral("install"), QStringLiteral("2")}, "{}").exit, 0);
+        QProcess process;
+        start(process, args, R"({"slow_ms": {"install": 4000, "uninstall": 4000}})", {}, command == u"uninstall");
+        const std::optional<Run> result = interrupt(process, reached);
+        if (!result) QSKIP("no Ctrl+C for a child without a console (Windows)");
+        QVERIFY2(result->exit == 1, qPrintable(QStringLiteral("exit %1\n%2").arg(result->exit).arg(result->err)));
+        QCOMPARE(result->err.trimmed().section(u'\n', -1), QStringLiteral("quillfern-cli: 已中断；FMR0223C13000649: ") + said);
+        QVERIFY2(result->err.contains(QStringLiteral("⚡ 执行: -t FMR0223C13000649 shell bm dump -n com.example.lab")), qPrintable(result->err));
+        QCOMPARE(QString::fromStdString(result->document["devices"][0].value("outcome", "")), QStringLiteral("unknown"));
+        QCOMPARE(QString::fromStdString(result->document["devices"][0]["device_holds"].dump()), holds);
     }
 
     // hdc says "Connect server failed" only after trying a while (12 s as measured): the listing
@@ -510,6 +575,33 @@ private Q_SLOTS:
         QVERIFY2(result.err.trimmed().section(u'\n', -1).contains(QStringLiteral("无法连接到 HDC 服务器 127.0.0.1:9999（hdc：Connect server failed）")),
                  qPrintable(result.err));
         QCOMPARE(result.err.count(QStringLiteral("⚡ 执行: ")), 1);
+    }
+
+    // One of two lab machines' servers is out of reach: the command's own listing waits for it
+    // once, and the install that follows does not ask it again (each time costs 12 s).
+    void a_server_that_did_not_answer_is_not_asked_again_by_the_job() {
+        const Run result = run({QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--download-dir"), QStringLiteral("{downloads}"),
+                                QStringLiteral("--hdc-server"), QStringLiteral("127.0.0.1:8710"), QStringLiteral("--hdc-server"),
+                                QStringLiteral("127.0.0.1:8799"), QStringLiteral("--json"), QStringLiteral("install"), QStringLiteral("2"),
+                                QStringLiteral("--all-devices")},
+                               R"({"connect_fail_ms": 300, "servers": {"127.0.0.1:8710": {"devices": ["A1", "A2"]}}})");
+        QVERIFY2(result.exit == 0, qPrintable(result.err));
+        QCOMPARE(result.document["devices"].size(), size_t(2));
+        QCOMPARE(result.err.count(QStringLiteral("⚡ 执行: -s 127.0.0.1:8799 list targets")), 1);
+        QVERIFY(result.err.contains(QStringLiteral("⚠️ HDC 服务器 127.0.0.1:8799 没有响应，它的设备未列出（hdc：Connect server failed）")));
+    }
+
+    // A connect that reached nothing leaves hdc an "Offline … unknown..." entry until its server
+    // restarts: no device anyone has. `devices` keeps it apart from the devices.
+    void a_failed_connect_leaves_no_device_behind() {
+        QCOMPARE(run({QStringLiteral("connect"), QStringLiteral("192.168.1.99:5555")}, "{}").exit, 1);
+        const Run listed = run_again({QStringLiteral("--json"), QStringLiteral("devices")}, "{}");
+        QCOMPARE(listed.exit, 0);
+        QCOMPARE(listed.document["devices"].size(), size_t(1));
+        QCOMPARE(QString::fromStdString(listed.document["devices"][0].value("key", "")), QStringLiteral("FMR0223C13000649"));
+        QCOMPARE(QString::fromStdString(listed.document["never_connected"][0].value("key", "")), QStringLiteral("192.168.1.99:5555"));
+        const Run table = run_again({QStringLiteral("devices")}, "{}");
+        QVERIFY2(!table.out.contains(QStringLiteral("192.168.1.99")), qPrintable(table.out));
     }
 
     // `connect` and `disconnect` as the real client answers `tconn`: what is connected is remembered

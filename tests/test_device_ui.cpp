@@ -257,6 +257,37 @@ private Q_SLOTS:
         QVERIFY(!app->install_all_button->isVisible());
     }
 
+    // Keys reach hdc as it listed them: a USB serial holding "@" is one key, not a key on another
+    // server. Keys hdc would split on their blanks or read as an option are shown, greyed, with
+    // the reason, and never used.
+    void keys_reach_hdc_as_they_were_listed() {
+        auto h = start(R"({"connect_fail_ms": 100, "devices": [{"key": "lab@7", "udid": "UDID-OF-AT"}, "lab device 7", "-t"]})");
+        ModernDesignInstaller* app = h->app();
+        QTRY_COMPARE(app->status_text->text(), QStringLiteral("HDC已连接"));
+        QCOMPARE(app->selected_device(), QStringLiteral("lab@7"));
+        QVERIFY(h->log_messages().contains(QStringLiteral("⚠️ 设备 lab device 7 无法使用：名称含空白，hdc 会在空白处把它拆开")));
+        QComboBox* box = app->device_selector->combo();
+        QCOMPARE(box->count(), 3);
+        QCOMPARE(box->itemText(0), QStringLiteral("-t (USB) · 无法使用：名称以“-”开头，hdc 会把它当作选项"));
+        QCOMPARE(box->itemText(1), QStringLiteral("lab device 7 (USB) · 无法使用：名称含空白，hdc 会在空白处把它拆开"));
+
+        QString shown;
+        h->dialogs().handle([&](QDialog* d) {
+            auto* dialog = qobject_cast<ui::UdidDialog*>(d);
+            shown = dialog ? dialog->udid_text()->toPlainText() : d->windowTitle();
+            QTest::mouseClick(DialogAnswerer::find_button(d, dialog ? QStringLiteral("取消") : QStringLiteral("确定")), Qt::LeftButton);
+        });
+        app->get_device_udid();
+        QTRY_COMPARE(shown, QStringLiteral("UDID-OF-AT"));
+        h->set_device_state({{"installed", {{"com.example.weather", {{"signature", "x"}, {"mainElement", "EntryAbility"}}}}}}, QStringLiteral("lab@7"));
+        select_app(*h, QStringLiteral("com.example.weather"));
+        app->uninstall_current_app();
+        QVERIFY(h->log_messages().contains(QStringLiteral("✅ 卸载成功")));
+        for (const nlohmann::json& r : h->device_log()) {
+            if (r.contains("device")) QVERIFY2(r["args"][0] == "-t" && r["args"][1] == "lab@7", r.dump().c_str());
+        }
+    }
+
     void a_bundle_name_with_shell_syntax_reaches_the_device_as_one_word() {
         auto h = start();
         QTRY_COMPARE(h->app()->status_text->text(), QStringLiteral("HDC已连接"));

@@ -6,6 +6,7 @@
 #include "device/hdc_detect.h"
 #include "device/hdc_error.h"
 #include "device/hdc_runner.h"
+#include "device/network_devices.h"
 #include "device/shell_quote.h"
 
 #include <QtCore/QDir>
@@ -231,8 +232,20 @@ private Q_SLOTS:
         QTest::newRow("plain keys") << "FMR0223C13000649\nFMR0223C13000650\n"
                                     << QStringList{"FMR0223C13000649||Connected", "FMR0223C13000650||Connected"}
                                     << QStringList{"FMR0223C13000649", "FMR0223C13000650"};
+        // hdc joins its options with blanks and splits them again: such keys are shown, never used.
         QTest::newRow("a key with a blank") << "lab device 7\t\tUSB\tConnected\tlocalhost\thdc\n" << QStringList{"lab device 7|USB|Connected"}
-                                            << QStringList{"lab device 7"};
+                                            << QStringList();
+        QTest::newRow("a key that reads as an option") << "-t\t\tUSB\tConnected\tlocalhost\thdc\n" << QStringList{"-t|USB|Connected"}
+                                                       << QStringList();
+        QTest::newRow("a key with a control character") << "FMR\x01" "0223\nFMR0224\n" << QStringList{"FMR\x01" "0223||Connected", "FMR0224||Connected"}
+                                                        << QStringList{"FMR0224"};
+        QTest::newRow("a key that reads as another server's device") << "x@10.0.0.9:8710\nlab@7\n"
+                                                                     << QStringList{"x@10.0.0.9:8710||Connected", "lab@7||Connected"} << QStringList{"lab@7"};
+        QTest::newRow("a key with a blank at its end") << "FMR0223 \n" << QStringList{"FMR0223 ||Connected"} << QStringList();
+        QTest::newRow("an IPv6 device") << "[::1]:5555\t\tTCP\tConnected\tvm\thdc\n" << QStringList{"[::1]:5555|TCP|Connected"}
+                                        << QStringList{"[::1]:5555"};
+        QTest::newRow("the client's log line") << "[F][2024-05-01 10:00:00.000] SendWithCmd hChannel nullptr channelId:3\n" << QStringList()
+                                               << QStringList();
         // The real client's bytes: its "\thdc" lands after the CR of "[Empty]".
         QTest::newRow("none, verbose") << "[Empty]\r\thdc\n" << QStringList() << QStringList();
         QTest::newRow("none, plain") << "[Empty]\r\n" << QStringList() << QStringList();
@@ -240,6 +253,12 @@ private Q_SLOTS:
                                       << QStringList{"127.0.0.1:19711"};
         QTest::newRow("an address tconn did not reach") << "127.0.0.1:19799\t\tTCP\tOffline\tunknown...\thdc\n"
                                                         << QStringList{"127.0.0.1:19799|TCP|Offline"} << QStringList();
+        // The Windows client's bytes under Wine: CR LF, and in the verbose form the serial ports,
+        // which are no devices.
+        QTest::newRow("Windows, verbose") << "127.0.0.1:19931\t\tTCP\tConnected\tvm\thdc\r\nCOM1\t\tUART\tReady\tunknown...\thdc\r\n"
+                                          << QStringList{"127.0.0.1:19931|TCP|Connected"} << QStringList{"127.0.0.1:19931"};
+        QTest::newRow("Windows, only a serial port") << "COM1\t\tUART\tReady\tunknown...\thdc\r\n" << QStringList() << QStringList();
+        QTest::newRow("Windows, plain") << "127.0.0.1:19931\r\n" << QStringList{"127.0.0.1:19931||Connected"} << QStringList{"127.0.0.1:19931"};
         QTest::newRow("hdc's own failure") << "[Fail]ExecuteCommand need connect-key? please confirm a device by help info\n" << QStringList()
                                            << QStringList();
     }
@@ -257,9 +276,60 @@ private Q_SLOTS:
         QCOMPARE(parsed_usable, usable);
     }
 
+    // Ids as a person writes them: split at the last "@" only where an hdc server's address
+    // follows; what every listed device's id reads back as; the forms a remembered network
+    // device may take.
+    void device_ids_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<bool>("network");
+        QTest::newRow("a serial") << "FMR0223C13000649" << "FMR0223C13000649" << "" << false;
+        QTest::newRow("a network device") << "192.168.1.30:5555" << "192.168.1.30:5555" << "" << true;
+        QTest::newRow("on another server") << "10.0.0.7:5555@lab-b:8710" << "10.0.0.7:5555" << "lab-b:8710" << true;
+        QTest::newRow("a USB serial with @") << "lab@7" << "lab@7" << "" << false;
+        QTest::newRow("a USB serial with @, on another server") << "lab@7@lab-b:8710" << "lab@7" << "lab-b:8710" << false;
+        QTest::newRow("nothing after @") << "h:1@" << "h:1@" << "" << false;
+        QTest::newRow("an option after @") << "h:1@-s:8710" << "h:1@-s:8710" << "" << false;
+        QTest::newRow("IPv6") << "[::1]:5555@[fe80::2]:8710" << "[::1]:5555" << "[fe80::2]:8710" << true;
+    }
+    void device_ids() {
+        QFETCH(QString, id);
+        QFETCH(QString, key);
+        QFETCH(QString, server);
+        QFETCH(bool, network);
+        const DeviceRef ref = DeviceRef::from_id(id);
+        QCOMPARE(ref.key, key);
+        QCOMPARE(ref.server, server);
+        QCOMPARE(ref.id(), id);
+        QCOMPARE(parse_network_device_id(id).has_value(), network);
+    }
+
+    // What `tconn` answered: the real client's words; a failure beside a success is a failure.
+    void connect_answers_data() {
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<int>("outcome");
+        using O = ConnectResult::Outcome;
+        QTest::newRow("connected") << "Connect OK\r\n" << int(O::Connected);
+        QTest::newRow("again") << "[Info]Target is connected, repeat operation\r\n" << int(O::AlreadyConnected);
+        QTest::newRow("nothing listening") << "[Fail]Connect failed\r\n" << int(O::NoAnswer);
+        QTest::newRow("no port") << "[Fail]CreateConnect failed\r\n" << int(O::Failed);
+        QTest::newRow("a failure, then OK") << "[Fail]Connect failed\r\nConnect OK\r\n" << int(O::NoAnswer);
+        QTest::newRow("OK, then another failure") << "Connect OK\r\n[Fail]CreateConnect failed\r\n" << int(O::Failed);
+    }
+    void connect_answers() {
+        QFETCH(QString, out);
+        QFETCH(int, outcome);
+        HdcOutput output;
+        output.finished = true;
+        output.out = decode_output(out.toUtf8());
+        QCOMPARE(int(read_connect_answer(output).outcome), outcome);
+    }
+
     void hdc_server_addresses_data() {
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("valid");
+        QTest::newRow("a host that reads as an option") << "-lab:8710" << false;
         QTest::newRow("ipv4") << "192.168.1.20:8710" << true;
         QTest::newRow("host name") << "lab-pc.example.com:8710" << true;
         QTest::newRow("ipv6") << "[fe80::1]:8710" << true;

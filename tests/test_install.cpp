@@ -428,7 +428,7 @@ private Q_SLOTS:
         } else {
             QTest::mouseClick(app->job_progress->cancel_button(), Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(!app->install_running(), 20000);
-            QVERIFY(h->wait_for_log(QStringLiteral("⏹️ 安装已取消")));
+            QVERIFY(h->wait_for_log(QStringLiteral("⏹️ 安装已取消，但设备上的结果未知")));
             QVERIFY(!h->log_messages().contains(QStringLiteral("❌ 安装应用失败")));
             QTest::qWait(50);
             QCOMPARE(h->dialogs().seen().size(), dialogs_before);
@@ -436,6 +436,33 @@ private Q_SLOTS:
         QTRY_VERIFY(test::process_gone(client));
         QVERIFY(!test::process_gone(server));
         test::end_process(server);
+    }
+
+    // "取消" while bm installs: killing the hdc client does not stop bm, so the result is unknown.
+    // The log says so and what the device holds right after; as after any cancel, no dialog.
+    // The device does finish the install afterwards.
+    void cancel_while_bm_installs_leaves_the_result_unknown() {
+        auto h = start(R"({"slow_ms": {"install": 3000}})");
+        ModernDesignInstaller* app = h->app();
+        pick(*h, 0, 0);
+        const qsizetype dialogs_before = h->dialogs().seen().size();
+        QTest::mouseClick(app->install_button, Qt::LeftButton);
+        QVERIFY(h->wait_for_log(QStringLiteral("📋 安装应用...")));
+        QTest::qWait(300);
+        QTest::mouseClick(app->job_progress->cancel_button(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!app->install_running(), 20000);
+        const QStringList lines = h->log_messages();
+        const qsizetype unknown = lines.indexOf(QStringLiteral("⚠️ 安装结果未知：已取消，但 bm install 已在设备上开始，设备可能仍会完成安装。"));
+        QVERIFY2(unknown > 0, qPrintable(lines.join(u'\n')));
+        QVERIFY(lines.indexOf(QStringLiteral("🔎 设备上现在没有安装 com.example.one")) > unknown);
+        QCOMPARE(lines.last(), QStringLiteral("⏹️ 安装已取消，但设备上的结果未知"));
+        QTest::qWait(50);
+        QCOMPARE(h->dialogs().seen().size(), dialogs_before);
+        // bm went on: the next look at the device finds the version installed.
+        QTest::qWait(3000);
+        h->dialogs().handle([](QDialog* d) { QTest::mouseClick(DialogAnswerer::find_button(d, QStringLiteral("取消")), Qt::LeftButton); });
+        app->get_device_udid();
+        QVERIFY(h->device_state()["installed"].contains("com.example.one"));
     }
 
     // With two devices the panel also shows the device box and "📲 安装到全部设备". The progress

@@ -10,6 +10,38 @@
 using namespace quillfern;
 using nlohmann::json;
 
+namespace {
+
+// A job on the catalogue's first app, against a simulated device with `device` as its config,
+// its dialogs kept as "title/message" and its log lines recorded.
+struct Job {
+    QTemporaryDir work;
+    std::unique_ptr<test::ScopedEnv> state;
+    test::LogRecorder log;
+    QStringList dialogs;
+    InstallContext context;
+
+    Job(test::CatalogueData& data, const QString& base_url, const QByteArray& device) {
+        QDir().mkpath(work.filePath(QStringLiteral("device")));
+        QFile config(work.filePath(QStringLiteral("device/config.json")));
+        if (config.open(QIODevice::WriteOnly)) config.write(device);
+        config.close();
+        state = std::make_unique<test::ScopedEnv>("HDC_SIM_STATE", work.filePath(QStringLiteral("device")).toUtf8());
+        context.app = data.document()["apps"][0];
+        context.download_dir = work.filePath(QStringLiteral("downloads"));
+        context.base_url = base_url;
+        context.hdc_path = test::tool_path(QStringLiteral("hdc-sim"));
+        context.hdc_timeout_ms = 1000;
+        context.verify_delay_ms = 0;
+        context.ui.log = log.sink();
+        context.ui.show_error = context.ui.show_warning = context.ui.show_success = [this](const QString& title, const QString& message) {
+            dialogs.append(title + u'/' + message);
+        };
+    }
+};
+
+}  // namespace
+
 class TestInstallJob final : public QObject {
     Q_OBJECT
 private:
@@ -29,32 +61,28 @@ private Q_SLOTS:
     // A transfer gets time for its size on top of the limit meant for short commands: here a
     // 2.5 MiB upload at 1 MiB/s against a 1 s limit.
     void a_long_upload_is_not_cut_off_by_the_command_time_out() {
-        QTemporaryDir work;
-        QDir().mkpath(work.filePath(QStringLiteral("device")));
-        QFile config(work.filePath(QStringLiteral("device/config.json")));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write(R"({"send_rate_kib": 1024})");
-        config.close();
-        test::ScopedEnv state("HDC_SIM_STATE", work.filePath(QStringLiteral("device")).toUtf8());
-
-        test::LogRecorder log;
-        QStringList dialogs;
-        InstallContext context;
-        context.app = data_.document()["apps"][0];
-        context.download_dir = work.filePath(QStringLiteral("downloads"));
-        context.base_url = server_->base_url();
-        context.hdc_path = test::tool_path(QStringLiteral("hdc-sim"));
-        context.hdc_timeout_ms = 1000;
-        context.verify_delay_ms = 0;
-        context.ui.log = log.sink();
-        context.ui.show_error = context.ui.show_warning = context.ui.show_success = [&](const QString& title, const QString& message) {
-            dialogs.append(title + u'/' + message);
-        };
-        const JobReport report = install_app_version(context, data_.document()["apps"][0]["versions"][0]);
-        QVERIFY2(report.end == JobReport::End::DeviceSteps, qPrintable(dialogs.join(u'|')));
+        Job job(data_, server_->base_url(), R"({"send_rate_kib": 1024})");
+        const JobReport report = install_app_version(job.context, data_.document()["apps"][0]["versions"][0]);
+        QVERIFY2(report.end == JobReport::End::DeviceSteps, qPrintable(job.dialogs.join(u'|')));
         QCOMPARE(int(report.outcomes.at(0).kind), int(DeviceOutcome::Kind::Installed));
-        QCOMPARE(dialogs, QStringList{QStringLiteral("安装成功/应用版本 1.0.0 安装成功！\n\n请在设备上验证")});
-        QVERIFY(!log.contains(QStringLiteral("⏰ 命令超时")));
+        QCOMPARE(job.dialogs, QStringList{QStringLiteral("安装成功/应用版本 1.0.0 安装成功！\n\n请在设备上验证")});
+        QVERIFY(!job.log.contains(QStringLiteral("⏰ 命令超时")));
+    }
+
+    // The time-out ends the wait for a `bm install` that takes longer, not bm: the device may
+    // still install. The result is unknown, and the device is asked once what it holds.
+    void a_time_out_while_bm_installs_leaves_the_result_unknown() {
+        Job job(data_, server_->base_url(), R"({"slow_ms": {"install": 6000}})");
+        const JobReport report = install_app_version(job.context, data_.document()["apps"][0]["versions"][0]);
+        QVERIFY2(report.end == JobReport::End::DeviceSteps, qPrintable(job.dialogs.join(u'|')));
+        QCOMPARE(int(report.outcomes.at(0).kind), int(DeviceOutcome::Kind::Unknown));
+        QCOMPARE(job.dialogs, QStringList{QStringLiteral("结果未知/安装应用：安装结果未知：等待超时，但 bm install 已在设备上开始，设备可能仍会完成安装。\n\n"
+                                                         "设备上现在没有安装 com.example.big。\n\n请稍后在设备上查看，或再安装一次。")});
+        const QStringList lines = job.log.lines();
+        const qsizetype unknown = lines.indexOf(QStringLiteral("⚠️ 安装结果未知：等待超时，但 bm install 已在设备上开始，设备可能仍会完成安装。"));
+        QVERIFY2(unknown > 0 && lines.indexOf(QStringLiteral("🔎 设备上现在没有安装 com.example.big")) > unknown, qPrintable(lines.join(u'\n')));
+        QVERIFY(lines.contains(QStringLiteral("⚡ 执行: -t FMR0223C13000649 shell bm dump -n com.example.big")));
+        QVERIFY(!lines.contains(QStringLiteral("❌ 安装应用失败")));
     }
 };
 

@@ -95,7 +95,7 @@ private Q_SLOTS:
         runner.hdc_path = test::SimDevices::hdc();
         runner.log = log.sink();
         const std::vector<InstalledVersion> versions =
-            query_installed_versions(runner, {QStringLiteral("dev-a"), QStringLiteral("dev-b"), QStringLiteral("dev-c")}, QStringLiteral("com.example.lab"));
+            query_installed_versions(runner, {{QStringLiteral("dev-a"), {}}, {QStringLiteral("dev-b"), {}}, {QStringLiteral("dev-c"), {}}}, QStringLiteral("com.example.lab"));
         QCOMPARE(versions.size(), size_t(3));
         QCOMPARE(versions[0].device, QStringLiteral("dev-a"));
         QCOMPARE(versions[0].text(), QStringLiteral("3.1.0 (1000100)"));

@@ -11,6 +11,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
+#include <limits>
+
 using namespace quillfern;
 using nlohmann::json;
 using test::AppHarness;
@@ -172,8 +174,9 @@ private Q_SLOTS:
         app->install_selected_version();
         QTRY_VERIFY_WITH_TIMEOUT(!app->install_running(), 60000);
         QTRY_COMPARE(h->dialogs().seen().last().message, QStringLiteral("未检测到已连接设备，请通过 USB 连接鸿蒙设备后重试。"));
-        // One try by the job's listing, one by the detection that follows its no-device end.
-        QCOMPARE(runs_of(*h, "tconn"), 3);
+        // It failed a moment ago: neither the job's listing nor the detection after it waits for
+        // it again.
+        QCOMPARE(runs_of(*h, "tconn"), 1);
         // Removing it from the dialog forgets it.
         h->dialogs().handle([&](QDialog* d) {
             auto* dialog = qobject_cast<ui::ConnectDialog*>(d);
@@ -182,6 +185,75 @@ private Q_SLOTS:
         });
         QTest::mouseClick(app->connect_device_button, Qt::LeftButton);
         QTRY_VERIFY(remembered_devices(*h).isEmpty());
+    }
+
+    // Remembered devices that are switched off: all tried at once, so together they cost one
+    // time-out, not one each; each failed one is then left alone for a while, and the log says so
+    // once. Meanwhile the device on USB works as ever.
+    void devices_that_are_off_are_tried_together_then_left_alone_for_a_while() {
+        const QStringList off{QStringLiteral("192.168.1.41:5555"), QStringLiteral("192.168.1.42:5555"), QStringLiteral("192.168.1.43:5555")};
+        auto h = start(R"({"tconn_ms": 1500})", {}, off);
+        ModernDesignInstaller* app = h->app();
+        QTRY_COMPARE(app->status_text->text(), QStringLiteral("HDC已连接"));
+        QList<json> tries;
+        for (const json& r : h->device_log()) {
+            if (r["args"][0] == "tconn") tries.append(r);
+        }
+        QCOMPARE(tries.size(), 3);
+        qint64 last_start = 0;
+        qint64 first_end = std::numeric_limits<qint64>::max();
+        for (const json& r : tries) {
+            last_start = std::max(last_start, r["started_ms"].get<qint64>());
+            first_end = std::min(first_end, r["ended_ms"].get<qint64>());
+        }
+        QVERIFY2(last_start < first_end, "the tries ran one after another");
+        for (const QString& id : off) {
+            QVERIFY(h->log_messages().contains(QStringLiteral("⚠️ 网络设备 %1 无法连接（hdc：[Fail]Connect failed）").arg(id)));
+        }
+        // "刷新" twice and a job: no further try, one line each.
+        for (int i = 0; i < 2; ++i) {
+            app->refresh_all();
+            QTRY_VERIFY(!app->version_tree->selected_ids().isEmpty());  // the app list came again
+        }
+        install(*h);
+        QCOMPARE(h->dialogs().seen().last().title, QStringLiteral("安装成功"));
+        QCOMPARE(runs_of(*h, "tconn"), 3);
+        for (const QString& id : off) {
+            QCOMPARE(h->count_log(QStringLiteral("⏸️ 网络设备 %1 刚才无法连接，60 秒内不再自动重新连接").arg(id)), 1);
+        }
+        // They stay in the device box, greyed, so the user sees them.
+        QCOMPARE(app->device_selector->combo()->count(), 4);
+        QCOMPARE(app->device_selector->combo()->itemText(0), QStringLiteral("192.168.1.41:5555 (TCP) · 离线"));
+    }
+
+    // A connect that reached nothing leaves hdc an "Offline … unknown..." entry until its server
+    // restarts; it is no device of the user's, so the device box does not offer it.
+    void a_failed_connect_leaves_no_device_behind() {
+        auto h = start("{}");
+        ModernDesignInstaller* app = h->app();
+        QTRY_COMPARE(app->status_text->text(), QStringLiteral("HDC已连接"));
+        QVERIFY(connect_by_hand(*h, QStringLiteral("192.168.1.99:5555")));
+        app->refresh_all();
+        QTRY_VERIFY(!app->version_tree->selected_ids().isEmpty());
+        QCOMPARE(app->status_text->text(), QStringLiteral("HDC已连接"));
+        QVERIFY(!app->device_selector->isVisible());
+        QCOMPARE(app->devices().devices.size(), size_t(1));
+        QVERIFY(!app->install_all_button->isVisible());
+    }
+
+    // An IPv6 network device is listed like any other ("[" opens hdc's own lines too), so once
+    // connected it is not connected again at every "刷新".
+    void an_ipv6_device_is_listed_and_left_connected() {
+        const QString ipv6 = QStringLiteral("[::1]:5555");
+        auto h = start(R"({"devices": [{"key": "[::1]:5555", "connection": "TCP", "tconn_first": true}]})", {}, {ipv6});
+        ModernDesignInstaller* app = h->app();
+        QTRY_COMPARE(app->status_text->text(), QStringLiteral("HDC已连接"));
+        QCOMPARE(app->selected_device(), ipv6);
+        for (int i = 0; i < 2; ++i) {
+            app->refresh_all();
+            QTRY_VERIFY(!app->version_tree->selected_ids().isEmpty());
+        }
+        QCOMPARE(runs_of(*h, "tconn"), 1);
     }
 
     // Two lab machines, two devices each: every device is listed with its server, a job on a

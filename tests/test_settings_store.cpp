@@ -5,10 +5,15 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QLockFile>
+#include <QtCore/QThread>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
+#include <nlohmann/json.hpp>
+
+#include <thread>
 
 using namespace quillfern;
 
@@ -197,24 +202,58 @@ private Q_SLOTS:
     // the settings keeps it.
     void remembered_network_devices() {
         test::LogRecorder log;
+        const DeviceRef tablet{QStringLiteral("192.168.1.30:5555"), {}};
+        const DeviceRef lab{QStringLiteral("10.0.0.7:5555"), QStringLiteral("lab-b:8710")};
         QVERIFY(store().save({QStringLiteral("http://h"), QStringLiteral("/d"), QString()}, log.sink()));
         const QByteArray plain = read_all(store().path());
-        QVERIFY(store().remember_network_device(QStringLiteral("192.168.1.30:5555"), log.sink()));
-        QVERIFY(store().remember_network_device(QStringLiteral("10.0.0.7:5555@lab-b:8710"), log.sink()));
-        QVERIFY(store().remember_network_device(QStringLiteral("192.168.1.30:5555"), log.sink()));  // the latest first
-        QCOMPARE(store().network_devices(), (QStringList{QStringLiteral("192.168.1.30:5555"), QStringLiteral("10.0.0.7:5555@lab-b:8710")}));
+        QVERIFY(store().remember_network_device(tablet, log.sink()));
+        QVERIFY(store().remember_network_device(lab, log.sink()));
+        QVERIFY(store().remember_network_device(tablet, log.sink()));  // the latest first
+        QCOMPARE(store().network_devices(), (std::vector<DeviceRef>{tablet, lab}));
         QCOMPARE(read_all(store().path()),
                  plain.chopped(2) + QByteArray(",\n  \"network_devices\": [\n    \"192.168.1.30:5555\",\n    \"10.0.0.7:5555@lab-b:8710\"\n  ]\n}"));
         // The settings dialog's save keeps them.
         QVERIFY(store().save({QStringLiteral("http://other"), QStringLiteral("/d"), QString(), QStringLiteral("lab-b:8710")}, log.sink()));
-        QCOMPARE(store().network_devices().size(), 2);
+        QCOMPARE(store().network_devices().size(), size_t(2));
         QCOMPARE(store().load(log.sink()).server_base_url, QStringLiteral("http://other"));
-        QVERIFY(store().forget_network_device(QStringLiteral("192.168.1.30:5555"), log.sink()));
-        QVERIFY(store().forget_network_device(QStringLiteral("10.0.0.7:5555@lab-b:8710"), log.sink()));
+        QVERIFY(store().forget_network_device(tablet, log.sink()));
+        QVERIFY(store().forget_network_device(lab, log.sink()));
         QVERIFY(!read_all(store().path()).contains("network_devices"));
-        // What is no address is not kept.
+        // What is no address is not used.
         write_file("{\"server_base_url\": \"http://h\", \"network_devices\": [\"192.168.1.30\", 7, \"a b:1\", \"192.168.1.31:5555\"]}");
-        QCOMPARE(store().network_devices(), QStringList{QStringLiteral("192.168.1.31:5555")});
+        QCOMPARE(store().network_devices(), (std::vector<DeviceRef>{{QStringLiteral("192.168.1.31:5555"), {}}}));
+    }
+
+    // A change takes out this device's entries and puts a new one first, in the list as the file
+    // holds it: entries this build does not read (a newer build's form, an address it refuses)
+    // stay where they are.
+    void a_change_keeps_the_entries_it_does_not_understand() {
+        test::LogRecorder log;
+        write_file("{\"server_base_url\": \"http://h\", \"network_devices\": [\"[fe80::1%eth0]:5555\", {\"address\": \"10.0.0.9:5555\", \"v\": 2},"
+                   " \"192.168.1.30:5555\", \"192.168.1.31:5555\"], \"later\": 1}");
+        QVERIFY(store().remember_network_device({QStringLiteral("192.168.1.31:5555"), {}}, log.sink()));
+        QVERIFY(store().forget_network_device({QStringLiteral("192.168.1.30:5555"), {}}, log.sink()));
+        const nlohmann::json document = nlohmann::json::parse(read_all(store().path()).toStdString());
+        QCOMPARE(QString::fromStdString(document["network_devices"].dump()),
+                 QStringLiteral("[\"192.168.1.31:5555\",\"[fe80::1%eth0]:5555\",{\"address\":\"10.0.0.9:5555\",\"v\":2}]"));
+        QCOMPARE(document.value("later", 0), 1);
+    }
+
+    // Two programs changing the file at once: the one that comes second waits for the first to
+    // write, and edits what it wrote instead of writing over it.
+    void a_change_waits_for_another_programs_change() {
+        test::LogRecorder log;
+        write_file("{\"server_base_url\": \"http://h\"}");
+        // The other program (the window saving, or a second command line) is at work on the file.
+        QLockFile other(store().path() + QStringLiteral(".lock"));
+        QVERIFY(other.tryLock(0));
+        std::thread second([&] { store().remember_network_device({QStringLiteral("192.168.1.30:5555"), {}}, log.sink()); });
+        QThread::msleep(300);
+        write_file("{\"server_base_url\": \"http://h\", \"network_devices\": [\"10.0.0.7:5555\"]}");
+        other.unlock();
+        second.join();
+        QCOMPARE(store().network_devices(),
+                 (std::vector<DeviceRef>{{QStringLiteral("192.168.1.30:5555"), {}}, {QStringLiteral("10.0.0.7:5555"), {}}}));
     }
 
     // The choice of app and version: after the members older builds read, only when set.

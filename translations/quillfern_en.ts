@@ -172,6 +172,65 @@
     </message>
 </context>
 <context>
+    <name>BundleCheck</name>
+    <message>
+        <source>等待超时</source>
+        <translation>the wait timed out</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>Cancelled</translation>
+    </message>
+    <message>
+        <source>安装结果未知：%1，但 bm install 已在设备上开始，设备可能仍会完成安装。</source>
+        <translation>Install result unknown: %1, but bm install had already started on the device, which may still finish the install.</translation>
+    </message>
+    <message>
+        <source>卸载结果未知：%1，但 bm uninstall 已在设备上开始，设备可能仍会完成卸载。</source>
+        <translation>Uninstall result unknown: %1, but bm uninstall had already started on the device, which may still finish the uninstall.</translation>
+    </message>
+    <message>
+        <source>%1
+
+%2。
+
+请稍后在设备上查看，或再安装一次。</source>
+        <translation>%1
+
+%2.
+
+Check the device again later, or install once more.</translation>
+    </message>
+    <message>
+        <source>%1
+
+%2。
+
+请稍后在设备上查看，或再卸载一次。</source>
+        <translation>%1
+
+%2.
+
+Check the device again later, or uninstall once more.</translation>
+    </message>
+    <message>
+        <source>设备上现在装有 %1 %2</source>
+        <translation>The device now holds %1 %2</translation>
+    </message>
+    <message>
+        <source>设备上现在装有 %1 %2（versionCode %3）</source>
+        <translation>The device now holds %1 %2 (versionCode %3)</translation>
+    </message>
+    <message>
+        <source>设备上现在没有安装 %1</source>
+        <translation>%1 is not installed on the device now</translation>
+    </message>
+    <message>
+        <source>无法查看设备上的 %1（%2）</source>
+        <translation>Could not check %1 on the device (%2)</translation>
+    </message>
+</context>
+<context>
     <name>CatalogueClient</name>
     <message>
         <source>服务器响应错误: %1</source>
@@ -503,6 +562,10 @@ Give a valid API key in the environment variable QUILLFERN_API_KEY, or enter it 
         <source>问题报告保存失败: %1</source>
         <translation>Could not save the bug report: %1</translation>
     </message>
+    <message>
+        <source>已中断；%1</source>
+        <translation>interrupted; %1</translation>
+    </message>
 </context>
 <context>
     <name>DeviceCommands</name>
@@ -575,6 +638,30 @@ Accept the HDC debugging prompt on the device, then try again.</translation>
         <translation>The selected device %1 has disconnected.
 
 Reconnect it, or choose another one with --device (quillfern-cli devices lists the devices HDC sees).</translation>
+    </message>
+    <message>
+        <source>名称以“-”开头，hdc 会把它当作选项</source>
+        <translation>its name starts with “-”, which hdc takes for an option</translation>
+    </message>
+    <message>
+        <source>名称形如“设备@HDC 服务器”，无法与那台服务器上的设备区分</source>
+        <translation>its name reads as “device@HDC server” and cannot be told from a device on that server</translation>
+    </message>
+    <message>
+        <source>名称含空白，hdc 会在空白处把它拆开</source>
+        <translation>its name holds blanks, where hdc splits it</translation>
+    </message>
+    <message>
+        <source>名称含控制字符</source>
+        <translation>its name holds control characters</translation>
+    </message>
+    <message>
+        <source>无法使用：%1</source>
+        <translation>unusable: %1</translation>
+    </message>
+    <message>
+        <source>设备 %1 无法使用：%2。</source>
+        <translation>Device %1 cannot be used: %2.</translation>
     </message>
 </context>
 <context>
@@ -1019,6 +1106,10 @@ The file was deleted and nothing was installed. Please ask the publisher to conf
     <message>
         <source>⚠️ 设备未授权: %1，请在设备上确认 HDC 调试授权</source>
         <translation>⚠️ Device not authorized: %1; accept the HDC debugging prompt on the device</translation>
+    </message>
+    <message>
+        <source>⚠️ 设备 %1 无法使用：%2</source>
+        <translation>⚠️ Device %1 cannot be used: %2</translation>
     </message>
 </context>
 <context>
@@ -1626,6 +1717,24 @@ Check whether the file was moved or deleted.</translation>
 
 Reconnect the device (quillfern-cli devices lists the devices HDC sees), then install again.</translation>
     </message>
+    <message>
+        <source>安装已取消，但设备上的结果未知</source>
+        <translation>Install cancelled, but its result on the device is unknown</translation>
+    </message>
+    <message>
+        <source>结果未知</source>
+        <translation>Result unknown</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>❓ %1：%2
+%3</source>
+        <translation>❓ %1: %2
+%3</translation>
+    </message>
 </context>
 <context>
     <name>InstalledVersion</name>
@@ -1716,6 +1825,10 @@ Check that the address has the form “IP:port”, then try again.</translation>
     <message>
         <source>⚠️ 网络设备 %1 无法连接（hdc：%2）</source>
         <translation>⚠️ Network device %1 cannot be connected (hdc: %2)</translation>
+    </message>
+    <message>
+        <source>⏸️ 网络设备 %1 刚才无法连接，%2 秒内不再自动重新连接</source>
+        <translation>⏸️ Network device %1 could not be connected just now; no automatic reconnection for %2 s</translation>
     </message>
 </context>
 <context>
@@ -1981,6 +2094,10 @@ Move or rename the file to a path without control characters.</translation>
     <message>
         <source>⚠️ 日志行数设置无效（应为 %1 到 %2 之间的整数），已使用默认值 %3</source>
         <translation>⚠️ The log line count setting is invalid (a whole number from %1 to %2 is needed); using the default %3</translation>
+    </message>
+    <message>
+        <source>network_devices 不是列表，未作改动</source>
+        <translation>network_devices is not a list; left unchanged</translation>
     </message>
 </context>
 <context>
@@ -2434,6 +2551,10 @@ Please check the path and the permissions.</translation>
     <message>
         <source>⏳ 正在检查安装包…</source>
         <translation>⏳ Checking packages…</translation>
+    </message>
+    <message>
+        <source>卸载结果未知</source>
+        <translation>Uninstall result unknown</translation>
     </message>
     <message>
         <source>📱 设备上的版本:</source>

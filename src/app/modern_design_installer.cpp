@@ -234,8 +234,10 @@ void ModernDesignInstaller::create_version_panel(QWidget* parent) {
     version_tree = create_modern_treeview(card.body);
     version_tree->set_no_match_text(tr("没有匹配的版本"));
     body->addWidget(version_tree->container(), 1);
-    // What the devices hold of the selected app.
+    // What the devices hold of the selected app, and what a tester does next with it. They take
+    // their room from the table, so the panels and the console keep theirs.
     create_installed_line(card.body);
+    create_tool_buttons(card.body);
     connect(version_tree, &QTreeWidget::itemSelectionChanged, this, [this] { on_version_select(); });
 }
 
@@ -313,8 +315,6 @@ void ModernDesignInstaller::create_action_buttons(QWidget* parent) {
     row_layout->addWidget(local_install_button);
     root->setAcceptDrops(true);
     layout->addWidget(row);
-    // After an install: the app's log, a screenshot and a bug report.
-    create_tool_buttons(frame);
     // The buttons never give up height: the panel's spare height under them takes the progress
     // row of a running job, and where there is too little, the workspace's upper row grows to
     // the panel's minimum (WorkspaceGrid).

@@ -9,6 +9,7 @@
 #include "device/hdc_runner.h"
 #include "device/installed_version.h"
 #include "device/log_ring.h"
+#include "device/network_devices.h"
 #include "install/install_job.h"
 #include "ui/console_view.h"
 #include "ui/dialogs.h"
@@ -197,13 +198,13 @@ public:
     // The devices the last detection listed, and the one every device command goes to (its id:
     // the key, with "@SERVER" for a device on another machine's hdc server).
     const DeviceList& devices() const { return device_list_; }
-    QString selected_device() const { return selected_device_; }
+    QString selected_device() const { return selected_device_ ? selected_device_->id() : QString(); }
     void select_device(const QString& id);
     // "🔗 连接网络设备": the dialog; connecting an address (`tconn` through `server`, empty: the
     // local one), remembered on success; dropping and forgetting a remembered one.
     void connect_network_device();
     bool connect_to_network_device(const QString& address, const QString& server);
-    void forget_network_device(const QString& id);
+    void forget_network_device(const DeviceRef& device);
 
     // --- install ---------------------------------------------------------------------------
     void install_selected_version();
@@ -334,7 +335,9 @@ private:
     bool install_running_ = false;
     CancelToken job_cancel_;  // of the running job
     DeviceList device_list_;
-    QString selected_device_;
+    std::optional<DeviceRef> selected_device_;
+    // What this window learned of the network devices (seen connected, failed a moment ago).
+    std::shared_ptr<DeviceMemory> device_memory_ = std::make_shared<DeviceMemory>();
     std::optional<json> shown_version_info_;  // the details pane's info document (its "id" set)
     void apply_devices(const DeviceList& list);
     // The selected version's page entry, or nothing after telling the user why not.

@@ -45,7 +45,11 @@ int CommandContext::fail(int code, const QString& message, ordered document) {
     return code;
 }
 
-int CommandContext::interrupted(ordered document) { return fail(kExitJobFailed, QCoreApplication::translate("Cli", "已中断"), std::move(document)); }
+int CommandContext::interrupted(ordered document, const QString& left_unknown) {
+    return fail(kExitJobFailed,
+                left_unknown.isEmpty() ? QCoreApplication::translate("Cli", "已中断") : QCoreApplication::translate("Cli", "已中断；%1").arg(left_unknown),
+                std::move(document));
+}
 
 int CommandContext::no_catalogue() {
     return fail(kExitUsage, QCoreApplication::translate("Cli", "没有目录服务地址：请用 --server URL 给出，或在窗口的设置中填写"));
@@ -101,23 +105,22 @@ std::optional<QString> CommandContext::hdc_path() {
     return found ? std::optional<QString>(found->path) : std::nullopt;
 }
 
-HdcRunner CommandContext::runner(const QString& device) {
+HdcRunner CommandContext::runner(const std::optional<DeviceRef>& device) {
     HdcRunner r;
     r.hdc_path = hdc_;
-    const DeviceRef ref = DeviceRef::from_id(device);
-    r.server = device.isEmpty() ? hdc_servers().value(0) : ref.server;
-    r.target = ref.key;
+    r.server = device ? device->server : hdc_servers().value(0);
+    if (device) r.target = device->key;
     r.log = log_.sink();
     return r;
 }
 
 DeviceList CommandContext::list_all() {
-    DeviceList list = list_devices_reconnecting(runner(), hdc_servers(), network_devices());
+    DeviceList list = list_devices_reconnecting(runner(), {hdc_servers(), network_devices(), memory_, unanswered_});
     for (const auto& [server, error] : list.failed_servers) log_.log(unanswered_server_line(server, error));
     return list;
 }
 
-QStringList CommandContext::network_devices() {
+std::vector<DeviceRef> CommandContext::network_devices() {
     settings();
     return store_->network_devices();
 }
@@ -135,7 +138,7 @@ std::optional<int> CommandContext::prepare_hdc() {
     return std::nullopt;
 }
 
-std::optional<QStringList> CommandContext::target_devices(bool many_allowed, int& exit) {
+std::optional<std::vector<DeviceRef>> CommandContext::target_devices(bool many_allowed, int& exit) {
     const DeviceList list = list_all();
     if (stop_requested({})) {
         exit = interrupted();
@@ -145,29 +148,33 @@ std::optional<QStringList> CommandContext::target_devices(bool many_allowed, int
         exit = hdc_failed(list);
         return std::nullopt;
     }
-    QStringList usable;
-    for (const DeviceInfo& d : list.usable()) usable.append(d.id());
+    std::vector<DeviceRef> usable;
+    QStringList usable_ids;
+    for (const DeviceInfo& d : list.usable()) {
+        usable.push_back(d.ref());
+        usable_ids.append(d.id());
+    }
     if (!in_.devices.isEmpty()) {
-        QStringList ids;
+        std::vector<DeviceRef> chosen;
         for (const QString& key : in_.devices) {
-            if (!list.find(key)) {
+            const DeviceInfo* device = list.find(key);
+            if (!device) {
                 QStringList listed;
                 for (const DeviceInfo& d : list.devices) listed.append(d.id());
                 exit = fail(kExitNoDevice, QCoreApplication::translate("Cli", "没有连接设备 %1（hdc 列出：%2）")
                                                .arg(key, listed.isEmpty() ? QCoreApplication::translate("Cli", "无") : listed.join(QStringLiteral(", "))));
                 return std::nullopt;
             }
-            if (!pick_device(list, key)) {
-                exit = fail(kExitNoDevice, device_problem(list, key, QCoreApplication::translate("Cli", "没有可用的设备")).section(u'\n', 0, 0));
+            if (!device->usable()) {
+                exit = fail(kExitNoDevice, device_problem(list, device->ref(), QCoreApplication::translate("Cli", "没有可用的设备")).section(u'\n', 0, 0));
                 return std::nullopt;
             }
-            const QString id = list.find(key)->id();
-            if (!ids.contains(id)) ids.append(id);
+            if (std::find(chosen.begin(), chosen.end(), device->ref()) == chosen.end()) chosen.push_back(device->ref());
         }
-        return ids;
+        return chosen;
     }
-    if (usable.isEmpty()) {
-        exit = fail(kExitNoDevice, device_problem(list, {}, QCoreApplication::translate("Cli", "没有可用的设备：请连接一台设备，并在设备上确认调试授权提示"))
+    if (usable.empty()) {
+        exit = fail(kExitNoDevice, device_problem(list, std::nullopt, QCoreApplication::translate("Cli", "没有可用的设备：请连接一台设备，并在设备上确认调试授权提示"))
                                         .section(u'\n', 0, 0));
         return std::nullopt;
     }
@@ -175,7 +182,7 @@ std::optional<QStringList> CommandContext::target_devices(bool many_allowed, int
     if (usable.size() > 1) {
         const QString choose = many_allowed ? QCoreApplication::translate("Cli", "已连接 %1 台设备（%2）：请用 --device KEY 选择，或用 --all-devices 选择全部")
                                             : QCoreApplication::translate("Cli", "已连接 %1 台设备（%2）：请用 --device KEY 选择一台");
-        exit = fail(kExitUsage, choose.arg(QString::number(usable.size()), usable.join(QStringLiteral(", "))));
+        exit = fail(kExitUsage, choose.arg(QString::number(usable.size()), usable_ids.join(QStringLiteral(", "))));
         return std::nullopt;
     }
     return usable;

@@ -5,6 +5,7 @@
 #include "cli/invocation.h"
 #include "device/device_list.h"
 #include "device/hdc_runner.h"
+#include "device/network_devices.h"
 #include "settings/settings_store.h"
 
 #include <nlohmann/json.hpp>
@@ -39,8 +40,9 @@ public:
     // Says why the command ends: one line (or the catalogue's message) on standard error, and
     // with --json the document with an "error" member. Returns `code`.
     int fail(int code, const QString& message, ordered document = ordered::object());
-    // Ctrl+C (or the pipeline's cancel) came: the same status wherever the command was.
-    int interrupted(ordered document = ordered::object());
+    // Ctrl+C (or the pipeline's cancel) came: the same status wherever the command was;
+    // `left_unknown` says what it left unknown on a device (bm still at work there).
+    int interrupted(ordered document = ordered::object(), const QString& left_unknown = {});
     int no_catalogue();
 
     const Settings& settings();
@@ -55,19 +57,22 @@ public:
     // The hdc servers with the devices: --hdc-server, else the window's "HDC 服务器"; empty: the
     // local one.
     QStringList hdc_servers();
-    QStringList network_devices();
+    std::vector<DeviceRef> network_devices();
+    // What this command learned of the devices and servers: shared by its listings and its job,
+    // so a server or a device that did not answer is not waited for twice.
+    const std::shared_ptr<DeviceMemory>& device_memory() const { return memory_; }
+    const std::shared_ptr<UnansweredServers>& unanswered_servers() const { return unanswered_; }
 
     // hdc and its server are usable; otherwise the exit status after saying why.
     std::optional<int> prepare_hdc();
     const std::optional<QString>& hdc() const { return hdc_; }
-    // A runner for a device (its id: the key, with "@SERVER" for another machine's), or for the
-    // listing and `tconn` (the first server).
-    HdcRunner runner(const QString& device = {});
+    // A runner for a device, or for the listing and `tconn` (the first server).
+    HdcRunner runner(const std::optional<DeviceRef>& device = std::nullopt);
     // Every server's devices, remembered network devices connected again first.
     DeviceList list_all();
     // The devices a device command works on: --device, --all-devices, or the only usable one.
     // Nothing after saying why not (the exit status is in `exit`).
-    std::optional<QStringList> target_devices(bool many_allowed, int& exit);
+    std::optional<std::vector<DeviceRef>> target_devices(bool many_allowed, int& exit);
     // hdc itself could not list the devices: that is no missing device, so not status 3.
     int hdc_failed(const DeviceList& list);
 
@@ -81,6 +86,8 @@ private:
     std::optional<Settings> settings_;
     bool key_pending_ = false;
     std::optional<QString> hdc_;
+    std::shared_ptr<DeviceMemory> memory_ = std::make_shared<DeviceMemory>();
+    std::shared_ptr<UnansweredServers> unanswered_ = std::make_shared<UnansweredServers>();
 };
 
 }  // namespace quillfern::cli

@@ -20,7 +20,7 @@ namespace {
 
 // Every usable device when none was named (a question may go to all of them), else the named
 // ones, checked as every device command checks them.
-std::optional<QStringList> every_or_named_device(CommandContext& ctx, int& exit) {
+std::optional<std::vector<DeviceRef>> every_or_named_device(CommandContext& ctx, int& exit) {
     if (!ctx.invocation().devices.isEmpty()) return ctx.target_devices(true, exit);
     const DeviceList list = ctx.list_all();
     if (stop_requested({})) {
@@ -31,14 +31,14 @@ std::optional<QStringList> every_or_named_device(CommandContext& ctx, int& exit)
         exit = ctx.hdc_failed(list);
         return std::nullopt;
     }
-    QStringList ids;
-    for (const DeviceInfo& d : list.usable()) ids.append(d.id());
-    if (ids.isEmpty()) {
+    std::vector<DeviceRef> devices;
+    for (const DeviceInfo& d : list.usable()) devices.push_back(d.ref());
+    if (devices.empty()) {
         exit = ctx.fail(kExitNoDevice, device_problem(list, {}, QStringLiteral("no usable device: connect one and accept its debugging prompt"))
                                            .section(u'\n', 0, 0));
         return std::nullopt;
     }
-    return ids;
+    return devices;
 }
 
 const char* state_name(InstalledVersion::State state) {
@@ -108,13 +108,13 @@ int installed(CommandContext& ctx) {
     const std::optional<QString> bundle = bundle_of(ctx, in.arguments.value(0), exit, &app);
     if (!bundle) return exit;
     if (const std::optional<int> failed = ctx.prepare_hdc()) return *failed;
-    const std::optional<QStringList> keys = every_or_named_device(ctx, exit);
-    if (!keys) return exit;
+    const std::optional<std::vector<DeviceRef>> targets = every_or_named_device(ctx, exit);
+    if (!targets) return exit;
 
     HdcRunner runner = ctx.runner();
     runner.log = nullptr;  // one line per device below says what came
     runner.timeout_ms = 15000;
-    const std::vector<InstalledVersion> versions = query_installed_versions(runner, *keys, *bundle);
+    const std::vector<InstalledVersion> versions = query_installed_versions(runner, *targets, *bundle);
     if (stop_requested({})) return ctx.interrupted();
 
     ordered devices = ordered::array();
@@ -152,13 +152,14 @@ int logs(CommandContext& ctx) {
         bundle = *found;
     }
     if (const std::optional<int> failed = ctx.prepare_hdc()) return *failed;
-    const std::optional<QStringList> keys = ctx.target_devices(false, exit);
-    if (!keys) return exit;
-    const QString key = keys->constFirst();
+    const std::optional<std::vector<DeviceRef>> targets = ctx.target_devices(false, exit);
+    if (!targets) return exit;
+    const DeviceRef& target = targets->front();
+    const QString key = target.id();
     const std::optional<LevelMask> levels = in.levels.isEmpty() ? std::nullopt : parse_level_list(in.levels);
     const LogFilter filter{levels.value_or(kAllLevels), in.grep};
     const ordered document{{"device", key.toStdString()}, {"bundle", bundle.toStdString()}};
-    const HdcRunner runner = ctx.runner(key);
+    const HdcRunner runner = ctx.runner(target);
 
     if (!in.follow) {
         const AppLogSnapshot snapshot = read_app_log(runner, bundle, -1, levels);
@@ -211,13 +212,14 @@ int screenshot(CommandContext& ctx) {
     const Invocation& in = ctx.invocation();
     if (const std::optional<int> failed = ctx.prepare_hdc()) return *failed;
     int exit = kExitOk;
-    const std::optional<QStringList> keys = ctx.target_devices(false, exit);
-    if (!keys) return exit;
-    const QString key = keys->constFirst();
+    const std::optional<std::vector<DeviceRef>> targets = ctx.target_devices(false, exit);
+    if (!targets) return exit;
+    const DeviceRef& target = targets->front();
+    const QString key = target.id();
     const QString file = !in.output.isEmpty()
                              ? in.output
                              : QDir(screenshots_folder(ctx.download_dir())).filePath(screenshot_file_name(key, QDateTime::currentDateTime()));
-    const ScreenshotResult shot = take_screenshot(ctx.runner(key), file);
+    const ScreenshotResult shot = take_screenshot(ctx.runner(target), file);
     ordered document{{"device", key.toStdString()}};
     if (stop_requested({}) || shot.outcome == ScreenshotResult::Outcome::Cancelled) return ctx.interrupted(document);
     if (!shot.ok()) {
@@ -244,11 +246,11 @@ int report(CommandContext& ctx) {
     if (const std::optional<int> failed = ctx.prepare_hdc()) return *failed;
 
     // The report is written without a device too: it then says there was none.
-    QString device;
+    std::optional<DeviceRef> device;
     if (!in.devices.isEmpty()) {
-        const std::optional<QStringList> keys = ctx.target_devices(false, exit);
-        if (!keys) return exit;
-        device = keys->constFirst();
+        const std::optional<std::vector<DeviceRef>> targets = ctx.target_devices(false, exit);
+        if (!targets) return exit;
+        device = targets->front();
     } else {
         const DeviceList list = ctx.list_all();
         if (stop_requested({})) return ctx.interrupted();
@@ -259,7 +261,7 @@ int report(CommandContext& ctx) {
             return ctx.fail(kExitUsage, QStringLiteral("%1 devices are connected (%2): choose with --device KEY").arg(usable.size()).arg(ids.join(QStringLiteral(", "))));
         }
         if (usable.empty()) ctx.log().log(QCoreApplication::translate("Cli", "⚠️ 没有可用的设备，报告中不含设备信息"));
-        else device = usable.front().id();
+        else device = usable.front().ref();
     }
 
     // console.log: this command's own lines, as they went to standard error.
@@ -274,7 +276,7 @@ int report(CommandContext& ctx) {
     ReportRequest request;
     request.app_name = member_text(app, "name");
     request.bundle = *bundle;
-    request.device = device;
+    request.device = device ? device->id() : QString();
     request.include_udid = in.with_udid;
     request.secrets = {connection->api_key};
     request.quillfern_version = QCoreApplication::applicationVersion();
@@ -291,7 +293,7 @@ int report(CommandContext& ctx) {
     ordered missing = ordered::array();
     for (const ReportPart& part : result.missing) missing.push_back({{"part", part.name.toStdString()}, {"reason", part.missing.toStdString()}});
     if (in.json) {
-        write_json(ordered{{"file", result.file.toStdString()}, {"device", device.isEmpty() ? ordered() : ordered(device.toStdString())}, {"missing", missing}});
+        write_json(ordered{{"file", result.file.toStdString()}, {"device", device ? ordered(device->id().toStdString()) : ordered()}, {"missing", missing}});
     } else {
         write_out(QDir::toNativeSeparators(result.file) + u'\n');
     }

@@ -17,17 +17,24 @@ int devices(CommandContext& ctx) {
     if (stop_requested({})) return ctx.interrupted();
     if (!list.ok) return ctx.hdc_failed(list);
     if (in.json) {
-        ordered devices = ordered::array();
-        for (const DeviceInfo& d : list.devices) {
-            devices.push_back({{"key", d.key.toStdString()},
-                               {"server", d.server.isEmpty() ? ordered() : ordered(d.server.toStdString())},
-                               {"state", d.state.toStdString()}, {"connection", d.connection.toStdString()},
-                               {"name", d.name.toStdString()}, {"usable", d.usable()}});
-        }
-        ordered document{{"devices", devices}};
+        auto entries = [](const std::vector<DeviceInfo>& from) {
+            ordered devices = ordered::array();
+            for (const DeviceInfo& d : from) {
+                ordered entry{{"key", d.key.toStdString()},
+                              {"server", d.server.isEmpty() ? ordered() : ordered(d.server.toStdString())},
+                              {"state", d.state.toStdString()}, {"connection", d.connection.toStdString()},
+                              {"name", d.name.toStdString()}, {"usable", d.usable()}};
+                if (!d.problem().isEmpty()) entry["problem"] = d.problem().toStdString();
+                devices.push_back(entry);
+            }
+            return devices;
+        };
+        ordered document{{"devices", entries(list.devices)}};
         for (const auto& [server, error] : list.failed_servers) {
             document["failed_servers"].push_back({{"server", server.toStdString()}, {"error", error.toStdString()}});
         }
+        // What hdc keeps of addresses no `tconn` reached: no devices, but hdc lists them.
+        if (!list.never_connected.empty()) document["never_connected"] = entries(list.never_connected);
         write_json(document);
         return kExitOk;
     }
@@ -36,7 +43,7 @@ int devices(CommandContext& ctx) {
     if (several_servers) headings << QStringLiteral("SERVER");
     Table table(headings);
     for (const DeviceInfo& d : list.devices) {
-        QStringList row{d.key, d.state, d.connection, d.name};
+        QStringList row{d.key, d.problem().isEmpty() ? d.state : d.state_text(), d.connection, d.name};
         if (several_servers) row << (d.server.isEmpty() ? QStringLiteral("local") : d.server);
         table.add(row);
     }
@@ -50,8 +57,9 @@ int connect_device(CommandContext& ctx) {
     const QString address = in.arguments.value(0).trimmed();
     if (!is_hdc_server_address(address)) return ctx.fail(kExitUsage, QCoreApplication::translate("Cli", "connect 需要 HOST:PORT 形式的地址，而不是“%1”").arg(address));
     if (const std::optional<int> exit = ctx.prepare_hdc()) return *exit;
-    const QString server = ctx.hdc_servers().value(0);
-    const QString id = device_id(address, server);
+    const DeviceRef device{address, ctx.hdc_servers().value(0)};
+    const QString& server = device.server;
+    const QString id = device.id();
     ctx.log().log(QCoreApplication::translate("Cli", "🔗 连接网络设备 %1...").arg(id));
     const ConnectResult result = connect_network_device(ctx.runner(), address);
     if (stop_requested({})) return ctx.interrupted();
@@ -63,8 +71,7 @@ int connect_device(CommandContext& ctx) {
     }
     const bool again = result.outcome == ConnectResult::Outcome::AlreadyConnected;
     ctx.log().log(again ? QCoreApplication::translate("Cli", "ℹ️ 网络设备 %1 已经连接").arg(id) : QCoreApplication::translate("Cli", "✅ 已连接网络设备 %1").arg(id));
-    ctx.settings();
-    ctx.store().remember_network_device(id, ctx.warnings());
+    ctx.store().remember_network_device(device, ctx.warnings());
     document["outcome"] = again ? "already_connected" : "connected";
     if (in.json) write_json(document);
     else write_out(QStringLiteral("%1 %2\n").arg(id, again ? QStringLiteral("already connected") : QStringLiteral("connected")));
@@ -77,13 +84,13 @@ int disconnect_device(CommandContext& ctx) {
     const QString address = in.arguments.value(0).trimmed();
     if (!is_hdc_server_address(address)) return ctx.fail(kExitUsage, QCoreApplication::translate("Cli", "disconnect 需要 HOST:PORT 形式的地址，而不是“%1”").arg(address));
     if (const std::optional<int> exit = ctx.prepare_hdc()) return *exit;
-    const QString server = ctx.hdc_servers().value(0);
-    const QString id = device_id(address, server);
+    const DeviceRef device{address, ctx.hdc_servers().value(0)};
+    const QString& server = device.server;
+    const QString id = device.id();
     QString said;
     const bool dropped = disconnect_network_device(ctx.runner(), address, &said);
     if (stop_requested({})) return ctx.interrupted();
-    ctx.settings();
-    ctx.store().forget_network_device(id, ctx.warnings());
+    ctx.store().forget_network_device(device, ctx.warnings());
     ctx.log().log(dropped ? QCoreApplication::translate("Cli", "🔌 已断开网络设备 %1").arg(id) : QCoreApplication::translate("Cli", "ℹ️ 网络设备 %1 没有连接（hdc：%2）").arg(id, said));
     const ordered document{{"address", address.toStdString()},
                            {"server", server.isEmpty() ? ordered() : ordered(server.toStdString())},
@@ -97,12 +104,12 @@ int udid(CommandContext& ctx) {
     const Invocation& in = ctx.invocation();
     if (const std::optional<int> exit = ctx.prepare_hdc()) return *exit;
     int exit = kExitOk;
-    const std::optional<QStringList> keys = ctx.target_devices(false, exit);
-    if (!keys) return exit;
-    const QString key = keys->constFirst();
-    const ordered document{{"device", key.toStdString()}};
+    const std::optional<std::vector<DeviceRef>> devices = ctx.target_devices(false, exit);
+    if (!devices) return exit;
+    const DeviceRef& device = devices->front();
+    const ordered document{{"device", device.id().toStdString()}};
     ctx.log().log(QCoreApplication::translate("Cli", "📱 获取设备UDID..."));
-    const HdcResult result = ctx.runner(key).run(udid_command());
+    const HdcResult result = ctx.runner(device).run(udid_command());
     if (stop_requested({})) return ctx.interrupted(document);
     if (!result.success) return ctx.fail(kExitJobFailed, QCoreApplication::translate("Cli", "获取UDID失败: %1").arg(format_hdc_error(result.output)), document);
     const QString udid = udid_from_output(result.output);

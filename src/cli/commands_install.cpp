@@ -3,6 +3,7 @@
 #include "cli/catalogue_lookup.h"
 #include "cli/table.h"
 #include "common/cancel.h"
+#include "device/bundle_check.h"
 #include "device/device_commands.h"
 #include "device/hdc_error.h"
 #include "install/install_job.h"
@@ -20,46 +21,78 @@ InstallContext install_context(CommandContext& ctx) {
     context.hdc_path = ctx.hdc();
     context.hdc_servers = ctx.hdc_servers();
     context.network_devices = ctx.network_devices();
+    context.device_memory = ctx.device_memory();
+    context.unanswered_servers = ctx.unanswered_servers();
     context.ui.log = ctx.log().sink();
     // The dialogs' texts come back in the report; there is nobody to click them away.
     context.ui.show_error = context.ui.show_warning = context.ui.show_success = [](const QString&, const QString&) {};
     return context;
 }
 
+// What the device held after bm was cut short, for the JSON document.
+ordered holds_entry(const InstalledVersion& holds) {
+    switch (holds.state) {
+        case InstalledVersion::State::Installed: return {{"state", "installed"}, {"version", holds.version_name.toStdString()}, {"version_code", holds.version_code}};
+        case InstalledVersion::State::NotInstalled: return {{"state", "absent"}};
+        case InstalledVersion::State::Unknown: break;
+    }
+    return {{"state", "unknown"}, {"error", holds.error.toStdString()}};
+}
+
+// Each device's outcome: one entry of the document and one row of the table.
+ordered outcome_entry(const DeviceOutcome& o, Table& table) {
+    const char* outcome = o.kind == DeviceOutcome::Kind::Installed     ? "installed"
+                          : o.kind == DeviceOutcome::Kind::NotVerified ? "not_verified"
+                          : o.kind == DeviceOutcome::Kind::Cancelled   ? "cancelled"
+                          : o.kind == DeviceOutcome::Kind::Unknown     ? "unknown"
+                                                                       : "failed";
+    ordered entry{{"key", o.device.toStdString()}, {"outcome", outcome}};
+    QString detail;
+    if (o.kind == DeviceOutcome::Kind::Failed || o.kind == DeviceOutcome::Kind::Unknown) {
+        entry["step"] = o.step.toStdString();
+        entry["error"] = o.explanation.toStdString();
+        if (o.holds) entry["device_holds"] = holds_entry(*o.holds);
+        detail = o.kind == DeviceOutcome::Kind::Failed
+                     ? QCoreApplication::translate("Cli", "%1失败: %2").arg(o.step, o.explanation.section(u'\n', 0, 0))
+                     : QStringLiteral("%1: %2").arg(o.explanation.section(u'\n', 0, 0), o.explanation.section(u'\n', 2, 2));
+    } else if (o.kind == DeviceOutcome::Kind::NotVerified) {
+        entry["error"] = QCoreApplication::translate("Cli", "应用安装完成但验证失败。").toStdString();
+        detail = QCoreApplication::translate("Cli", "应用安装完成但验证失败，请在设备上手动检查");
+    }
+    table.add({o.device, QString::fromLatin1(outcome), detail});
+    return entry;
+}
+
+// The devices where a cancel left bm at work, and what each held right after: said with the
+// interruption, since the install may still happen there.
+QString unknown_results(const std::vector<DeviceOutcome>& outcomes) {
+    QStringList said;
+    for (const DeviceOutcome& o : outcomes) {
+        if (o.kind != DeviceOutcome::Kind::Unknown) continue;
+        said.append(QStringLiteral("%1: %2 %3").arg(o.device, o.explanation.section(u'\n', 0, 0), o.explanation.section(u'\n', 2, 2)));
+    }
+    return said.join(QStringLiteral("; "));
+}
+
 // An install job's end: its exit status, and each device's outcome as a table or in `document`.
 int report_job(CommandContext& ctx, const JobReport& report, ordered document) {
     const Invocation& in = ctx.invocation();
+    Table table({QStringLiteral("DEVICE"), QStringLiteral("RESULT"), QStringLiteral("DETAIL")});
+    ordered devices = ordered::array();
+    for (const DeviceOutcome& o : report.outcomes) devices.push_back(outcome_entry(o, table));
     switch (report.end) {
         case JobReport::End::NoDevice: return ctx.fail(kExitNoDevice, report.message, document);
         case JobReport::End::Catalogue: return ctx.fail(kExitCatalogue, report.message, document);
-        case JobReport::End::Cancelled: return ctx.interrupted(document);
+        case JobReport::End::Cancelled:
+            if (!report.outcomes.empty()) document["devices"] = devices;
+            return ctx.interrupted(document, unknown_results(report.outcomes));
         case JobReport::End::Busy:
         case JobReport::End::HdcFailed:
         case JobReport::End::Failed: return ctx.fail(kExitJobFailed, report.message, document);
         case JobReport::End::DeviceSteps: break;
     }
-    ordered devices = ordered::array();
-    Table table({QStringLiteral("DEVICE"), QStringLiteral("RESULT"), QStringLiteral("DETAIL")});
-    bool all_installed = true;
-    for (const DeviceOutcome& o : report.outcomes) {
-        const char* outcome = o.kind == DeviceOutcome::Kind::Installed     ? "installed"
-                              : o.kind == DeviceOutcome::Kind::NotVerified ? "not_verified"
-                              : o.kind == DeviceOutcome::Kind::Cancelled   ? "cancelled"
-                                                                           : "failed";
-        all_installed = all_installed && o.kind == DeviceOutcome::Kind::Installed;
-        ordered entry{{"key", o.device.toStdString()}, {"outcome", outcome}};
-        QString detail;
-        if (o.kind == DeviceOutcome::Kind::Failed) {
-            entry["step"] = o.step.toStdString();
-            entry["error"] = o.explanation.toStdString();
-            detail = QCoreApplication::translate("Cli", "%1失败: %2").arg(o.step, o.explanation.section(u'\n', 0, 0));
-        } else if (o.kind == DeviceOutcome::Kind::NotVerified) {
-            entry["error"] = QCoreApplication::translate("Cli", "应用安装完成但验证失败。").toStdString();
-            detail = QCoreApplication::translate("Cli", "应用安装完成但验证失败，请在设备上手动检查");
-        }
-        devices.push_back(entry);
-        table.add({o.device, QString::fromLatin1(outcome), detail});
-    }
+    const bool all_installed = std::all_of(report.outcomes.begin(), report.outcomes.end(),
+                                           [](const DeviceOutcome& o) { return o.kind == DeviceOutcome::Kind::Installed; });
     document["devices"] = devices;
     if (in.json) write_json(document);
     else write_out(table.text());
@@ -76,8 +109,8 @@ int install(CommandContext& ctx) {
     if (const std::optional<int> exit = ctx.prepare_hdc()) return *exit;
     const QString app_id = in.arguments.value(0);
     int exit = kExitOk;
-    const std::optional<QStringList> keys = ctx.target_devices(true, exit);
-    if (!keys) return exit;
+    const std::optional<std::vector<DeviceRef>> targets = ctx.target_devices(true, exit);
+    if (!targets) return exit;
     const std::optional<json> app = lookup.find_app(app_id, exit);
     if (!app) return exit;
     const std::optional<json> version = lookup.find_version(app_id, in.arguments.value(1), exit);
@@ -87,9 +120,9 @@ int install(CommandContext& ctx) {
     context.app = *app;
     context.base_url = connection->base_url;
     context.api_key = connection->api_key;
-    const bool one = keys->size() == 1 && !in.all_devices;
-    if (one) context.device = keys->constFirst();
-    else context.devices = *keys;
+    const bool one = targets->size() == 1 && !in.all_devices;
+    if (one) context.device = targets->front();
+    else context.devices = *targets;
     const JobReport report = one ? install_app_version(context, *version) : install_on_all_devices(context, *version);
 
     ordered document{{"app", {{"id", to_ordered(app->value("id", json()))}, {"name", member_text(*app, "name").toStdString()},
@@ -113,13 +146,13 @@ int install_local(CommandContext& ctx) {
                                  {"version_code", set.version_code()}, {"files", files}}}};
     if (const std::optional<int> exit = ctx.prepare_hdc()) return *exit;
     int exit = kExitOk;
-    const std::optional<QStringList> keys = ctx.target_devices(true, exit);
-    if (!keys) return exit;
+    const std::optional<std::vector<DeviceRef>> targets = ctx.target_devices(true, exit);
+    if (!targets) return exit;
 
     InstallContext context = install_context(ctx);
-    const bool one = keys->size() == 1 && !in.all_devices;
-    if (one) context.device = keys->constFirst();
-    else context.devices = *keys;
+    const bool one = targets->size() == 1 && !in.all_devices;
+    if (one) context.device = targets->front();
+    else context.devices = *targets;
     const JobReport report = one ? install_packages(context, set) : install_packages_on_all_devices(context, set);
     return report_job(ctx, report, std::move(document));
 }
@@ -131,31 +164,46 @@ int uninstall(CommandContext& ctx) {
     CatalogueLookup lookup(ctx, *connection);
     if (const std::optional<int> exit = ctx.prepare_hdc()) return *exit;
     int exit = kExitOk;
-    const std::optional<QStringList> keys = ctx.target_devices(true, exit);
-    if (!keys) return exit;
+    const std::optional<std::vector<DeviceRef>> targets = ctx.target_devices(true, exit);
+    if (!targets) return exit;
     const std::optional<json> app = lookup.find_app(in.arguments.value(0), exit);
     if (!app) return exit;
+    const QString bundle = member_text(*app, "bundle_name");
     ordered devices = ordered::array();
     Table table({QStringLiteral("DEVICE"), QStringLiteral("RESULT"), QStringLiteral("DETAIL")});
     bool all_done = true;
-    for (const QString& key : *keys) {
+    for (const DeviceRef& device : *targets) {
+        const QString key = device.id();
         // With several devices each line names its device, as in an install on several devices.
-        const auto say = [&ctx, key, several = keys->size() > 1](const QString& line) {
+        const auto say = [&ctx, key, several = targets->size() > 1](const QString& line) {
             ctx.log().log(several ? u'[' + key + QStringLiteral("] ") + line : line);
         };
-        HdcRunner r = ctx.runner(key);
+        HdcRunner r = ctx.runner(device);
         r.log = say;
         say(QCoreApplication::translate("Cli", "🗑️ 卸载应用: %1").arg(member_text(*app, "name")));
-        const HdcResult result = r.run(uninstall_command(member_text(*app, "bundle_name")), true, uninstall_confirmation());
-        if (stop_requested({})) return ctx.interrupted();
+        const UninstallRun run = uninstall_bundle(r, bundle);
         ordered entry{{"key", key.toStdString()}};
-        if (result.success) {
+        if (run.unknown()) {
+            // bm goes on on the device: the uninstall may still happen there.
+            const QString unknown = run.unknown_text(bundle);
+            entry["outcome"] = "unknown";
+            entry["error"] = unknown.toStdString();
+            entry["device_holds"] = holds_entry(*run.holds);
+            if (stop_requested({})) {
+                return ctx.interrupted(ordered{{"devices", ordered::array({entry})}},
+                                       QStringLiteral("%1: %2 %3").arg(key, unknown.section(u'\n', 0, 0), unknown.section(u'\n', 2, 2)));
+            }
+            table.add({key, QStringLiteral("unknown"), unknown.section(u'\n', 2, 2)});
+            all_done = false;
+        } else if (stop_requested({})) {
+            return ctx.interrupted();
+        } else if (run.result.success) {
             say(QCoreApplication::translate("Cli", "✅ 卸载成功"));
             entry["outcome"] = "uninstalled";
             table.add({key, QStringLiteral("uninstalled"), {}});
         } else {
-            say(QCoreApplication::translate("Cli", "❌ 卸载失败: %1").arg(result.output));
-            const QString explanation = format_hdc_error(result.output);
+            say(QCoreApplication::translate("Cli", "❌ 卸载失败: %1").arg(run.result.output));
+            const QString explanation = format_hdc_error(run.result.output);
             entry["outcome"] = "failed";
             entry["error"] = explanation.toStdString();
             table.add({key, QStringLiteral("failed"), explanation.section(u'\n', 0, 0)});

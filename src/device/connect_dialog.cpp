@@ -18,8 +18,13 @@ namespace quillfern::ui {
 using form::make_combo;
 using form::make_label;
 
-ConnectDialog::ConnectDialog(QWidget* main_window, const Theme& theme, const QStringList& remembered, const QStringList& servers,
-                             Hooks hooks)
+namespace {
+// A remembered address's hdc server, beside its id.
+constexpr int kServerRole = Qt::UserRole + 1;
+}  // namespace
+
+ConnectDialog::ConnectDialog(QWidget* main_window, const Theme& theme, const std::vector<DeviceRef>& remembered,
+                             const QStringList& servers, Hooks hooks)
     : QDialog(main_window), theme_(theme), hooks_(std::move(hooks)), only_server_(servers.value(0)) {
     setObjectName(QStringLiteral("connect_dialog"));
     setWindowTitle(tr("连接网络设备"));
@@ -44,7 +49,10 @@ ConnectDialog::ConnectDialog(QWidget* main_window, const Theme& theme, const QSt
     address_->setObjectName(QStringLiteral("address_entry"));
     address_->setInsertPolicy(QComboBox::NoInsert);
     // The remembered addresses through the first server are offered; the field starts empty.
-    for (const QString& id : remembered) address_->addItem(DeviceRef::from_id(id).key, id);
+    for (const DeviceRef& device : remembered) {
+        address_->addItem(device.key, device.id());
+        address_->setItemData(address_->count() - 1, device.server, kServerRole);
+    }
     address_->setCurrentIndex(-1);
     address_->lineEdit()->setPlaceholderText(tr("例如 192.168.1.30:5555"));
     form->addWidget(address_);
@@ -57,7 +65,7 @@ ConnectDialog::ConnectDialog(QWidget* main_window, const Theme& theme, const QSt
         form->addWidget(server_);
         // A remembered address brings its server along.
         connect(address_, &QComboBox::activated, this, [this](int index) {
-            const int at = server_->findData(DeviceRef::from_id(address_->itemData(index).toString()).server);
+            const int at = server_->findData(address_->itemData(index, kServerRole));
             if (at >= 0) server_->setCurrentIndex(at);
         });
     }
@@ -67,7 +75,7 @@ ConnectDialog::ConnectDialog(QWidget* main_window, const Theme& theme, const QSt
                                QStringLiteral("text_muted"), QStringLiteral("small")));
     content->addWidget(card);
 
-    if (!remembered.isEmpty()) {
+    if (!remembered.empty()) {
         content->addSpacing(12);
         auto* list = new QWidget(this);
         list->setObjectName(QStringLiteral("remembered_devices"));
@@ -75,7 +83,8 @@ ConnectDialog::ConnectDialog(QWidget* main_window, const Theme& theme, const QSt
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(4);
         rows->addWidget(make_label(theme, list, tr("已记住的网络设备（断开后会自动重新连接）"), QStringLiteral("text_secondary")));
-        for (const QString& id : remembered) {
+        for (const DeviceRef& device : remembered) {
+            const QString id = device.id();
             auto* row = new QWidget(list);
             auto* row_layout = new QHBoxLayout(row);
             row_layout->setContentsMargins(0, 0, 0, 0);
@@ -85,8 +94,8 @@ ConnectDialog::ConnectDialog(QWidget* main_window, const Theme& theme, const QSt
             style_dialog_button(remove, theme, DialogButtonLook::Secondary);
             row_layout->addWidget(remove);
             rows->addWidget(row);
-            connect(remove, &QPushButton::clicked, this, [this, id, row, list] {
-                if (hooks_.remove) hooks_.remove(id);
+            connect(remove, &QPushButton::clicked, this, [this, device, id, row, list] {
+                if (hooks_.remove) hooks_.remove(device);
                 row->deleteLater();
                 const int at = address_->findData(id);
                 if (at >= 0) address_->removeItem(at);

@@ -2,7 +2,10 @@
 
 #include <QtWidgets/QDialog>
 
+#include "device/device_list.h"
+
 #include <functional>
+#include <vector>
 
 class QComboBox;
 class QPushButton;
@@ -20,13 +23,13 @@ public:
     struct Hooks {
         // Connects; true closes the dialog.
         std::function<bool(const QString& address, const QString& server)> connect;
-        // Drops and forgets a remembered device (its id).
-        std::function<void(const QString& id)> remove;
+        // Drops and forgets a remembered device.
+        std::function<void(const DeviceRef& device)> remove;
     };
 
-    // `remembered`: ids (HOST:PORT, or HOST:PORT@SERVER), the latest first; `servers`: the hdc
-    // servers in use (empty: the local one).
-    ConnectDialog(QWidget* main_window, const Theme& theme, const QStringList& remembered, const QStringList& servers, Hooks hooks);
+    // `remembered`: the latest first; `servers`: the hdc servers in use (empty: the local one).
+    ConnectDialog(QWidget* main_window, const Theme& theme, const std::vector<DeviceRef>& remembered, const QStringList& servers,
+                  Hooks hooks);
 
     QComboBox* address_entry() const { return address_; }
     QComboBox* server_choice() const { return server_; }

@@ -244,7 +244,7 @@ Detection detect_hdc(const DetectionInput& in, const std::function<void(const QS
     runner.log = log;
     runner.before_wait = before_wait;
     runner.timeout_ms = in.run_timeout_ms;
-    const DeviceList devices = list_devices_reconnecting(runner, in.hdc_servers, in.network_devices);
+    const DeviceList devices = list_devices_reconnecting(runner, {in.hdc_servers, in.network_devices, in.device_memory});
     if (!devices.ok) {
         // hdc itself failed: what failed and what to do, not "plug in a device".
         const HdcFailure failure = explain_hdc_failure(devices.error, devices.error_server);
@@ -269,7 +269,8 @@ Detection detect_hdc(const DetectionInput& in, const std::function<void(const QS
     d.devices = devices;
     if (usable.size() > 1) d.status_text = QCoreApplication::translate("HdcDetect", "HDC已连接 (%1台设备)").arg(usable.size());
     for (const DeviceInfo& device : devices.devices) {
-        if (device.unauthorized()) log(QCoreApplication::translate("HdcDetect", "⚠️ 设备未授权: %1，请在设备上确认 HDC 调试授权").arg(device.id()));
+        if (!device.problem().isEmpty()) log(QCoreApplication::translate("HdcDetect", "⚠️ 设备 %1 无法使用：%2").arg(device.id(), device.problem()));
+        else if (device.unauthorized()) log(QCoreApplication::translate("HdcDetect", "⚠️ 设备未授权: %1，请在设备上确认 HDC 调试授权").arg(device.id()));
     }
     return d;
 }

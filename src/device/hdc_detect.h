@@ -2,6 +2,7 @@
 
 #include "device/device_list.h"
 #include "device/hdc_runner.h"
+#include "device/network_devices.h"
 
 #include <QtCore/QString>
 
@@ -49,7 +50,8 @@ struct DetectionInput {
     int probe_timeout_ms = 5000;
     int run_timeout_ms = 30000;
     QStringList hdc_servers;  // the hdc servers with the devices; empty: the local one
-    QStringList network_devices;  // remembered network devices, connected again when they went away
+    std::vector<DeviceRef> network_devices;  // remembered network devices, connected again when they went away
+    std::shared_ptr<DeviceMemory> device_memory;  // what the program learned of them before; none: nothing
     // Where to look when the bundled build is missing: the PATH and the SDK folders named by
     // OHOS_SDK_HOME and DEVECO_SDK_HOME.
     QString path_env;

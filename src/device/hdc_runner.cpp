@@ -95,6 +95,7 @@ bool is_hdc_server_address(const QString& text) {
                    return digit(c) || c == u':' || c == u'.' || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
                });
     }
+    if (host.startsWith(u'-')) return false;
     return std::all_of(host.begin(), host.end(), [](QChar c) {
         return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'_';
     });
@@ -196,7 +197,8 @@ HdcOutput HdcRunner::capture(const QStringList& command) const {
         output.failure = QCoreApplication::translate("HdcRunner", "HDC工具不可用");
         return output;
     }
-    if (stop_requested(cancel)) {
+    const auto stopped = [this] { return stoppable && stop_requested(cancel); };
+    if (stopped()) {
         output.failure = QCoreApplication::translate("HdcRunner", "已取消");
         return output;
     }
@@ -219,15 +221,17 @@ HdcOutput HdcRunner::capture(const QStringList& command) const {
     QDeadlineTimer deadline(timeout_ms);
     while (!process.waitForFinished(100)) {
         if (process.state() == QProcess::NotRunning) break;
-        if (stop_requested(cancel)) {
+        if (stopped()) {
             kill_child(process);
             output.failure = QCoreApplication::translate("HdcRunner", "已取消");
+            output.cut = HdcResult::Cut::Cancelled;
             return output;
         }
         if (deadline.hasExpired()) {
             kill_child(process);
             say(QCoreApplication::translate("HdcRunner", "⏰ 命令超时"));
             output.failure = QCoreApplication::translate("HdcRunner", "命令执行超时");
+            output.cut = HdcResult::Cut::TimedOut;
             return output;
         }
     }
@@ -242,7 +246,7 @@ HdcOutput HdcRunner::capture(const QStringList& command) const {
 
 HdcResult HdcRunner::run(const QStringList& command, bool show_output, const std::optional<Confirmation>& confirmation) const {
     const HdcOutput output = capture(command);
-    if (!output.finished) return {false, output.failure};
+    if (!output.finished) return {false, output.failure, output.cut};
     // A child that died of a signal is judged by what it printed, like any other; only when that
     // gives no reason is the crash itself the reason.
     const Classified classified = classify_output(output.out, output.err, output.crashed ? -1 : output.exit_code, show_output,

@@ -13,8 +13,12 @@ namespace quillfern {
 
 // The outcome of one hdc run: the full standard output on success, the failure text otherwise.
 struct HdcResult {
+    // What ended a run before the child did: the job's cancel (or the program closing), or the
+    // time-out. The command may still be at work on the device.
+    enum class Cut { No, Cancelled, TimedOut };
     bool success = false;
     QString output;
+    Cut cut = Cut::No;
 };
 
 // Marker texts, matched in lower case as substrings of stdout + stderr.
@@ -37,6 +41,7 @@ struct Confirmation {
 struct HdcOutput {
     bool finished = false;  // the child ran to its end; otherwise `failure` says why not
     QString failure;
+    HdcResult::Cut cut = HdcResult::Cut::No;  // what ended it, when it was running
     bool crashed = false;
     int exit_code = 0;
     QString out;
@@ -51,8 +56,11 @@ public:
     QString server;
     // `-t KEY`: the device every command goes to, so a second device plugged in cannot break it.
     QString target;
-    // A cancelled job kills the running child (with its process group) and starts no other.
+    // A cancelled job kills the running child and starts no other.
     CancelToken cancel;
+    // False: the run goes on to its end or its time-out after a cancel (a short check of what the
+    // cancel left on the device).
+    bool stoppable = true;
     std::function<void(const QString&)> log;
     // Runs before the calling thread blocks on the child, so held-back log lines get painted.
     std::function<void()> before_wait;
@@ -75,9 +83,9 @@ public:
                                const std::optional<Confirmation>& confirmation = {});
 };
 
-// An hdc server address as `-s` takes it: HOST:PORT, with a host name, an IPv4 address or a
-// bracketed IPv6 address, and a port from 1 to 65535. A network device's address for `tconn`
-// has the same form.
+// An hdc server address as `-s` takes it: HOST:PORT, with a host name (not starting with "-",
+// which hdc would read as an option), an IPv4 address or a bracketed IPv6 address, and a port
+// from 1 to 65535. A network device's address for `tconn` has the same form.
 bool is_hdc_server_address(const QString& text);
 
 // "HDC 服务器" as the user writes it: addresses separated by commas, semicolons or blanks, each

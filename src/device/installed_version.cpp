@@ -93,16 +93,14 @@ InstalledVersion query_installed_version(const HdcRunner& runner, const QString&
     return installed;
 }
 
-std::vector<InstalledVersion> query_installed_versions(const HdcRunner& runner, const QStringList& devices, const QString& bundle,
+std::vector<InstalledVersion> query_installed_versions(const HdcRunner& runner, const std::vector<DeviceRef>& devices, const QString& bundle,
                                                        int parallel) {
-    std::vector<InstalledVersion> results(static_cast<size_t>(devices.size()));
+    std::vector<InstalledVersion> results(devices.size());
     for_each_in_parallel(static_cast<int>(devices.size()), parallel, [&](int i) {
         HdcRunner device_runner = runner;
-        const DeviceRef ref = DeviceRef::from_id(devices[i]);
-        device_runner.target = ref.key;
-        device_runner.server = ref.server;
+        device_runner.target = devices[static_cast<size_t>(i)].key;
+        device_runner.server = devices[static_cast<size_t>(i)].server;
         results[static_cast<size_t>(i)] = query_installed_version(device_runner, bundle);
-        results[static_cast<size_t>(i)].device = devices[i];
     });
     return results;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/device_list.h"
 #include "device/hdc_runner.h"
 
 #include <QtCore/QString>
@@ -40,11 +41,10 @@ InstalledVersion read_bundle_dump(const HdcResult& result);
 // One device (the runner's target), bounded by the runner's time-out and cancel.
 InstalledVersion query_installed_version(const HdcRunner& runner, const QString& bundle);
 
-// Every device in `devices` (ids) at once, `parallel` at a time, each bounded by the runner's
+// Every device in `devices` at once, `parallel` at a time, each bounded by the runner's
 // time-out; the results in the order of `devices`. `runner` gives hdc, the time-out, the cancel
-// and the log; each device gets its own target and server from its id. Blocks: call it from a
-// worker.
-std::vector<InstalledVersion> query_installed_versions(const HdcRunner& runner, const QStringList& devices, const QString& bundle,
+// and the log; each device its own target and server. Blocks: call it from a worker.
+std::vector<InstalledVersion> query_installed_versions(const HdcRunner& runner, const std::vector<DeviceRef>& devices, const QString& bundle,
                                                        int parallel = 8);
 
 // The catalogue version a device holds: the same version code when both give one, else the same

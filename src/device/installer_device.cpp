@@ -1,6 +1,7 @@
 // The controller's device operations: running hdc, detection, device ID and uninstall.
 #include "app/modern_design_installer.h"
 
+#include "device/bundle_check.h"
 #include "device/connect_dialog.h"
 #include "device/device_commands.h"
 #include "device/hdc_detect.h"
@@ -25,9 +26,8 @@ HdcRunner ModernDesignInstaller::hdc_runner() const {
     HdcRunner runner;
     runner.hdc_path = hdc_path;
     // The selected device, on the server it hangs off.
-    const DeviceRef device = DeviceRef::from_id(selected_device_);
-    runner.server = selected_device_.isEmpty() ? hdc_servers().value(0) : device.server;
-    runner.target = device.key;
+    runner.server = selected_device_ ? selected_device_->server : hdc_servers().value(0);
+    if (selected_device_) runner.target = selected_device_->key;
     auto* self = const_cast<ModernDesignInstaller*>(this);
     runner.log = [self](const QString& line) { self->log(line); };
     runner.before_wait = [self] { self->flush_log(); };
@@ -44,6 +44,7 @@ void ModernDesignInstaller::detect_hdc_tool() {
     DetectionInput input = DetectionInput::from_environment(resource_dir(), packaged());
     input.hdc_servers = hdc_servers();
     input.network_devices = settings_store_->network_devices();
+    input.device_memory = device_memory_;
     const Detection found = detect_hdc(input, [this](const QString& line) { log(line); }, [this] { flush_log(); });
     hdc_path = found.hdc_path;
     if (status_text) {
@@ -67,13 +68,13 @@ void ModernDesignInstaller::apply_devices(const DeviceList& list) {
     device_list_ = list;
     const std::vector<DeviceInfo> usable = list.usable();
     // The choice stays while its device does; otherwise the first usable device takes over.
-    const QString previous = selected_device_;
-    const DeviceInfo* kept = previous.isEmpty() ? nullptr : list.find(previous);
+    const std::optional<DeviceRef> previous = selected_device_;
+    const DeviceInfo* kept = previous ? list.find(*previous) : nullptr;
     if (!kept || !kept->usable()) {
-        selected_device_ = usable.empty() ? QString() : usable.front().id();
-        if (!previous.isEmpty()) {
-            log(selected_device_.isEmpty() ? tr("⚠️ 目标设备 %1 已断开").arg(previous)
-                                           : tr("⚠️ 目标设备 %1 已断开，改用 %2").arg(previous, selected_device_));
+        selected_device_ = usable.empty() ? std::nullopt : std::optional<DeviceRef>(usable.front().ref());
+        if (previous) {
+            log(!selected_device_ ? tr("⚠️ 目标设备 %1 已断开").arg(previous->id())
+                                  : tr("⚠️ 目标设备 %1 已断开，改用 %2").arg(previous->id(), selected_device_->id()));
         }
     }
     // One device: the window as it always was. Two or more: the choice and the all-devices button.
@@ -88,7 +89,7 @@ void ModernDesignInstaller::apply_devices(const DeviceList& list) {
             if (!d.usable()) label += QStringLiteral(" · ") + d.state_text();
             entries.append({d.id(), label, d.usable()});
         }
-        device_selector->set_devices(entries, selected_device_);
+        device_selector->set_devices(entries, selected_device());
         device_selector->setVisible(list.devices.size() >= 2);
     }
     if (install_all_button) {
@@ -103,10 +104,10 @@ void ModernDesignInstaller::apply_devices(const DeviceList& list) {
 
 void ModernDesignInstaller::select_device(const QString& id) {
     const DeviceInfo* device = device_list_.find(id);
-    if (!device || !device->usable() || device->id() == selected_device_) return;
-    selected_device_ = device->id();
-    log(tr("📱 目标设备: %1").arg(selected_device_));
-    if (device_selector && device_selector->selected() != selected_device_) apply_devices(device_list_);
+    if (!device || !device->usable() || device->ref() == selected_device_) return;
+    selected_device_ = device->ref();
+    log(tr("📱 目标设备: %1").arg(selected_device()));
+    if (device_selector && device_selector->selected() != selected_device()) apply_devices(device_list_);
     follow_selected_device();
 }
 
@@ -162,7 +163,7 @@ void ModernDesignInstaller::uninstall_current_app() {
         return;
     }
     const json app = *current_app;
-    const DeviceList devices = list_devices_reconnecting(hdc_runner(), hdc_servers(), settings_store_->network_devices());
+    const DeviceList devices = list_devices_reconnecting(hdc_runner(), {hdc_servers(), settings_store_->network_devices(), device_memory_});
     if (!devices.ok) {
         const HdcFailure failure = explain_hdc_failure(devices.error, devices.error_server);
         log(QStringLiteral("❌ ") + failure.one_line());
@@ -181,8 +182,14 @@ void ModernDesignInstaller::uninstall_current_app() {
     HdcRunner runner = hdc_runner();
     runner.server = device->server;
     runner.target = device->key;
-    const HdcResult result = runner.run(uninstall_command(member_text(app, "bundle_name")), true, uninstall_confirmation());
+    const QString bundle = member_text(app, "bundle_name");
+    const UninstallRun run = uninstall_bundle(runner, bundle);
     refresh_installed_versions();
+    if (run.unknown()) {
+        show_warning(tr("卸载结果未知"), run.unknown_text(bundle));
+        return;
+    }
+    const HdcResult& result = run.result;
     if (result.success) {
         log(tr("✅ 卸载成功"));
         show_toast(tr("应用卸载成功"));
@@ -197,7 +204,7 @@ void ModernDesignInstaller::uninstall_current_app() {
 void ModernDesignInstaller::connect_network_device() {
     ui::ConnectDialog::Hooks hooks;
     hooks.connect = [this](const QString& address, const QString& server) { return connect_to_network_device(address, server); };
-    hooks.remove = [this](const QString& id) { forget_network_device(id); };
+    hooks.remove = [this](const DeviceRef& device) { forget_network_device(device); };
     ui::ConnectDialog dialog(root, *theme_, settings_store_->network_devices(), hdc_servers(), std::move(hooks));
     dialog.exec();
 }
@@ -207,7 +214,8 @@ bool ModernDesignInstaller::connect_to_network_device(const QString& address, co
         show_warning(tr("警告"), tr("设备地址无效：%1\n\n请填写 IP:端口（例如 192.168.1.30:5555）。").arg(address));
         return false;
     }
-    const QString id = device_id(address, server);
+    const DeviceRef device{address, server};
+    const QString id = device.id();
     log(tr("🔗 连接网络设备 %1...").arg(id));
     HdcRunner runner = hdc_runner();
     runner.server = server;
@@ -220,19 +228,20 @@ bool ModernDesignInstaller::connect_to_network_device(const QString& address, co
     }
     log(result.outcome == ConnectResult::Outcome::AlreadyConnected ? tr("ℹ️ 网络设备 %1 已经连接").arg(id)
                                                                    : tr("✅ 已连接网络设备 %1").arg(id));
-    settings_store_->remember_network_device(id, [this](const QString& line) { log(line); });
+    device_memory_->seen_connected(device);
+    settings_store_->remember_network_device(device, [this](const QString& line) { log(line); });
     detect_hdc_tool();
     // The device just connected is the one the user means to work on.
     select_device(id);
     return true;
 }
 
-void ModernDesignInstaller::forget_network_device(const QString& id) {
-    const DeviceRef ref = DeviceRef::from_id(id);
+void ModernDesignInstaller::forget_network_device(const DeviceRef& device) {
+    const QString id = device.id();
     HdcRunner runner = hdc_runner();
-    runner.server = ref.server;
-    const bool dropped = disconnect_network_device(runner, ref.key);
-    settings_store_->forget_network_device(id, [this](const QString& line) { log(line); });
+    runner.server = device.server;
+    const bool dropped = disconnect_network_device(runner, device.key);
+    settings_store_->forget_network_device(device, [this](const QString& line) { log(line); });
     log(dropped ? tr("🔌 已断开并移除网络设备 %1").arg(id) : tr("🔌 已移除网络设备 %1").arg(id));
     detect_hdc_tool();
 }

@@ -52,11 +52,14 @@ void ModernDesignInstaller::refresh_installed_versions() {
 void ModernDesignInstaller::start_installed_query() {
     const quint64 generation = ++installed_generation_;
     const QString bundle = current_app ? member_text(*current_app, "bundle_name") : QString();
-    QStringList devices;
-    for (const DeviceInfo& device : device_list_.usable()) devices.append(device.id());
-    installed_devices_ = devices;
+    std::vector<DeviceRef> devices;
+    installed_devices_.clear();
+    for (const DeviceInfo& device : device_list_.usable()) {
+        devices.push_back(device.ref());
+        installed_devices_.append(device.id());
+    }
     show_installed();
-    if (bundle.isEmpty() || devices.isEmpty() || !hdc_path) return;
+    if (bundle.isEmpty() || devices.empty() || !hdc_path) return;
     HdcRunner runner;
     runner.hdc_path = hdc_path;
     runner.timeout_ms = kQueryTimeoutMs;

@@ -101,7 +101,7 @@ void ModernDesignInstaller::create_tool_buttons(QWidget* parent) {
 }
 
 void ModernDesignInstaller::update_tool_buttons() {
-    const bool device = !selected_device_.isEmpty() && hdc_path.has_value();
+    const bool device = !selected_device().isEmpty() && hdc_path.has_value();
     if (app_log_button) app_log_button->setEnabled(device);
     if (screenshot_button) screenshot_button->setEnabled(device && !screenshot_running_);
     if (report_button) report_button->setEnabled(!report_running_);
@@ -119,11 +119,11 @@ void ModernDesignInstaller::show_app_log() {
         show_error(tr("错误"), tr("该应用没有包名（bundle_name），无法查看它的日志。"));
         return;
     }
-    if (selected_device_.isEmpty() || !hdc_path) {
+    if (selected_device().isEmpty() || !hdc_path) {
         show_error(tr("设备日志"), tr("未检测到已连接设备，请通过 USB 连接鸿蒙设备并完成 HDC 授权后重试。"));
         return;
     }
-    if (app_log_window && app_log_window->bundle() == bundle && app_log_window->device() == selected_device_) {
+    if (app_log_window && app_log_window->bundle() == bundle && app_log_window->device() == selected_device()) {
         app_log_window->raise();
         app_log_window->activateWindow();
         return;
@@ -145,9 +145,9 @@ void ModernDesignInstaller::show_app_log() {
         };
         app_log_window = new ui::AppLogWindow(root, *theme_, log_ring_lines_, std::move(hooks));
     } else {
-        app_log_window->add_notice(tr("📜 改为跟踪 %1 (%2)").arg(member_text(*current_app, "name"), selected_device_));
+        app_log_window->add_notice(tr("📜 改为跟踪 %1 (%2)").arg(member_text(*current_app, "name"), selected_device()));
     }
-    app_log_window->set_target(member_text(*current_app, "name"), bundle, selected_device_);
+    app_log_window->set_target(member_text(*current_app, "name"), bundle, selected_device());
     start_app_log_follow();
     app_log_window->show();
     app_log_window->raise();
@@ -208,15 +208,15 @@ void ModernDesignInstaller::stop_app_log_follow() {
 }
 
 void ModernDesignInstaller::follow_selected_device() {
-    if (!app_log_window || app_log_window->device() == selected_device_) return;
-    if (selected_device_.isEmpty()) {
+    if (!app_log_window || app_log_window->device() == selected_device()) return;
+    if (selected_device().isEmpty()) {
         stop_app_log_follow();
         app_log_window->add_notice(tr("⚠️ 目标设备 %1 已断开，日志跟踪已结束").arg(app_log_window->device()));
         app_log_window->set_status(FollowStatus{FollowStatus::State::Stopped});
         return;
     }
-    app_log_window->add_notice(tr("📱 目标设备已改为 %1，在此设备上继续跟踪").arg(selected_device_));
-    app_log_window->set_target(app_log_window->app_name(), app_log_window->bundle(), selected_device_);
+    app_log_window->add_notice(tr("📱 目标设备已改为 %1，在此设备上继续跟踪").arg(selected_device()));
+    app_log_window->set_target(app_log_window->app_name(), app_log_window->bundle(), selected_device());
     start_app_log_follow();
 }
 
@@ -236,13 +236,13 @@ void ModernDesignInstaller::clear_device_log() {
 
 void ModernDesignInstaller::take_screenshot() {
     if (screenshot_running_) return;
-    if (selected_device_.isEmpty() || !hdc_path) {
+    if (selected_device().isEmpty() || !hdc_path) {
         show_error(tr("截屏失败"), tr("未检测到已连接设备，请通过 USB 连接鸿蒙设备并完成 HDC 授权后重试。"));
         return;
     }
     screenshot_running_ = true;
     update_tool_buttons();
-    const QString device = selected_device_;
+    const QString device = selected_device();
     const QString file = QDir(screenshots_folder(download_dir)).filePath(screenshot_file_name(device, QDateTime::currentDateTime()));
     const HdcRunner runner = worker_runner(device);
     QPointer<ModernDesignInstaller> self(this);
@@ -279,7 +279,7 @@ void ModernDesignInstaller::write_bug_report() {
         show_warning(tr("警告"), tr("请先选择应用"));
         return;
     }
-    const QString device = hdc_path ? selected_device_ : QString();
+    const QString device = hdc_path ? selected_device() : QString();
     ui::ReportDialog dialog(root, *theme_, member_text(*current_app, "name"), device);
     flush_log();
     dialog.exec();

@@ -87,7 +87,8 @@ void plan_device_steps(Plan& plan, const std::vector<Upload>& uploads, const QSt
     plan.steps = {
         {QCoreApplication::translate("InstallJob", "停止应用"), device_shell({QStringLiteral("aa"), QStringLiteral("force-stop"), bundle}), OnFailure::GoOn,
          Confirmation{QStringLiteral("force stop process successfully"), QCoreApplication::translate("InstallJob", "停止未完成：aa 没有报告停止成功。")}},
-        {QCoreApplication::translate("InstallJob", "彻底卸载旧版本"), uninstall_command(plan.bundle), OnFailure::GoOn, uninstall_confirmation()},
+        {QCoreApplication::translate("InstallJob", "彻底卸载旧版本"), uninstall_command(plan.bundle), OnFailure::GoOn, uninstall_confirmation(), 0,
+         BundleWork::Uninstall},
         {QCoreApplication::translate("InstallJob", "创建部署目录"), deploy_folder_command(plan.deploy_path), OnFailure::End,
          Confirmation{kFolderReady, QCoreApplication::translate("InstallJob", "无法在设备上创建部署目录: %1").arg(plan.deploy_path)}},
         plan.own_folder ? Step{QCoreApplication::translate("InstallJob", "清理安装包缓存"), empty_folder_command(plan.deploy_path), OnFailure::End,
@@ -104,7 +105,7 @@ void plan_device_steps(Plan& plan, const std::vector<Upload>& uploads, const QSt
     // bm goes on without it on the device, so the outcome is unknown, not failed.
     plan.steps.push_back({QCoreApplication::translate("InstallJob", "安装应用"), device_shell(install), OnFailure::End,
                           Confirmation{QStringLiteral("install bundle successfully"), install_unknown_text()},
-                          total_bytes});
+                          total_bytes, BundleWork::Install});
     plan.steps.push_back({QCoreApplication::translate("InstallJob", "启动应用"), plan.start_command, OnFailure::Verify, start_confirmation()});
 }
 
@@ -125,6 +126,23 @@ DeviceOutcome run_device_steps(const Plan& plan, const HdcRunner& runner, const 
         HdcRunner step_runner = runner;
         step_runner.timeout_ms += static_cast<int>(std::min<qint64>(step.bytes * 1000 / kSlowestBytesPerSecond, 24 * 3600 * 1000));
         const HdcResult result = step_runner.run(step.command, true, step.confirmation);
+        // bm cut short goes on on the device: its result is unknown until the device is asked.
+        if (step.bundle_work && result.cut != HdcResult::Cut::No) {
+            const QString unknown = unknown_result_text(*step.bundle_work, result.cut);
+            log(QStringLiteral("⚠️ ") + unknown);
+            const InstalledVersion holds = check_bundle(runner, plan.bundle);
+            log(QStringLiteral("🔎 ") + holds_text(holds, plan.bundle));
+            if (result.cut == HdcResult::Cut::TimedOut && step.on_failure == OnFailure::GoOn) {
+                log(QCoreApplication::translate("InstallJob", "⚠️ %1失败，但继续执行").arg(step.name));
+                progress.unit_done();
+                continue;
+            }
+            outcome.kind = DeviceOutcome::Kind::Unknown;
+            outcome.step = step.name;
+            outcome.holds = holds;
+            outcome.explanation = unknown_result_explanation(*step.bundle_work, result.cut, holds, plan.bundle);
+            return outcome;
+        }
         // A child killed by the cancel is no failure of the step.
         if (cancelled()) return outcome;
         if (!result.output.isEmpty()) log(QCoreApplication::translate("InstallJob", "𝓋 输出: %1").arg(result.output.trimmed()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/cancel.h"
+#include "device/bundle_check.h"
 #include "device/hdc_runner.h"
 
 #include <QtCore/QString>
@@ -16,12 +17,15 @@ class ProgressMeter;
 
 // How the device steps ended on one device.
 struct DeviceOutcome {
-    enum class Kind { Installed, NotVerified, Failed, Cancelled };
+    // Unknown: a cancel or a time-out cut `bm install` (or the old version's `bm uninstall`)
+    // short, and the device may still finish it; `holds` is what it held right after.
+    enum class Kind { Installed, NotVerified, Failed, Cancelled, Unknown };
     Kind kind = Kind::Failed;
     QString device;
-    QString step;         // the step that failed
+    QString step;         // the step that failed, or whose result is unknown
     QString explanation;  // what the user reads about it
     bool device_gone = false;  // the failure says (or may mean) that the device went away
+    std::optional<InstalledVersion> holds;
 };
 
 enum class OnFailure { GoOn, End, Verify };
@@ -32,6 +36,7 @@ struct Step {
     OnFailure on_failure;
     std::optional<Confirmation> confirmation = {};
     qint64 bytes = 0;  // what the step moves or unpacks: it gets time for that on top of the usual limit
+    std::optional<BundleWork> bundle_work = {};  // bm's work, which goes on on the device when the step is cut short
 };
 
 // What the device steps need, worked out once per job.

@@ -56,11 +56,15 @@ private:
     QString last_;
 };
 
-// The user stopped the job: one line, and no dialog after it.
+// The user stopped the job: one line, and no dialog after it. When bm was already at work on a
+// device, the line says that its result there is unknown.
 JobReport cancelled_report(const JobUi& ui, JobReport report) {
     report.end = JobReport::End::Cancelled;
-    report.message = QCoreApplication::translate("InstallJob", "安装已取消");
-    ui.log(QCoreApplication::translate("InstallJob", "⏹️ 安装已取消"));
+    const bool unknown = std::any_of(report.outcomes.begin(), report.outcomes.end(),
+                                     [](const DeviceOutcome& o) { return o.kind == DeviceOutcome::Kind::Unknown; });
+    report.message = unknown ? QCoreApplication::translate("InstallJob", "安装已取消，但设备上的结果未知")
+                             : QCoreApplication::translate("InstallJob", "安装已取消");
+    ui.log(QStringLiteral("⏹️ ") + report.message);
     return report;
 }
 
@@ -157,8 +161,9 @@ JobReport run_job(const InstallContext& context, const QString& first_line,
     context.ui.log(first_line);
     const JobLock lock(context.download_dir);
     if (refuse_when_busy(lock, context, report)) return report;
-    const DeviceList devices = list_devices_reconnecting(make_runner(context, nullptr, context.ui.log), context.hdc_servers,
-                                                         context.network_devices);
+    DeviceSources sources{context.hdc_servers, context.network_devices, context.device_memory, context.unanswered_servers};
+    if (!sources.unanswered) sources.unanswered = std::make_shared<UnansweredServers>();
+    const DeviceList devices = list_devices_reconnecting(make_runner(context, nullptr, context.ui.log), sources);
     if (stop_requested(context.cancel)) return cancelled_report(context.ui, report);
     if (!devices.ok) {
         const HdcFailure failure = explain_hdc_failure(devices.error, devices.error_server);
@@ -211,6 +216,10 @@ JobReport install_on_one(const InstallContext& context, const Prepare& prepare, 
     const DeviceOutcome& outcome = report.outcomes.back();
     switch (outcome.kind) {
         case DeviceOutcome::Kind::Cancelled: return cancelled_report(ui, report);
+        case DeviceOutcome::Kind::Unknown:
+            if (stop_requested(context.cancel)) return cancelled_report(ui, report);
+            ui.show_warning(QCoreApplication::translate("InstallJob", "结果未知"), QCoreApplication::translate("InstallJob", "%1：%2").arg(outcome.step, outcome.explanation));
+            break;
         case DeviceOutcome::Kind::Failed:
             ui.show_error(QCoreApplication::translate("InstallJob", "错误"), QCoreApplication::translate("InstallJob", "%1失败:\n%2").arg(outcome.step, outcome.explanation));
             break;
@@ -227,19 +236,16 @@ JobReport install_on_one(const InstallContext& context, const Prepare& prepare, 
 JobReport install_on_several(const InstallContext& context, const Prepare& prepare, const DeviceList& list, JobReport& report) {
     const JobUi& ui = context.ui;
     std::vector<DeviceInfo> devices = list.usable();
-    if (!context.devices.isEmpty()) {
+    if (!context.devices.empty()) {
         // Only the devices asked for; one that is not usable fails the job before anything runs.
-        for (const QString& id : context.devices) {
-            if (!pick_device(list, id)) return no_device_report(ui, report, device_problem(list, id, QCoreApplication::translate("InstallJob", kNoDevice)));
+        for (const DeviceRef& asked : context.devices) {
+            if (!pick_device(list, asked)) return no_device_report(ui, report, device_problem(list, asked, QCoreApplication::translate("InstallJob", kNoDevice)));
         }
         std::erase_if(devices, [&](const DeviceInfo& d) {
-            return std::none_of(context.devices.begin(), context.devices.end(), [&](const QString& id) {
-                const DeviceInfo* asked = list.find(id);
-                return asked && asked->id() == d.id();
-            });
+            return std::find(context.devices.begin(), context.devices.end(), d.ref()) == context.devices.end();
         });
     }
-    if (devices.empty()) return no_device_report(ui, report, device_problem(list, {}, QCoreApplication::translate("InstallJob", kNoDevice)));
+    if (devices.empty()) return no_device_report(ui, report, device_problem(list, std::nullopt, QCoreApplication::translate("InstallJob", kNoDevice)));
     QStringList keys;
     for (const DeviceInfo& d : devices) keys.append(d.id());
     ui.log(QCoreApplication::translate("InstallJob", "📱 目标设备 (%1 台): %2").arg(QString::number(keys.size()), keys.join(QStringLiteral(", "))));
@@ -370,6 +376,10 @@ InstallSummary summarize(const std::vector<DeviceOutcome>& outcomes, const QStri
             case DeviceOutcome::Kind::Cancelled:
                 ++failed;
                 entries.append(QCoreApplication::translate("InstallJob", "⏹️ %1：已取消").arg(o.device));
+                break;
+            case DeviceOutcome::Kind::Unknown:
+                ++failed;
+                entries.append(QCoreApplication::translate("InstallJob", "❓ %1：%2\n%3").arg(o.device, o.step, o.explanation));
                 break;
         }
     }

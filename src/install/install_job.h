@@ -3,6 +3,7 @@
 #include "catalogue/documents.h"
 #include "common/cancel.h"
 #include "device/hdc_runner.h"
+#include "device/network_devices.h"
 #include "install/device_steps.h"
 #include "install/job_ui.h"
 #include "install/package_reader.h"
@@ -27,9 +28,13 @@ struct InstallContext {
     std::optional<json> version_details;
     std::optional<QString> hdc_path;
     QStringList hdc_servers;      // the hdc servers with the devices; empty: the local one
-    QStringList network_devices;  // remembered network devices, connected again when they went away
-    QString device;               // the chosen device's id; empty: the first usable one
-    QStringList devices;          // an install on several devices: these ids (empty: every usable device)
+    std::vector<DeviceRef> network_devices;       // remembered network devices, connected again when they went away
+    std::shared_ptr<DeviceMemory> device_memory;  // what the program learned of them before; none: nothing
+    // Servers that did not answer earlier in this job (the command line lists the devices before
+    // the job does): not waited for again. None: the job starts afresh.
+    std::shared_ptr<UnansweredServers> unanswered_servers;
+    std::optional<DeviceRef> device;  // the chosen device; none: the first usable one
+    std::vector<DeviceRef> devices;   // an install on several devices: these (empty: every usable device)
     JobUi ui;
     CancelToken cancel;  // "取消": the job stops at its next safe point, with no dialog
     int verify_delay_ms = 2000;

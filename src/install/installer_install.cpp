@@ -144,6 +144,7 @@ InstallContext ModernDesignInstaller::install_context() {
     context.hdc_path = hdc_path;
     context.hdc_servers = hdc_servers();
     context.network_devices = settings_store_->network_devices();
+    context.device_memory = device_memory_;
     context.device = selected_device_;
     context.ui = worker_ui();
     context.cancel = job_cancel_;

@@ -93,10 +93,14 @@ void ModernDesignInstaller::confirm_local_packages(const PackageSetRead& read) {
         }, QStringLiteral("%1 %2").arg(set.bundle_name(), set.version_name()));
         return;
     }
-    const QString device = dialog.chosen_device();
+    // The device offered under the chosen id.
+    std::optional<DeviceRef> device;
+    for (const DeviceInfo& d : device_list_.usable()) {
+        if (!device && d.id() == dialog.chosen_device()) device = d.ref();
+    }
     start_install_job([set, device](const InstallContext& context) {
         InstallContext on_device = context;
-        if (!device.isEmpty()) on_device.device = device;
+        if (device) on_device.device = device;
         return install_packages(on_device, set);
     }, QStringLiteral("%1 %2").arg(set.bundle_name(), set.version_name()));
 }

@@ -8,6 +8,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QLockFile>
 #include <QtCore/QSaveFile>
 #include <nlohmann/json.hpp>
 
@@ -76,6 +77,27 @@ std::optional<nlohmann::ordered_json> read_ordered(const QString& path) {
     QString error;
     return parse_settings<nlohmann::ordered_json>(file.readAll(), error);
 }
+
+// A remembered network device as the file keeps it; nothing for an entry this build does not read.
+template <typename Json>
+std::optional<DeviceRef> remembered_device(const Json& entry) {
+    if (!entry.is_string()) return std::nullopt;
+    return parse_network_device_id(QString::fromStdString(entry.template get<std::string>()).trimmed());
+}
+
+// Held while the file is read, changed and written back: the window and the command line may
+// both change it at the same moment, and each must start from what the other wrote. A holder
+// that does not let go within a few seconds does not stop the change.
+class ChangeLock final {
+public:
+    explicit ChangeLock(const QString& file_path) : lock_(file_path + QStringLiteral(".lock")) {
+        lock_.setStaleLockTime(10000);
+        lock_.tryLock(5000);
+    }
+
+private:
+    QLockFile lock_;
+};
 
 // Absent, null, false, 0, "", [] and {} all count as empty.
 bool is_falsy(const json& value) {
@@ -227,6 +249,7 @@ bool SettingsStore::save_choice(const QString& app_id, const QString& version_id
     const QString file_path = path();
     QFile file(file_path);
     if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString());
+    const ChangeLock lock(file_path);
     const QByteArray bytes = file.readAll();
     file.close();
     // Ordered, so the members keep their places.
@@ -273,6 +296,7 @@ bool SettingsStore::save(const Settings& settings, const LogFn& log) const {
 
 QByteArray SettingsStore::contents_for(const Settings& settings) const {
     QByteArray bytes = serialize(settings);
+    const ChangeLock lock(file_path);
     // What the file holds beyond the members written here stays, after them, in its order.
     if (const std::optional<nlohmann::ordered_json> previous = read_ordered(path())) {
         nlohmann::ordered_json document = nlohmann::ordered_json::parse(bytes.toStdString());
@@ -303,50 +327,55 @@ bool SettingsStore::write_file(const QByteArray& bytes, const LogFn& log) const 
     return true;
 }
 
-QStringList SettingsStore::network_devices() const {
-    QStringList ids;
+std::vector<DeviceRef> SettingsStore::network_devices() const {
+    std::vector<DeviceRef> devices;
     const ParsedFile parsed = read_settings_file(path());
-    if (!parsed.document) return ids;
+    if (!parsed.document) return devices;
     const auto it = parsed.document->find("network_devices");
-    if (it == parsed.document->end() || !it->is_array()) return ids;
+    if (it == parsed.document->end() || !it->is_array()) return devices;
     for (const json& entry : *it) {
-        if (!entry.is_string()) continue;
-        const QString id = QString::fromStdString(entry.get<std::string>()).trimmed();
-        if (is_network_device_id(id) && !ids.contains(id)) ids.append(id);
+        const std::optional<DeviceRef> device = remembered_device(entry);
+        if (device && std::find(devices.begin(), devices.end(), *device) == devices.end()) devices.push_back(*device);
     }
-    return ids;
+    return devices;
 }
 
-bool SettingsStore::change_network_devices(const std::function<void(QStringList&)>& change, const LogFn& log) const {
-    const std::optional<nlohmann::ordered_json> parsed = read_ordered(path());
-    if (!parsed && QFileInfo::exists(path())) {
-        log(QCoreApplication::translate("SettingsStore", "❌ 设置保存失败: %1").arg(read_settings_file(path()).error));
-        return false;
+bool SettingsStore::change_network_devices(const DeviceRef& device, bool remember, const LogFn& log) const {
+    const QString file_path = path();
+    if (!make_folder_of(file_path, log)) return false;
+    const ChangeLock lock(file_path);
+    std::optional<nlohmann::ordered_json> document = read_ordered(file_path);
+    if (!document) {
+        if (QFileInfo::exists(file_path)) return save_failed(log, read_settings_file(file_path).error);
+        document = nlohmann::ordered_json::object();
     }
-    QStringList ids = network_devices();
-    const QStringList before = ids;
-    change(ids);
-    if (ids == before) return true;
-    nlohmann::ordered_json document = parsed ? *parsed : nlohmann::ordered_json::object();
-    document.erase("network_devices");
-    if (!ids.isEmpty()) {
-        nlohmann::ordered_json list = nlohmann::ordered_json::array();
-        for (const QString& id : ids) list.push_back(id.toStdString());
-        document["network_devices"] = list;
+    const auto member = document->find("network_devices");
+    if (member != document->end() && !member->is_array()) {
+        return save_failed(log, QCoreApplication::translate("SettingsStore", "network_devices 不是列表，未作改动"));
     }
-    return write_file(QByteArray::fromStdString(document.dump(2)), log);
+    const nlohmann::ordered_json before = member != document->end() ? *member : nlohmann::ordered_json::array();
+    // This device's entries go; every other entry stays as it is, understood or not (a newer
+    // build's form, an address this build refuses).
+    nlohmann::ordered_json after = nlohmann::ordered_json::array();
+    if (remember) after.push_back(device.id().toStdString());
+    for (const auto& entry : before) {
+        if (remembered_device(entry) != device) after.push_back(entry);
+    }
+    if (after == before) return true;
+    if (after.empty()) {
+        document->erase("network_devices");
+    } else {
+        (*document)["network_devices"] = after;  // in its place when it was there, else last
+    }
+    return write_file(QByteArray::fromStdString(document->dump(2)), log);
 }
 
-bool SettingsStore::remember_network_device(const QString& id, const LogFn& log) const {
-    // The latest first: the connect dialog offers them in this order.
-    return change_network_devices([&](QStringList& ids) {
-        ids.removeAll(id);
-        ids.prepend(id);
-    }, log);
+bool SettingsStore::remember_network_device(const DeviceRef& device, const LogFn& log) const {
+    return change_network_devices(device, true, log);
 }
 
-bool SettingsStore::forget_network_device(const QString& id, const LogFn& log) const {
-    return change_network_devices([&](QStringList& ids) { ids.removeAll(id); }, log);
+bool SettingsStore::forget_network_device(const DeviceRef& device, const LogFn& log) const {
+    return change_network_devices(device, false, log);
 }
 
 }  // namespace quillfern

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/language.h"
+#include "device/device_list.h"
 #include "device/log_ring.h"
 #include "settings/key_store.h"
 #include "settings/settings_paths.h"
@@ -8,6 +9,7 @@
 #include <QtCore/QString>
 
 #include <functional>
+#include <vector>
 
 namespace quillfern {
 
@@ -66,12 +68,14 @@ public:
     bool save_choice(const QString& app_id, const QString& version_id, QString* error = nullptr) const;
 
     // Network devices connected by address, remembered so that they are connected again when
-    // they went away (ids: "HOST:PORT", or "HOST:PORT@SERVER"). Kept in the file as a list after
-    // the other members, only while it is not empty; the window and the command line both
-    // change it, so each change reads the file afresh.
-    QStringList network_devices() const;
-    bool remember_network_device(const QString& id, const LogFn& log) const;
-    bool forget_network_device(const QString& id, const LogFn& log) const;
+    // they went away (ids: "HOST:PORT", or "HOST:PORT@SERVER"), the latest first. Kept in the
+    // file as a list after the other members, only while it is not empty. The window and the
+    // command line both change it: a change edits the list as the file holds it at that moment
+    // (the entries of this device taken out, a new one put first), keeps the entries this build
+    // does not understand, and waits for another program's change to the file to end first.
+    std::vector<DeviceRef> network_devices() const;
+    bool remember_network_device(const DeviceRef& device, const LogFn& log) const;
+    bool forget_network_device(const DeviceRef& device, const LogFn& log) const;
 
     // The file's exact bytes for the given settings (api_key always ""; the later members only
     // when set, after the three members older builds know).
@@ -82,7 +86,7 @@ public:
 
 private:
     bool write_file(const QByteArray& bytes, const LogFn& log) const;
-    bool change_network_devices(const std::function<void(QStringList&)>& change, const LogFn& log) const;
+    bool change_network_devices(const DeviceRef& device, bool remember, const LogFn& log) const;
 
     SettingsEnvironment environment_;
     KeyStore keys_;

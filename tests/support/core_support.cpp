@@ -1,5 +1,7 @@
 #include "core_support.h"
 
+#include "device/device_list.h"
+
 #include "package_writer.h"
 
 #include <QtCore/QCryptographicHash>
@@ -84,11 +86,11 @@ void LogRecorder::clear() {
 
 QString sim_device_folder(const QString& state_dir, const QString& id) {
     // "KEY@HOST:PORT": a device of one of several simulated servers.
-    const qsizetype at = id.lastIndexOf(u'@');
-    const QString key = at > 0 ? id.left(at) : id;
-    const QString base = at > 0 ? QDir(state_dir).filePath(QStringLiteral("servers/") + QString::fromLatin1(QUrl::toPercentEncoding(id.mid(at + 1))))
-                                : state_dir;
-    return QDir(base).filePath(QStringLiteral("devices/") + QString::fromLatin1(QUrl::toPercentEncoding(key)));
+    const DeviceRef device = DeviceRef::from_id(id);
+    const QString base = device.server.isEmpty()
+                             ? state_dir
+                             : QDir(state_dir).filePath(QStringLiteral("servers/") + QString::fromLatin1(QUrl::toPercentEncoding(device.server)));
+    return QDir(base).filePath(QStringLiteral("devices/") + QString::fromLatin1(QUrl::toPercentEncoding(device.key)));
 }
 
 bool process_gone(qint64 pid) {

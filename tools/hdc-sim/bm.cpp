@@ -74,9 +74,13 @@ std::optional<int> run_bm(Sim& sim, DeviceSession& session, const QStringList& w
     }
     if (starts_with(words, {"bm", "uninstall", "-n"}) && words.size() == 4) {
         if (forced_step(sim, session, "uninstall")) return 0;
-        if (installed.erase(words[3].toStdString()) > 0) {
+        const QString done = QStringLiteral("uninstall bundle successfully.\n");
+        if (installed.contains(words[3].toStdString()) && session.slow_ms("uninstall") > 0) {
             app_stopped(session, words[3]);
-            sim.device_output(QStringLiteral("uninstall bundle successfully.\n"));
+            finish_later(sim, session, words[3].toStdString(), nullptr, session.slow_ms("uninstall"), done);
+        } else if (installed.erase(words[3].toStdString()) > 0) {
+            app_stopped(session, words[3]);
+            sim.device_output(done);
         } else {
             sim.device_output(QStringLiteral("error: failed to uninstall bundle.\ncode:9568386\nerror: uninstall missing installed bundle.\n"));
         }
@@ -140,15 +144,21 @@ std::optional<int> run_bm(Sim& sim, DeviceSession& session, const QStringList& w
             if (module.value("type", "") == "entry") main_element = module.value("mainElement", "");
         }
         const int starts = installed.contains(bundle) ? installed[bundle].value("starts", 0) : 0;
-        installed[bundle] = json{{"signature", signature.toStdString()},
-                                 {"versionCode", version_code},
-                                 {"versionName", app.value("versionName", "")},
-                                 {"mainElement", main_element},
-                                 {"modules", modules},
-                                 {"files", installed_files},
-                                 {"installTime", QDateTime::currentMSecsSinceEpoch()},
-                                 {"starts", starts}};
-        sim.device_output(QStringLiteral("install bundle successfully.\n"));
+        const json entry{{"signature", signature.toStdString()},
+                         {"versionCode", version_code},
+                         {"versionName", app.value("versionName", "")},
+                         {"mainElement", main_element},
+                         {"modules", modules},
+                         {"files", installed_files},
+                         {"installTime", QDateTime::currentMSecsSinceEpoch()},
+                         {"starts", starts}};
+        const QString done = QStringLiteral("install bundle successfully.\n");
+        if (session.slow_ms("install") > 0) {
+            finish_later(sim, session, bundle, entry, session.slow_ms("install"), done);
+        } else {
+            installed[bundle] = entry;
+            sim.device_output(done);
+        }
         return 0;
     }
     if (starts_with(words, {"bm", "dump", "-n"}) && words.size() == 4) {

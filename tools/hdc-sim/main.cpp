@@ -28,9 +28,14 @@
 //                 "drop_during_send": N     the next N `file send`s lose the device half-way,
 //                 "drop_during": {"install": N, ...}  the next N runs of a shell step lose the
 //                                           device: the command stops there, no marker, exit 0,
+//                 "slow_ms": {"install": N, "uninstall": N}  bm takes N ms for it; its change
+//                                           happens on the device when the time is up, even when
+//                                           the client was killed meanwhile (as bm goes on),
 //                 "send_rate_kib": N        `file send` moves N KiB a second,
 //                 "latency_ms": N           every call on the device takes this long,
 //                 "connect_fail_ms": N      how long "Connect server failed" takes (12 s as measured)
+//                 "tconn_ms": N             how long a `tconn` to an address nothing answers takes
+//                                           before "[Fail]Connect failed" (a device switched off)
 //                 "tconn_first": true       (a device's) a network device hdc knows only once `tconn`
 //                                           reached it: not listed before
 //                 "server_process": true    a background server process is started as the real
@@ -40,10 +45,11 @@
 //                              "lost": true after a drop until a test plugs the device in again
 //                              (its daemon is gone: listed Offline, `tconn` fails),
 //                              "offline_until_tconn": true for a TCP device whose daemon came
-//                              back (listed Offline until `tconn` reaches it)
+//                              back (listed Offline until `tconn` reaches it),
+//                              "pending": a slow bm's change and when it happens
 //   server.json                addresses `tconn` did not reach, listed Offline from then on
 //   devices/<key>/files/       the device's file system from /; data/local/tmp exists from the start
-//   log.jsonl                  one line per invocation
+//   log.jsonl                  one line per invocation (with started_ms, ended_ms)
 //                 "hilog_interval_ms": N    a follow's heartbeat comes every N ms (500 as on the lab)
 //                 "hilog_burst": N          each heartbeat is N lines per running app
 //                 "hilog_reader_lifetime_ms": N  a hilog reader ends by itself after N ms (60 s)
@@ -58,6 +64,7 @@
 #include "sim.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDateTime>
 #include <QtCore/QFile>
 #include <QtCore/QThread>
 
@@ -109,7 +116,7 @@ void run(Sim& sim, const json& config, QStringList args) {
     if (args.size() >= 2 && args[0] == u"list" && args[1] == u"targets") {
         return list_targets(sim, devices, args.size() >= 3 && args[2] == u"-v", server_config);
     }
-    if (args[0] == u"tconn") return tconn(sim, read_devices(server_config, true), args);
+    if (args[0] == u"tconn") return tconn(sim, read_devices(server_config, true), args, server_config);
     if (args[0] != u"shell" && args[0] != u"file") return sim.hdc_message(QStringLiteral("[Fail]Unknown command: %1").arg(args[0]));
 
     const Device* device = nullptr;
@@ -185,7 +192,10 @@ int main(int argc, char** argv) {
     json args_json = json::array();
     for (const QString& a : args) args_json.push_back(a.toStdString());
     sim.record["args"] = args_json;
+    // When it ran, so tests can tell calls made one after another from calls made at once.
+    sim.record["started_ms"] = QDateTime::currentMSecsSinceEpoch();
     run(sim, config.is_object() ? config : json::object(), args);
+    sim.record["ended_ms"] = QDateTime::currentMSecsSinceEpoch();
 
     write_record(sim);
     flush_output(sim);

@@ -110,7 +110,7 @@ void list_targets(Sim& sim, const std::vector<Device>& devices, bool verbose, co
 }
 
 // `tconn HOST:PORT [-remove]`: (re)connects a TCP device, or drops its connection.
-void tconn(Sim& sim, const std::vector<Device>& devices, const QStringList& args) {
+void tconn(Sim& sim, const std::vector<Device>& devices, const QStringList& args, const json& config) {
     const QString address = args.value(1);
     const bool remove = args.value(2) == u"-remove";
     const auto device = std::find_if(devices.begin(), devices.end(), [&](const Device& d) { return d.key == address; });
@@ -124,6 +124,10 @@ void tconn(Sim& sim, const std::vector<Device>& devices, const QStringList& args
     }
     if (!address.contains(u':')) return sim.hdc_message(QStringLiteral("[Fail]CreateConnect failed"));
     if (device == devices.end() || device->lost) {
+        // The real client waits as long as its connection attempt takes: about 1 s for
+        // 127.0.0.1, 3 s where no machine answers on a local network, minutes where packets are
+        // dropped (a device switched off behind a router).
+        QThread::msleep(static_cast<unsigned long>(config.value("tconn_ms", 0)));
         if (device == devices.end()) {
             json server = read_json(server_state_path(), json::object());
             json& tried = server["offline_targets"];

@@ -88,6 +88,11 @@ struct DeviceSession {
         state["lost"] = true;
         return true;
     }
+    // How long bm takes for a step ("slow_ms": {"install": N, "uninstall": N}); 0: no time.
+    int slow_ms(const char* step) const {
+        const json slow = device.config.value("slow_ms", json::object());
+        return slow.is_object() ? slow.value(step, 0) : 0;
+    }
     std::optional<QString> forced_failure(const char* step) const {
         const json fail = device.config.value("fail", json::object());
         if (fail.contains(step)) return qs(fail[step]);
@@ -107,6 +112,11 @@ void close_session(DeviceSession& session);
 // back, and nothing more), or prints a forced failure. True when the step is done with that.
 bool forced_step(Sim& sim, DeviceSession& session, const char* step);
 
+// bm at work for `ms` on a change of one bundle (its new entry, or null for an uninstall), as on
+// a real device: the change happens on the device when the time is up, whether or not this
+// client is still there to print `said` (killing the hdc client does not stop bm).
+void finish_later(Sim& sim, DeviceSession& session, const std::string& bundle, const json& entry, int ms, const QString& said);
+
 // Whether a command's words begin with `head`.
 bool starts_with(const QStringList& words, std::initializer_list<const char*> head);
 
@@ -114,7 +124,7 @@ bool starts_with(const QStringList& words, std::initializer_list<const char*> he
 void ensure_server(const json& config);
 [[noreturn]] void serve(int lifetime_ms);
 void list_targets(Sim& sim, const std::vector<Device>& devices, bool verbose, const json& config);
-void tconn(Sim& sim, const std::vector<Device>& devices, const QStringList& args);
+void tconn(Sim& sim, const std::vector<Device>& devices, const QStringList& args, const json& config);
 
 // files.cpp
 QStringList device_components(const QString& path);

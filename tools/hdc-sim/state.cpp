@@ -1,6 +1,7 @@
 #include "sim.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDateTime>
 #include <QtCore/QFile>
 #include <QtCore/QThread>
 
@@ -74,6 +75,37 @@ std::vector<Device> read_devices(const json& config, bool unlisted) {
     for (;;) QThread::sleep(3600);
 }
 
+namespace {
+
+QString state_path(const Device& device) { return QDir(device.folder()).filePath(QStringLiteral("state.json")); }
+
+// bm's work that was still under way when an earlier client went: done once its time is up.
+void apply_pending(json& state) {
+    if (!state.contains("pending") || QDateTime::currentMSecsSinceEpoch() < state["pending"].value("finishes_at", qint64(0))) return;
+    const json change = state["pending"];
+    state.erase("pending");
+    const std::string bundle = change.value("bundle", "");
+    if (change["entry"].is_null()) state["installed"].erase(bundle);
+    else state["installed"][bundle] = change["entry"];
+}
+
+}  // namespace
+
+void finish_later(Sim& sim, DeviceSession& session, const std::string& bundle, const json& entry, int ms, const QString& said) {
+    session.state["pending"] = {{"finishes_at", QDateTime::currentMSecsSinceEpoch() + ms}, {"bundle", bundle}, {"entry", entry}};
+    write_json(state_path(session.device), session.state);
+    // Other invocations (a `bm dump` asking meanwhile) get through while bm works.
+    session.lock->unlock();
+    g_lock = nullptr;
+    QThread::msleep(static_cast<unsigned long>(ms) + 1);
+    session.lock->tryLock(60000);
+    g_lock = session.lock.get();
+    session.state = read_json(state_path(session.device), json::object());
+    if (!session.state.contains("installed")) session.state["installed"] = json::object();
+    apply_pending(session.state);
+    sim.device_output(said);
+}
+
 std::unique_ptr<DeviceSession> open_session(const Device& device) {
     auto session = std::make_unique<DeviceSession>();
     session->device = device;
@@ -85,8 +117,9 @@ std::unique_ptr<DeviceSession> open_session(const Device& device) {
     g_lock = session->lock.get();
     // A device starts like a real one: data/local/tmp exists, nothing below it.
     QDir().mkpath(QDir(session->files_root()).filePath(QStringLiteral("data/local/tmp")));
-    session->state = read_json(QDir(device.folder()).filePath(QStringLiteral("state.json")), json::object());
+    session->state = read_json(state_path(device), json::object());
     if (!session->state.contains("installed")) session->state["installed"] = json::object();
+    apply_pending(session->state);
     return session;
 }
 
