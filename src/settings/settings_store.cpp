@@ -289,6 +289,7 @@ bool SettingsStore::save(const Settings& settings, const LogFn& log) const {
         if (!kept.ok) log(QCoreApplication::translate("SettingsStore", "⚠️ 未能从系统凭据存储删除旧的 API Key: %1").arg(removed.error));
     }
 
+    const ChangeLock lock(file_path);
     if (!write_file(contents_for(settings), log)) return false;
     log(QCoreApplication::translate("SettingsStore", "💾 设置已保存"));
     return true;
@@ -296,7 +297,6 @@ bool SettingsStore::save(const Settings& settings, const LogFn& log) const {
 
 QByteArray SettingsStore::contents_for(const Settings& settings) const {
     QByteArray bytes = serialize(settings);
-    const ChangeLock lock(file_path);
     // What the file holds beyond the members written here stays, after them, in its order.
     if (const std::optional<nlohmann::ordered_json> previous = read_ordered(path())) {
         nlohmann::ordered_json document = nlohmann::ordered_json::parse(bytes.toStdString());

@@ -81,7 +81,8 @@ public:
     // when set, after the three members older builds know).
     static QByteArray serialize(const Settings& settings);
     // What save() writes to the file: serialize()'s members, then the other members the file
-    // holds now (a newer build's, the remembered devices), in their order.
+    // holds now (a newer build's, the remembered devices), in their order. save() holds the
+    // file's change lock from this read to its write.
     QByteArray contents_for(const Settings& settings) const;
 
 private:
