@@ -15,31 +15,7 @@ using namespace quillfern;
 
 namespace {
 
-struct Measured {
-    double seconds = 0;
-    double peak_mib = 0;
-    int status = -1;
-};
-
-// Runs a program with its output thrown away, through the small launcher (whose figures are the
-// program's own): wall time, peak RSS and exit status.
-Measured measure(const QStringList& command) {
-    QProcess launcher;
-    launcher.start(QStringLiteral(QUILLFERN_MEASURE_CHILD), command);
-    Measured m;
-    if (!launcher.waitForFinished(60000)) return m;
-    const QList<QByteArray> fields = launcher.readAllStandardOutput().trimmed().split(' ');
-    if (fields.size() != 3) return m;
-    m.seconds = fields[0].toDouble();
-    m.peak_mib = fields[1].toDouble() / 1024.0;
-    m.status = fields[2].toInt();
-    return m;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+bench::ChildRun measure(const QStringList& command) { return bench::measure_child(QStringLiteral(QUILLFERN_MEASURE_CHILD), command); }
 
 }  // namespace
 
@@ -70,9 +46,9 @@ int main(int argc, char** argv) {
     std::vector<double> cli_s, curl_s, pipe_s, cli_mib, curl_mib;
     bool ok = true;
     for (int round = 0; round < 7; ++round) {  // alternating, medians compared
-        const Measured a = measure(cli);
-        const Measured b = measure(curl);
-        const Measured c = measure(pipeline);
+        const bench::ChildRun a = measure(cli);
+        const bench::ChildRun b = measure(curl);
+        const bench::ChildRun c = measure(pipeline);
         ok = ok && a.status == 0 && b.status == 0 && c.status == 0;
         cli_s.push_back(a.seconds);
         cli_mib.push_back(a.peak_mib);
@@ -81,11 +57,11 @@ int main(int argc, char** argv) {
         pipe_s.push_back(c.seconds);
     }
     const QString note = QStringLiteral("10,000 apps, median of 7%1").arg(ok ? "" : ", A RUN FAILED");
-    bench::report("cli_apps_json", median(cli_s) * 1000, "ms", note);
-    bench::report("curl_apps", median(curl_s) * 1000, "ms", note);
-    bench::report("curl_apps_json_tool", median(pipe_s) * 1000, "ms", QStringLiteral("curl -s | python3 -m json.tool"));
-    bench::report("cli_vs_curl", median(cli_s) / median(curl_s), "ratio", QStringLiteral("target <= 1.5"));
-    bench::report("cli_apps_peak_rss", median(cli_mib), "MiB", QStringLiteral("curl alone %1 MiB").arg(median(curl_mib), 0, 'f', 1));
-    bench::report("cli_vs_curl_peak_rss", median(cli_mib) / median(curl_mib), "ratio", QStringLiteral("target <= 1.5"));
+    bench::report("cli_apps_json", bench::median(cli_s) * 1000, "ms", note);
+    bench::report("curl_apps", bench::median(curl_s) * 1000, "ms", note);
+    bench::report("curl_apps_json_tool", bench::median(pipe_s) * 1000, "ms", QStringLiteral("curl -s | python3 -m json.tool"));
+    bench::report("cli_vs_curl", bench::median(cli_s) / bench::median(curl_s), "ratio", QStringLiteral("target <= 1.5"));
+    bench::report("cli_apps_peak_rss", bench::median(cli_mib), "MiB", QStringLiteral("curl alone %1 MiB").arg(bench::median(curl_mib), 0, 'f', 1));
+    bench::report("cli_vs_curl_peak_rss", bench::median(cli_mib) / bench::median(curl_mib), "ratio", QStringLiteral("target <= 1.5"));
     return ok ? 0 : 1;
 }

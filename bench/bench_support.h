@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QtCore/QFile>
+#include <QtCore/QProcess>
 #include <QtCore/QString>
 #include <QtCore/QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -46,6 +49,31 @@ inline double current_rss_mib() {
     return 0;
 }
 #endif
+
+// A command run through the small launcher measure_child (whose figures are the command's own):
+// wall time, peak RSS and exit status (-1 when the launcher failed).
+struct ChildRun {
+    double seconds = 0;
+    double peak_mib = 0;
+    int status = -1;
+};
+inline ChildRun measure_child(const QString& launcher, const QStringList& command) {
+    QProcess process;
+    process.start(launcher, command);
+    ChildRun run;
+    if (!process.waitForFinished(120000)) return run;
+    const QList<QByteArray> fields = process.readAllStandardOutput().trimmed().split(' ');
+    if (fields.size() != 3) return run;
+    run.seconds = fields[0].toDouble();
+    run.peak_mib = fields[1].toDouble() / 1024.0;
+    run.status = fields[2].toInt();
+    return run;
+}
+
+inline double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 // One result row: "name<TAB>value<TAB>unit<TAB>note", collected by bench/run into a table.
 inline void report(const QByteArray& name, double value, const char* unit, const QString& note = {}) {

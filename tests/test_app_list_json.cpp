@@ -43,6 +43,22 @@ private Q_SLOTS:
         QTest::newRow("an escaped name, brackets in strings, space everywhere")
             << QByteArray(" \t\r\n{ \"a\\u0070ps\" :\n[ \"]\" , [ \"}\\\"[\" ] ,{ \"k\" : { } } , null ] , \"x\" : [ ] } \n");
         QTest::newRow("sixty-four levels") << QByteArray("{\"apps\":" + QByteArray(63, '[') + QByteArray(63, ']') + "}");
+        QTest::newRow("sixty-four levels in another member")
+            << QByteArray("{\"apps\":[{\"id\":1}],\"x\":" + QByteArray(63, '[') + QByteArray(63, ']') + "}");
+        // Members after a nested object or list, at several depths: the writer's lists of members
+        // grow while an outer object is half written.
+        QTest::newRow("a member after a nested object") << QByteArray("{\"apps\":[{\"a\":{},\"b\":2}]}");
+        QTest::newRow("members after nesting at several depths")
+            << QByteArray("{\"apps\":[{\"a\":{\"b\":{\"c\":{\"d\":{},\"e\":[{\"f\":{},\"g\":1}],\"h\":\"x\"},\"i\":[[{\"j\":{}}],{}],\"k\":2},"
+                          "\"l\":[{\"m\":{\"n\":{}},\"o\":0}],\"p\":null},\"q\":{\"r\":{}},\"s\":true},{\"t\":[{\"u\":{}}],\"v\":{},\"w\":3}]}");
+        QTest::newRow("a deep object, then members at every depth on the way back")
+            << [] {
+                   QByteArray body = "{\"apps\":[";
+                   for (int i = 0; i < 40; ++i) body += "{\"a\":";
+                   body += "{}";
+                   for (int i = 0; i < 40; ++i) body += ",\"b\":" + QByteArray::number(i) + "}";
+                   return body + "]}";
+               }();
     }
     void matches_the_parsed_document() {
         QFETCH(QByteArray, body);
@@ -71,6 +87,8 @@ private Q_SLOTS:
         QTest::newRow("a list at the top") << QByteArray("[]");
         QTest::newRow("an integer beyond 64 bits") << QByteArray("{\"apps\":[{\"id\":123456789012345678901234567890}]}");
         QTest::newRow("sixty-five levels") << QByteArray("{\"apps\":" + QByteArray(64, '[') + QByteArray(64, ']') + "}");
+        QTest::newRow("sixty-five levels in another member")
+            << QByteArray("{\"apps\":[{\"id\":1}],\"x\":" + QByteArray(64, '[') + QByteArray(64, ']') + "}");
         QTest::newRow("invalid UTF-8") << QByteArray("{\"apps\":[\"\xff\"]}");
     }
     void left_to_the_usual_parse() {

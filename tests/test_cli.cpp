@@ -12,6 +12,7 @@
 #include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
+#include <QtCore/QUrl>
 #include <QtTest/QTest>
 
 
@@ -128,6 +129,9 @@ private Q_SLOTS:
         app["bundle_name"] = "com.example.lab";
         for (int v = 1; v <= 2; ++v) data.add_installable_version(app, 200 + v, QStringLiteral("3.0.%1").arg(v), {4096, kSignature});
         data.save();
+        // A package under a folder whose name holds double quotes, where hdc would split it.
+        QVERIFY(QDir().mkpath(data.path() + QStringLiteral("/packages/say \"hi\"")));
+        QVERIFY(QFile::copy(data.path() + QStringLiteral("/packages/201/entry-201.hap"), data.path() + QStringLiteral("/packages/say \"hi\"/entry.hap")));
         server_ = std::make_unique<test::CatalogueServer>(data.path());
         keyed_server_ = std::make_unique<test::CatalogueServer>(data.path(), QStringLiteral("s3cret-key"));
         QVERIFY(server_->running() && keyed_server_->running());
@@ -346,6 +350,9 @@ private Q_SLOTS:
         QTest::newRow("install-local, not a package")
             << QStringList{"install-local", "{packages}/201/entry-201.hap", "{packages}/../catalogue.json"} << one << 2
             << QStringList{"stderr:catalogue.json 不是 HAP/HSP 安装包", "no-hdc"} << none;
+        QTest::newRow("install-local, a double quote in the path")
+            << QStringList{"install-local", "{packages}/201/lib-201.hsp", "{packages}/say \"hi\"/entry.hap"} << one << 2
+            << QStringList{"stderr:entry.hap 的路径中有双引号（\"），hdc 无法传送这样的文件", "no-hdc"} << none;
         QTest::newRow("unknown app") << QStringList{"--server", "{server}", "--json", "install", "99"} << one << 4
                                      << QStringList{"/error=\"目录中没有 ID 为 99 的应用\""} << none;
         QTest::newRow("catalogue down") << QStringList{"--server", "http://127.0.0.1:9", "--json", "apps"} << one << 4
@@ -465,6 +472,19 @@ private Q_SLOTS:
         // The refusal names the file to delete when no job runs after all.
         QVERIFY2(result.err.trimmed().section(u'\n', -1).contains(QDir::toNativeSeparators(path)), qPrintable(result.err));
         QVERIFY(starts_on(QStringLiteral("FMR0223C13000649"), "com.example.lab") <= 0);
+    }
+
+    // Through a pipe `apps --json` writes the answer as it came, where the usual parse would
+    // take it: one nested deeper than that anywhere is refused on both ways alike.
+    void apps_json_refuses_on_a_pipe_what_the_usual_parse_refuses() {
+        const auto restore = qScopeGuard([this] { server_->reset(); });
+        const QByteArray body = "{\"apps\":[{\"id\":1}],\"x\":" + QByteArray(70, '[') + QByteArray(70, ']') + "}";
+        server_->fault(QStringLiteral("path=/api/apps&method=GET&status=200&content_type=application/json&body=") +
+                       QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(body))));
+        const Run result = run({QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--json"), QStringLiteral("apps")}, "{}");
+        QVERIFY2(result.exit == 4, qPrintable(QStringLiteral("exit %1\n%2\n%3").arg(result.exit).arg(result.out, result.err)));
+        QVERIFY2(!result.document.contains("apps") && QString::fromStdString(result.document.value("error", "")).contains(QStringLiteral("嵌套超过 64 层")),
+                 qPrintable(result.out));
     }
 
     // Ctrl+C wherever the command is: exit status 1 and "interrupted", never a catalogue or device

@@ -10,17 +10,30 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QMimeData>
+#include <QtCore/QSemaphore>
 #include <QtGui/QDropEvent>
 #include <QtWidgets/QApplication>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
+#include <atomic>
+
 using namespace quillfern;
 using nlohmann::json;
 
 class TestEndToEnd final : public QObject {
     Q_OBJECT
+private:
+    // "📂 安装本地包…" then chooses a text file in the harness's home; its path.
+    static QString choose_a_text_file(test::AppHarness& harness) {
+        const QString notes = QDir(harness.home()).filePath(QStringLiteral("notes.txt"));
+        QFile text(notes);
+        if (!text.open(QIODevice::WriteOnly) || text.write("hello") != 5) return {};
+        harness.app()->local_package_chooser = [notes] { return QStringList{notes}; };
+        return notes;
+    }
+
 private Q_SLOTS:
     void install_the_third_version_of_the_second_app() {
         const QString catalogue = QStringLiteral(QUILLFERN_DEMO_CATALOGUE);
@@ -107,11 +120,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!harness.dialogs().seen().isEmpty(), 20000);  // the unreachable catalogue's dialog
         const int before = harness.dialogs().seen().size();
 
-        const QString notes = QDir(harness.home()).filePath(QStringLiteral("notes.txt"));
-        QFile text(notes);
-        QVERIFY(text.open(QIODevice::WriteOnly) && text.write("hello") == 5);
-        text.close();
-        app->local_package_chooser = [notes] { return QStringList{notes}; };
+        const QString notes = choose_a_text_file(harness);
         QTest::mouseClick(app->local_install_button, Qt::LeftButton);
         QTRY_COMPARE(harness.dialogs().seen().size(), before + 1);
         QCOMPARE(harness.dialogs().seen().last().title, QStringLiteral("无法安装本地包"));
@@ -153,6 +162,43 @@ private Q_SLOTS:
         const json installed = harness.device_state()["installed"]["com.quillfern.demo.weather"];
         QVERIFY(installed["versionName"] == "1.0.1");
         QVERIFY(installed["files"].size() == 2u);
+    }
+
+    // The packages are read on a worker, however long that takes: the window meanwhile says it is
+    // checking and keeps answering (its clock ticks), and takes no second set until then.
+    void packages_are_read_while_the_window_answers() {
+        test::AppHarness::Options options;
+        options.device_config = QByteArray("{}");
+        test::AppHarness harness(options);
+        ModernDesignInstaller* app = harness.app();
+        QTRY_COMPARE_WITH_TIMEOUT(app->status_text->text(), QStringLiteral("HDC已连接"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!harness.dialogs().seen().isEmpty(), 20000);  // the unreachable catalogue's dialog
+        const int before = harness.dialogs().seen().size();
+
+        QSemaphore go_on;
+        std::atomic<int> reads{0};
+        app->local_package_reader = [&go_on, &reads](const QStringList& paths) {
+            ++reads;
+            go_on.tryAcquire(1, 10000);
+            return read_package_set(paths);
+        };
+        const QString notes = choose_a_text_file(harness);
+        QTest::mouseClick(app->local_install_button, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(app->local_install_button->text(), QStringLiteral("⏳ 正在检查安装包…"), 2000);
+        QVERIFY(!app->local_install_button->isEnabled());
+        QVERIFY(harness.wait_for_log(QStringLiteral("🔍 正在检查本地包: notes.txt"), 2000));
+        const QString time = app->time_label->text();
+        QTRY_VERIFY_WITH_TIMEOUT(app->time_label->text() != time, 3000);
+        app->offer_local_packages({notes});
+        QVERIFY(harness.wait_for_log(QStringLiteral("⏳ 仍在检查上一批安装包，请稍候再试"), 2000));
+        QCOMPARE(reads.load(), 1);
+
+        go_on.release();
+        QTRY_COMPARE_WITH_TIMEOUT(harness.dialogs().seen().size(), before + 1, 10000);
+        QCOMPARE(harness.dialogs().seen().last().title, QStringLiteral("无法安装本地包"));
+        QVERIFY(harness.dialogs().seen().last().message.contains(QStringLiteral("notes.txt 不是 HAP/HSP 安装包")));
+        QCOMPARE(app->local_install_button->text(), QStringLiteral("📂 安装本地包…"));
+        QVERIFY(app->local_install_button->isEnabled());
     }
 };
 

@@ -4,6 +4,7 @@
 #include "install/install_job.h"
 #include "install/package_reader.h"
 #include "package_writer.h"
+#include "raw_zip.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
@@ -42,6 +43,43 @@ bool write_file(const QString& folder, const QString& row_file) {
             package.main_element = QStringLiteral("FeatureAbility");
     }
     return tools::write_package(path, package);
+}
+
+const QByteArray kModuleJson =
+    R"({"app": {"bundleName": "com.example.local", "versionCode": 1, "versionName": "1.0"}, "module": {"name": "entry", "type": "entry", "mainElement": "EntryAbility"}})";
+
+// Archives as no zip library writes them, by the name of a row.
+tools::RawZip hostile_archive(const QString& kind) {
+    tools::RawZip zip;
+    zip.files = {{"module.json", kModuleJson}, {"resources/base/media/icon.png", QByteArray(100, 'x')}};
+    if (kind.startsWith(u"zip64")) zip.zip64 = true;
+    if (kind == u"zip64, 1,000,001 entries claimed") zip.claimed_entries = 1000001;
+    if (kind == u"100,001 entries behind an end record that claims 2") {
+        zip.directory_copies = 99999;
+        zip.claimed_entries = 2;
+    }
+    if (kind == u"100,000 entries") zip.directory_copies = 99998;
+    if (kind == u"a directory of 40 MiB") zip.hole_bytes = 40 * 1024 * 1024;
+    if (kind == u"module.json twice") zip.files.push_back({"module.json", QByteArray(kModuleJson).replace("local", "other")});
+    if (kind == u"a wrong checksum") zip.files[0].wrong_checksum = true;
+    return zip;
+}
+
+// The job the window and the command line share, on the simulated device kept in
+// `work`/device; each dialog as "title/message".
+JobReport install_on_simulator(const PackageSet& set, const QString& work, QStringList& dialogs, test::LogRecorder& log) {
+    const QString state_dir = QDir(work).filePath(QStringLiteral("device"));
+    QDir().mkpath(state_dir);
+    test::ScopedEnv state("HDC_SIM_STATE", state_dir.toUtf8());
+    InstallContext context;
+    context.download_dir = QDir(work).filePath(QStringLiteral("downloads"));
+    context.hdc_path = test::tool_path(QStringLiteral("hdc-sim"));
+    context.verify_delay_ms = 0;
+    context.ui.log = log.sink();
+    context.ui.show_error = context.ui.show_warning = context.ui.show_success = [&](const QString& title, const QString& message) {
+        dialogs.append(title + u'/' + message);
+    };
+    return install_packages(context, set);
 }
 
 }  // namespace
@@ -117,20 +155,9 @@ private Q_SLOTS:
         QVERIFY2(read.set, qPrintable(read.error));
 
         const QString state_dir = work.filePath(QStringLiteral("device"));
-        QDir().mkpath(state_dir);
-        test::ScopedEnv state("HDC_SIM_STATE", state_dir.toUtf8());
         QStringList dialogs;
-        InstallContext context;
-        context.download_dir = work.filePath(QStringLiteral("downloads"));
-        context.hdc_path = test::tool_path(QStringLiteral("hdc-sim"));
-        context.verify_delay_ms = 0;
         test::LogRecorder log;
-        context.ui.log = log.sink();
-        context.ui.show_error = context.ui.show_warning =
-            context.ui.show_success = [&](const QString& title, const QString& message) {
-                dialogs.append(title + u'/' + message);
-            };
-        const JobReport report = install_packages(context, *read.set);
+        const JobReport report = install_on_simulator(*read.set, work.path(), dialogs, log);
         QVERIFY2(report.end == JobReport::End::DeviceSteps, qPrintable(dialogs.join(u'|')));
         QCOMPARE(int(report.outcomes.at(0).kind), int(DeviceOutcome::Kind::Installed));
         QCOMPARE(
@@ -171,6 +198,125 @@ private Q_SLOTS:
             json::parse(device_state.readAll().toStdString())["installed"]["com.example.local"];
         QCOMPARE(installed.value("starts", 0), 2);
         QCOMPARE(installed["files"].size(), std::size_t(files.size()));
+    }
+
+    // The bundle's device folder holds only this install's packages when bm install runs: the
+    // previous version's files (other names) are gone.
+    void only_this_installs_files_are_in_the_device_folder() {
+        QTemporaryDir work;
+        const QString b = QStringLiteral("com.example.local");
+        QStringList dialogs;
+        test::LogRecorder log;
+        for (const char* version : {"1.0.3", "1.0.4"}) {
+            const QString folder = work.filePath(QLatin1String(version));
+            QDir().mkpath(folder);
+            QVERIFY(write_file(folder, QStringLiteral("notes-%1.hap:").arg(QLatin1String(version)) + b + ":entry:entry"));
+            QVERIFY(write_file(folder, QStringLiteral("notes-%1.hsp:").arg(QLatin1String(version)) + b + ":shared:library"));
+            const PackageSetRead read = read_package_set({folder});
+            QVERIFY2(read.set, qPrintable(read.error));
+            const JobReport report = install_on_simulator(*read.set, work.path(), dialogs, log);
+            QCOMPARE(int(report.outcomes.at(0).kind), int(DeviceOutcome::Kind::Installed));
+        }
+        const QString device_folder = test::sim_device_folder(work.filePath(QStringLiteral("device"))) +
+                                      QStringLiteral("/files/data/local/tmp/com.example.local");
+        QCOMPARE(QDir(device_folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+                 (QStringList{QStringLiteral("notes-1.0.4.hap"), QStringLiteral("notes-1.0.4.hsp")}));
+    }
+
+    // Archives that claim or hold more than a package has, or are ambiguous: refused by what
+    // their end record and directory say, before any file in them is read.
+    void hostile_archives_data() {
+        QTest::addColumn<QString>("refused");  // empty: read
+        QTest::newRow("zip64") << QString();
+        QTest::newRow("100,000 entries") << QString();
+        QTest::newRow("zip64, 1,000,001 entries claimed") << QStringLiteral("app.hap 不是有效的安装包：压缩包内有 1000001 个文件，超过上限 100000 个。");
+        QTest::newRow("100,001 entries behind an end record that claims 2")
+            << QStringLiteral("app.hap 不是有效的安装包：压缩包内的文件超过上限 100000 个。");
+        QTest::newRow("a directory of 40 MiB") << QStringLiteral("app.hap 不是有效的安装包：压缩包的目录有 41943172 字节，超过上限 33554432 字节。");
+        QTest::newRow("module.json twice")
+            << QStringLiteral("app.hap 不是有效的安装包：其中有 2 个 module.json，设备可能读取的不是本程序读取的那一个。");
+        QTest::newRow("a wrong checksum") << QStringLiteral("app.hap 的 module.json 无法读取：校验和不符");
+    }
+    void hostile_archives() {
+        QFETCH(QString, refused);
+        QTemporaryDir work;
+        const QString path = work.filePath(QStringLiteral("app.hap"));
+        QVERIFY(tools::write_raw_zip(path, hostile_archive(QString::fromUtf8(QTest::currentDataTag()))));
+        const PackageRead read = read_package(path);
+        if (refused.isEmpty()) {
+            QVERIFY2(read.package, qPrintable(read.error));
+            QCOMPARE(read.package->bundle_name, QStringLiteral("com.example.local"));
+        } else {
+            QVERIFY(!read.package);
+            QCOMPARE(read.error, refused);
+        }
+    }
+
+    // module.json's texts are shown, logged and sent to the device: a control character (a line
+    // break among them) or an endless text is refused with the member that holds it.
+    void module_json_texts_data() {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("refused");  // empty: read
+        QTest::newRow("a line feed after the bundle name") << "bundleName" << QStringLiteral("com.example.local\n")
+                                                           << QStringLiteral("app.hap 的 module.json 中 app.bundleName 含有控制字符（U+000A）：com.example.local\\u000a");
+        QTest::newRow("a line separator in the version") << "versionName" << QStringLiteral("1.0\u2028x")
+                                                         << QStringLiteral("app.hap 的 module.json 中 app.versionName 含有控制字符（U+2028）：1.0\\u2028x");
+        QTest::newRow("DEL in the module name") << "name" << QStringLiteral("entry\x7f")
+                                                << QStringLiteral("app.hap 的 module.json 中 module.name 含有控制字符（U+007F）：entry\\u007f");
+        QTest::newRow("U+0001 in the main ability") << "mainElement" << QStringLiteral("Entry") + QChar(1) + QStringLiteral("Ability")
+                                                    << QStringLiteral("app.hap 的 module.json 中 module.mainElement 含有控制字符（U+0001）：Entry\\u0001Ability");
+        QTest::newRow("a version of 256 characters") << "versionName" << QString(256, u'1')
+                                                     << QStringLiteral("app.hap 的 module.json 中 app.versionName 过长（256 个字符，上限 255 个）。");
+        QTest::newRow("a version of 255 characters") << "versionName" << QString(255, u'1') << QString();
+        QTest::newRow("Chinese in the version") << "versionName" << QStringLiteral("1.0 测试版 📦") << QString();
+    }
+    void module_json_texts() {
+        QFETCH(QString, member);
+        QFETCH(QString, value);
+        QFETCH(QString, refused);
+        json module_json = json::parse(kModuleJson.toStdString());
+        (member == u"bundleName" || member == u"versionName" ? module_json["app"] : module_json["module"])[member.toStdString()] = value.toStdString();
+        QTemporaryDir work;
+        const QString path = work.filePath(QStringLiteral("app.hap"));
+        tools::PackageDescription package;
+        package.raw_module_json = QByteArray::fromStdString(module_json.dump());
+        QVERIFY(tools::write_package(path, package));
+        const PackageRead read = read_package(path);
+        if (refused.isEmpty()) {
+            QVERIFY2(read.package, qPrintable(read.error));
+            QCOMPARE(read.package->version_name, value);
+        } else {
+            QVERIFY(!read.package);
+            QCOMPARE(read.error, refused);
+        }
+    }
+
+    // hdc splits the arguments of `file send` at double quotes; a control character would break
+    // the lines that name the file. Both are refused before anything reaches a device.
+    void paths_hdc_cannot_take_data() {
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("a double quote in a folder") << QStringLiteral("say \"hi\"/app.hap") << QStringLiteral("app.hap 的路径中有双引号（\"）");
+        QTest::newRow("a double quote in the name") << QStringLiteral("a\"b.hap") << QStringLiteral("a\"b.hap 的路径中有双引号（\"）");
+        QTest::newRow("a line feed in the name") << QStringLiteral("app\n.hap") << QStringLiteral("app\\u000a.hap 的路径中有控制字符（U+000A）");
+        QTest::newRow("a tab in a folder") << QStringLiteral("a\tb/app.hap") << QStringLiteral("app.hap 的路径中有控制字符（U+0009）");
+    }
+    void paths_hdc_cannot_take() {
+        QFETCH(QString, relative);
+        QFETCH(QString, refused);
+        QTemporaryDir work;
+        const QString path = work.filePath(relative);
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        tools::PackageDescription package;
+        package.bundle_name = QStringLiteral("com.example.local");
+        QVERIFY(tools::write_package(path, package));
+        const PackageSetRead read = read_package_set({path});
+        QVERIFY(!read.set);
+        QVERIFY2(read.error.startsWith(refused), qPrintable(read.error));
+        // The whole path is named, its control characters as visible escapes.
+        const QString shown = QString(path).replace(u'\n', QStringLiteral("\\u000a")).replace(u'\t', QStringLiteral("\\u0009"));
+        QVERIFY2(read.error.contains(shown), qPrintable(read.error));
     }
 
     // A folder stands for its packages, not those of its subfolders; one given with a file of it

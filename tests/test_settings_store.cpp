@@ -45,6 +45,11 @@ private:
         f.write(bytes);
     }
 
+    // A complete file with a member "x" of `lists` nested lists: the file nests one deeper.
+    static QByteArray deep_file(int lists) {
+        return "{\"server_base_url\": \"http://h\", \"download_dir\": \"/d\", \"x\": " + QByteArray(lists, '[') + QByteArray(lists, ']') + "}";
+    }
+
 private Q_SLOTS:
     void init() {
         environment_.os = OsKind::Other;
@@ -96,6 +101,11 @@ private Q_SLOTS:
         QTest::newRow("chinese dir") << QStringLiteral("{\"server_base_url\": \"http://h\", \"download_dir\": \"/数据/下载\"}").toUtf8()
                                      << "http://h" << "/数据/下载" << "" << loaded << true << "";
         QTest::newRow("directory") << QByteArray("<dir>") << "" << "<default>" << "" << "<failed>" << false << damaged;
+        // A member this build does not know is written back on save; nested this deep it would
+        // take the program down there.
+        QTest::newRow("an unknown member 100,000 deep") << deep_file(100000) << "" << "<default>" << ""
+                                                       << QStringLiteral("⚠️ 设置加载失败，需要重新配置: 嵌套超过 64 层") << false << damaged;
+        QTest::newRow("an unknown member 64 deep") << deep_file(63) << "http://h" << "/d" << "" << loaded << true << "";
     }
     void loading_and_checking() {
         QFETCH(QByteArray, file);
@@ -149,6 +159,16 @@ private Q_SLOTS:
         QVERIFY(store().save({QStringLiteral("http://h"), QStringLiteral("/d"), QString()}, log.sink()));
         QCOMPARE(keys_.read().key, QString());
         QCOMPARE(store().load(reload.sink()).api_key, QString());
+    }
+
+    // The first-run prompt's save replaces a file nested too deep, without its members.
+    void a_file_nested_too_deep_is_replaced_on_save() {
+        write_file(deep_file(100000));
+        test::LogRecorder log;
+        QVERIFY(store().save({QStringLiteral("http://h"), QStringLiteral("/d"), QString()}, log.sink()));
+        QCOMPARE(log.lines(), QStringList{QStringLiteral("💾 设置已保存")});
+        QCOMPARE(read_all(store().path()), QByteArray("{\n  \"server_base_url\": \"http://h\",\n  \"download_dir\": \"/d\",\n  \"api_key\": \"\"\n}"));
+        QVERIFY(store().check_initial_config(log.sink()));
     }
 
     // Written after the three members older builds read (they ignore it), and only when set.

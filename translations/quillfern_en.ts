@@ -1706,6 +1706,10 @@ Check whether the file was moved or deleted.</translation>
         <translation>🚀 Installing local package %1, version %2 on all devices</translation>
     </message>
     <message>
+        <source>无法清空设备上的部署目录: %1</source>
+        <translation>Could not empty the deploy folder on the device: %1</translation>
+    </message>
+    <message>
         <source>安装结果未知：与设备的连接在安装过程中中断，bm 没有报告结果，安装可能仍会在设备上完成。
 
 请重新连接设备（quillfern-cli devices 列出 HDC 看到的设备），然后再安装一次。</source>
@@ -1913,6 +1917,66 @@ Check that the address has the form “IP:port”, then try again.</translation>
         <source>两个安装包同名：%1 和 %2。请改名后再安装。</source>
         <translation>Two packages have the same file name: %1 and %2. Rename one and try again.</translation>
     </message>
+    <message>
+        <source>无法读取 %1：%2</source>
+        <translation>Could not read %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 不是有效的安装包：压缩包的目录已损坏。</source>
+        <translation>%1 is not a valid package: the archive&apos;s directory is damaged.</translation>
+    </message>
+    <message>
+        <source>%1 不是有效的安装包：压缩包的目录有 %2 字节，超过上限 %3 字节。</source>
+        <translation>%1 is not a valid package: the archive&apos;s directory has %2 bytes, more than the limit of %3 bytes.</translation>
+    </message>
+    <message>
+        <source>%1 不是有效的安装包：压缩包内的文件超过上限 %2 个。</source>
+        <translation>%1 is not a valid package: the archive holds more files than the limit of %2.</translation>
+    </message>
+    <message>
+        <source>%1 不是有效的安装包：其中有 %2 个 module.json，设备可能读取的不是本程序读取的那一个。</source>
+        <translation>%1 is not a valid package: it holds %2 module.json files, and the device might read another one than this program does.</translation>
+    </message>
+    <message>
+        <source>它已加密</source>
+        <translation>it is encrypted</translation>
+    </message>
+    <message>
+        <source>不支持压缩方式 %1</source>
+        <translation>compression method %1 is not supported</translation>
+    </message>
+    <message>
+        <source>数据已损坏</source>
+        <translation>its data is damaged</translation>
+    </message>
+    <message>
+        <source>校验和不符</source>
+        <translation>its checksum does not match</translation>
+    </message>
+    <message>
+        <source>%1 的 module.json 中 %2 含有控制字符（%3）：%4</source>
+        <translation>%2 in the module.json of %1 holds a control character (%3): %4</translation>
+    </message>
+    <message>
+        <source>%1 的 module.json 中 %2 过长（%3 个字符，上限 %4 个）。</source>
+        <translation>%2 in the module.json of %1 is too long (%3 characters, at most %4).</translation>
+    </message>
+    <message>
+        <source>%1 的路径中有双引号（&quot;），hdc 无法传送这样的文件：%2
+
+请把文件移到或改名为不含双引号的路径。</source>
+        <translation>The path of %1 holds a double quote (&quot;), and hdc cannot send such a file: %2
+
+Move or rename the file to a path without double quotes.</translation>
+    </message>
+    <message>
+        <source>%1 的路径中有控制字符（%2），无法安装：%3
+
+请把文件移到或改名为不含控制字符的路径。</source>
+        <translation>The path of %1 holds a control character (%2) and cannot be installed: %3
+
+Move or rename the file to a path without control characters.</translation>
+    </message>
 </context>
 <context>
     <name>Screenshot</name>
@@ -2022,6 +2086,10 @@ Check that the address has the form “IP:port”, then try again.</translation>
     <message>
         <source>💾 设置已保存</source>
         <translation>💾 Settings saved</translation>
+    </message>
+    <message>
+        <source>嵌套超过 %1 层</source>
+        <translation>nests deeper than %1 levels</translation>
     </message>
     <message>
         <source>⚠️ 日志行数设置无效（应为 %1 到 %2 之间的整数），已使用默认值 %3</source>
@@ -2471,6 +2539,18 @@ Please check the path and the permissions.</translation>
     <message>
         <source>📦 本地包: %1 %2（%3）</source>
         <translation>📦 Local packages: %1 %2 (%3)</translation>
+    </message>
+    <message>
+        <source>⏳ 仍在检查上一批安装包，请稍候再试</source>
+        <translation>⏳ Still checking the previous packages, please try again in a moment</translation>
+    </message>
+    <message>
+        <source>🔍 正在检查本地包: %1</source>
+        <translation>🔍 Checking local packages: %1</translation>
+    </message>
+    <message>
+        <source>⏳ 正在检查安装包…</source>
+        <translation>⏳ Checking packages…</translation>
     </message>
     <message>
         <source>卸载结果未知</source>

@@ -223,6 +223,8 @@ public:
     void offer_local_packages(const QStringList& paths);
     // Stand-in for the open-files chooser (tests); empty result means cancelled.
     std::function<QStringList()> local_package_chooser;
+    // Stand-in for reading the set (tests); it runs on a worker, as the reading does.
+    std::function<PackageSetRead(const QStringList&)> local_package_reader;
 
     // Stand-in for the save-file chooser (tests); empty result means cancelled.
     std::function<QString()> save_log_chooser;
@@ -344,6 +346,11 @@ private:
     // A drag or drop of local files anywhere on the window; false leaves the event to its widget.
     bool take_package_drop(QObject* watched, QEvent* event);
     bool refuse_while_installing();
+    // Packages are read on a worker: a file on a slow disk or a hostile archive never holds up
+    // the window, which shows meanwhile that it is checking.
+    bool checking_packages_ = false;
+    void show_package_check(bool checking);
+    void confirm_local_packages(const PackageSetRead& read);
     QPointer<ui::DropHint> drop_hint_;
     QString job_name(const json& version_info) const;
     // `what` names the job in the report's "last job" ("天气 3.1.0").

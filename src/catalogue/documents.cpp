@@ -1,29 +1,18 @@
 #include "catalogue/documents.h"
 
+#include "common/bounded_json.h"
+
 #include <QtCore/QCoreApplication>
 
 namespace quillfern {
 
 namespace {
 
-// json::parse's own builder with a depth limit (copying or printing a deeper value would run
-// out of stack) and with over-long integers kept as their digits.
-class CatalogueSax final : public nlohmann::detail::json_sax_dom_parser<json> {
+// The bounded builder, with over-long integers kept as their digits.
+class CatalogueSax final : public BoundedJsonBuilder<json> {
 public:
-    explicit CatalogueSax(json& result) : json_sax_dom_parser(result, false) {}
+    explicit CatalogueSax(json& result) : BoundedJsonBuilder(result, kMaxJsonDepth) {}
 
-    bool too_deep = false;
-
-    bool start_object(std::size_t size) { return enter() && json_sax_dom_parser::start_object(size); }
-    bool end_object() {
-        --depth_;
-        return json_sax_dom_parser::end_object();
-    }
-    bool start_array(std::size_t size) { return enter() && json_sax_dom_parser::start_array(size); }
-    bool end_array() {
-        --depth_;
-        return json_sax_dom_parser::end_array();
-    }
     bool number_float(json::number_float_t value, const std::string& text) {
         if (text.find_first_of(".eE") == std::string::npos) {
             std::string digits = text;  // an integer the 64-bit types cannot hold
@@ -31,13 +20,6 @@ public:
         }
         return json_sax_dom_parser::number_float(value, text);
     }
-
-private:
-    bool enter() {
-        too_deep = ++depth_ > kMaxJsonDepth;
-        return !too_deep;
-    }
-    int depth_ = 0;
 };
 
 }  // namespace

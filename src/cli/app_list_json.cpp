@@ -76,20 +76,26 @@ private:
     void object(const element& e, size_t depth) {
         // Members by name, as the parsed document keeps them; of a repeated name the last one.
         // One list per depth, reused: no allocation per object.
+        // A nested object may grow members_ and move every list: each list is reached through
+        // its index, and a member is copied out before its value is written.
         if (members_.size() <= depth) members_.resize(depth + 1);
-        auto& members = members_[depth];
-        members.clear();
-        for (const auto field : object_of(e)) members.emplace_back(field.key, field.value);
-        if (!std::is_sorted(members.begin(), members.end(), by_name)) std::stable_sort(members.begin(), members.end(), by_name);
+        {
+            auto& members = members_[depth];
+            members.clear();
+            for (const auto field : object_of(e)) members.emplace_back(field.key, field.value);
+            if (!std::is_sorted(members.begin(), members.end(), by_name)) std::stable_sort(members.begin(), members.end(), by_name);
+        }
         text_ += '{';
         bool first = true;
-        for (size_t i = 0; i < members.size(); ++i) {
-            if (i + 1 < members.size() && members[i + 1].first == members[i].first) continue;
+        const size_t count = members_[depth].size();
+        for (size_t i = 0; i < count; ++i) {
+            if (i + 1 < count && members_[depth][i + 1].first == members_[depth][i].first) continue;
+            const auto [name, member] = members_[depth][i];
             if (!first) text_ += ',';
             first = false;
-            string(members[i].first);
+            string(name);
             text_ += ':';
-            value(members[i].second, depth + 1);
+            value(member, depth + 1);
             flush(false);
         }
         text_ += '}';
@@ -306,8 +312,9 @@ AppListJson::AppListJson(const QByteArray& body) : parsed_(std::make_unique<Pars
             }
             if (!split.take(']')) return;
         } else {
+            // Nested as deep as the usual parse counts it: a member of the top object.
             std::string_view value;
-            if (!split.value(value) || !check(value, -1)) return;
+            if (!split.value(value) || !check(value, 1)) return;
         }
         if (is_apps) {
             apps_seen = true;

@@ -25,6 +25,7 @@ constexpr qint64 kSlowestBytesPerSecond = 1024 * 1024;
 // says the file arrived whole.
 const QString kTransferDone = QStringLiteral("FileTransfer finish");
 const QString kFolderReady = QStringLiteral("quillfern-deploy-folder-ready");
+const QString kFolderEmpty = QStringLiteral("quillfern-deploy-folder-empty");
 
 // aa says in words that the ability started; a device lost meanwhile leaves an empty answer.
 Confirmation start_confirmation() {
@@ -50,6 +51,15 @@ QStringList deploy_folder_command(const QString& deploy_path) {
     const QString quoted = shell_quote(folder);
     return device_shell({QStringLiteral("[ -d"), quoted, QStringLiteral("] || rm -f"), quoted + u';', QStringLiteral("mkdir -p"),
                          quoted, QStringLiteral("&& [ -d"), quoted, QStringLiteral("] && echo"), kFolderReady});
+}
+
+// The folder removed with all it holds and made again, empty; said only when it is there.
+QStringList empty_folder_command(const QString& deploy_path) {
+    QString folder = deploy_path;
+    while (folder.size() > 1 && folder.endsWith(u'/')) folder.chop(1);
+    const QString quoted = shell_quote(folder);
+    return device_shell({QStringLiteral("rm -rf"), quoted, QStringLiteral("&& mkdir -p"), quoted, QStringLiteral("&& [ -d"), quoted,
+                         QStringLiteral("] && echo"), kFolderEmpty});
 }
 
 // Waits on the worker, giving up early when the program closes.
@@ -81,7 +91,9 @@ void plan_device_steps(Plan& plan, const std::vector<Upload>& uploads, const QSt
          BundleWork::Uninstall},
         {QCoreApplication::translate("InstallJob", "创建部署目录"), deploy_folder_command(plan.deploy_path), OnFailure::End,
          Confirmation{kFolderReady, QCoreApplication::translate("InstallJob", "无法在设备上创建部署目录: %1").arg(plan.deploy_path)}},
-        {QCoreApplication::translate("InstallJob", "清理安装包缓存"), device_shell(clean), OnFailure::End},
+        plan.own_folder ? Step{QCoreApplication::translate("InstallJob", "清理安装包缓存"), empty_folder_command(plan.deploy_path), OnFailure::End,
+                               Confirmation{kFolderEmpty, QCoreApplication::translate("InstallJob", "无法清空设备上的部署目录: %1").arg(plan.deploy_path)}}
+                        : Step{QCoreApplication::translate("InstallJob", "清理安装包缓存"), device_shell(clean), OnFailure::End},
     };
     for (const Upload& upload : uploads) {
         // The Windows client reads a local path with forward slashes as a folder to create on the

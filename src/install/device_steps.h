@@ -44,6 +44,9 @@ struct Plan {
     QString version;
     QString bundle;  // as the catalogue (or the entry package) gives it
     QString deploy_path;
+    // The folder is the program's own (a local install's, named for its bundle): emptied whole
+    // before the packages are sent, so no earlier version's files lie beside them.
+    bool own_folder = false;
     QStringList start_command;
     std::vector<Step> steps;
 };

@@ -298,6 +298,7 @@ Prepare local_prepare(const InstallContext& context, const PackageSet& set) {
         plan.version = set.version_name();
         plan.bundle = set.bundle_name();
         plan.deploy_path = local_deploy_path(plan.bundle);
+        plan.own_folder = true;
         std::vector<Upload> uploads;
         QStringList names;
         for (const PackageInfo& package : set.packages) {

@@ -2,14 +2,18 @@
 // or chosen in a file dialog, read as a set, confirmed, then the install job.
 #include "app/modern_design_installer.h"
 
+#include "common/ui_thread.h"
+#include "common/workers.h"
 #include "install/drop_hint.h"
 #include "install/local_install_dialog.h"
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QDropEvent>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QPushButton>
 
 namespace quillfern {
 
@@ -32,7 +36,35 @@ void ModernDesignInstaller::choose_local_packages() {
 
 void ModernDesignInstaller::offer_local_packages(const QStringList& paths) {
     if (refuse_while_installing()) return;
-    const PackageSetRead read = read_package_set(paths);
+    if (checking_packages_) {
+        log(tr("⏳ 仍在检查上一批安装包，请稍候再试"));
+        return;
+    }
+    QStringList names;
+    for (const QString& path : paths) names.append(escape_controls(QFileInfo(path).fileName()));
+    log(tr("🔍 正在检查本地包: %1").arg(names.join(QStringLiteral(", "))));
+    show_package_check(true);
+    QPointer<ModernDesignInstaller> self(this);
+    std::function<PackageSetRead(const QStringList&)> reader = local_package_reader;
+    if (!reader) reader = read_package_set;
+    start_worker([self, paths, reader] {
+        const PackageSetRead read = reader(paths);
+        UiThread::post([self, read] {
+            if (self) self->confirm_local_packages(read);
+        });
+    });
+}
+
+void ModernDesignInstaller::show_package_check(bool checking) {
+    checking_packages_ = checking;
+    if (!local_install_button) return;
+    local_install_button->setEnabled(!checking);
+    local_install_button->setText(checking ? tr("⏳ 正在检查安装包…") : tr("📂 安装本地包…"));
+}
+
+void ModernDesignInstaller::confirm_local_packages(const PackageSetRead& read) {
+    show_package_check(false);
+    if (refuse_while_installing()) return;  // a job started while the packages were read
     if (!read.set) {
         log(QStringLiteral("❌ ") + tr("无法安装本地包: %1").arg(read.error));
         show_error(tr("无法安装本地包"), read.error);

@@ -1,6 +1,7 @@
 #include "install/package_reader.h"
 
 #include "catalogue/documents.h"
+#include "install/package_archive.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -10,10 +11,7 @@
 #include <QtCore/QRegularExpression>
 
 #include <algorithm>
-#include <memory>
 #include <set>
-
-#include <zip.h>
 
 namespace quillfern {
 namespace {
@@ -27,130 +25,76 @@ bool has_package_suffix(const QFileInfo& file) {
 // leave data/local/tmp or mean anything to the device shell.
 bool is_bundle_name(const QString& name) {
     static const QRegularExpression pattern(
-        QStringLiteral("^[A-Za-z][A-Za-z0-9_]*(\\.[A-Za-z0-9_]+)+$"));
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z][A-Za-z0-9_]*(\\.[A-Za-z0-9_]+)+")));
     return name.size() <= 128 && pattern.match(name).hasMatch();
 }
 
-struct ZipCloser {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-struct ZipFileCloser {
-    void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
-
-// module.json's bytes, or the reason they cannot be had.
-std::optional<QByteArray> read_module_json(const QString& path, const QString& name,
-                                           QString& error) {
-#ifdef Q_OS_WIN
-    const QByteArray encoded = path.toUtf8();  // libzip takes UTF-8 paths on Windows
-#else
-    const QByteArray encoded = QFile::encodeName(path);
-#endif
-    int code = 0;
-    std::unique_ptr<zip_t, ZipCloser> archive(zip_open(encoded.constData(), ZIP_RDONLY, &code));
-    if (!archive) {
-        if (code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS) {
-            error = QCoreApplication::translate("PackageReader",
-                                                "%1 不是有效的安装包：它不是 zip 压缩包。")
-                        .arg(name);
-        } else {
-            zip_error_t why;
-            zip_error_init_with_code(&why, code);
-            error = QCoreApplication::translate("PackageReader", "无法打开 %1：%2")
-                        .arg(name, QString::fromUtf8(zip_error_strerror(&why)));
-            zip_error_fini(&why);
-        }
-        return std::nullopt;
-    }
-    const zip_int64_t entries = zip_get_num_entries(archive.get(), 0);
-    if (entries > kMaxPackageEntries) {
-        error = QCoreApplication::translate(
-                    "PackageReader", "%1 不是有效的安装包：压缩包内有 %2 个文件，超过上限 %3 个。")
-                    .arg(name, QString::number(entries), QString::number(kMaxPackageEntries));
-        return std::nullopt;
-    }
-    const zip_int64_t index = zip_name_locate(archive.get(), "module.json", 0);
-    zip_stat_t stat;
-    if (index < 0 ||
-        zip_stat_index(archive.get(), static_cast<zip_uint64_t>(index), 0, &stat) != 0) {
-        error = QCoreApplication::translate("PackageReader",
-                                            "%1 不是有效的安装包：其中没有 module.json。")
-                    .arg(name);
-        return std::nullopt;
-    }
-    if ((stat.valid & ZIP_STAT_SIZE) &&
-        stat.size > static_cast<zip_uint64_t>(kMaxModuleJsonBytes)) {
-        error =
-            QCoreApplication::translate("PackageReader", "%1 的 module.json 过大（超过 %2 字节）。")
-                .arg(name, QString::number(kMaxModuleJsonBytes));
-        return std::nullopt;
-    }
-    std::unique_ptr<zip_file_t, ZipFileCloser> file(
-        zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(index), 0));
-    // Never more than the limit, whatever the entry's header claims.
-    QByteArray bytes(static_cast<qsizetype>(kMaxModuleJsonBytes + 1), Qt::Uninitialized);
-    zip_int64_t read = file ? 0 : -1;
-    while (file && read < bytes.size()) {
-        const zip_int64_t n = zip_fread(file.get(), bytes.data() + read,
-                                        static_cast<zip_uint64_t>(bytes.size() - read));
-        if (n <= 0) {
-            if (n < 0) read = -1;
-            break;
-        }
-        read += n;
-    }
-    if (read < 0) {
-        const char* why = file ? zip_file_strerror(file.get()) : zip_strerror(archive.get());
-        error = QCoreApplication::translate("PackageReader", "%1 的 module.json 无法读取：%2")
-                    .arg(name, QString::fromUtf8(why));
-        return std::nullopt;
-    }
-    if (read > kMaxModuleJsonBytes) {
-        error =
-            QCoreApplication::translate("PackageReader", "%1 的 module.json 过大（超过 %2 字节）。")
-                .arg(name, QString::number(kMaxModuleJsonBytes));
-        return std::nullopt;
-    }
-    bytes.truncate(static_cast<qsizetype>(read));
-    return bytes;
+// Characters that would break a log line, a dialog or a command apart: C0 and C1 controls, DEL
+// and the Unicode line and paragraph separators.
+bool is_control(QChar c) {
+    const QChar::Category category = c.category();
+    return category == QChar::Other_Control || category == QChar::Separator_Line ||
+           category == QChar::Separator_Paragraph;
 }
 
-// A member's text, or nothing when it is missing, empty or not text.
-std::optional<QString> text_member(const json& object, const char* member) {
+// The first control character in `text`, as U+XXXX; empty when there is none.
+QString first_control(const QString& text) {
+    const auto at = std::find_if(text.begin(), text.end(), is_control);
+    if (at == text.end()) return {};
+    return QStringLiteral("U+%1").arg(QString::number(at->unicode(), 16).toUpper(), 4, QLatin1Char('0'));
+}
+
+// A module.json value the log, the dialogs and the device commands show.
+constexpr qsizetype kMaxModuleText = 255;
+
+// A member's text, or nothing when it is missing, empty or not text; `error` is set, unless it
+// holds an earlier member's reason, when it is text that cannot be shown or sent (a control
+// character, too long).
+std::optional<QString> text_member(const json& object, const char* member, const char* shown_as,
+                                   const QString& file_name, QString& error) {
     if (!object.is_object() || !object.contains(member) || !object.at(member).is_string())
         return std::nullopt;
     QString text = QString::fromStdString(object.at(member).get<std::string>());
     if (text.isEmpty()) return std::nullopt;
+    if (!error.isEmpty()) return text;
+    if (const QString control = first_control(text); !control.isEmpty()) {
+        error = QCoreApplication::translate("PackageReader", "%1 的 module.json 中 %2 含有控制字符（%3）：%4")
+                    .arg(file_name, QLatin1String(shown_as), control, escape_controls(text.left(kMaxModuleText)));
+    } else if (text.size() > kMaxModuleText) {
+        error = QCoreApplication::translate("PackageReader", "%1 的 module.json 中 %2 过长（%3 个字符，上限 %4 个）。")
+                    .arg(file_name, QLatin1String(shown_as), QString::number(text.size()), QString::number(kMaxModuleText));
+    }
     return text;
+}
+
+// Why a path cannot go to hdc, or nothing. hdc splits the arguments of `file send` at double
+// quotes, and a control character would break the log line and the dialog that name the file.
+std::optional<QString> path_problem(const QString& path, const QString& name) {
+    if (path.contains(u'"')) {
+        return QCoreApplication::translate("PackageReader", "%1 的路径中有双引号（\"），hdc 无法传送这样的文件：%2\n\n请把文件移到或改名为不含双引号的路径。")
+            .arg(escape_controls(name), escape_controls(QDir::toNativeSeparators(path)));
+    }
+    if (const QString control = first_control(path); !control.isEmpty()) {
+        return QCoreApplication::translate("PackageReader", "%1 的路径中有控制字符（%2），无法安装：%3\n\n请把文件移到或改名为不含控制字符的路径。")
+            .arg(escape_controls(name), control, escape_controls(QDir::toNativeSeparators(path)));
+    }
+    return std::nullopt;
 }
 
 }  // namespace
 
-PackageRead read_package(const QString& given) {
+QString escape_controls(const QString& text) {
+    QString out;
+    for (const QChar c : text) {
+        if (is_control(c)) out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else out += c;
+    }
+    return out;
+}
+
+PackageRead read_module_description(const QByteArray& module_json_bytes, const QString& name) {
     PackageRead result;
-    const QFileInfo info(given);
-    const QString name = info.fileName();
-    if (!info.isFile()) {
-        result.error = info.exists()
-                           ? QCoreApplication::translate("PackageReader", "%1 不是文件。").arg(name)
-                           : QCoreApplication::translate("PackageReader", "找不到文件：%1")
-                                 .arg(QDir::toNativeSeparators(given));
-        return result;
-    }
-    if (!has_package_suffix(info)) {
-        result.error =
-            QCoreApplication::translate("PackageReader",
-                                        "%1 不是 HAP/HSP 安装包（只能安装 .hap 和 .hsp 文件）。")
-                .arg(name);
-        return result;
-    }
-    QString error;
-    const std::optional<QByteArray> bytes = read_module_json(info.absoluteFilePath(), name, error);
-    if (!bytes) {
-        result.error = error;
-        return result;
-    }
-    const std::optional<json> module_json = parse_json(*bytes);
+    const std::optional<json> module_json = parse_json(module_json_bytes);
     if (!module_json || !module_json->is_object()) {
         result.error =
             QCoreApplication::translate("PackageReader", "%1 的 module.json 不是有效的 JSON。")
@@ -165,12 +109,20 @@ PackageRead read_package(const QString& given) {
                            .arg(name, QLatin1String(member));
         return result;
     };
+    // Every text is checked before any is used or shown.
+    QString text_error;
+    const std::optional<QString> bundle = text_member(app, "bundleName", "app.bundleName", name, text_error);
+    const std::optional<QString> version_name = text_member(app, "versionName", "app.versionName", name, text_error);
+    const std::optional<QString> module_name = text_member(module, "name", "module.name", name, text_error);
+    const std::optional<QString> type = text_member(module, "type", "module.type", name, text_error);
+    const std::optional<QString> main_element = text_member(module, "mainElement", "module.mainElement", name, text_error);
+    if (!text_error.isEmpty()) {
+        result.error = text_error;
+        return result;
+    }
 
     PackageInfo package;
-    package.path = QDir::toNativeSeparators(info.absoluteFilePath());
     package.file_name = name;
-    package.size = info.size();
-    const std::optional<QString> bundle = text_member(app, "bundleName");
     if (!bundle) return missing("app.bundleName");
     if (!is_bundle_name(*bundle)) {
         result.error =
@@ -183,13 +135,10 @@ PackageRead read_package(const QString& given) {
         return missing("app.versionCode");
     }
     package.version_code = app.at("versionCode").get<qint64>();
-    const std::optional<QString> version_name = text_member(app, "versionName");
     if (!version_name) return missing("app.versionName");
     package.version_name = *version_name;
-    const std::optional<QString> module_name = text_member(module, "name");
     if (!module_name) return missing("module.name");
     package.module_name = *module_name;
-    const std::optional<QString> type = text_member(module, "type");
     if (!type) return missing("module.type");
     package.module_type = *type;
     if (package.module_type != u"entry" && package.module_type != u"feature" &&
@@ -202,17 +151,58 @@ PackageRead read_package(const QString& given) {
     }
     // An HSP is a shared module, a HAP an entry or feature module: anything else is a misnamed
     // file.
-    if ((info.suffix().toLower() == u"hsp") != package.is_hsp()) {
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    if ((suffix == u"hsp") != package.is_hsp()) {
         result.error =
             QCoreApplication::translate("PackageReader", "%1 的模块类型是 %2，与扩展名 .%3 不符。")
-                .arg(name, package.module_type, info.suffix().toLower());
+                .arg(name, package.module_type, suffix);
         return result;
     }
-    package.main_element = text_member(module, "mainElement").value_or(QString());
+    package.main_element = main_element.value_or(QString());
     // The app is started by its entry module's main ability.
     if (package.module_type == u"entry" && package.main_element.isEmpty())
         return missing("module.mainElement");
     result.package = package;
+    return result;
+}
+
+PackageRead read_package(const QString& given) {
+    PackageRead result;
+    const QFileInfo info(given);
+    const QString name = info.fileName();
+    if (const std::optional<QString> problem = path_problem(info.absoluteFilePath(), name)) {
+        result.error = *problem;
+        return result;
+    }
+    if (!info.isFile()) {
+        result.error = info.exists()
+                           ? QCoreApplication::translate("PackageReader", "%1 不是文件。").arg(name)
+                           : QCoreApplication::translate("PackageReader", "找不到文件：%1")
+                                 .arg(QDir::toNativeSeparators(given));
+        return result;
+    }
+    if (!has_package_suffix(info)) {
+        result.error =
+            QCoreApplication::translate("PackageReader",
+                                        "%1 不是 HAP/HSP 安装包（只能安装 .hap 和 .hsp 文件）。")
+                .arg(name);
+        return result;
+    }
+    QFile file(info.absoluteFilePath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = QCoreApplication::translate("PackageReader", "无法打开 %1：%2").arg(name, file.errorString());
+        return result;
+    }
+    const ModuleJsonRead module_json = read_module_json(file, name);
+    if (!module_json.bytes) {
+        result.error = module_json.error;
+        return result;
+    }
+    result = read_module_description(*module_json.bytes, name);
+    if (result.package) {
+        result.package->path = QDir::toNativeSeparators(info.absoluteFilePath());
+        result.package->size = info.size();
+    }
     return result;
 }
 
@@ -242,7 +232,7 @@ PackageSetRead read_package_set(const QStringList& paths) {
         if (found.isEmpty()) {
             result.error =
                 QCoreApplication::translate("PackageReader", "文件夹 %1 中没有 HAP/HSP 安装包。")
-                    .arg(QDir::toNativeSeparators(info.absoluteFilePath()));
+                    .arg(escape_controls(QDir::toNativeSeparators(info.absoluteFilePath())));
             return result;
         }
         for (const QFileInfo& file : found) add(file);

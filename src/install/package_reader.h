@@ -1,5 +1,7 @@
 #pragma once
 
+#include "install/package_archive.h"
+
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -24,17 +26,18 @@ struct PackageInfo {
     QString kind() const { return is_hsp() ? QStringLiteral("HSP") : QStringLiteral("HAP"); }
 };
 
-// Limits on what is read of an archive: a package is opened from wherever the user found it.
-inline constexpr qint64 kMaxPackageEntries = 100000;
-inline constexpr qint64 kMaxModuleJsonBytes = 1024 * 1024;
-
 struct PackageRead {
     std::optional<PackageInfo> package;
     QString error;  // why it cannot be installed, naming the file
 };
 
-// Reads a HAP/HSP's module.json straight from the archive; nothing is unpacked to disk.
+// Reads a HAP/HSP's module.json straight from the archive; nothing is unpacked to disk. A path
+// hdc cannot take (a double quote, a control character) is refused first.
 PackageRead read_package(const QString& path);
+
+// What a module.json says, checked as for a package file named `name` (its suffix tells a HAP
+// from an HSP); the package's path and size are left empty.
+PackageRead read_module_description(const QByteArray& module_json, const QString& name);
 
 // The packages of one install: exactly one entry HAP, any feature HAPs and HSPs, one bundle.
 struct PackageSet {
@@ -52,6 +55,10 @@ struct PackageSetRead {
 
 // Files and folders (their .hap/.hsp files, not searched further down) as one install.
 PackageSetRead read_package_set(const QStringList& paths);
+
+// `text` with each control character (C0, C1, DEL, the line and paragraph separators) written
+// as \uXXXX, so that a file name or a package's text never breaks the line that shows it.
+QString escape_controls(const QString& text);
 
 // The device folder for a bundle's packages.
 QString local_deploy_path(const QString& bundle_name);

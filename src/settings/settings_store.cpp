@@ -1,5 +1,6 @@
 #include "settings/settings_store.h"
 
+#include "common/bounded_json.h"
 #include "device/hdc_runner.h"
 #include "device/network_devices.h"
 
@@ -23,16 +24,36 @@ struct ParsedFile {
     QString error;
 };
 
+// Far deeper than any settings file: members this build does not know are kept and written
+// back, and a deeper one would run out of stack there.
+constexpr int kMaxSettingsDepth = 64;
+
+// The file's JSON object, members in their order, or why it cannot be had.
+template <typename Json>
+std::optional<Json> parse_settings(const QByteArray& bytes, QString& error) {
+    bool too_deep = false;
+    std::optional<Json> document = parse_bounded_json<Json>(bytes, kMaxSettingsDepth, &too_deep);
+    if (!document) {
+        error = too_deep ? QCoreApplication::translate("SettingsStore", "嵌套超过 %1 层").arg(kMaxSettingsDepth)
+                         : QCoreApplication::translate("SettingsStore", "不是有效的 JSON");
+        return std::nullopt;
+    }
+    if (!document->is_object()) {
+        error = QCoreApplication::translate("SettingsStore", "内容不是 JSON 对象");
+        return std::nullopt;
+    }
+    return document;
+}
+
 ParsedFile read_settings_file(const QString& path) {
     QFile file(path);
     if (QFileInfo(path).isDir()) return {std::nullopt, QCoreApplication::translate("SettingsStore", "%1 是一个目录").arg(path)};
     if (!file.open(QIODevice::ReadOnly)) return {std::nullopt, file.errorString()};
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) return {std::nullopt, file.errorString()};
-    json document = json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    if (document.is_discarded()) return {std::nullopt, QCoreApplication::translate("SettingsStore", "不是有效的 JSON")};
-    if (!document.is_object()) return {std::nullopt, QCoreApplication::translate("SettingsStore", "内容不是 JSON 对象")};
-    return {std::move(document), {}};
+    ParsedFile parsed;
+    parsed.document = parse_settings<json>(bytes, parsed.error);
+    return parsed;
 }
 
 // The members save() writes itself (some only when set): the rest of a file is kept as it is.
@@ -53,10 +74,8 @@ bool make_folder_of(const QString& file_path, const LogFn& log) {
 std::optional<nlohmann::ordered_json> read_ordered(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    nlohmann::ordered_json document = nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    if (document.is_discarded() || !document.is_object()) return std::nullopt;
-    return document;
+    QString error;
+    return parse_settings<nlohmann::ordered_json>(file.readAll(), error);
 }
 
 // A remembered network device as the file keeps it; nothing for an entry this build does not read.
@@ -270,10 +289,16 @@ bool SettingsStore::save(const Settings& settings, const LogFn& log) const {
         if (!kept.ok) log(QCoreApplication::translate("SettingsStore", "⚠️ 未能从系统凭据存储删除旧的 API Key: %1").arg(removed.error));
     }
 
-    QByteArray bytes = serialize(settings);
     const ChangeLock lock(file_path);
+    if (!write_file(contents_for(settings), log)) return false;
+    log(QCoreApplication::translate("SettingsStore", "💾 设置已保存"));
+    return true;
+}
+
+QByteArray SettingsStore::contents_for(const Settings& settings) const {
+    QByteArray bytes = serialize(settings);
     // What the file holds beyond the members written here stays, after them, in its order.
-    if (const std::optional<nlohmann::ordered_json> previous = read_ordered(file_path)) {
+    if (const std::optional<nlohmann::ordered_json> previous = read_ordered(path())) {
         nlohmann::ordered_json document = nlohmann::ordered_json::parse(bytes.toStdString());
         bool extra = false;
         for (auto it = previous->begin(); it != previous->end(); ++it) {
@@ -283,9 +308,7 @@ bool SettingsStore::save(const Settings& settings, const LogFn& log) const {
         }
         if (extra) bytes = QByteArray::fromStdString(document.dump(2));
     }
-    if (!write_file(bytes, log)) return false;
-    log(QCoreApplication::translate("SettingsStore", "💾 设置已保存"));
-    return true;
+    return bytes;
 }
 
 bool SettingsStore::write_file(const QByteArray& bytes, const LogFn& log) const {

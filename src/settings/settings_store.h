@@ -80,6 +80,10 @@ public:
     // The file's exact bytes for the given settings (api_key always ""; the later members only
     // when set, after the three members older builds know).
     static QByteArray serialize(const Settings& settings);
+    // What save() writes to the file: serialize()'s members, then the other members the file
+    // holds now (a newer build's, the remembered devices), in their order. save() holds the
+    // file's change lock from this read to its write.
+    QByteArray contents_for(const Settings& settings) const;
 
 private:
     bool write_file(const QByteArray& bytes, const LogFn& log) const;

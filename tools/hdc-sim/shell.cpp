@@ -170,6 +170,16 @@ int run_simple_command(Sim& sim, DeviceSession& session, const QStringList& word
         }
         return status;
     }
+    if (starts_with(words, {"rm", "-rf"})) {
+        if (forced_step(sim, session, "rm")) return 1;
+        for (qsizetype i = 2; i < words.size(); ++i) {
+            if (device_components(words[i]).isEmpty()) continue;  // never the whole device
+            const QFileInfo info(host_path(session, words[i]));
+            if (info.isDir() && !info.isSymLink()) QDir(info.filePath()).removeRecursively();
+            else QFile::remove(info.filePath());
+        }
+        return 0;
+    }
     if (starts_with(words, {"rm", "-f"})) {
         if (forced_step(sim, session, "rm")) return 1;
         int status = 0;
