@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #ifdef Q_OS_WIN
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #define isatty _isatty
@@ -32,6 +33,9 @@ HANDLE console_of(std::FILE* stream) {
 void prepare_terminal() {
     SetConsoleOutputCP(CP_UTF8);
     for (std::FILE* stream : {stdout, stderr}) {
+        // Bytes as written: a pipe or file gets what it gets on Linux (no CR before each LF in
+        // the JSON a script reads); the console is written in wide characters anyway.
+        _setmode(_fileno(stream), _O_BINARY);
         DWORD mode = 0;
         if (HANDLE console = console_of(stream); console && GetConsoleMode(console, &mode)) {
             SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
