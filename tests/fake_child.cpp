@@ -11,6 +11,8 @@
 #include <string>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #endif
 
@@ -29,6 +31,11 @@ static std::string unescape(const char* s) {
 }
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // The bytes as given: text mode would put a CR before every LF, also after the CR asked for.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     int code = 0;
     bool kill_self = false;
     for (int i = 1; i < argc; ++i) {
