@@ -129,9 +129,12 @@ private Q_SLOTS:
         app["bundle_name"] = "com.example.lab";
         for (int v = 1; v <= 2; ++v) data.add_installable_version(app, 200 + v, QStringLiteral("3.0.%1").arg(v), {4096, kSignature});
         data.save();
-        // A package under a folder whose name holds double quotes, where hdc would split it.
+#ifndef Q_OS_WIN
+        // A package under a folder whose name holds double quotes, where hdc would split it (no
+        // Windows file system allows such a name).
         QVERIFY(QDir().mkpath(data.path() + QStringLiteral("/packages/say \"hi\"")));
         QVERIFY(QFile::copy(data.path() + QStringLiteral("/packages/201/entry-201.hap"), data.path() + QStringLiteral("/packages/say \"hi\"/entry.hap")));
+#endif
         server_ = std::make_unique<test::CatalogueServer>(data.path());
         keyed_server_ = std::make_unique<test::CatalogueServer>(data.path(), QStringLiteral("s3cret-key"));
         QVERIFY(server_->running() && keyed_server_->running());
@@ -350,9 +353,11 @@ private Q_SLOTS:
         QTest::newRow("install-local, not a package")
             << QStringList{"install-local", "{packages}/201/entry-201.hap", "{packages}/../catalogue.json"} << one << 2
             << QStringList{"stderr:catalogue.json 不是 HAP/HSP 安装包", "no-hdc"} << none;
+#ifndef Q_OS_WIN
         QTest::newRow("install-local, a double quote in the path")
             << QStringList{"install-local", "{packages}/201/lib-201.hsp", "{packages}/say \"hi\"/entry.hap"} << one << 2
             << QStringList{"stderr:entry.hap 的路径中有双引号（\"），hdc 无法传送这样的文件", "no-hdc"} << none;
+#endif
         QTest::newRow("unknown app") << QStringList{"--server", "{server}", "--json", "install", "99"} << one << 4
                                      << QStringList{"/error=\"目录中没有 ID 为 99 的应用\""} << none;
         QTest::newRow("catalogue down") << QStringList{"--server", "http://127.0.0.1:9", "--json", "apps"} << one << 4
