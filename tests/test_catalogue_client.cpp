@@ -4,7 +4,6 @@
 #include "core_support.h"
 #include "download/downloader.h"
 
-#include <QtCore/QProcess>
 #include <QtNetwork/QSslConfiguration>
 #include <QtNetwork/QSslCertificate>
 #include <QtTest/QTest>
@@ -283,19 +282,11 @@ private Q_SLOTS:
     }
 
     void https_is_checked_and_never_downgraded() {
-        QTemporaryDir dir;
-        const QString cert = dir.filePath(QStringLiteral("cert.pem"));
-        const QString key = dir.filePath(QStringLiteral("key.pem"));
-        QProcess openssl;
-        openssl.setStandardOutputFile(QProcess::nullDevice());
-        openssl.setStandardErrorFile(QProcess::nullDevice());
-        openssl.start(QStringLiteral("openssl"),
-                                   {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                                    QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                                    QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
-                                    QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
-        QVERIFY(openssl.waitForFinished(60000));
-        QCOMPARE(openssl.exitCode(), 0);
+        // A self-signed certificate for 127.0.0.1, made once for this loopback server alone with
+        // `openssl req -x509 -newkey rsa:2048 -nodes -days 36500 -subj /CN=127.0.0.1
+        //  -addext subjectAltName=IP:127.0.0.1`, so that Windows runs need no openssl.
+        const QString cert = test::source_path(QStringLiteral("tests/data/tls/cert.pem"));
+        const QString key = test::source_path(QStringLiteral("tests/data/tls/key.pem"));
         CatalogueServer secure(data_.path(), {}, {QStringLiteral("--tls-cert"), cert, QStringLiteral("--tls-key"), key});
         QVERIFY(secure.running());
         // Not trusted yet: the standard checks refuse it.

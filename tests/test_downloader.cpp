@@ -8,6 +8,7 @@
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QSaveFile>
 #include <QtTest/QTest>
 
 using namespace quillfern;
@@ -219,8 +220,8 @@ private Q_SLOTS:
             QVERIFY(expected.size() == hap_.size() && expected != hap_);
         } else if (between == u"resize") {
             expected = random_bytes(kSize + 777, 9);
-            write_file(served + QStringLiteral(".new"), expected);
-            QVERIFY(std::rename(qPrintable(served + QStringLiteral(".new")), qPrintable(served)) == 0);
+            QSaveFile replacement(served);  // written beside and renamed over
+            QVERIFY(replacement.open(QIODevice::WriteOnly) && replacement.write(expected) == expected.size() && replacement.commit());
         } else if (between == u"garble") {
             write_file(Downloader::validator_path(part), QByteArray("\x01\x7f garbled"));
         }
@@ -481,7 +482,7 @@ private Q_SLOTS:
         CatalogueServer other(data_.path());
         server_->fault(QStringLiteral("path=/api/versions/501/files/hap&method=GET&status=302&redirect=") +
                        test::percent_encoded(other.base_url() + QStringLiteral("/api/versions/501/files/hap/download")));
-        QVERIFY(downloader(QStringLiteral("secret")).download_file(hap_url(), final_path()));
+        QVERIFY2(downloader(QStringLiteral("secret")).download_file(hap_url(), final_path()), qPrintable(log_.lines().join(u'\n')));
         QCOMPARE(read_all(final_path()), hap_);
         const json seen = other.requests();
         QVERIFY(seen.size() == 1u);

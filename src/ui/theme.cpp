@@ -109,11 +109,26 @@ QStringList Theme::installed_families(const QStringList& wanted, const QStringLi
 // installed families once: Qt looks a missing family up again
 // (a fontconfig substitution, match and sort) for every size and weight that names it, and
 // what it finds for one stands in no differently than the next listed family that is present.
+namespace {
+
+// Windows draws no bitmap-only colour face such as Noto Color Emoji: its GDI finds no outlines
+// in one, and Qt's engine then reads outline metrics that are not there (a crash under Wine,
+// which sees the host's fonts).
+QStringList colour_emoji_families() {
+#ifdef Q_OS_WIN
+    return {QStringLiteral("Segoe UI Emoji")};
+#else
+    return {QStringLiteral("Noto Color Emoji"), QStringLiteral("Segoe UI Emoji")};
+#endif
+}
+
+}  // namespace
+
 QStringList Theme::ui_families() {
     static const QStringList families = installed_families(
-        {QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans CJK SC"),
-         QStringLiteral("Microsoft YaHei"), QStringLiteral("PingFang SC"), QStringLiteral("Noto Color Emoji"),
-         QStringLiteral("Segoe UI Emoji")},
+        QStringList{QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans CJK SC"),
+                    QStringLiteral("Microsoft YaHei"), QStringLiteral("PingFang SC")} +
+            colour_emoji_families(),
         QFontDatabase::families());
     return families;
 }
@@ -123,9 +138,9 @@ QStringList Theme::ui_families() {
 // and one face of the collection is opened instead of two.
 QStringList Theme::mono_families() {
     static const QStringList families = installed_families(
-        {QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans CJK SC"),
-         QStringLiteral("Menlo"), QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Color Emoji"),
-         QStringLiteral("Segoe UI Emoji")},
+        QStringList{QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans CJK SC"),
+                    QStringLiteral("Menlo"), QStringLiteral("Microsoft YaHei")} +
+            colour_emoji_families(),
         QFontDatabase::families());
     return families;
 }

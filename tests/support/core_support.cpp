@@ -4,6 +4,7 @@
 
 #include "package_writer.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -48,17 +49,29 @@ PrivateFolders::PrivateFolders(const QString& home) {
     for (const auto& [name, value] : variables(home)) env_.push_back(std::make_unique<ScopedEnv>(name.constData(), value.toUtf8()));
 }
 
+namespace {
+
+// A folder the build named: on Windows a path without a drive (the build ran on Linux) is on the
+// drive the tests run from, whatever the current folder is by then.
+QDir build_folder(const char* path) {
+    const QString folder = QString::fromUtf8(path);
+#ifdef Q_OS_WIN
+    if (folder.startsWith(u'/')) return QDir(QCoreApplication::applicationDirPath().left(2) + folder);
+#endif
+    return QDir(folder);
+}
+
+}  // namespace
+
 QString tool_path(const QString& name) {
 #ifdef Q_OS_WIN
-    return QDir(QStringLiteral(QUILLFERN_BIN_DIR)).filePath(name + QStringLiteral(".exe"));
+    return build_folder(QUILLFERN_BIN_DIR).filePath(name + QStringLiteral(".exe"));
 #else
-    return QDir(QStringLiteral(QUILLFERN_BIN_DIR)).filePath(name);
+    return build_folder(QUILLFERN_BIN_DIR).filePath(name);
 #endif
 }
 
-QString source_path(const QString& relative) {
-    return QDir(QStringLiteral(QUILLFERN_SOURCE_DIR)).filePath(relative);
-}
+QString source_path(const QString& relative) { return build_folder(QUILLFERN_SOURCE_DIR).filePath(relative); }
 
 struct LogRecorder::Shared {
     mutable std::mutex mutex;
@@ -152,7 +165,10 @@ CatalogueServer::CatalogueServer(const QString& data_dir, const QString& api_key
     tls_ = extra_args.contains(QStringLiteral("--tls-cert"));
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(tool_path(QStringLiteral("catalogue-server")), args);
-    if (!process_.waitForStarted(10000)) return;
+    if (!process_.waitForStarted(10000)) {
+        qWarning("catalogue-server did not start: %s", qPrintable(process_.errorString()));
+        return;
+    }
     QByteArray line;
     QDeadlineTimer deadline(10000);
     while (!line.contains('\n') && !deadline.hasExpired()) {
@@ -160,6 +176,7 @@ CatalogueServer::CatalogueServer(const QString& data_dir, const QString& api_key
         line += process_.readAllStandardOutput();
     }
     if (line.startsWith("LISTENING ")) port_ = static_cast<quint16>(line.mid(10).trimmed().toUInt());
+    else qWarning("catalogue-server is not listening: \"%s\" (%s)", line.constData(), qPrintable(process_.errorString()));
 }
 
 CatalogueServer::~CatalogueServer() { stop(); }

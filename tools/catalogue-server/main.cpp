@@ -413,6 +413,7 @@ private:
                 const QString path = catalogue_.package_path(version, QString::fromStdString(v->at("files").at(kind.toStdString()).get<std::string>()));
                 QFile old(path);
                 QByteArray bytes = old.open(QIODevice::ReadOnly) ? old.readAll() : QByteArray();
+                old.close();  // Windows renames over no open file
                 for (char& c : bytes) c = static_cast<char>(c ^ 0x5a);
                 QSaveFile replacement(path);
                 const bool ok = replacement.open(QIODevice::WriteOnly) && replacement.write(bytes) == bytes.size() && replacement.commit();
