@@ -142,6 +142,7 @@ void apply_window_icon(QWidget* window, const QString& resource_dir) {
 }
 
 void prepare_process() {
+    platform::prepare_regular_expressions();
     // Sizes follow the display's DPI through ui_scale; Qt must not scale them a second time.
     if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     platform::enable_dpi_awareness();

@@ -4,6 +4,7 @@
 #include "cli/console_log.h"
 #include "cli/invocation.h"
 #include "common/front_end.h"
+#include "common/platform.h"
 #include "common/resource_dir.h"
 #include "common/ui_thread.h"
 #include "device/hdc_runner.h"
@@ -46,6 +47,7 @@ extern "C" void on_signal(int signal) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    quillfern::platform::prepare_regular_expressions();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quillfern-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILLFERN_VERSION));

@@ -78,4 +78,10 @@ bool force_foreground(quintptr) { return false; }
 
 #endif
 
+void prepare_regular_expressions() {
+#if defined(Q_OS_WIN) && defined(Q_CC_MINGW)
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT")) qputenv("QT_ENABLE_REGEXP_JIT", "0");
+#endif
+}
+
 }  // namespace quillfern::platform

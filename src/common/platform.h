@@ -13,6 +13,12 @@ namespace quillfern::platform {
 // Per-monitor v2, else per-monitor, else system DPI awareness; the first one present is used.
 void enable_dpi_awareness();
 
+// First thing in main, before any regular expression runs: with MinGW's per-thread clean-up, a
+// worker thread that had matched a regular expression crashed on ending, in the destructor of
+// the expression engine's per-thread JIT stack. The interpreter keeps no such stack. Nothing
+// elsewhere, or when QT_ENABLE_REGEXP_JIT is set.
+void prepare_regular_expressions();
+
 // GetDpiForWindow, else GetDpiForSystem. Nothing when neither can be called (or not Windows);
 // a 0 from the first call is returned as is.
 std::optional<double> native_window_dpi(quintptr handle);

@@ -24,7 +24,10 @@ mkdir -p "$work/appdata/Quillfern"
 printf '{\n  "server_base_url": "http://127.0.0.1:%s",\n  "download_dir": "%s",\n  "api_key": ""\n}' \
     "$port" "$(win "$work/downloads" | sed 's/\\/\\\\/g')" >"$work/appdata/Quillfern/settings.json"
 
-APPDATA=$(win "$work/appdata") LOCALAPPDATA=$(win "$work/localappdata") \
+# Qt's GDI font engine reads outline metrics Wine does not give for some of the host's fonts
+# (a crash at start-up); under Wine the window takes FreeType's engine. Wine hands QT_… on only
+# as WINEQT_….
+APPDATA=$(win "$work/appdata") LOCALAPPDATA=$(win "$work/localappdata") WINEQT_QPA_PLATFORM=windows:fontengine=freetype \
     QUILLFERN_HDC=$(win "$build/bin/hdc-sim.exe") HDC_SIM_STATE=$(win "$work/device") \
     wine "$stage/quillfern.exe" >"$work/window.out" 2>&1 &
 window_pid=$!
