@@ -4,11 +4,14 @@
 //   --exit N      exit status
 //   --kill        die of SIGKILL after writing (on Windows: end as a crashed process does)
 //   --args-file F write every argument received, one per line (\x1f-separated), to F
+// FAKE_CHILD_ARGS, when set, stands in for the arguments (one per line): for a copy run under a
+// tool's name by a caller that passes the tool's own arguments.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -30,23 +33,48 @@ static std::string unescape(const char* s) {
     return out;
 }
 
+// An argument as hdc reads it: on Windows hdc takes its narrow arguments (the system's ANSI code
+// page) to UTF-8.
+static std::string as_hdc_reads(const char* arg) {
+#ifdef _WIN32
+    const int wide_size = MultiByteToWideChar(CP_ACP, 0, arg, -1, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(wide_size), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, arg, -1, wide.data(), wide_size);
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, utf8.data(), size, nullptr, nullptr);
+    return utf8.c_str();
+#else
+    return arg;
+#endif
+}
+
 int main(int argc, char** argv) {
 #ifdef _WIN32
     // The bytes as given: text mode would put a CR before every LF, also after the CR asked for.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 #endif
+    std::vector<std::string> args;
+    if (const char* given = std::getenv("FAKE_CHILD_ARGS")) {
+        std::string rest = given;
+        for (size_t end; (end = rest.find('\n')) != std::string::npos; rest.erase(0, end + 1)) args.push_back(rest.substr(0, end));
+        if (!rest.empty()) args.push_back(rest);
+    } else {
+        for (int i = 1; i < argc; ++i) args.push_back(as_hdc_reads(argv[i]));
+    }
     int code = 0;
     bool kill_self = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--out" && i + 1 < argc) { const std::string t = unescape(argv[++i]); fwrite(t.data(), 1, t.size(), stdout); }
-        else if (a == "--err" && i + 1 < argc) { const std::string t = unescape(argv[++i]); fwrite(t.data(), 1, t.size(), stderr); }
-        else if (a == "--exit" && i + 1 < argc) code = std::atoi(argv[++i]);
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool has_value = i + 1 < args.size();
+        if (a == "--out" && has_value) { const std::string t = unescape(args[++i].c_str()); fwrite(t.data(), 1, t.size(), stdout); }
+        else if (a == "--err" && has_value) { const std::string t = unescape(args[++i].c_str()); fwrite(t.data(), 1, t.size(), stderr); }
+        else if (a == "--exit" && has_value) code = std::atoi(args[++i].c_str());
         else if (a == "--kill") kill_self = true;
-        else if (a == "--args-file" && i + 1 < argc) {
-            FILE* f = std::fopen(argv[++i], "wb");
-            for (int j = 1; j < argc; ++j) { std::fputs(argv[j], f); std::fputc('\x1f', f); }
+        else if (a == "--args-file" && has_value) {
+            FILE* f = std::fopen(args[++i].c_str(), "wb");
+            for (const std::string& arg : args) { std::fputs(arg.c_str(), f); std::fputc('\x1f', f); }
             std::fclose(f);
         }
     }

@@ -17,7 +17,6 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
-#include <zip.h>
 
 using namespace quillfern;
 using nlohmann::json;
@@ -30,24 +29,6 @@ namespace {
 const QString kBundle = QStringLiteral("com.example.lab");
 const QString kOtherBundle = QStringLiteral("com.example.other");
 const QString kKey = QStringLiteral("secret-key-123");
-
-std::map<QString, QByteArray> zip_members(const QString& path) {
-    std::map<QString, QByteArray> members;
-    int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
-    if (!archive) return members;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
-        zip_stat_t st;
-        zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &st);
-        QByteArray bytes(static_cast<qsizetype>(st.size), '\0');
-        zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
-        zip_fread(file, bytes.data(), st.size);
-        zip_fclose(file);
-        members[QString::fromUtf8(st.name)] = bytes;
-    }
-    zip_close(archive);
-    return members;
-}
 
 QStringList files_in(const QString& folder) {
     QStringList files;
@@ -216,7 +197,8 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(zips[0]).fileName().startsWith(QStringLiteral("quillfern-report-com.example.lab-1.0.0-")));
         QVERIFY(run->harness->dialogs().seen().constLast().message.contains(QDir::toNativeSeparators(zips[0])));
 
-        const std::map<QString, QByteArray> members = zip_members(zips[0]);
+        const auto listed = test::zip_members(zips[0]);
+        const std::map<QString, QByteArray> members(listed.begin(), listed.end());
         QStringList names;
         for (const auto& [name, bytes] : members) {
             names.append(name);

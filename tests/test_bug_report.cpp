@@ -7,7 +7,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
-#include <zip.h>
 
 #include <map>
 
@@ -20,25 +19,6 @@ const QString kDevice = QStringLiteral("dev-a");
 const QString kBundle = QStringLiteral("com.example.lab");
 const QString kKey = QStringLiteral("s3cret-api-key-42");
 const QString kUdid = QStringLiteral("ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789");
-
-// The zip's members by name, in the zip's order.
-std::vector<std::pair<QString, QByteArray>> unzip(const QString& path) {
-    std::vector<std::pair<QString, QByteArray>> members;
-    int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
-    if (!archive) return members;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
-        zip_stat_t st;
-        zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &st);
-        QByteArray bytes(static_cast<qsizetype>(st.size), '\0');
-        zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
-        zip_fread(file, bytes.data(), st.size);
-        zip_fclose(file);
-        members.emplace_back(QString::fromUtf8(st.name), bytes);
-    }
-    zip_close(archive);
-    return members;
-}
 
 QStringList names(const std::vector<std::pair<QString, QByteArray>>& members) {
     QStringList list;
@@ -102,7 +82,7 @@ private Q_SLOTS:
         QVERIFY(result.missing.empty());
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QFileInfo(result.file).fileName()});
 
-        const auto members = unzip(result.file);
+        const auto members = test::zip_members(result.file);
         QCOMPARE(names(members), (QStringList{QStringLiteral("report.md"), QStringLiteral("report.json"), QStringLiteral("console.log"),
                                               QStringLiteral("hilog.txt"), QStringLiteral("screenshot.jpeg")}));
         for (const auto& [name, bytes] : members) {
@@ -154,7 +134,7 @@ private Q_SLOTS:
         QStringList said;
         for (const ReportPart& part : result.missing) said.append(part.name + QStringLiteral(": ") + part.missing);
         QCOMPARE(said, missing);
-        const auto members = unzip(result.file);
+        const auto members = test::zip_members(result.file);
         QTEST(names(members), "members");
         const json report = json::parse(member(members, QStringLiteral("report.json")).toStdString());
         for (const json& part : report["parts"]) {
@@ -172,7 +152,7 @@ private Q_SLOTS:
         QString error;
         QVERIFY(write_zip_atomically(path, {{QStringLiteral("a.txt"), QByteArray(100000, 'a')}}, &error));
         QVERIFY(write_zip_atomically(path, {{QStringLiteral("b.txt"), QByteArray("b")}}, &error));
-        QCOMPARE(names(unzip(path)), QStringList{QStringLiteral("b.txt")});
+        QCOMPARE(names(test::zip_members(path)), QStringList{QStringLiteral("b.txt")});
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("r.zip")});
         // A folder that cannot be made: an error, and nothing written.
         QFile blocker(folder.filePath(QStringLiteral("file")));

@@ -66,8 +66,11 @@ private:
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
         env.remove(QStringLiteral("QUILLFERN_API_KEY"));
         // The program's own texts, whatever the machine's language; a test that wants another says so.
+        // (Windows reads no variable for it: scripts/test-windows gives Wine a Chinese interface.)
+#ifndef Q_OS_WIN
         for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) env.remove(QString::fromLatin1(name));
         env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+#endif
         for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
         process.setProcessEnvironment(env);
         process.start(program_, args);
@@ -149,10 +152,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QByteArray>("setting");  // the settings file's "language", if any
         QTest::addColumn<bool>("english");
+#ifndef Q_OS_WIN  // Windows takes its interface language from its own settings, not from LANG
         QTest::newRow("en_US") << "en_US.UTF-8" << QByteArray() << true;
         QTest::newRow("de_DE") << "de_DE.UTF-8" << QByteArray() << true;
         QTest::newRow("zh_CN") << "zh_CN.UTF-8" << QByteArray() << false;
         QTest::newRow("C") << "C" << QByteArray() << false;
+#endif
         QTest::newRow("C, chosen English") << "C" << QByteArray("en") << true;
         QTest::newRow("en_US, chosen Chinese") << "en_US.UTF-8" << QByteArray("zh") << false;
     }
@@ -232,6 +237,7 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(settings);
             env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+            env.insert(QStringLiteral("APPDATA"), QDir::toNativeSeparators(config.path()));
         }
         const Run result = run(args, devices, env);
         QVERIFY2(result.exit == exit, qPrintable(QStringLiteral("exit %1\n%2\n%3").arg(result.exit).arg(result.out, result.err)));
@@ -428,7 +434,7 @@ private Q_SLOTS:
     // name is not its program's (the window writes "Quillfern") and no system lock is taken. A
     // living process of another program (a PID used again after a reboot) holds nothing.
     void a_job_already_running_on_the_folder_is_refused_data() {
-        QTest::addColumn<QString>("holder");  // "qt": this test with a QLockFile; "cli": a running quillfern-cli; "other": `sleep`
+        QTest::addColumn<QString>("holder");  // "qt": this test with a QLockFile; "cli": a running quillfern-cli; "other": `sleep` (`ping` on Windows)
         QTest::addColumn<bool>("refused");
         QTest::newRow("QLockFile") << "qt" << true;
         QTest::newRow("a running quillfern-cli under the window's name, no system lock") << "cli" << true;
@@ -456,7 +462,11 @@ private Q_SLOTS:
                 keyed_server_->fault(QStringLiteral("path=/api/apps&stall=head"));
                 start(other, {QStringLiteral("--server"), keyed_server_->base_url(), QStringLiteral("apps")}, "{}");
             } else {
+#ifdef Q_OS_WIN
+                other.start(QStringLiteral("ping"), {QStringLiteral("-n"), QStringLiteral("60"), QStringLiteral("127.0.0.1")});
+#else
                 other.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+#endif
             }
             QVERIFY(other.waitForStarted(10000));
             QFile file(path);

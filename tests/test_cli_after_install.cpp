@@ -39,12 +39,13 @@ private:
     void start(QProcess& process, const QStringList& args) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home_.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home_.filePath(QStringLiteral("data")));
+        for (const auto& [name, value] : test::PrivateFolders::variables(home_.path())) env.insert(QString::fromLatin1(name), value);
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
         env.insert(QStringLiteral("QUILLFERN_API_KEY"), kKey);
+#ifndef Q_OS_WIN  // the program's own texts; Windows reads its language from its own settings
         env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
         for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) env.remove(QString::fromLatin1(name));
+#endif
         process.setProcessEnvironment(env);
         process.start(kCli, QStringList{QStringLiteral("--hdc"), test::SimDevices::hdc(), QStringLiteral("--server"), server_->base_url(),
                                         QStringLiteral("--download-dir"), home_.filePath(QStringLiteral("downloads"))} +

@@ -11,6 +11,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
@@ -173,11 +174,13 @@ private Q_SLOTS:
         HdcRunner runner;
         runner.hdc_path = device.path();
         runner.log = log.sink();
-        runner.timeout_ms = cancel ? 60000 : 800;
+        // Ended once the client hangs (it says so in hung.pid), however long it took to start.
+        runner.timeout_ms = cancel ? 60000 : 3000;
         runner.cancel = std::make_shared<CancelFlag>();
         std::thread canceller;
-        if (cancel) canceller = std::thread([flag = runner.cancel] {
-            QThread::msleep(800);
+        if (cancel) canceller = std::thread([flag = runner.cancel, hung = device.dir.filePath(QStringLiteral("state/hung.pid"))] {
+            for (int i = 0; i < 300 && !QFileInfo::exists(hung); ++i) QThread::msleep(100);
+            QThread::msleep(200);
             flag->cancel();
         });
         const HdcResult result = runner.run({QStringLiteral("list"), QStringLiteral("targets")});
@@ -370,11 +373,13 @@ private Q_SLOTS:
         QFETCH(QString, value);
         QFETCH(QString, quoted);
         QCOMPARE(shell_quote(value), quoted);
+#ifndef Q_OS_WIN  // no /bin/sh there; the device's shell below reads it all the same
         // /bin/sh itself reads the quoted word back as the value.
         QProcess sh;
         sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("printf '%s' ") + quoted});
         QVERIFY(sh.waitForFinished(10000));
         QCOMPARE(QString::fromUtf8(sh.readAllStandardOutput()), value);
+#endif
         // So does the device behind hdc, as one word, with nothing injected.
         SimDevice device;
         HdcRunner runner;
@@ -411,7 +416,10 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(conformance::write_local_packages(dir.filePath(QStringLiteral("local")), &error, 256 * 1024), qPrintable(error));
         conformance::SimWorld world(test::tool_path(QStringLiteral("hdc-sim")), dir.filePath(QStringLiteral("state")), 300);
-        const std::vector<conformance::Result> simulated = conformance::run_table(world, dir.filePath(QStringLiteral("local")));
+        std::vector<conformance::Result> simulated = conformance::run_table(world, dir.filePath(QStringLiteral("local")));
+#ifdef Q_OS_WIN
+        conformance::to_linux_line_ends(simulated);  // the simulator speaks as the Windows client there
+#endif
         for (size_t i = 0; i < real.size(); ++i) {
             QTest::newRow(qPrintable(real[i].name)) << real[i] << simulated.at(i) << conformance::table().at(i).known_difference;
         }
@@ -481,6 +489,9 @@ private Q_SLOTS:
             QVERIFY(hdc.waitForFinished(10000));
             QCOMPARE(hdc.exitCode(), 0);
             printed = hdc.readAllStandardOutput();
+#ifdef Q_OS_WIN
+            printed.replace("\r\n", "\n");  // the Windows client's text-mode output, read as the Linux client's
+#endif
         }
         QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(out)).match(QString::fromUtf8(printed)).hasMatch(), printed.constData());
         if (device_path.isEmpty()) return;
@@ -585,22 +596,21 @@ private Q_SLOTS:
         QFETCH(bool, buttons);
         QFETCH(QString, line);
         SimDevice device;
+        std::optional<test::ScopedEnv> behaviour;  // a failing tool: the stand-in child under hdc's name
         if (config == "<missing>") {
             QFile::remove(device.path());
         } else if (config == "<broken>" || config == "<crashing>" || config == "<silent>") {
             QFile::remove(device.path());
-            QFile script(device.path());
-            QVERIFY(script.open(QIODevice::WriteOnly));
-            script.write(config == "<broken>"   ? "#!/bin/sh\necho boom >&2\nexit 3\n"
-                         : config == "<silent>" ? "#!/bin/sh\necho >&2\nexit 3\n"
-                                                : "#!/bin/sh\necho boom >&2\nkill -9 $$\n");
-            script.close();
-            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QVERIFY(QFile::copy(kFake, device.path()));
+            behaviour.emplace("FAKE_CHILD_ARGS", QByteArray(config == "<broken>"   ? "--err\nboom\\n\n--exit\n3"
+                                                            : config == "<silent>" ? "--err\n\\n\n--exit\n3"
+                                                                                   : "--err\nboom\\n\n--kill"));
         } else {
             device.configure(config);
         }
         test::LogRecorder log;
-        DetectionInput input{device.resources(), false, QStringLiteral("Linux"), QStringLiteral("x86_64"), 1000, 1000};
+        // Time enough for a slow start (Wine, a busy machine); the hanging rows wait it out.
+        DetectionInput input{device.resources(), false, QStringLiteral("Linux"), QStringLiteral("x86_64"), 5000, 5000};
         const Detection found = detect_hdc(input, log.sink());
         QCOMPARE(int(found.outcome), outcome);
         QCOMPARE(found.status_text, status);
@@ -610,9 +620,9 @@ private Q_SLOTS:
         QCOMPARE(lines.mid(0, 3), (QStringList{QStringLiteral("🔍 检测HDC工具..."),
                                                QStringLiteral("🛠️ 运行在开发模式，基础路径: ") + device.resources(),
                                                QStringLiteral("💻 系统: Linux, 架构: x86_64")}));
-        QCOMPARE(lines[3], QStringLiteral("🎯 预期HDC路径: ") + device.path());
+        QCOMPARE(lines[3], QStringLiteral("🎯 预期HDC路径: ") + QDir::toNativeSeparators(device.path()));
         if (!line.isEmpty()) QVERIFY2(lines.contains(line), qPrintable(lines.join(u'|')));
-        if (outcome == int(Detection::Outcome::Missing)) QCOMPARE(lines.last(), QStringLiteral("❌ HDC工具未找到: ") + device.path());
+        if (outcome == int(Detection::Outcome::Missing)) QCOMPARE(lines.last(), QStringLiteral("❌ HDC工具未找到: ") + QDir::toNativeSeparators(device.path()));
         if (outcome == int(Detection::Outcome::Connected)) QVERIFY(lines.contains(QStringLiteral("✅ HDC工具可用: Ver: 3.2.0f")));
     }
 
@@ -637,6 +647,11 @@ private Q_SLOTS:
         SimDevice device;
         QFile::remove(device.path());
         QTemporaryDir folder;
+#ifdef Q_OS_WIN
+        // What is looked for there: hdc.exe.
+        hdcs.replaceInStrings(QRegularExpression(QStringLiteral("/hdc$")), QStringLiteral("/hdc.exe"));
+        chosen.replace(QRegularExpression(QStringLiteral("/hdc$")), QStringLiteral("/hdc.exe"));
+#endif
         for (const QString& place : hdcs) {
             const QString path = place == u"<bundled>" ? device.path() : folder.filePath(place);
             QDir().mkpath(QFileInfo(path).absolutePath());

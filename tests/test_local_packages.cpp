@@ -305,6 +305,9 @@ private Q_SLOTS:
     void paths_hdc_cannot_take() {
         QFETCH(QString, relative);
         QFETCH(QString, refused);
+#ifdef Q_OS_WIN
+        QSKIP("no Windows file system allows such a name");
+#endif
         QTemporaryDir work;
         const QString path = work.filePath(relative);
         QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));

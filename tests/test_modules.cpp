@@ -41,10 +41,13 @@ private Q_SLOTS:
         QProcess cli;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("APPDATA"), QDir::toNativeSeparators(dir.filePath(QStringLiteral("config"))));
         env.insert(QStringLiteral("HOME"), dir.path());
+#ifndef Q_OS_WIN  // the program's own texts; Windows reads its language from its own settings
         env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
         env.remove(QStringLiteral("LANGUAGE"));
         env.remove(QStringLiteral("LC_ALL"));
+#endif
         env.remove(QStringLiteral("QUILLFERN_API_KEY"));
         cli.setProcessEnvironment(env);
         cli.start(program, {QStringLiteral("apps")});

@@ -8,6 +8,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QUrl>
+#include <zip.h>
 
 #include <mutex>
 
@@ -264,5 +265,23 @@ void CatalogueData::save() {
 }
 
 QString percent_encoded(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
+
+std::vector<std::pair<QString, QByteArray>> zip_members(const QString& path) {
+    std::vector<std::pair<QString, QByteArray>> members;
+    int error = 0;
+    zip_t* archive = zip_open(tools::zip_file_name(path).constData(), ZIP_RDONLY, &error);
+    if (!archive) return members;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &st);
+        QByteArray bytes(static_cast<qsizetype>(st.size), '\0');
+        zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
+        zip_fread(file, bytes.data(), st.size);
+        zip_fclose(file);
+        members.emplace_back(QString::fromUtf8(st.name), bytes);
+    }
+    zip_close(archive);
+    return members;
+}
 
 }  // namespace quillfern::test

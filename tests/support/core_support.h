@@ -66,6 +66,9 @@ bool interrupt(qint64 pid);
 // Ends a process a test left running (a simulated hdc server): SIGTERM, TerminateProcess on Windows.
 void end_process(qint64 pid);
 
+// A zip's members by name, in the archive's order; nothing when it does not open.
+std::vector<std::pair<QString, QByteArray>> zip_members(const QString& path);
+
 // The simulated device's default key, and where the simulator keeps a device's state and files
 // (a device of one of several simulated servers by its id, KEY@HOST:PORT).
 inline constexpr const char* kSimDeviceKey = "FMR0223C13000649";

@@ -320,6 +320,13 @@ bool write_local_packages(const QString& dir, QString* error, int big_bytes) {
     return true;
 }
 
+void to_linux_line_ends(std::vector<Result>& results) {
+    for (Result& r : results) {
+        r.printed.out.replace("\r\n", "\n");
+        r.printed.err.replace("\r\n", "\n");
+    }
+}
+
 std::vector<Result> run_table(World& world, const QString& local_dir, const QString& only) {
     std::vector<Result> results;
     // Every row runs, as later rows build on what earlier ones left; the filter only chooses

@@ -89,6 +89,9 @@ struct Result {
     bool matches(const Printed& p) const { return p == printed || std::find(also.begin(), also.end(), p) != also.end(); }
 };
 std::vector<Result> run_table(World& world, const QString& local_dir, const QString& only = {});
+// A Windows client writes its output in text mode, each LF as CR LF: its results with the
+// Linux client's line ends, to compare them with a recording of that.
+void to_linux_line_ends(std::vector<Result>& results);
 
 // The folder of local packages the rows send and install; `big_bytes` is the payload of the
 // package whose transfer is interrupted (large enough on a real link to be caught on its way).

@@ -245,12 +245,7 @@ int main(int argc, char** argv) {
 
     say(QStringLiteral("# hdc conformance: %1").arg(world->name()));
     std::vector<Result> results = run_table(*world, local, only);
-    if (crlf) {
-        for (Result& r : results) {
-            r.printed.out.replace("\r\n", "\n");
-            r.printed.err.replace("\r\n", "\n");
-        }
-    }
+    if (crlf) to_linux_line_ends(results);
     int differences = 0;
     for (const Result& r : results) {
         say(QStringLiteral("\n## %1\n$ hdc %2\nstdout: \"%3\"\nstderr: \"%4\"\nexit: %5")

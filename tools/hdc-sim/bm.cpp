@@ -5,6 +5,8 @@
 #include <QtCore/QFileInfo>
 #include <zip.h>
 
+#include "package_writer.h"
+
 #include <numeric>
 #include <set>
 
@@ -22,7 +24,7 @@ Package read_package(const QString& path) {
     Package p;
     const QString parse_failed = QStringLiteral("code:9568267\nerror: install parse unexpected.");
     int code = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    zip_t* archive = zip_open(quillfern::tools::zip_file_name(path).constData(), ZIP_RDONLY, &code);
     if (!archive) {
         p.error = parse_failed;
         return p;

@@ -16,6 +16,11 @@
 #include <cstdlib>
 #include <map>
 
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace hdc_sim {
 namespace {
 
@@ -205,6 +210,10 @@ std::optional<int> run_hilog(Sim& sim, DeviceSession& session, const QStringList
     flush_output(sim);
     const Device device = session.device;
     close_session(session);
+#ifdef Q_OS_WIN
+    // The device's side writes bare LFs; only the client (the process forwarding below) makes them CR LF.
+    if (reader) _setmode(_fileno(stdout), _O_BINARY);
+#endif
     if (sim.exec || reader) read_on(device, q, args, !reader);
     // Started by the shell as its child: when the client goes, the daemon ends the shell, and
     // this reader is left running on the device. The child is this invocation again, as the

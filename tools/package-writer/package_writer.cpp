@@ -2,16 +2,25 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <nlohmann/json.hpp>
 #include <zip.h>
 
 namespace quillfern::tools {
 
+QByteArray zip_file_name(const QString& path) {
+#ifdef Q_OS_WIN
+    return QDir::toNativeSeparators(path).toUtf8();
+#else
+    return QFile::encodeName(path);
+#endif
+}
+
 bool write_package(const QString& path, const PackageDescription& package, QString* error) {
     QFile::remove(path);
     int code = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_t* archive = zip_open(zip_file_name(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!archive) {
         if (error) *error = QStringLiteral("zip_open failed (%1)").arg(code);
         return false;

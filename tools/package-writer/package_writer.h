@@ -23,4 +23,8 @@ struct PackageDescription {
 
 bool write_package(const QString& path, const PackageDescription& package, QString* error = nullptr);
 
+// A file name as libzip's zip_open takes it: UTF-8 on Windows (not the ANSI code page), the
+// file system's encoding elsewhere.
+QByteArray zip_file_name(const QString& path);
+
 }  // namespace quillfern::tools
