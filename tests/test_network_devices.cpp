@@ -105,6 +105,11 @@ private Q_SLOTS:
                                                << "❌ 连接网络设备失败: 192.168.1.99:5555（hdc：[Fail]Connect failed）"
                                                << "192.168.1.99:5555 没有响应（hdc：[Fail]Connect failed）。\n\n请检查：\n1) 地址和端口是否正确" << false;
         QTest::newRow("no port") << kTabletConfig << "192.168.1.30" << "" << "设备地址无效：192.168.1.30" << false;
+        // The client gives up on a device on 127.0.0.1 after about a second and connects it when
+        // its slower handshake ends.
+        QTest::newRow("a local device slower than the client waits")
+            << QByteArray(R"({"devices": [{"key": "127.0.0.1:5555", "connection": "TCP", "tconn_first": true, "handshake_ms": 1500}]})")
+            << "127.0.0.1:5555" << "✅ 已连接网络设备 127.0.0.1:5555" << "" << true;
     }
     void connecting_by_address() {
         QFETCH(QByteArray, devices);
@@ -122,7 +127,7 @@ private Q_SLOTS:
             QCOMPARE(h->dialogs().seen().size(), dialogs_before + 1);  // the connect dialog alone
             // Listed at once, and the device every command goes to.
             QCOMPARE(app->status_text->text(), QStringLiteral("HDC已连接"));
-            QCOMPARE(app->selected_device(), kTablet);
+            QCOMPARE(app->selected_device(), address);
         } else {
             QVERIFY2(h->dialogs().seen().at(dialogs_before + 1).message.startsWith(dialog),
                      qPrintable(h->dialogs().seen().at(dialogs_before + 1).message));

@@ -5,6 +5,7 @@
 #include <QtCore/QCoreApplication>
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 namespace quillfern {
@@ -28,9 +29,35 @@ ConnectResult read_connect_answer(const HdcOutput& output) {
     return result;
 }
 
+namespace {
+
+// Whether the runner's server lists `address` as connected within `wait_ms`.
+bool listed_connected_within(const HdcRunner& runner, const QString& address, int wait_ms) {
+    const QDeadlineTimer deadline(wait_ms);
+    for (;;) {
+        const HdcOutput listing = runner.capture({QStringLiteral("list"), QStringLiteral("targets"), QStringLiteral("-v")});
+        if (!listing.finished) return false;
+        for (const DeviceInfo& device : parse_device_list(listing.out)) {
+            if (device.key == address && device.connected()) return true;
+        }
+        if (deadline.hasExpired()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<qint64>(300, deadline.remainingTime())));
+    }
+}
+
+}  // namespace
+
 ConnectResult connect_network_device(HdcRunner runner, const QString& address) {
     runner.target.clear();
-    return read_connect_answer(runner.capture({QStringLiteral("tconn"), address}));
+    ConnectResult result = read_connect_answer(runner.capture({QStringLiteral("tconn"), address}));
+    // The client gives a device on 127.0.0.1 (an emulator, a forwarded port) only about a second
+    // for its handshake, then says "[Fail]Connect failed" and connects it all the same when a
+    // slower handshake ends (seen with the Windows client). The listing has the last word.
+    if (result.outcome == ConnectResult::Outcome::NoAnswer && address.startsWith(QLatin1String("127.0.0.1:")) &&
+        listed_connected_within(runner, address, 2500)) {
+        result.outcome = ConnectResult::Outcome::Connected;
+    }
+    return result;
 }
 
 QString explain_connect_failure(const ConnectResult& result, const QString& address, const QString& server) {

@@ -31,7 +31,9 @@ struct ConnectResult {
 // "[Fail]Connect failed" (nothing answers there), or anything else.
 ConnectResult read_connect_answer(const HdcOutput& output);
 
-// `tconn ADDRESS` through the runner's server. Logs the runner's lines.
+// `tconn ADDRESS` through the runner's server. Logs the runner's lines. A device on 127.0.0.1
+// that the client calls failed is connected all the same when the listing shows it connected
+// within a few seconds.
 ConnectResult connect_network_device(HdcRunner runner, const QString& address);
 
 // What the user reads of a failed connect: what failed, the client's line and what to check.

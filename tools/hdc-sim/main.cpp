@@ -38,6 +38,9 @@
 //                                           before "[Fail]Connect failed" (a device switched off)
 //                 "tconn_first": true       (a device's) a network device hdc knows only once `tconn`
 //                                           reached it: not listed before
+//                 "handshake_ms": N         (a device's) its handshake after `tconn` takes N ms, listed
+//                                           Offline until then; on 127.0.0.1 a handshake over 1 s
+//                                           makes `tconn` say "[Fail]Connect failed" all the same
 //                 "server_process": true    a background server process is started as the real
 //                                           client starts one (pid in server.pid), living for
 //                                           "server_lifetime_ms" (60 s by default)

@@ -1,6 +1,7 @@
 #include "sim.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDateTime>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QThread>
@@ -143,8 +144,13 @@ void tconn(Sim& sim, const std::vector<Device>& devices, const QStringList& args
     if (!session) return;
     session->state["offline_until_tconn"] = false;
     session->state["tconned"] = true;
+    // The real client waits about 1 s for a device on 127.0.0.1 to finish its handshake, then
+    // says it failed; a slower one is connected all the same when its handshake ends.
+    const int handshake_ms = device->config.value("handshake_ms", 0);
+    const bool gave_up = handshake_ms > 1000 && address.startsWith(QLatin1String("127.0.0.1:"));
+    if (handshake_ms > 0) session->state["handshake_until_ms"] = QDateTime::currentMSecsSinceEpoch() + handshake_ms;
     close_session(*session);
-    sim.hdc_message(QStringLiteral("Connect OK"));
+    sim.hdc_message(gave_up ? QStringLiteral("[Fail]Connect failed") : QStringLiteral("Connect OK"));
 }
 
 }  // namespace hdc_sim

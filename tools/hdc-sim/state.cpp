@@ -58,6 +58,7 @@ std::vector<Device> read_devices(const json& config, bool unlisted) {
             const json state = read_json(QDir(d.folder()).filePath(QStringLiteral("state.json")), json::object());
             if (state.value("lost", false)) d.state = QStringLiteral("Offline");
             else if (state.value("offline_until_tconn", false) && d.state == u"Connected") d.state = QStringLiteral("Offline");
+            else if (QDateTime::currentMSecsSinceEpoch() < state.value("handshake_until_ms", qint64(0)) && d.state == u"Connected") d.state = QStringLiteral("Offline");
             d.lost = state.value("lost", false) || (entry.is_object() && entry.contains("state") && d.state == u"Offline");
             d.tconn_first = d.config.value("tconn_first", false) && !state.value("tconned", false);
         }
