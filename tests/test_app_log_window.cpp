@@ -2,6 +2,7 @@
 // coloured and filtered, the restart line, pause, "清空" and "保存", the follow ended (no hilog
 // left on the device) when the window closes or the device changes, and the bounded ring.
 #include "app_support.h"
+#include "common/platform.h"
 #include "device/app_log_window.h"
 #include "device/log_ring.h"
 #include "sim_support.h"
@@ -149,7 +150,7 @@ private Q_SLOTS:
         window->set_levels(level_bit(LogLevel::Error));
         QCOMPARE(rows(window).size(), 2);
 
-        // "保存": what is shown, as UTF-8 text.
+        // "保存": what is shown, as UTF-8 text with the system's line ends.
         const QString saved = lab.home.filePath(QStringLiteral("app log.txt"));
         h.app()->save_file_chooser = [&](const QString& suggested) {
             return suggested.startsWith(QStringLiteral("hilog-com.example.lab-")) ? saved : QString();
@@ -157,7 +158,8 @@ private Q_SLOTS:
         QTest::mouseClick(window->save_button(), Qt::LeftButton);
         QFile file(saved);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(file.readAll()), rows(window).join(u'\n') + u'\n');
+        const QString eol = platform::saved_text_uses_crlf() ? QStringLiteral("\r\n") : QStringLiteral("\n");
+        QCOMPARE(QString::fromUtf8(file.readAll()), rows(window).join(eol) + eol);
         QVERIFY(window->footer()->text().contains(QStringLiteral("💾 已保存")));
 
         // "清空", confirmed: the device's buffer and the window both start again.

@@ -282,6 +282,7 @@ private Q_SLOTS:
     }
 
     void https_is_checked_and_never_downgraded() {
+        if (test::under_wine()) QSKIP("Wine's Schannel serves no TLS: the loopback server cannot answer https");
         // A self-signed certificate for 127.0.0.1, made once for this loopback server alone with
         // `openssl req -x509 -newkey rsa:2048 -nodes -days 36500 -subj /CN=127.0.0.1
         //  -addext subjectAltName=IP:127.0.0.1`, so that Windows runs need no openssl.

@@ -527,12 +527,13 @@ private Q_SLOTS:
         QFETCH(QByteArray, devices);
         QFETCH(QString, fault);
         QFETCH(QString, reached);
+        if (!test::can_interrupt()) QSKIP("no Ctrl+C for a child without a console (Windows)");
         const auto restore = qScopeGuard([this] { server_->reset(); });
         if (!fault.isEmpty()) server_->fault(fault);
         QProcess process;
         start(process, args, devices);
         const std::optional<Run> result = interrupt(process, reached);
-        if (!result) QSKIP("no Ctrl+C for a child without a console (Windows)");
+        QVERIFY(result);
         QVERIFY2(result->err.contains(reached), qPrintable(result->err));
         QVERIFY2(result->exit == 1, qPrintable(QStringLiteral("exit %1\n%2").arg(result->exit).arg(result->err)));
         // bm cut short in the device step: the line goes on to say that its result is unknown.
@@ -558,6 +559,7 @@ private Q_SLOTS:
         QFETCH(QString, reached);
         QFETCH(QString, said);
         QFETCH(QString, holds);
+        if (!test::can_interrupt()) QSKIP("no Ctrl+C for a child without a console (Windows)");
         const QStringList args{QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--download-dir"),
                                QStringLiteral("{downloads}"), QStringLiteral("--json"), command, QStringLiteral("2")};
         // Something to uninstall first.
@@ -565,7 +567,7 @@ private Q_SLOTS:
         QProcess process;
         start(process, args, R"({"slow_ms": {"install": 4000, "uninstall": 4000}})", {}, command == u"uninstall");
         const std::optional<Run> result = interrupt(process, reached);
-        if (!result) QSKIP("no Ctrl+C for a child without a console (Windows)");
+        QVERIFY(result);
         QVERIFY2(result->exit == 1, qPrintable(QStringLiteral("exit %1\n%2").arg(result->exit).arg(result->err)));
         QCOMPARE(result->err.trimmed().section(u'\n', -1), QStringLiteral("quillfern-cli: 已中断；FMR0223C13000649: ") + said);
         QVERIFY2(result->err.contains(QStringLiteral("⚡ 执行: -t FMR0223C13000649 shell bm dump -n com.example.lab")), qPrintable(result->err));
@@ -675,6 +677,7 @@ private Q_SLOTS:
     // A second Ctrl+C ends the program at once, and the hdc client it waited for with it: the
     // clients run in process groups of their own, out of the terminal's reach.
     void a_second_ctrl_c_leaves_no_hdc_client_running() {
+        if (!test::can_interrupt()) QSKIP("no Ctrl+C for a child without a console (Windows)");
         QProcess cli;
         start(cli, {QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--download-dir"), QStringLiteral("{downloads}"),
                     QStringLiteral("install"), QStringLiteral("2")},
@@ -684,7 +687,7 @@ private Q_SLOTS:
         QVERIFY(hung.open(QIODevice::ReadOnly));
         const qint64 client = hung.readAll().trimmed().toLongLong();
         QVERIFY(client > 0 && !test::process_gone(client));
-        if (!test::interrupt(cli.processId())) QSKIP("no Ctrl+C for a child without a console (Windows)");
+        QVERIFY(test::interrupt(cli.processId()));
         QThread::msleep(5);
         test::interrupt(cli.processId());
         QVERIFY(cli.waitForFinished(10000));

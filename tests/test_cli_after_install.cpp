@@ -128,6 +128,7 @@ private Q_SLOTS:
 
     // Ctrl+C ends a follow with status 0, and nothing is left running on the device.
     void ctrl_c_ends_a_follow_and_leaves_nothing_on_the_device() {
+        if (!test::can_interrupt()) QSKIP("no Ctrl+C for a child without a console (Windows)");
         test::SimDevices sim(json{{"devices", {"dev-a"}}, {"hilog_interval_ms", 50}});
         sim.put_bundle(QStringLiteral("dev-a"), kBundle, 1000100, QStringLiteral("3.1.0"));
         sim.start_app(QStringLiteral("dev-a"), kBundle);
@@ -136,7 +137,7 @@ private Q_SLOTS:
         QByteArray out;
         QTRY_VERIFY_WITH_TIMEOUT((out += cli.readAllStandardOutput()).count("heartbeat") >= 3, 20000);
         QCOMPARE(sim.live_readers().size(), 1);
-        if (!test::interrupt(cli.processId())) QSKIP("no Ctrl+C for a child without a console (Windows)");
+        QVERIFY(test::interrupt(cli.processId()));
         const Run r = finish(cli);
         QCOMPARE(r.exit, 0);
         QVERIFY(!(out + r.out.toUtf8()).contains("Ability onCreate"));  // --grep applied

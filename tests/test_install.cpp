@@ -448,7 +448,8 @@ private Q_SLOTS:
         const qsizetype dialogs_before = h->dialogs().seen().size();
         QTest::mouseClick(app->install_button, Qt::LeftButton);
         QVERIFY(h->wait_for_log(QStringLiteral("📋 安装应用...")));
-        QTest::qWait(300);
+        // Cancelled once bm works on the device (however slowly its client started).
+        QTRY_VERIFY_WITH_TIMEOUT(h->device_state().contains("pending"), 20000);
         QTest::mouseClick(app->job_progress->cancel_button(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!app->install_running(), 20000);
         const QStringList lines = h->log_messages();

@@ -66,9 +66,13 @@ bool is_quillfern_process(qint64 pid) {
 #endif
     return name == u"quillfern" || name == u"quillfern-cli";
 }
+
+// A living process known to run another program.
+bool is_other_program(qint64 pid) { return !process_image(pid).isEmpty() && !is_quillfern_process(pid); }
 #else
 // No way to ask which program a process runs here: any living one counts.
 bool is_quillfern_process(qint64 pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+bool is_other_program(qint64) { return false; }
 #endif
 
 const QString kLockFileName = QStringLiteral(".quillfern-job.lock");
@@ -90,10 +94,15 @@ JobLock::JobLock(const QString& download_dir)
     qint64 pid = 0;
     QString host;
     QString name;
-    if (lock_.getLockInfo(&pid, &host, &name) && host == QSysInfo::machineHostName() &&
-        pid != QCoreApplication::applicationPid() && is_quillfern_process(pid)) {
-        busy_ = true;
-        return;
+    if (lock_.getLockInfo(&pid, &host, &name) && host == QSysInfo::machineHostName() && pid != QCoreApplication::applicationPid()) {
+        if (is_quillfern_process(pid)) {
+            busy_ = true;
+            return;
+        }
+        // QLockFile itself takes a living process whose name it cannot read for the holder (on
+        // Windows another user's, such as a service that got the PID after a reboot). A holder
+        // that is still running keeps its file open or locked, so the removal fails then.
+        if (is_other_program(pid)) lock_.removeStaleLockFile();
     }
     busy_ = !lock_.tryLock(0) && lock_.error() == QLockFile::LockFailedError;
 }

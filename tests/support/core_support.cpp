@@ -301,4 +301,13 @@ std::vector<std::pair<QString, QByteArray>> zip_members(const QString& path) {
     return members;
 }
 
+bool under_wine() {
+#ifdef Q_OS_WIN
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+#else
+    return false;
+#endif
+}
+
 }  // namespace quillfern::test

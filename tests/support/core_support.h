@@ -63,8 +63,19 @@ bool process_gone(qint64 pid);
 // Ctrl+C for a child: SIGINT. Windows delivers Ctrl+C only through a console the child shares
 // with the one who presses it, which a test's children have not: false there.
 bool interrupt(qint64 pid);
+// Whether interrupt() can reach a child: a test that needs it skips before it starts the child,
+// which would otherwise be ended without Ctrl+C and leave its own children running.
+constexpr bool can_interrupt() {
+#ifdef Q_OS_WIN
+    return false;
+#else
+    return true;
+#endif
+}
 // Ends a process a test left running (a simulated hdc server): SIGTERM, TerminateProcess on Windows.
 void end_process(qint64 pid);
+// Whether this Windows build runs under Wine, which does some things no Windows does.
+bool under_wine();
 
 // A zip's members by name, in the archive's order; nothing when it does not open.
 std::vector<std::pair<QString, QByteArray>> zip_members(const QString& path);
