@@ -184,7 +184,12 @@ std::optional<int> run_hilog(Sim& sim, DeviceSession& session, const QStringList
     if (forced_step(sim, session, "hilog")) return 0;
     const Query q = read_query(words.mid(1));
     if (q.clear) {
+#ifdef Q_OS_WIN
+        // Windows deletes no file another process has open (a reader appending its line).
+        QFile(buffer_path(session.device)).resize(0);
+#else
         QFile::remove(buffer_path(session.device));
+#endif
         sim.device_output(QStringLiteral("Log type core,app,only_prerelease buffer clear successfully\n"));
         return 0;
     }

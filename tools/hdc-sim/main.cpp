@@ -69,6 +69,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
+#include <QtCore/QLockFile>
 #include <QtCore/QThread>
 
 #include <cstdio>
@@ -167,6 +168,12 @@ void write_record(Sim& sim) {
     sim.recorded = true;
     sim.record["stdout"] = sim.out.toStdString();
     QFile log(QDir(g_state_dir).filePath(QStringLiteral("log.jsonl")));
+#ifdef Q_OS_WIN
+    // Windows appends at the end as it was when the file was opened: invocations on other
+    // devices would write over each other's records.
+    QLockFile appending(log.fileName() + QStringLiteral(".lock"));
+    appending.lock();
+#endif
     // One write per record: invocations on other devices append at the same time.
     if (log.open(QIODevice::Append | QIODevice::Unbuffered)) log.write(QByteArray::fromStdString(sim.record.dump()) + '\n');
 }
