@@ -219,7 +219,7 @@ private Q_SLOTS:
         // the filter shows is selected as the first version would be.
         QVERIFY(choose_app(*h, QStringLiteral("sparse"), QStringLiteral("稀疏 Sparse")));
         QVERIFY(h->wait_for_log(QStringLiteral("📝 Selected version: 3.0.250 (version_id=30250)")));
-        QTRY_COMPARE(version_note(*h)->text(), QStringLiteral("2 个匹配，已查全部 300 个版本"));
+        QTRY_COMPARE_WITH_TIMEOUT(version_note(*h)->text(), QStringLiteral("2 个匹配，已查全部 300 个版本"), 60000);
         QCOMPARE(row_texts(app->version_tree, 1), (QStringList{QStringLiteral("3.0.250"), QStringLiteral("3.0.260")}));
         QVERIFY(h->log_messages().contains(QStringLiteral("📦 已加载第 15 页，共 20 个版本 (总计 300/300)")));
         QCOMPARE(h->count_log(QStringLiteral("📝 Selected version: 3.0.1 (version_id=30001)")), 0);
@@ -243,7 +243,8 @@ private Q_SLOTS:
         ModernDesignInstaller* app = h->app();
         QVERIFY(choose_app(*h, QStringLiteral("huge"), QStringLiteral("巨量 Huge")));
         type(version_filter(*h), QStringLiteral("不存在"));
-        QTRY_COMPARE(version_note(*h)->text(), QStringLiteral("0 个匹配，已查前 50 页 (1000/1200 个版本)"));
+        // Fifty pages fetched one after another: more than QTRY's 5 s on a slow machine (Wine).
+        QTRY_COMPARE_WITH_TIMEOUT(version_note(*h)->text(), QStringLiteral("0 个匹配，已查前 50 页 (1000/1200 个版本)"), 60000);
         QVERIFY(look_further(*h)->isVisible());
         QVERIFY(app->version_tree->no_match_label()->isVisible());
         QCOMPARE(app->version_tree->no_match_label()->text(), QStringLiteral("没有匹配的版本"));
@@ -253,7 +254,7 @@ private Q_SLOTS:
         QCOMPARE(app->version_pager.page(), 50);
 
         QTest::mouseClick(look_further(*h), Qt::LeftButton);
-        QTRY_COMPARE(version_note(*h)->text(), QStringLiteral("0 个匹配，已查全部 1200 个版本"));
+        QTRY_COMPARE_WITH_TIMEOUT(version_note(*h)->text(), QStringLiteral("0 个匹配，已查全部 1200 个版本"), 60000);
         QVERIFY(!look_further(*h)->isVisible());
         QCOMPARE(requests_for(QStringLiteral("/api/apps/4/versions?page=60&page_size=20")), 1);
     }
