@@ -8,7 +8,7 @@
 set -euo pipefail
 build=$1
 work=$2/smoke
-mkdir -p "$work/appdata" "$work/localappdata" "$work/device" "$work/downloads"
+mkdir -p "$work/device" "$work/downloads"
 stage=$(ls -d "$build"/package/quillfern-*-win64 | head -n 1)
 win() { echo "Z:${1//\//\\}"; }
 fail() { echo "smoke: $*" >&2; import -window root "$build/smoke-window.png" 2>/dev/null || true; exit 1; }
@@ -20,14 +20,17 @@ for _ in $(seq 200); do grep -q LISTENING "$work/server.out" 2>/dev/null && brea
 port=$(sed -n 's/^LISTENING \([0-9]*\).*/\1/p' "$work/server.out" | tr -d '\r')
 [ -n "$port" ] || fail "the catalogue server did not start"
 
-mkdir -p "$work/appdata/Quillfern"
+# Wine sets APPDATA from the prefix's profile whatever the Unix side says: the settings go
+# there (the prefix is the run's own).
+appdata=$(winepath -u "$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')")
+mkdir -p "$appdata/Quillfern"
 printf '{\n  "server_base_url": "http://127.0.0.1:%s",\n  "download_dir": "%s",\n  "api_key": ""\n}' \
-    "$port" "$(win "$work/downloads" | sed 's/\\/\\\\/g')" >"$work/appdata/Quillfern/settings.json"
+    "$port" "$(win "$work/downloads" | sed 's/\\/\\\\/g')" >"$appdata/Quillfern/settings.json"
 
 # Qt's GDI font engine reads outline metrics Wine does not give for some of the host's fonts
 # (a crash at start-up); under Wine the window takes FreeType's engine. Wine hands QT_… on only
 # as WINEQT_….
-APPDATA=$(win "$work/appdata") LOCALAPPDATA=$(win "$work/localappdata") WINEQT_QPA_PLATFORM=windows:fontengine=freetype \
+WINEQT_QPA_PLATFORM=windows:fontengine=freetype \
     QUILLFERN_HDC=$(win "$build/bin/hdc-sim.exe") HDC_SIM_STATE=$(win "$work/device") \
     wine "$stage/quillfern.exe" >"$work/window.out" 2>&1 &
 window_pid=$!
@@ -48,7 +51,9 @@ h=$(awk '/Height:/ {print $2}' <<<"$geometry")
 echo "smoke: window ${w}x${h} at ${x},${y} on a 1920x1080 screen"
 # Two thirds by four fifths of the screen, centred in the work area (the whole screen here).
 [ "$w" = 1280 ] && [ "$h" = 864 ] || fail "window is ${w}x${h}, not 1280x864"
-[ "$x" = 320 ] && [ "$y" = 108 ] || fail "window at ${x},${y}, not centred at 320,108"
+# The frame's top left is placed there; X shows the client area, below the 23-pixel caption Wine
+# keeps for it (drawn by no window manager here).
+[ "$x" = 320 ] && { [ "$y" = 108 ] || [ "$y" = 131 ]; } || fail "window at ${x},${y}, not centred at 320,108"
 
 # The first app and its first version are chosen once the catalogue has loaded; then install.
 state=$work/device/devices/FMR0223C13000649/state.json
@@ -60,8 +65,10 @@ for _ in $(seq 300); do grep -q '"starts": 1' "$state" 2>/dev/null && break; sle
 grep -q '"starts": 1' "$state" 2>/dev/null || fail "nothing was installed on the simulated device"
 sleep 3
 import -window root "$build/smoke-window.png"
-# The success dialog's primary button.
-xdotool key Return
+# The success dialog's primary button: the key goes to the dialog's own window (no window
+# manager gives it the focus here).
+dialog=$(xdotool search --onlyvisible --name '安装成功' 2>/dev/null | head -n 1)
+xdotool key --window "${dialog:-$window}" Return
 for _ in $(seq 100); do grep -q '"starts": 2' "$state" && break; sleep 0.2; done
 grep -q '"starts": 2' "$state" || fail "the app was not started again after the success dialog"
 echo "smoke: installed and started twice; screenshot $build/smoke-window.png"
