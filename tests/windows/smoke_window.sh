@@ -65,10 +65,18 @@ for _ in $(seq 300); do grep -q '"starts": 1' "$state" 2>/dev/null && break; sle
 grep -q '"starts": 1' "$state" 2>/dev/null || fail "nothing was installed on the simulated device"
 sleep 3
 import -window root "$build/smoke-window.png"
-# The success dialog's primary button: the key goes to the dialog's own window (no window
-# manager gives it the focus here).
+# The success dialog's primary button: no window manager gives the dialog the focus here, so it
+# is given it before the key (Wine takes no key events sent to a window directly).
 dialog=$(xdotool search --onlyvisible --name '安装成功' 2>/dev/null | head -n 1)
-xdotool key --window "${dialog:-$window}" Return
+[ -n "$dialog" ] || fail "no success dialog"
+xdotool windowfocus "$dialog" 2>/dev/null || true
+sleep 0.5
+xdotool key Return
+sleep 1
+# Still there: a click on its button (bottom right; its one button at 571,118 of 620x150).
+if xdotool search --onlyvisible --name '安装成功' >/dev/null 2>&1; then
+    xdotool mousemove --window "$dialog" 571 118 click 1
+fi
 for _ in $(seq 100); do grep -q '"starts": 2' "$state" && break; sleep 0.2; done
 grep -q '"starts": 2' "$state" || fail "the app was not started again after the success dialog"
 echo "smoke: installed and started twice; screenshot $build/smoke-window.png"
