@@ -21,6 +21,10 @@
 namespace quillfern {
 namespace {
 
+// Who runs under a PID: one of this program's (the window or the command line), a living
+// process of another program, or nothing that can be told.
+enum class Holder { Quillfern, OtherProgram, Unknown };
+
 #if defined(Q_OS_WIN) || defined(Q_OS_MACOS) || defined(Q_OS_LINUX)
 // The executable a living process runs; empty when the process is gone or cannot be asked.
 QString process_image(qint64 pid) {
@@ -57,22 +61,21 @@ QString process_image(qint64 pid) {
 #endif
 }
 
-// Whether a process is one of this program's (the window or the command line).
-bool is_quillfern_process(qint64 pid) {
-    QString name = QFileInfo(process_image(pid)).fileName();
+Holder holder_of(qint64 pid) {
+    const QString image = process_image(pid);
+    if (image.isEmpty()) return Holder::Unknown;
+    QString name = QFileInfo(image).fileName();
 #ifdef Q_OS_WIN
     name = name.toLower();
     if (name.endsWith(QStringLiteral(".exe"))) name.chop(4);
 #endif
-    return name == u"quillfern" || name == u"quillfern-cli";
+    return name == u"quillfern" || name == u"quillfern-cli" ? Holder::Quillfern : Holder::OtherProgram;
 }
-
-// A living process known to run another program.
-bool is_other_program(qint64 pid) { return !process_image(pid).isEmpty() && !is_quillfern_process(pid); }
 #else
-// No way to ask which program a process runs here: any living one counts.
-bool is_quillfern_process(qint64 pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
-bool is_other_program(qint64) { return false; }
+// No way to ask which program a process runs here: any living one counts as ours.
+Holder holder_of(qint64 pid) {
+    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) ? Holder::Quillfern : Holder::Unknown;
+}
 #endif
 
 const QString kLockFileName = QStringLiteral(".quillfern-job.lock");
@@ -95,14 +98,15 @@ JobLock::JobLock(const QString& download_dir)
     QString host;
     QString name;
     if (lock_.getLockInfo(&pid, &host, &name) && host == QSysInfo::machineHostName() && pid != QCoreApplication::applicationPid()) {
-        if (is_quillfern_process(pid)) {
+        const Holder holder = holder_of(pid);
+        if (holder == Holder::Quillfern) {
             busy_ = true;
             return;
         }
         // QLockFile itself takes a living process whose name it cannot read for the holder (on
         // Windows another user's, such as a service that got the PID after a reboot). A holder
         // that is still running keeps its file open or locked, so the removal fails then.
-        if (is_other_program(pid)) lock_.removeStaleLockFile();
+        if (holder == Holder::OtherProgram) lock_.removeStaleLockFile();
     }
     busy_ = !lock_.tryLock(0) && lock_.error() == QLockFile::LockFailedError;
 }

@@ -104,11 +104,6 @@ QStringList Theme::installed_families(const QStringList& wanted, const QStringLi
     return found.isEmpty() ? wanted : found;
 }
 
-// The pictographs come from a colour emoji face where there is one; Symbola, last, draws them in
-// black and white where there is none (Wine, a bare Linux). Each list is narrowed to the
-// installed families once: Qt looks a missing family up again
-// (a fontconfig substitution, match and sort) for every size and weight that names it, and
-// what it finds for one stands in no differently than the next listed family that is present.
 namespace {
 
 // Windows draws no bitmap-only colour face such as Noto Color Emoji: its GDI finds no outlines
@@ -124,6 +119,11 @@ QStringList colour_emoji_families() {
 
 }  // namespace
 
+// The pictographs come from a colour emoji face where there is one; Symbola, last, draws them in
+// black and white where there is none (Wine, a bare Linux). Each list is narrowed to the
+// installed families once: Qt looks a missing family up again
+// (a fontconfig substitution, match and sort) for every size and weight that names it, and
+// what it finds for one stands in no differently than the next listed family that is present.
 QStringList Theme::ui_families() {
     static const QStringList families = installed_families(
         QStringList{QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans CJK SC"),
