@@ -1,150 +1,35 @@
 // quillfern-cli as a pipeline runs it: the real program against the catalogue server and the
 // simulated devices, judged by its exit status and its --json document.
-#include "core_support.h"
+#include "cli_support.h"
 
-#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLockFile>
-#include <QtCore/QSysInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QSysInfo>
 #include <QtCore/QTemporaryDir>
-#include <QtCore/QThread>
 #include <QtCore/QUrl>
 #include <QtTest/QTest>
 
-
 using namespace quillfern;
 using nlohmann::json;
+using test::Run;
 
 namespace {
 
 const QString kCli = QStringLiteral(QUILLFERN_CLI);
-const QString kSignature = QStringLiteral("lab-cert");
-
-struct Run {
-    int exit = -1;
-    json document;
-    QString out;
-    QString err;
-};
 
 }  // namespace
 
 class TestCli final : public QObject {
     Q_OBJECT
 private:
-    test::CatalogueData data_;
-    std::unique_ptr<test::CatalogueServer> server_;
-    std::unique_ptr<test::CatalogueServer> keyed_server_;
-
-    // Starts the program with a private home, the simulated devices of `devices` and --hdc. With
-    // `again`, in the home of the run before, whose settings and devices' state it finds as left.
-    void start(QProcess& process, QStringList args, const QByteArray& devices, const QProcessEnvironment& extra = {}, bool again = false) {
-        QTemporaryDir fresh;
-        fresh.setAutoRemove(false);
-        const QDir home(again ? homes_.back() : fresh.path());
-        if (again) fresh.remove();
-        QDir().mkpath(home.filePath(QStringLiteral("devices")));
-        QFile config(home.filePath(QStringLiteral("devices/config.json")));
-        config.open(QIODevice::WriteOnly);
-        config.write(devices);
-        config.close();
-        args.replaceInStrings(QStringLiteral("{server}"), server_->base_url());
-        args.replaceInStrings(QStringLiteral("{keyed}"), keyed_server_->base_url());
-        args.replaceInStrings(QStringLiteral("{downloads}"), home.filePath(QStringLiteral("downloads")));
-        args.replaceInStrings(QStringLiteral("{packages}"), data_.path() + QStringLiteral("/packages"));
-        args.prepend(test::tool_path(QStringLiteral("hdc-sim")));
-        args.prepend(QStringLiteral("--hdc"));
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        for (const auto& [name, value] : test::PrivateFolders::variables(home.path())) env.insert(QString::fromLatin1(name), value);
-        env.insert(QStringLiteral("HDC_SIM_STATE"), home.filePath(QStringLiteral("devices")));
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
-        env.remove(QStringLiteral("QUILLFERN_API_KEY"));
-        // The program's own texts, whatever the machine's language; a test that wants another says so.
-        // (Windows reads no variable for it: scripts/test-windows gives Wine a Chinese interface.)
-#ifndef Q_OS_WIN
-        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) env.remove(QString::fromLatin1(name));
-        env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-#endif
-        for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
-        process.setProcessEnvironment(env);
-        process.start(program_, args);
-        last_home_devices_ = home.filePath(QStringLiteral("devices"));
-        if (!again) homes_.push_back(home.path());
-    }
-    static Run finish(QProcess& process) {
-        Run result;
-        if (!process.waitForFinished(120000)) return result;
-        result.exit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = QString::fromUtf8(process.readAllStandardOutput());
-        result.err += QString::fromUtf8(process.readAllStandardError());
-        result.document = json::parse(result.out.toStdString(), nullptr, false);
-        return result;
-    }
-    Run run(const QStringList& args, const QByteArray& devices, const QProcessEnvironment& extra = {}) {
-        QProcess process;
-        start(process, args, devices, extra);
-        return finish(process);
-    }
-    // The next command in the home of the one before.
-    Run run_again(const QStringList& args, const QByteArray& devices) {
-        QProcess process;
-        start(process, args, devices, {}, true);
-        return finish(process);
-    }
-    // Starts a command, sends Ctrl+C once its log says `reached` (and a moment more) and returns
-    // how it ended, its log included; nothing where a child cannot be sent Ctrl+C (Windows).
-    std::optional<Run> interrupt(QProcess& process, const QString& reached) {
-        process.waitForStarted(10000);
-        QString err;
-        QDeadlineTimer deadline(30000);
-        while (!err.contains(reached) && !deadline.hasExpired() && process.state() == QProcess::Running) {
-            process.waitForReadyRead(100);
-            err += QString::fromUtf8(process.readAllStandardError());
-        }
-        if (!err.contains(reached)) return Run{-1, {}, {}, err};
-        QTest::qWait(300);  // into the step: the request sent, the child started
-        if (!test::interrupt(process.processId())) return std::nullopt;
-        Run result = finish(process);
-        result.err = err + result.err;
-        return result;
-    }
-    int starts_on(const QString& key, const char* bundle) const {
-        QFile f(test::sim_device_folder(last_home_devices_, key) + QStringLiteral("/state.json"));
-        if (!f.open(QIODevice::ReadOnly)) return -1;
-        const json state = json::parse(f.readAll().toStdString(), nullptr, false);
-        return state["installed"].contains(bundle) ? state["installed"][bundle].value("starts", 0) : 0;
-    }
-    QString last_home_devices_;
-    std::vector<QString> homes_;
-    QString program_ = kCli;
+    test::CliRunner cli_{QStringLiteral(QUILLFERN_CLI)};
 
 private Q_SLOTS:
-    void initTestCase() {
-        test::CatalogueData& data = data_;
-        data.add_app(1, QStringLiteral("长列表 Many"), 45);
-        json& app = data.add_app(2, QStringLiteral("实验室 Lab"));
-        app["bundle_name"] = "com.example.lab";
-        for (int v = 1; v <= 2; ++v) data.add_installable_version(app, 200 + v, QStringLiteral("3.0.%1").arg(v), {4096, kSignature});
-        data.save();
-#ifndef Q_OS_WIN
-        // A package under a folder whose name holds double quotes, where hdc would split it (no
-        // Windows file system allows such a name).
-        QVERIFY(QDir().mkpath(data.path() + QStringLiteral("/packages/say \"hi\"")));
-        QVERIFY(QFile::copy(data.path() + QStringLiteral("/packages/201/entry-201.hap"), data.path() + QStringLiteral("/packages/say \"hi\"/entry.hap")));
-#endif
-        server_ = std::make_unique<test::CatalogueServer>(data.path());
-        keyed_server_ = std::make_unique<test::CatalogueServer>(data.path(), QStringLiteral("s3cret-key"));
-        QVERIFY(server_->running() && keyed_server_->running());
-    }
-    void cleanupTestCase() {
-        for (const QString& home : homes_) QDir(home).removeRecursively();
-    }
+    void initTestCase() { cli_.start_catalogue(); }
 
     // The log lines in the language of LANG (or LANGUAGE), or of the window's setting when it
     // chose one; --help and the JSON document read the same in both.
@@ -179,20 +64,20 @@ private Q_SLOTS:
         env.insert(QStringLiteral("LC_MESSAGES"), QString());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
         env.insert(QStringLiteral("APPDATA"), QDir::toNativeSeparators(config.path()));
-        const Run udid = run({QStringLiteral("--json"), QStringLiteral("udid")}, "{}", env);
+        const Run udid = cli_.run({QStringLiteral("--json"), QStringLiteral("udid")}, "{}", env);
         QCOMPARE(udid.exit, 0);
         QVERIFY2(udid.err.contains(english ? QStringLiteral("] 📱 Getting the device UDID...\n") : QStringLiteral("] 📱 获取设备UDID...\n")),
                  qPrintable(udid.err));
         QVERIFY(udid.document.contains("udid"));
-        const Run help = run({QStringLiteral("--help")}, "{}", env);
+        const Run help = cli_.run({QStringLiteral("--help")}, "{}", env);
         QCOMPARE(help.exit, 0);
         QVERIFY(help.out.startsWith(QStringLiteral("Usage: quillfern-cli [options] COMMAND [arguments]\n")));
         // The reasons a command ends, its own and those about the command line alike.
-        const Run unknown = run({QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("install"), QStringLiteral("99")}, "{}", env);
+        const Run unknown = cli_.run({QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("install"), QStringLiteral("99")}, "{}", env);
         QCOMPARE(unknown.exit, 4);
         QCOMPARE(unknown.err.trimmed().section(u'\n', -1), english ? QStringLiteral("quillfern-cli: the catalogue has no app with id 99")
                                                                   : QStringLiteral("quillfern-cli: 目录中没有 ID 为 99 的应用"));
-        const Run usage = run({QStringLiteral("apps"), QStringLiteral("--nonsense")}, "{}", env);
+        const Run usage = cli_.run({QStringLiteral("apps"), QStringLiteral("--nonsense")}, "{}", env);
         QCOMPARE(usage.exit, 2);
         QCOMPARE(usage.err.trimmed(), english ? QStringLiteral("quillfern-cli: unknown option: nonsense") : QStringLiteral("quillfern-cli: 未知选项：nonsense"));
     }
@@ -239,7 +124,7 @@ private Q_SLOTS:
             env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
             env.insert(QStringLiteral("APPDATA"), QDir::toNativeSeparators(config.path()));
         }
-        const Run result = run(args, devices, env);
+        const Run result = cli_.run(args, devices, env);
         QVERIFY2(result.exit == exit, qPrintable(QStringLiteral("exit %1\n%2\n%3").arg(result.exit).arg(result.out, result.err)));
         const QString everything = result.out + result.err;
         QVERIFY2(everything.contains(said), qPrintable(everything));
@@ -264,10 +149,10 @@ private Q_SLOTS:
         QFETCH(bool, touched);
         // A copy of the program, so that the folder beside it is this test's own.
         QTemporaryDir copy;
-        program_ = copy.filePath(QFileInfo(kCli).fileName());
-        const auto restore = qScopeGuard([this] { program_ = kCli; });
-        QVERIFY(QFile::copy(kCli, program_));
-        const Run result = run(args, "{}");
+        cli_.use_program(copy.filePath(QFileInfo(kCli).fileName()));
+        const auto restore = qScopeGuard([this] { cli_.use_program(kCli); });
+        QVERIFY(QFile::copy(kCli, cli_.program()));
+        const Run result = cli_.run(args, "{}");
         QVERIFY2(result.exit == 0, qPrintable(result.err));
         const QString downloads = copy.filePath(QStringLiteral("downloads"));
         QCOMPARE(QFileInfo::exists(downloads), touched);
@@ -383,11 +268,11 @@ private Q_SLOTS:
         QFETCH(int, exit);
         QFETCH(QStringList, checks);
         QFETCH(QStringList, started_twice);
-        const Run result = run(args, devices);
+        const Run result = cli_.run(args, devices);
         QVERIFY2(result.exit == exit, qPrintable(QStringLiteral("exit %1\n%2\n%3").arg(result.exit).arg(result.out, result.err)));
         for (const QString& check : checks) {
             if (check == u"no-hdc") {
-                QVERIFY(!QFile::exists(last_home_devices_ + QStringLiteral("/log.jsonl")));
+                QVERIFY(!QFile::exists(cli_.last_home_devices() + QStringLiteral("/log.jsonl")));
                 continue;
             }
             if (check.startsWith(u"stderr:")) {
@@ -406,7 +291,7 @@ private Q_SLOTS:
             else if (check[at] == u'^') QVERIFY2(QString::fromStdString(value.get<std::string>()).startsWith(expected), value.dump().c_str());
             else QCOMPARE(QString::fromStdString(value.dump()), QString::fromStdString(json::parse(expected.toStdString()).dump()));
         }
-        for (const QString& key : started_twice) QCOMPARE(starts_on(key, "com.example.lab"), 2);
+        for (const QString& key : started_twice) QCOMPARE(cli_.starts_on(key, "com.example.lab"), 2);
         // Log lines go to standard error with their time stamps; standard output holds the result.
         if (exit == 0 && args.contains(QStringLiteral("install"))) {
             QVERIFY(result.err.contains(QRegularExpression(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] 🚀 开始"), QRegularExpression::MultilineOption)));
@@ -417,11 +302,11 @@ private Q_SLOTS:
     void the_key_is_sent_and_never_shown() {
         QProcessEnvironment env;
         env.insert(QStringLiteral("QUILLFERN_API_KEY"), QStringLiteral("s3cret-key"));
-        const QStringList args{QStringLiteral("--server"), keyed_server_->base_url(), QStringLiteral("--json"), QStringLiteral("apps")};
-        Run good = run(args, "{}", env);
+        const QStringList args{QStringLiteral("--server"), cli_.keyed_server().base_url(), QStringLiteral("--json"), QStringLiteral("apps")};
+        Run good = cli_.run(args, "{}", env);
         QCOMPARE(good.exit, 0);
         env.insert(QStringLiteral("QUILLFERN_API_KEY"), QStringLiteral("wrong-key-7"));
-        Run bad = run(args, "{}", env);
+        Run bad = cli_.run(args, "{}", env);
         QCOMPARE(bad.exit, 4);
         QVERIFY2(bad.err.contains(QStringLiteral("认证失败")), qPrintable(bad.err));
         for (const Run& r : {good, bad}) {
@@ -452,15 +337,15 @@ private Q_SLOTS:
                 other.kill();
                 other.waitForFinished(10000);
             }
-            keyed_server_->reset();
+            cli_.keyed_server().reset();
         });
         if (holder == u"qt") {
             QVERIFY(held.tryLock(0));
         } else {
             if (holder == u"cli") {
                 // Waits on an app list that never comes.
-                keyed_server_->fault(QStringLiteral("path=/api/apps&stall=head"));
-                start(other, {QStringLiteral("--server"), keyed_server_->base_url(), QStringLiteral("apps")}, "{}");
+                cli_.keyed_server().fault(QStringLiteral("path=/api/apps&stall=head"));
+                cli_.start(other, {QStringLiteral("--server"), cli_.keyed_server().base_url(), QStringLiteral("apps")}, "{}");
             } else {
 #ifdef Q_OS_WIN
                 other.start(QStringLiteral("ping"), {QStringLiteral("-n"), QStringLiteral("60"), QStringLiteral("127.0.0.1")});
@@ -474,225 +359,34 @@ private Q_SLOTS:
             file.write(QByteArray::number(other.processId()) + (holder == u"cli" ? "\nQuillfern\n" : "\nquillfern-cli\n") +
                        QSysInfo::machineHostName().toUtf8() + '\n');
         }
-        const Run result = run({QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--download-dir"), downloads.path(),
+        const Run result = cli_.run({QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--download-dir"), downloads.path(),
                                 QStringLiteral("install"), QStringLiteral("2")},
                                "{}");
         if (!refused) {
             QVERIFY2(result.exit == 0, qPrintable(result.err));
-            QCOMPARE(starts_on(QStringLiteral("FMR0223C13000649"), "com.example.lab"), 2);
+            QCOMPARE(cli_.starts_on(QStringLiteral("FMR0223C13000649"), "com.example.lab"), 2);
             return;
         }
         QCOMPARE(result.exit, 1);
         QVERIFY2(result.err.contains(QStringLiteral("另一个安装任务（其他窗口或命令行）正在使用下载目录")), qPrintable(result.err));
         // The refusal names the file to delete when no job runs after all.
         QVERIFY2(result.err.trimmed().section(u'\n', -1).contains(QDir::toNativeSeparators(path)), qPrintable(result.err));
-        QVERIFY(starts_on(QStringLiteral("FMR0223C13000649"), "com.example.lab") <= 0);
+        QVERIFY(cli_.starts_on(QStringLiteral("FMR0223C13000649"), "com.example.lab") <= 0);
     }
 
     // Through a pipe `apps --json` writes the answer as it came, where the usual parse would
     // take it: one nested deeper than that anywhere is refused on both ways alike.
     void apps_json_refuses_on_a_pipe_what_the_usual_parse_refuses() {
-        const auto restore = qScopeGuard([this] { server_->reset(); });
+        const auto restore = qScopeGuard([this] { cli_.server().reset(); });
         const QByteArray body = "{\"apps\":[{\"id\":1}],\"x\":" + QByteArray(70, '[') + QByteArray(70, ']') + "}";
-        server_->fault(QStringLiteral("path=/api/apps&method=GET&status=200&content_type=application/json&body=") +
+        cli_.server().fault(QStringLiteral("path=/api/apps&method=GET&status=200&content_type=application/json&body=") +
                        QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(body))));
-        const Run result = run({QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--json"), QStringLiteral("apps")}, "{}");
+        const Run result = cli_.run({QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--json"), QStringLiteral("apps")}, "{}");
         QVERIFY2(result.exit == 4, qPrintable(QStringLiteral("exit %1\n%2\n%3").arg(result.exit).arg(result.out, result.err)));
         QVERIFY2(!result.document.contains("apps") && QString::fromStdString(result.document.value("error", "")).contains(QStringLiteral("嵌套超过 64 层")),
                  qPrintable(result.out));
     }
 
-    // Ctrl+C wherever the command is: exit status 1 and "interrupted", never a catalogue or device
-    // failure.
-    void an_interruption_ends_with_status_1_data() {
-        QTest::addColumn<QStringList>("args");
-        QTest::addColumn<QByteArray>("devices");
-        QTest::addColumn<QString>("fault");    // on the catalogue server
-        QTest::addColumn<QString>("reached");  // a log line of the step Ctrl+C comes in
-        const QStringList install{"--server", "{server}", "--download-dir", "{downloads}", "install", "2"};
-        QTest::newRow("the app list") << QStringList{"--server", "{server}", "apps"} << QByteArray("{}")
-                                      << "path=/api/apps&stall=head" << "🌐 获取应用列表: ";
-        QTest::newRow("a versions page") << QStringList{"--server", "{server}", "versions", "1"} << QByteArray("{}")
-                                         << "path=/api/apps/1/versions&stall=head" << "🌐 正在加载第 1 页版本列表";
-        QTest::newRow("a version's info") << QStringList{"--server", "{server}", "info", "201"} << QByteArray("{}")
-                                          << "path=/api/versions/201/info&stall=head" << "🌐 获取版本信息: ";
-        QTest::newRow("the device listing") << QStringList{"devices"} << QByteArray(R"({"hang": ["list"]})") << "" << "list targets";
-        QTest::newRow("the device listing of an install") << install << QByteArray(R"({"hang": ["list"]})") << "" << "list targets";
-        QTest::newRow("a download") << install << QByteArray("{}") << "path=/api/versions/201/files/hap&method=GET&stall=body"
-                                    << "📥 下载HAP文件: ";
-        QTest::newRow("a device step") << install << QByteArray(R"({"hang": ["install"]})") << "" << "📋 安装应用...";
-    }
-    void an_interruption_ends_with_status_1() {
-        QFETCH(QStringList, args);
-        QFETCH(QByteArray, devices);
-        QFETCH(QString, fault);
-        QFETCH(QString, reached);
-        if (!test::can_interrupt()) QSKIP("no Ctrl+C for a child without a console (Windows)");
-        const auto restore = qScopeGuard([this] { server_->reset(); });
-        if (!fault.isEmpty()) server_->fault(fault);
-        QProcess process;
-        start(process, args, devices);
-        const std::optional<Run> result = interrupt(process, reached);
-        QVERIFY(result);
-        QVERIFY2(result->err.contains(reached), qPrintable(result->err));
-        QVERIFY2(result->exit == 1, qPrintable(QStringLiteral("exit %1\n%2").arg(result->exit).arg(result->err)));
-        // bm cut short in the device step: the line goes on to say that its result is unknown.
-        QVERIFY2(result->err.trimmed().section(u'\n', -1).startsWith(QStringLiteral("quillfern-cli: 已中断")), qPrintable(result->err));
-    }
-
-    // Ctrl+C while bm installs or uninstalls: bm goes on on the device, so its result is unknown.
-    // The device is asked once what it holds, and both are said, in the line and the document.
-    void an_interruption_while_bm_works_leaves_the_result_unknown_data() {
-        QTest::addColumn<QString>("command");
-        QTest::addColumn<QString>("reached");
-        QTest::addColumn<QString>("said");
-        QTest::addColumn<QString>("holds");
-        QTest::newRow("install") << "install" << "📋 安装应用..."
-                                 << "安装结果未知：已取消，但 bm install 已在设备上开始，设备可能仍会完成安装。 设备上现在没有安装 com.example.lab。"
-                                 << R"({"state":"absent"})";
-        QTest::newRow("uninstall") << "uninstall" << "🗑️ 卸载应用: 实验室 Lab"
-                                   << "卸载结果未知：已取消，但 bm uninstall 已在设备上开始，设备可能仍会完成卸载。 设备上现在装有 com.example.lab 1.0.0 (1000000)。"
-                                   << R"({"state":"installed","version":"1.0.0","version_code":1000000})";
-    }
-    void an_interruption_while_bm_works_leaves_the_result_unknown() {
-        QFETCH(QString, command);
-        QFETCH(QString, reached);
-        QFETCH(QString, said);
-        QFETCH(QString, holds);
-        if (!test::can_interrupt()) QSKIP("no Ctrl+C for a child without a console (Windows)");
-        const QStringList args{QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--download-dir"),
-                               QStringLiteral("{downloads}"), QStringLiteral("--json"), command, QStringLiteral("2")};
-        // Something to uninstall first.
-        if (command == u"uninstall") QCOMPARE(run({QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--download-dir"), QStringLiteral("{downloads}"), QStringLiteral("install"), QStringLiteral("2")}, "{}").exit, 0);
-        QProcess process;
-        start(process, args, R"({"slow_ms": {"install": 4000, "uninstall": 4000}})", {}, command == u"uninstall");
-        const std::optional<Run> result = interrupt(process, reached);
-        QVERIFY(result);
-        QVERIFY2(result->exit == 1, qPrintable(QStringLiteral("exit %1\n%2").arg(result->exit).arg(result->err)));
-        QCOMPARE(result->err.trimmed().section(u'\n', -1), QStringLiteral("quillfern-cli: 已中断；FMR0223C13000649: ") + said);
-        QVERIFY2(result->err.contains(QStringLiteral("⚡ 执行: -t FMR0223C13000649 shell bm dump -n com.example.lab")), qPrintable(result->err));
-        QCOMPARE(QString::fromStdString(result->document["devices"][0].value("outcome", "")), QStringLiteral("unknown"));
-        QCOMPARE(QString::fromStdString(result->document["devices"][0]["device_holds"].dump()), holds);
-    }
-
-    // hdc says "Connect server failed" only after trying a while (12 s as measured): the listing
-    // is not asked for a second time in the plain form. An hdc that fails is no missing device:
-    // status 1, and the line names the server and what to check.
-    void an_unreachable_hdc_server_is_asked_once_data() {
-        QTest::addColumn<QString>("command");
-        QTest::newRow("devices") << "devices";
-        QTest::newRow("install") << "install";
-    }
-    void an_unreachable_hdc_server_is_asked_once() {
-        QFETCH(QString, command);
-        QStringList args{QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--hdc-server"), QStringLiteral("127.0.0.1:9999"), command};
-        if (command == u"install") args << QStringLiteral("2");
-        const Run result = run(args, R"({"connect_fail_ms": 200})");
-        QCOMPARE(result.exit, 1);
-        QVERIFY2(result.err.trimmed().section(u'\n', -1).contains(QStringLiteral("无法连接到 HDC 服务器 127.0.0.1:9999（hdc：Connect server failed）")),
-                 qPrintable(result.err));
-        QCOMPARE(result.err.count(QStringLiteral("⚡ 执行: ")), 1);
-    }
-
-    // One of two lab machines' servers is out of reach: the command's own listing waits for it
-    // once, and the install that follows does not ask it again (each time costs 12 s).
-    void a_server_that_did_not_answer_is_not_asked_again_by_the_job() {
-        const Run result = run({QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--download-dir"), QStringLiteral("{downloads}"),
-                                QStringLiteral("--hdc-server"), QStringLiteral("127.0.0.1:8710"), QStringLiteral("--hdc-server"),
-                                QStringLiteral("127.0.0.1:8799"), QStringLiteral("--json"), QStringLiteral("install"), QStringLiteral("2"),
-                                QStringLiteral("--all-devices")},
-                               R"({"connect_fail_ms": 300, "servers": {"127.0.0.1:8710": {"devices": ["A1", "A2"]}}})");
-        QVERIFY2(result.exit == 0, qPrintable(result.err));
-        QCOMPARE(result.document["devices"].size(), size_t(2));
-        QCOMPARE(result.err.count(QStringLiteral("⚡ 执行: -s 127.0.0.1:8799 list targets")), 1);
-        QVERIFY(result.err.contains(QStringLiteral("⚠️ HDC 服务器 127.0.0.1:8799 没有响应，它的设备未列出（hdc：Connect server failed）")));
-    }
-
-    // A connect that reached nothing leaves hdc an "Offline … unknown..." entry until its server
-    // restarts: no device anyone has. `devices` keeps it apart from the devices.
-    void a_failed_connect_leaves_no_device_behind() {
-        QCOMPARE(run({QStringLiteral("connect"), QStringLiteral("192.168.1.99:5555")}, "{}").exit, 1);
-        const Run listed = run_again({QStringLiteral("--json"), QStringLiteral("devices")}, "{}");
-        QCOMPARE(listed.exit, 0);
-        QCOMPARE(listed.document["devices"].size(), size_t(1));
-        QCOMPARE(QString::fromStdString(listed.document["devices"][0].value("key", "")), QStringLiteral("FMR0223C13000649"));
-        QCOMPARE(QString::fromStdString(listed.document["never_connected"][0].value("key", "")), QStringLiteral("192.168.1.99:5555"));
-        const Run table = run_again({QStringLiteral("devices")}, "{}");
-        QVERIFY2(!table.out.contains(QStringLiteral("192.168.1.99")), qPrintable(table.out));
-    }
-
-    // `connect` and `disconnect` as the real client answers `tconn`: what is connected is remembered
-    // in the settings file, what is disconnected forgotten.
-    void network_devices_by_address_data() {
-        QTest::addColumn<QStringList>("args");
-        QTest::addColumn<QByteArray>("devices");
-        QTest::addColumn<int>("exit");
-        QTest::addColumn<QString>("outcome");
-        QTest::addColumn<QStringList>("remembered");
-        const QByteArray tablet = R"({"devices": [{"key": "192.168.1.30:5555", "connection": "TCP", "tconn_first": true}]})";
-        const QByteArray listed = R"({"devices": [{"key": "192.168.1.30:5555", "connection": "TCP"}]})";
-        QTest::newRow("connect") << QStringList{"--json", "connect", "192.168.1.30:5555"} << tablet << 0 << "connected"
-                                 << QStringList{"192.168.1.30:5555"};
-        QTest::newRow("connected already") << QStringList{"--json", "connect", "192.168.1.30:5555"} << listed << 0 << "already_connected"
-                                           << QStringList{"192.168.1.30:5555"};
-        QTest::newRow("nothing answers there") << QStringList{"--json", "connect", "192.168.1.99:5555"} << tablet << 1 << "no_answer"
-                                               << QStringList();
-        QTest::newRow("no port") << QStringList{"--json", "connect", "192.168.1.30"} << tablet << 2 << "" << QStringList();
-        QTest::newRow("through another machine's server")
-            << QStringList{"--hdc-server", "127.0.0.1:8711", "--json", "connect", "192.168.1.30:5555"}
-            << QByteArray(R"({"servers": {"127.0.0.1:8711": {"devices": [{"key": "192.168.1.30:5555", "connection": "TCP", "tconn_first": true}]}}})")
-            << 0 << "connected" << QStringList{"192.168.1.30:5555@127.0.0.1:8711"};
-        QTest::newRow("disconnect") << QStringList{"--json", "disconnect", "192.168.1.30:5555"} << listed << 0 << "disconnected" << QStringList();
-    }
-    void network_devices_by_address() {
-        QFETCH(QStringList, args);
-        QFETCH(QByteArray, devices);
-        QFETCH(int, exit);
-        QFETCH(QString, outcome);
-        QFETCH(QStringList, remembered);
-        const Run result = run(args, devices);
-        QVERIFY2(result.exit == exit, qPrintable(QStringLiteral("exit %1\n%2\n%3").arg(result.exit).arg(result.out, result.err)));
-        if (!outcome.isEmpty()) QCOMPARE(QString::fromStdString(result.document.value("outcome", "")), outcome);
-        if (outcome == u"no_answer") {
-            QVERIFY2(result.err.contains(QStringLiteral("192.168.1.99:5555 没有响应（hdc：[Fail]Connect failed）")), qPrintable(result.err));
-        }
-        QFile settings(homes_.back() + QStringLiteral("/config/Quillfern/settings.json"));
-        QStringList kept;
-        if (settings.open(QIODevice::ReadOnly)) {
-            for (const json& id : json::parse(settings.readAll().toStdString(), nullptr, false).value("network_devices", json::array())) {
-                kept.append(QString::fromStdString(id.get<std::string>()));
-            }
-        }
-        QCOMPARE(kept, remembered);
-        // A device connected is listed from then on; one disconnected Offline.
-        if (outcome == u"connected" || outcome == u"disconnected") {
-            QFile state(test::sim_device_folder(last_home_devices_, remembered.value(0, QStringLiteral("192.168.1.30:5555"))) +
-                        QStringLiteral("/state.json"));
-            QVERIFY(state.open(QIODevice::ReadOnly));
-            const json device = json::parse(state.readAll().toStdString(), nullptr, false);
-            QCOMPARE(device.value("offline_until_tconn", false), outcome == u"disconnected");
-        }
-    }
-
-    // A second Ctrl+C ends the program at once, and the hdc client it waited for with it: the
-    // clients run in process groups of their own, out of the terminal's reach.
-    void a_second_ctrl_c_leaves_no_hdc_client_running() {
-        if (!test::can_interrupt()) QSKIP("no Ctrl+C for a child without a console (Windows)");
-        QProcess cli;
-        start(cli, {QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--download-dir"), QStringLiteral("{downloads}"),
-                    QStringLiteral("install"), QStringLiteral("2")},
-              R"({"hang": ["install"]})");
-        QFile hung(last_home_devices_ + QStringLiteral("/hung.pid"));
-        QTRY_VERIFY_WITH_TIMEOUT(hung.exists() && hung.size() > 0, 60000);
-        QVERIFY(hung.open(QIODevice::ReadOnly));
-        const qint64 client = hung.readAll().trimmed().toLongLong();
-        QVERIFY(client > 0 && !test::process_gone(client));
-        QVERIFY(test::interrupt(cli.processId()));
-        QThread::msleep(5);
-        test::interrupt(cli.processId());
-        QVERIFY(cli.waitForFinished(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(test::process_gone(client), 2000);
-    }
 
     void the_program_needs_no_gui_libraries() {
 #ifdef Q_OS_WIN

@@ -1,0 +1,129 @@
+#include "cli_support.h"
+
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <utility>
+
+namespace quillfern::test {
+
+using nlohmann::json;
+
+namespace {
+const QString kSignature = QStringLiteral("lab-cert");
+}  // namespace
+
+CliRunner::CliRunner(QString program) : program_(std::move(program)) {}
+
+CliRunner::~CliRunner() {
+    for (const QString& home : homes_) QDir(home).removeRecursively();
+}
+
+void CliRunner::start_catalogue() {
+    CatalogueData& data = data_;
+    data.add_app(1, QStringLiteral("长列表 Many"), 45);
+    json& app = data.add_app(2, QStringLiteral("实验室 Lab"));
+    app["bundle_name"] = "com.example.lab";
+    for (int v = 1; v <= 2; ++v) data.add_installable_version(app, 200 + v, QStringLiteral("3.0.%1").arg(v), {4096, kSignature});
+    data.save();
+#ifndef Q_OS_WIN
+    // A package under a folder whose name holds double quotes, where hdc would split it (no
+    // Windows file system allows such a name).
+    QVERIFY(QDir().mkpath(data.path() + QStringLiteral("/packages/say \"hi\"")));
+    QVERIFY(QFile::copy(data.path() + QStringLiteral("/packages/201/entry-201.hap"), data.path() + QStringLiteral("/packages/say \"hi\"/entry.hap")));
+#endif
+    server_ = std::make_unique<CatalogueServer>(data.path());
+    keyed_server_ = std::make_unique<CatalogueServer>(data.path(), QStringLiteral("s3cret-key"));
+    QVERIFY(server_->running() && keyed_server_->running());
+}
+
+QProcessEnvironment CliRunner::environment(const QString& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    for (const auto& [name, value] : PrivateFolders::variables(home)) env.insert(QString::fromLatin1(name), value);
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+    // The program's own texts, whatever the machine's language; a test that wants another says so.
+    // (Windows reads no variable for it: scripts/test-windows gives Wine a Chinese interface.)
+#ifndef Q_OS_WIN
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+#endif
+    return env;
+}
+
+void CliRunner::start(QProcess& process, QStringList args, const QByteArray& devices, const QProcessEnvironment& extra, bool again) {
+    QTemporaryDir fresh;
+    fresh.setAutoRemove(false);
+    const QDir home(again ? homes_.back() : fresh.path());
+    if (again) fresh.remove();
+    QDir().mkpath(home.filePath(QStringLiteral("devices")));
+    QFile config(home.filePath(QStringLiteral("devices/config.json")));
+    config.open(QIODevice::WriteOnly);
+    config.write(devices);
+    config.close();
+    args.replaceInStrings(QStringLiteral("{server}"), server_->base_url());
+    args.replaceInStrings(QStringLiteral("{keyed}"), keyed_server_->base_url());
+    args.replaceInStrings(QStringLiteral("{downloads}"), home.filePath(QStringLiteral("downloads")));
+    args.replaceInStrings(QStringLiteral("{packages}"), data_.path() + QStringLiteral("/packages"));
+    args.prepend(tool_path(QStringLiteral("hdc-sim")));
+    args.prepend(QStringLiteral("--hdc"));
+
+    QProcessEnvironment env = environment(home.path());
+    env.insert(QStringLiteral("HDC_SIM_STATE"), home.filePath(QStringLiteral("devices")));
+    env.remove(QStringLiteral("QUILLFERN_API_KEY"));
+    for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
+    process.setProcessEnvironment(env);
+    process.start(program_, args);
+    last_home_devices_ = home.filePath(QStringLiteral("devices"));
+    if (!again) homes_.push_back(home.path());
+}
+
+Run CliRunner::finish(QProcess& process) {
+    Run result;
+    if (!process.waitForFinished(120000)) return result;
+    result.exit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err += QString::fromUtf8(process.readAllStandardError());
+    result.document = json::parse(result.out.toStdString(), nullptr, false);
+    return result;
+}
+
+Run CliRunner::run(const QStringList& args, const QByteArray& devices, const QProcessEnvironment& extra) {
+    QProcess process;
+    start(process, args, devices, extra);
+    return finish(process);
+}
+
+Run CliRunner::run_again(const QStringList& args, const QByteArray& devices) {
+    QProcess process;
+    start(process, args, devices, {}, true);
+    return finish(process);
+}
+
+std::optional<Run> CliRunner::interrupt(QProcess& process, const QString& reached) {
+    process.waitForStarted(10000);
+    QString err;
+    QDeadlineTimer deadline(30000);
+    while (!err.contains(reached) && !deadline.hasExpired() && process.state() == QProcess::Running) {
+        process.waitForReadyRead(100);
+        err += QString::fromUtf8(process.readAllStandardError());
+    }
+    if (!err.contains(reached)) return Run{-1, {}, {}, err};
+    QTest::qWait(300);  // into the step: the request sent, the child started
+    if (!test::interrupt(process.processId())) return std::nullopt;
+    Run result = finish(process);
+    result.err = err + result.err;
+    return result;
+}
+
+int CliRunner::starts_on(const QString& key, const char* bundle) const {
+    QFile f(sim_device_folder(last_home_devices_, key) + QStringLiteral("/state.json"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const json state = json::parse(f.readAll().toStdString(), nullptr, false);
+    return state["installed"].contains(bundle) ? state["installed"][bundle].value("starts", 0) : 0;
+}
+
+}  // namespace quillfern::test
