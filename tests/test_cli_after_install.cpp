@@ -1,7 +1,7 @@
 // quillfern-cli's commands for after an install (installed, logs, screenshot, report) as a
 // script runs them: the real program against the catalogue server and the simulated devices,
 // judged by exit status, standard output and what is left on the device.
-#include "core_support.h"
+#include "cli_support.h"
 #include "sim_support.h"
 
 #include <QtCore/QDir>
@@ -11,19 +11,14 @@
 
 using namespace quillfern;
 using nlohmann::json;
+using test::CliRunner;
+using test::Run;
 
 namespace {
 
 const QString kCli = QStringLiteral(QUILLFERN_CLI);
 const QString kBundle = QStringLiteral("com.example.lab");
 const QString kKey = QStringLiteral("s3cret-key");
-
-struct Run {
-    int exit = -1;
-    json document;
-    QString out;
-    QString err;
-};
 
 }  // namespace
 
@@ -34,36 +29,21 @@ private:
     std::unique_ptr<test::CatalogueServer> server_;
     QTemporaryDir home_;
 
-    // The program with a private home, the test's simulated devices, --hdc and the catalogue
-    // (which wants the key).
+    // The program with the suite's one private home (what a command leaves is read after it), the
+    // test's own simulated devices (SimDevices, through this process's HDC_SIM_STATE), --hdc and the
+    // catalogue (which wants the key).
     void start(QProcess& process, const QStringList& args) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home_.path());
-        for (const auto& [name, value] : test::PrivateFolders::variables(home_.path())) env.insert(QString::fromLatin1(name), value);
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+        QProcessEnvironment env = CliRunner::environment(home_.path());
         env.insert(QStringLiteral("QUILLFERN_API_KEY"), kKey);
-#ifndef Q_OS_WIN  // the program's own texts; Windows reads its language from its own settings
-        env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) env.remove(QString::fromLatin1(name));
-#endif
         process.setProcessEnvironment(env);
         process.start(kCli, QStringList{QStringLiteral("--hdc"), test::SimDevices::hdc(), QStringLiteral("--server"), server_->base_url(),
                                         QStringLiteral("--download-dir"), home_.filePath(QStringLiteral("downloads"))} +
                                 args);
     }
-    static Run finish(QProcess& process) {
-        Run result;
-        if (!process.waitForFinished(120000)) return result;
-        result.exit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = QString::fromUtf8(process.readAllStandardOutput());
-        result.err = QString::fromUtf8(process.readAllStandardError());
-        result.document = json::parse(result.out.toStdString(), nullptr, false);
-        return result;
-    }
     Run run(const QStringList& args) {
         QProcess process;
         start(process, args);
-        return finish(process);
+        return CliRunner::finish(process);
     }
 
 private Q_SLOTS:
@@ -138,7 +118,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT((out += cli.readAllStandardOutput()).count("heartbeat") >= 3, 20000);
         QCOMPARE(sim.live_readers().size(), 1);
         QVERIFY(test::interrupt(cli.processId()));
-        const Run r = finish(cli);
+        const Run r = CliRunner::finish(cli);
         QCOMPARE(r.exit, 0);
         QVERIFY(!(out + r.out.toUtf8()).contains("Ability onCreate"));  // --grep applied
         QVERIFY2(r.err.contains(QStringLiteral("📌 应用进程 PID: 20011")), qPrintable(r.err));
