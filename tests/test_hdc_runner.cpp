@@ -1,58 +1,27 @@
-// The hdc runner, quoting, the error explainer and detection, with real child processes: a fake
-// child for exact outputs and the device simulator for hdc's own behaviour.
-#include "conformance.h"
+// The hdc runner, the readers of what hdc printed, quoting and the error explainer, with real
+// child processes: a fake child for exact outputs and the device simulator for hdc's own behaviour.
 #include "core_support.h"
 #include "device/device_list.h"
-#include "device/hdc_detect.h"
 #include "device/hdc_error.h"
 #include "device/hdc_runner.h"
 #include "device/network_devices.h"
 #include "device/shell_quote.h"
+#include "sim_support.h"
 
-#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
-#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtTest/QTest>
-
 
 #include <thread>
 
 using namespace quillfern;
 
-Q_DECLARE_METATYPE(quillfern::conformance::Result)
-
 namespace {
 
 const QString kFake = QStringLiteral(QUILLFERN_FAKE_CHILD);
-
-// A resource directory whose x86 Linux build is the simulator, with its own device folder.
-struct SimDevice {
-    QTemporaryDir dir;
-    std::unique_ptr<test::ScopedEnv> env;
-    SimDevice() {
-        QDir().mkpath(dir.filePath(QStringLiteral("resources/hdc_x86")));
-        QFile::copy(test::tool_path(QStringLiteral("hdc-sim")), path());
-        env = std::make_unique<test::ScopedEnv>("HDC_SIM_STATE", dir.filePath(QStringLiteral("state")).toUtf8());
-        QDir().mkpath(dir.filePath(QStringLiteral("state")));
-    }
-    QString resources() const { return dir.filePath(QStringLiteral("resources")); }
-    QString path() const { return dir.filePath(QStringLiteral("resources/hdc_x86/hdc_x86")); }
-    void configure(const QByteArray& config) {
-        QFile f(dir.filePath(QStringLiteral("state/config.json")));
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(config);
-    }
-    nlohmann::json last_record() const {
-        QFile f(dir.filePath(QStringLiteral("state/log.jsonl")));
-        if (!f.open(QIODevice::ReadOnly)) return {};
-        const QList<QByteArray> lines = f.readAll().trimmed().split('\n');
-        return nlohmann::json::parse(lines.constLast().toStdString(), nullptr, false);
-    }
-};
 
 }  // namespace
 
@@ -164,10 +133,10 @@ private Q_SLOTS:
     }
     void a_hung_run_is_ended_and_the_hdc_server_lives_on() {
         QFETCH(bool, cancel);
-        SimDevice device;
+        test::BundledSim device;
         device.configure(R"({"server_process": true, "server_lifetime_ms": 30000, "hang": ["list"]})");
         auto pid_in = [&](const char* file) {
-            QFile f(device.dir.filePath(QStringLiteral("state/") + QLatin1String(file)));
+            QFile f(device.file(QStringLiteral("state/") + QLatin1String(file)));
             return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
         };
         test::LogRecorder log;
@@ -178,7 +147,7 @@ private Q_SLOTS:
         runner.timeout_ms = cancel ? 60000 : 3000;
         runner.cancel = std::make_shared<CancelFlag>();
         std::thread canceller;
-        if (cancel) canceller = std::thread([flag = runner.cancel, hung = device.dir.filePath(QStringLiteral("state/hung.pid"))] {
+        if (cancel) canceller = std::thread([flag = runner.cancel, hung = device.file(QStringLiteral("state/hung.pid"))] {
             for (int i = 0; i < 300 && !QFileInfo::exists(hung); ++i) QThread::msleep(100);
             QThread::msleep(200);
             flag->cancel();
@@ -381,7 +350,7 @@ private Q_SLOTS:
         QCOMPARE(QString::fromUtf8(sh.readAllStandardOutput()), value);
 #endif
         // So does the device behind hdc, as one word, with nothing injected.
-        SimDevice device;
+        test::BundledSim device;
         HdcRunner runner;
         runner.hdc_path = device.path();
         runner.run(device_shell({QStringLiteral("bm"), QStringLiteral("dump"), QStringLiteral("-n"), quoted}));
@@ -393,7 +362,7 @@ private Q_SLOTS:
 
     void separate_arguments_would_have_been_injected() {
         // The old form, each word its own argument: hdc wraps the blank one in double quotes.
-        SimDevice device;
+        test::BundledSim device;
         HdcRunner runner;
         runner.hdc_path = device.path();
         const HdcResult result = runner.run({QStringLiteral("shell"), QStringLiteral("bm"), QStringLiteral("dump"), QStringLiteral("-n"),
@@ -402,104 +371,6 @@ private Q_SLOTS:
         QVERIFY(device.last_record().value("injected", false));
     }
 
-    // The simulator stands in for the real tool: every row of the conformance table, run on the
-    // simulator, prints what the real client printed on the device lab (tools/hdc-conformance).
-    void the_simulator_answers_as_the_real_tool_does_data() {
-        QTest::addColumn<conformance::Result>("real");
-        QTest::addColumn<conformance::Result>("simulated");
-        QTest::addColumn<QString>("known_difference");
-        QFile recorded(test::source_path(QStringLiteral("tools/hdc-conformance/real-hdc-3.2.0f.json")));
-        QVERIFY(recorded.open(QIODevice::ReadOnly));
-        const std::vector<conformance::Result> real = conformance::from_json(recorded.readAll());
-        QVERIFY(real.size() == conformance::table().size());
-        QTemporaryDir dir;
-        QString error;
-        QVERIFY2(conformance::write_local_packages(dir.filePath(QStringLiteral("local")), &error, 256 * 1024), qPrintable(error));
-        conformance::SimWorld world(test::tool_path(QStringLiteral("hdc-sim")), dir.filePath(QStringLiteral("state")), 300);
-        std::vector<conformance::Result> simulated = conformance::run_table(world, dir.filePath(QStringLiteral("local")));
-#ifdef Q_OS_WIN
-        conformance::to_linux_line_ends(simulated);  // the simulator speaks as the Windows client there
-#endif
-        for (size_t i = 0; i < real.size(); ++i) {
-            QTest::newRow(qPrintable(real[i].name)) << real[i] << simulated.at(i) << conformance::table().at(i).known_difference;
-        }
-    }
-    void the_simulator_answers_as_the_real_tool_does() {
-        QFETCH(conformance::Result, real);
-        QFETCH(conformance::Result, simulated);
-        QFETCH(QString, known_difference);
-        QCOMPARE(simulated.name, real.name);
-        if (!known_difference.isEmpty()) QSKIP(qPrintable(known_difference));
-        QVERIFY2(real.matches(simulated.printed), qPrintable(QStringLiteral("simulated \"%1\" / \"%2\", real \"%3\" / \"%4\"")
-                                                                .arg(conformance::visible(simulated.printed.out), conformance::visible(simulated.printed.err),
-                                                                     conformance::visible(real.printed.out), conformance::visible(real.printed.err))));
-        QCOMPARE(simulated.printed.exit_code, real.printed.exit_code);
-    }
-
-    // What the simulated device keeps after a call: files and folders as the real device keeps them.
-    void the_simulated_device_keeps_files_as_the_real_one_does_data() {
-        QTest::addColumn<QByteArray>("config");
-        QTest::addColumn<QStringList>("folders");  // on the device before the calls
-        QTest::addColumn<QList<QStringList>>("calls");  // {local} is a 6-byte local file a.hsp
-        QTest::addColumn<QString>("out");  // the last call's standard output, a regular expression
-        QTest::addColumn<QString>("device_path");
-        QTest::addColumn<QString>("holds");  // what is there afterwards: "file:N", "dir", "none"
-        const QString finish = QStringLiteral("FileTransfer finish, Size:6, File count = 1, time:\\d+ms rate:\\d+kB/s\r\n");
-        const QStringList send{QStringLiteral("file"), QStringLiteral("send"), QStringLiteral("{local}")};
-        QTest::newRow("send into a missing folder writes a file of its name")
-            << QByteArray("{}") << QStringList() << QList<QStringList>{send + QStringList{"data/local/tmp/7"}, send + QStringList{"data/local/tmp/7"}}
-            << finish << "data/local/tmp/7" << "file:6";
-        QTest::newRow("send into a missing folder with a slash")
-            << QByteArray("{}") << QStringList() << QList<QStringList>{send + QStringList{"data/local/tmp/7/"}}
-            << "\\[Fail\\]Error opening file: no such file or directory, path:data/local/tmp/7/a\\.hsp\r\n" << "data/local/tmp/7" << "none";
-        QTest::newRow("send into an existing folder") << QByteArray("{}") << QStringList{"/data/local/tmp/7"}
-                                                     << QList<QStringList>{send + QStringList{"data/local/tmp/7"}} << finish
-                                                     << "data/local/tmp/7/a.hsp" << "file:6";
-        QTest::newRow("the device is lost half-way")
-            << QByteArray("{\"drop_during_send\": 1}") << QStringList{"data/local/tmp/7"} << QList<QStringList>{send + QStringList{"data/local/tmp/7"}}
-            << "\\[F\\]\\[[^]]+\\] SendWithCmd hChannel nullptr channelId:\\d+\n" << "data/local/tmp/7/a.hsp" << "file:3";
-        QTest::newRow("and refuses commands") << QByteArray("{\"drop_during\": {\"mkdir\": 1}}") << QStringList()
-                                              << QList<QStringList>{{"shell", "mkdir -p data/local/tmp/8"}, {"-t", "FMR0223C13000649", "shell", "ls"}}
-                                              << "\\[Fail\\]\\[E001005\\] Device not found or connected\r\n" << "data/local/tmp/8" << "none";
-        QTest::newRow("a fresh device has data/local/tmp") << QByteArray("{}") << QStringList()
-                                                          << QList<QStringList>{{"shell", "[ -d /data/local/tmp ] && echo yes"}} << "yes\n"
-                                                          << "data/local/tmp" << "dir";
-    }
-    void the_simulated_device_keeps_files_as_the_real_one_does() {
-        QFETCH(QByteArray, config);
-        QFETCH(QStringList, folders);
-        QFETCH(QList<QStringList>, calls);
-        QFETCH(QString, out);
-        QFETCH(QString, device_path);
-        QFETCH(QString, holds);
-        SimDevice device;
-        device.configure(config);
-        const QString files = test::sim_device_folder(device.dir.filePath(QStringLiteral("state"))) + QStringLiteral("/files/");
-        for (const QString& folder : folders) QVERIFY(QDir().mkpath(files + folder));
-        const QString local = device.dir.filePath(QStringLiteral("a.hsp"));
-        QFile file(local);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("abcdef");
-        file.close();
-        QByteArray printed;
-        for (QStringList call : calls) {
-            call.replaceInStrings(QStringLiteral("{local}"), local);
-            QProcess hdc;
-            hdc.start(device.path(), call);
-            QVERIFY(hdc.waitForFinished(10000));
-            QCOMPARE(hdc.exitCode(), 0);
-            printed = hdc.readAllStandardOutput();
-#ifdef Q_OS_WIN
-            printed.replace("\r\n", "\n");  // the Windows client's text-mode output, read as the Linux client's
-#endif
-        }
-        QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(out)).match(QString::fromUtf8(printed)).hasMatch(), printed.constData());
-        if (device_path.isEmpty()) return;
-        const QFileInfo there(files + device_path);
-        if (holds == u"dir") QVERIFY(there.isDir());
-        else if (holds == u"none") QVERIFY(!there.exists());
-        else QCOMPARE(QStringLiteral("file:%1").arg(there.isFile() ? there.size() : -1), holds);
-    }
 
     void explanations_data() {
         QTest::addColumn<QString>("raw");
@@ -540,147 +411,6 @@ private Q_SLOTS:
         QVERIFY(format_hdc_error(QStringLiteral("need connect key")).endsWith(QStringLiteral("点击“刷新”后重试")));
     }
 
-    void builds_by_system_data() {
-        QTest::addColumn<QString>("system");
-        QTest::addColumn<QString>("machine");
-        QTest::addColumn<QString>("path");
-        QTest::newRow("mac arm") << "Darwin" << "arm64" << "hdc_arm/hdc";
-        QTest::newRow("mac intel") << "Darwin" << "x86_64" << "hdc_x86/hdc_x86";
-        QTest::newRow("windows") << "Windows" << "AMD64" << "hdc_win/hdc_w.exe";
-        QTest::newRow("linux arm") << "Linux" << "aarch64" << "hdc_arm/hdc";
-        QTest::newRow("linux arm64 name") << "Linux" << "arm64" << "hdc_x86/hdc_x86";
-        QTest::newRow("linux") << "Linux" << "x86_64" << "hdc_x86/hdc_x86";
-        QTest::newRow("lower-case linux") << "linux" << "x86_64" << "";
-        QTest::newRow("other") << "FreeBSD" << "amd64" << "";
-    }
-    void builds_by_system() {
-        QFETCH(QString, system);
-        QFETCH(QString, machine);
-        QFETCH(QString, path);
-        const auto build = hdc_build_for(system, machine);
-        QCOMPARE(build ? build->folder + u'/' + build->file : QString(), path);
-    }
-
-    void detection_outcomes_data() {
-        QTest::addColumn<QByteArray>("config");  // "<missing>": no build; "<broken>", "<crashing>", "<silent>": a failing tool
-        QTest::addColumn<int>("outcome");
-        QTest::addColumn<QString>("status");
-        QTest::addColumn<bool>("buttons");
-        QTest::addColumn<QString>("line");
-        using O = Detection::Outcome;
-        QTest::newRow("connected") << QByteArray("{}") << int(O::Connected) << "HDC已连接" << true << "";
-        QTest::newRow("no device") << QByteArray("{\"devices\": []}") << int(O::NoDevice) << "设备未连接" << false << "";
-        QTest::newRow("unauthorized") << QByteArray("{\"unauthorized\": true}") << int(O::Unauthorized) << "设备未授权" << false
-                                      << "⚠️ 设备未授权: FMR0223C13000649，请在设备上确认 HDC 调试授权";
-        QTest::newRow("two devices") << QByteArray("{\"devices\": [\"A\", {\"key\": \"B\", \"connection\": \"TCP\"}]}") << int(O::Connected)
-                                     << "HDC已连接 (2台设备)" << true << "";
-        QTest::newRow("probe hangs") << QByteArray("{\"hang\": [\"version\"]}") << int(O::TimedOut) << "HDC连接超时" << true
-                                     << "⚠️ HDC工具响应超时，但文件存在";
-        // hdc itself failing is no missing device: what failed and what to do.
-        QTest::newRow("device check hangs") << QByteArray("{\"hang\": [\"list\"]}") << int(O::HdcFailed) << "HDC异常" << false
-                                            << "❌ HDC 没有在规定时间内列出设备（hdc：命令执行超时）";
-        QTest::newRow("hdc server out of reach") << QByteArray("{\"server\": \"127.0.0.1:18990\", \"connect_fail_ms\": 100}") << int(O::HdcFailed)
-                                                 << "HDC异常" << false << "❌ 无法连接到本机的 HDC 服务器（hdc：Connect server failed）";
-        QTest::newRow("broken tool") << QByteArray("<broken>") << int(O::Unusable) << "HDC不可用" << false
-                                     << "❌ HDC工具测试失败: HDC版本检查失败: boom\n";
-        QTest::newRow("crashing tool") << QByteArray("<crashing>") << int(O::Unusable) << "HDC不可用" << false
-                                       << "❌ HDC工具测试失败: HDC版本检查失败: boom\n";
-        QTest::newRow("broken tool, blank stderr") << QByteArray("<silent>") << int(O::Unusable) << "HDC不可用" << false
-                                                   << "❌ HDC工具测试失败: HDC版本检查失败: 未知错误（退出码 3）";
-        QTest::newRow("missing") << QByteArray("<missing>") << int(O::Missing) << "HDC未连接" << false << "";
-    }
-    void detection_outcomes() {
-        QFETCH(QByteArray, config);
-        QFETCH(int, outcome);
-        QFETCH(QString, status);
-        QFETCH(bool, buttons);
-        QFETCH(QString, line);
-        SimDevice device;
-        std::optional<test::ScopedEnv> behaviour;  // a failing tool: the stand-in child under hdc's name
-        if (config == "<missing>") {
-            QFile::remove(device.path());
-        } else if (config == "<broken>" || config == "<crashing>" || config == "<silent>") {
-            QFile::remove(device.path());
-            QVERIFY(QFile::copy(kFake, device.path()));
-            behaviour.emplace("FAKE_CHILD_ARGS", QByteArray(config == "<broken>"   ? "--err\nboom\\n\n--exit\n3"
-                                                            : config == "<silent>" ? "--err\n\\n\n--exit\n3"
-                                                                                   : "--err\nboom\\n\n--kill"));
-        } else {
-            device.configure(config);
-        }
-        test::LogRecorder log;
-        // Time enough for a slow start (Wine, a busy machine); the hanging rows wait it out.
-        DetectionInput input{device.resources(), false, QStringLiteral("Linux"), QStringLiteral("x86_64"), 5000, 5000};
-        const Detection found = detect_hdc(input, log.sink());
-        QCOMPARE(int(found.outcome), outcome);
-        QCOMPARE(found.status_text, status);
-        QCOMPARE(found.buttons_enabled, buttons);
-        QCOMPARE(found.hdc_path, std::optional<QString>(device.path()));
-        const QStringList lines = log.lines();
-        QCOMPARE(lines.mid(0, 3), (QStringList{QStringLiteral("🔍 检测HDC工具..."),
-                                               QStringLiteral("🛠️ 运行在开发模式，基础路径: ") + device.resources(),
-                                               QStringLiteral("💻 系统: Linux, 架构: x86_64")}));
-        QCOMPARE(lines[3], QStringLiteral("🎯 预期HDC路径: ") + QDir::toNativeSeparators(device.path()));
-        if (!line.isEmpty()) QVERIFY2(lines.contains(line), qPrintable(lines.join(u'|')));
-        if (outcome == int(Detection::Outcome::Missing)) QCOMPARE(lines.last(), QStringLiteral("❌ HDC工具未找到: ") + QDir::toNativeSeparators(device.path()));
-        if (outcome == int(Detection::Outcome::Connected)) QVERIFY(lines.contains(QStringLiteral("✅ HDC工具可用: Ver: 3.2.0f")));
-    }
-
-    // Without a bundled build: the hdc on the PATH, then an SDK's toolchains; the bundled one wins.
-    void an_installed_hdc_stands_in_for_a_missing_bundled_one_data() {
-        QTest::addColumn<QStringList>("hdcs");  // where an executable hdc lies, relative to a temporary folder
-        QTest::addColumn<QString>("chosen");    // relative path, or "" for none
-        QTest::addColumn<QString>("line");
-        QTest::newRow("on the PATH") << QStringList{"bin/hdc", "sdk/toolchains/hdc"} << "bin/hdc" << "🔎 未找到内置HDC，使用 PATH 中的 HDC: ";
-        QTest::newRow("SDK top level") << QStringList{"sdk/toolchains/hdc"} << "sdk/toolchains/hdc" << "🔎 未找到内置HDC，使用 SDK (";
-        QTest::newRow("SDK, newest API level") << QStringList{"sdk/9/toolchains/hdc", "sdk/12/toolchains/hdc", "sdk/11/toolchains/hdc"}
-                                               << "sdk/12/toolchains/hdc" << "🔎 未找到内置HDC，使用 SDK (";
-        QTest::newRow("DevEco layout") << QStringList{"sdk/default/openharmony/toolchains/hdc"} << "sdk/default/openharmony/toolchains/hdc"
-                                       << "🔎 未找到内置HDC，使用 SDK (";
-        QTest::newRow("bundled wins") << QStringList{"<bundled>", "bin/hdc"} << "<bundled>" << "✅ HDC工具找到: ";
-        QTest::newRow("none") << QStringList() << "" << "❌ HDC工具未找到: ";
-    }
-    void an_installed_hdc_stands_in_for_a_missing_bundled_one() {
-        QFETCH(QStringList, hdcs);
-        QFETCH(QString, chosen);
-        QFETCH(QString, line);
-        SimDevice device;
-        QFile::remove(device.path());
-        QTemporaryDir folder;
-#ifdef Q_OS_WIN
-        // What is looked for there: hdc.exe.
-        hdcs.replaceInStrings(QRegularExpression(QStringLiteral("/hdc$")), QStringLiteral("/hdc.exe"));
-        chosen.replace(QRegularExpression(QStringLiteral("/hdc$")), QStringLiteral("/hdc.exe"));
-#endif
-        for (const QString& place : hdcs) {
-            const QString path = place == u"<bundled>" ? device.path() : folder.filePath(place);
-            QDir().mkpath(QFileInfo(path).absolutePath());
-            QVERIFY(QFile::copy(test::tool_path(QStringLiteral("hdc-sim")), path));
-        }
-        DetectionInput input{device.resources(), false, QStringLiteral("Linux"), QStringLiteral("x86_64"), 5000, 5000};
-        input.path_env = folder.filePath(QStringLiteral("empty")) + QDir::listSeparator() + folder.filePath(QStringLiteral("bin"));
-        input.sdk_homes = {folder.filePath(QStringLiteral("sdk"))};
-        test::LogRecorder log;
-        const Detection found = detect_hdc(input, log.sink());
-        const QString expected = chosen.isEmpty() ? QString() : chosen == u"<bundled>" ? device.path() : folder.filePath(chosen);
-        if (chosen.isEmpty()) {
-            QCOMPARE(int(found.outcome), int(Detection::Outcome::Missing));
-        } else {
-            QCOMPARE(found.hdc_path, std::optional<QString>(expected));
-            QCOMPARE(int(found.outcome), int(Detection::Outcome::Connected));
-        }
-        bool logged = false;
-        for (const QString& l : log.lines()) logged = logged || l.startsWith(line);
-        QVERIFY2(logged, qPrintable(log.lines().join(u'|')));
-    }
-
-    void a_system_without_a_build_is_missing() {
-        test::LogRecorder log;
-        const Detection found = detect_hdc({QStringLiteral("/res"), true, QStringLiteral("Plan9"), QStringLiteral("mips")}, log.sink());
-        QCOMPARE(int(found.outcome), int(Detection::Outcome::Missing));
-        QVERIFY(!found.hdc_path);
-        QVERIFY(log.lines()[1].startsWith(QStringLiteral("📦 运行在打包模式，基础路径: ")));
-    }
 };
 
 QTEST_GUILESS_MAIN(TestHdcRunner)

@@ -84,4 +84,24 @@ void SimDevices::end_readers() const {
     for (const qint64 pid : live_readers()) end_process(pid);
 }
 
+BundledSim::BundledSim() {
+    QDir().mkpath(dir_.filePath(QStringLiteral("resources/hdc_x86")));
+    QFile::copy(tool_path(QStringLiteral("hdc-sim")), path());
+    env_ = std::make_unique<ScopedEnv>("HDC_SIM_STATE", dir_.filePath(QStringLiteral("state")).toUtf8());
+    QDir().mkpath(dir_.filePath(QStringLiteral("state")));
+}
+
+void BundledSim::configure(const QByteArray& config) {
+    QFile f(dir_.filePath(QStringLiteral("state/config.json")));
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(config);
+}
+
+json BundledSim::last_record() const {
+    QFile f(dir_.filePath(QStringLiteral("state/log.jsonl")));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QList<QByteArray> lines = f.readAll().trimmed().split('\n');
+    return json::parse(lines.constLast().toStdString(), nullptr, false);
+}
+
 }  // namespace quillfern::test

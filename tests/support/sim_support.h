@@ -1,11 +1,15 @@
 #pragma once
 
+#include "core_support.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QTemporaryDir>
 #include <nlohmann/json.hpp>
+
+#include <memory>
 
 namespace quillfern::test {
 
@@ -42,6 +46,24 @@ private:
     QTemporaryDir dir_;
     QByteArray old_state_;
     bool had_state_ = false;
+};
+
+// A resource folder whose x86 Linux hdc build is the simulator, where detection looks for a
+// bundled build, with a device state folder of its own (HDC_SIM_STATE while the object lives).
+class BundledSim final {
+public:
+    BundledSim();
+    QString resources() const { return dir_.filePath(QStringLiteral("resources")); }
+    QString path() const { return dir_.filePath(QStringLiteral("resources/hdc_x86/hdc_x86")); }
+    // A path in the object's folder; "state/…" is the device state.
+    QString file(const QString& relative) const { return dir_.filePath(relative); }
+    void configure(const QByteArray& config);
+    // The simulator's record of its last call.
+    nlohmann::json last_record() const;
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<ScopedEnv> env_;
 };
 
 }  // namespace quillfern::test
