@@ -315,10 +315,9 @@ private Q_SLOTS:
         const int dialogs = h->dialogs().seen().size();
         const int before = h->log_messages().size();
         app->load_apps_list_async();
-        QVERIFY(h->wait_for_log(lines.last()));
+        // The start's own load logged the same lines already: only those after the request count.
+        for (const QString& line : lines) QTRY_VERIFY2_WITH_TIMEOUT(h->log_messages().mid(before).contains(line), qPrintable(line), 20000);
         QTest::qWait(100);
-        const QStringList after = h->log_messages().mid(before);
-        for (const QString& line : lines) QVERIFY2(after.contains(line), qPrintable(line));
         QCOMPARE(row_texts(app->app_tree), rows);
         if (!dialog.isEmpty()) {
             QTRY_COMPARE(h->dialogs().seen().size(), dialogs + 1);
