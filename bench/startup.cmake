@@ -1,14 +1,20 @@
-# Start-up against a bare Qt window of the same size (bench_startup), on every system.
+# Start-up against two yardsticks (bench_startup), on every system: a bare Qt window of the same
+# size, and one drawing the same first-frame texts in the same fonts.
 quillfern_add_bench(bench_startup bench_startup.cpp)
 target_link_libraries(bench_startup PRIVATE quillfern_app)
 target_compile_definitions(bench_startup PRIVATE QUILLFERN_APP_DIR="$<TARGET_FILE_DIR:quillfern>")
 add_dependencies(bench_startup quillfern)
-# The yardstick links Qt Widgets only (window_geometry needs nothing more than QtCore).
+# The yardsticks link Qt Widgets only (window_geometry needs nothing more than QtCore).
 quillfern_add_bench(bench_bare_window bench_bare_window.cpp ${PROJECT_SOURCE_DIR}/src/common/window_geometry.cpp)
 target_include_directories(bench_bare_window PRIVATE ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(bench_bare_window PRIVATE Qt6::Widgets)
-add_dependencies(bench_startup bench_bare_window)
+quillfern_add_bench(bench_text_window bench_text_window.cpp)
+foreach(yardstick bench_bare_window bench_text_window)
+    target_link_libraries(${yardstick} PRIVATE Qt6::Widgets)
+    add_dependencies(bench_startup ${yardstick})
+    if(WIN32)
+        target_link_libraries(${yardstick} PRIVATE psapi)
+    endif()
+endforeach()
 if(WIN32)
     target_link_libraries(bench_startup PRIVATE psapi)
-    target_link_libraries(bench_bare_window PRIVATE psapi)
 endif()
