@@ -9,7 +9,6 @@
 #include "first_frame_probe.h"
 #include "first_frame_texts.h"
 
-
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>

@@ -4,6 +4,7 @@
 // the program's start-up writes them once, and the text yardstick (bench_text_window) lays out
 // and draws the same texts in the same fonts, so the comparison leaves font loading out of the
 // program's own cost. Texts a widget paints itself (no QLabel, button or field) are not seen.
+#include <QtCore/QEvent>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
