@@ -31,7 +31,7 @@ struct Job {
         context.download_dir = work.filePath(QStringLiteral("downloads"));
         context.base_url = base_url;
         context.hdc_path = test::tool_path(QStringLiteral("hdc-sim"));
-        context.hdc_timeout_ms = 1000;
+        context.hdc_timeout_ms = 2000;  // short commands take over a second to start under Wine
         context.verify_delay_ms = 0;
         context.ui.log = log.sink();
         context.ui.show_error = context.ui.show_warning = context.ui.show_success = [this](const QString& title, const QString& message) {
@@ -59,7 +59,7 @@ private Q_SLOTS:
     }
 
     // A transfer gets time for its size on top of the limit meant for short commands: here a
-    // 2.5 MiB upload at 1 MiB/s against a 1 s limit.
+    // 2.5 MiB upload at 1 MiB/s against a 2 s limit.
     void a_long_upload_is_not_cut_off_by_the_command_time_out() {
         Job job(data_, server_->base_url(), R"({"send_rate_kib": 1024})");
         const JobReport report = install_app_version(job.context, data_.document()["apps"][0]["versions"][0]);
