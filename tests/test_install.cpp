@@ -168,7 +168,10 @@ private Q_SLOTS:
         }
         pick(*h, app_row, version_row);
         install(*h);
-        QVERIFY2(h->dialogs().seen().last().title == u"安装成功", qPrintable(h->log_messages().join(u'\n')));
+        // On failure: the dialog, then the log's end (QtTest cuts long messages short).
+        QVERIFY2(h->dialogs().seen().last().title == u"安装成功",
+                 qPrintable(h->dialogs().seen().last().title + u'/' + h->dialogs().seen().last().message + u'\n' +
+                            h->log_messages().mid(h->log_messages().size() - 12).join(u'\n')));
         QVERIFY(QFileInfo(h->device_file(folder)).isDir());
         const int vid = (app_row == 0 ? 100 : 400) + version_row + 1;
         QVERIFY(QFileInfo(h->device_file(folder + QStringLiteral("/entry-%1.hap").arg(vid))).isFile());
