@@ -6,6 +6,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QCryptographicHash>
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QUrl>
@@ -20,6 +21,19 @@
 #endif
 
 namespace quillfern::test {
+
+namespace {
+
+// A suite run under a fixed clock (QUILLFERN_TEST_CLOCK, an ISO date and time) gives the simulated
+// devices it starts a clock that reads that time now and runs on from there.
+const bool g_fixed_clock = [] {
+    const QDateTime clock = QDateTime::fromString(qEnvironmentVariable("QUILLFERN_TEST_CLOCK"), Qt::ISODate);
+    if (!clock.isValid()) return false;
+    qputenv("HDC_SIM_CLOCK_OFFSET_MS", QByteArray::number(clock.toMSecsSinceEpoch() - QDateTime::currentMSecsSinceEpoch()));
+    return true;
+}();
+
+}  // namespace
 
 ScopedEnv::ScopedEnv(const char* name, std::optional<QByteArray> value) : name_(name) {
     if (qEnvironmentVariableIsSet(name)) old_ = qgetenv(name);

@@ -152,7 +152,7 @@ std::optional<int> run_bm(Sim& sim, DeviceSession& session, const QStringList& w
                          {"mainElement", main_element},
                          {"modules", modules},
                          {"files", installed_files},
-                         {"installTime", QDateTime::currentMSecsSinceEpoch()},
+                         {"installTime", now_ms()},
                          {"starts", starts}};
         const QString done = QStringLiteral("install bundle successfully.\n");
         if (session.slow_ms("install") > 0) {
@@ -186,7 +186,7 @@ std::optional<int> run_bm(Sim& sim, DeviceSession& session, const QStringList& w
                            {"compatibleVersion", 12},
                            {"hapModuleInfos", module_infos},
                            {"hapModuleNames", module_names},
-                           {"installTime", b.value("installTime", 0)},
+                           {"installTime", b.value("installTime", qint64(0))},
                            {"name", bundle},
                            {"applicationInfo",
                             {{"bundleName", bundle}, {"name", bundle}, {"versionCode", b["versionCode"]}, {"versionName", b["versionName"]}, {"debug", true}}},

@@ -34,7 +34,7 @@ void run_file_send(Sim& sim, DeviceSession& session, const QStringList& args) {
     if (auto forced = session.forced_failure("send")) return sim.hdc_message(*forced);
     const QString local = args[2];
     const QString remote = args[3];
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    const QString stamp = now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     QFile source(local);
     if (!QFileInfo(local).isFile() || !source.open(QIODevice::ReadOnly)) {
         const QString shown = QFileInfo(local).absoluteFilePath();

@@ -41,7 +41,7 @@ void append_lines(const Device& device, const QStringList& lines) {
     QByteArray bytes;
     if (!buffer.exists()) {
         // A fresh buffer starts with what the system logged at boot, as the device lab's does.
-        const QDateTime boot = QDateTime::currentDateTime().addSecs(-60);
+        const QDateTime boot = now().addSecs(-60);
         for (const QString& line :
              {line_text(0, 'I', QStringLiteral("I00000"), QStringLiteral("init"), QStringLiteral("HiLog"), QStringLiteral("========Zeroth log of type: init"), boot),
               line_text(612, 'I', QStringLiteral("C01800"), QStringLiteral("samgr"), QStringLiteral("SAMGR"), QStringLiteral("AddProc:foundation. size:75"), boot.addSecs(1)),
@@ -151,12 +151,12 @@ const char* const kReaderVariable = "HDC_SIM_HILOG_READER";
             if (pid.is_number_integer()) apps[bundle] = pid.get<qint32>();
         }
         QStringList lines;
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime stamp = now();
         for (const auto& [bundle, pid] : apps) {
             for (int k = 1; k <= burst; ++k) {
                 const QString message = burst == 1 ? QStringLiteral("heartbeat %1").arg(beat) : QStringLiteral("heartbeat %1.%2").arg(beat).arg(k);
                 lines.append(line_text(pid, beat % 4 ? 'D' : 'I', QStringLiteral("A00000"), QString::fromStdString(bundle), QStringLiteral("testTag"),
-                                       message, now));
+                                       message, stamp));
             }
         }
         if (lines.isEmpty()) continue;
@@ -176,7 +176,7 @@ const char* const kReaderVariable = "HDC_SIM_HILOG_READER";
 
 void hilog_add(const Device& device, qint32 pid, char level, const QString& domain, const QString& process, const QString& tag,
                const QString& message) {
-    append_lines(device, {line_text(pid, level, domain, process, tag, message, QDateTime::currentDateTime())});
+    append_lines(device, {line_text(pid, level, domain, process, tag, message, now())});
 }
 
 std::optional<int> run_hilog(Sim& sim, DeviceSession& session, const QStringList& words) {

@@ -148,7 +148,7 @@ void tconn(Sim& sim, const std::vector<Device>& devices, const QStringList& args
     // says it failed; a slower one is connected all the same when its handshake ends.
     const int handshake_ms = device->config.value("handshake_ms", 0);
     const bool gave_up = handshake_ms > 1000 && address.startsWith(QLatin1String("127.0.0.1:"));
-    if (handshake_ms > 0) session->state["handshake_until_ms"] = QDateTime::currentMSecsSinceEpoch() + handshake_ms;
+    if (handshake_ms > 0) session->state["handshake_until_ms"] = now_ms() + handshake_ms;
     close_session(*session);
     sim.hdc_message(gave_up ? QStringLiteral("[Fail]Connect failed") : QStringLiteral("Connect OK"));
 }

@@ -6,6 +6,7 @@
 // system, `file send`), file_recv.cpp (`file recv`), shell.cpp (the device shell), bm.cpp and
 // aa.cpp (the device tools), pidof.cpp (running apps), hilog.cpp (the log buffer and its
 // readers), snapshot.cpp (snapshot_display) and param.cpp (system parameters).
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QLockFile>
 #include <QtCore/QString>
@@ -28,6 +29,11 @@ extern QLockFile* g_lock;
 
 extern const char* const kDefaultKey;
 extern const char* const kDefaultUdid;
+
+// The device's clock: the host's, moved by HDC_SIM_CLOCK_OFFSET_MS milliseconds when that is set,
+// so that tests can run the simulated device on any date.
+qint64 now_ms();
+QDateTime now();
 
 json read_json(const QString& path, json fallback);
 void write_json(const QString& path, const json& value);

@@ -30,7 +30,7 @@ std::optional<int> run_snapshot_display(Sim& sim, DeviceSession& session, const 
         else if (QStringList{QStringLiteral("-i"), QStringLiteral("-w"), QStringLiteral("-h"), QStringLiteral("-t")}.contains(words[i])) ++i;
     }
     if (name.isEmpty()) {
-        name = QStringLiteral("/data/local/tmp/snapshot_%1.jpeg").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")));
+        name = QStringLiteral("/data/local/tmp/snapshot_%1.jpeg").arg(now().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")));
     }
     auto refuse = [&sim, &name](const QString& why) {
         sim.device_output(QStringLiteral("error: fileName %1 invalid, %2\n").arg(name, why));

@@ -14,6 +14,13 @@ QLockFile* g_lock = nullptr;
 const char* const kDefaultKey = "FMR0223C13000649";
 const char* const kDefaultUdid = "6A1F3B2C9D8E7F60514233241506F7E8A9B0C1D2E3F405162738495A6B7C8D9E";
 
+qint64 now_ms() {
+    static const qint64 offset = qgetenv("HDC_SIM_CLOCK_OFFSET_MS").toLongLong();
+    return QDateTime::currentMSecsSinceEpoch() + offset;
+}
+
+QDateTime now() { return QDateTime::fromMSecsSinceEpoch(now_ms()); }
+
 json read_json(const QString& path, json fallback) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return fallback;
@@ -58,7 +65,7 @@ std::vector<Device> read_devices(const json& config, bool unlisted) {
             const json state = read_json(QDir(d.folder()).filePath(QStringLiteral("state.json")), json::object());
             if (state.value("lost", false)) d.state = QStringLiteral("Offline");
             else if (state.value("offline_until_tconn", false) && d.state == u"Connected") d.state = QStringLiteral("Offline");
-            else if (QDateTime::currentMSecsSinceEpoch() < state.value("handshake_until_ms", qint64(0)) && d.state == u"Connected") d.state = QStringLiteral("Offline");
+            else if (now_ms() < state.value("handshake_until_ms", qint64(0)) && d.state == u"Connected") d.state = QStringLiteral("Offline");
             d.lost = state.value("lost", false) || (entry.is_object() && entry.contains("state") && d.state == u"Offline");
             d.tconn_first = d.config.value("tconn_first", false) && !state.value("tconned", false);
         }
@@ -82,7 +89,7 @@ QString state_path(const Device& device) { return QDir(device.folder()).filePath
 
 // bm's work that was still under way when an earlier client went: done once its time is up.
 void apply_pending(json& state) {
-    if (!state.contains("pending") || QDateTime::currentMSecsSinceEpoch() < state["pending"].value("finishes_at", qint64(0))) return;
+    if (!state.contains("pending") || now_ms() < state["pending"].value("finishes_at", qint64(0))) return;
     const json change = state["pending"];
     state.erase("pending");
     const std::string bundle = change.value("bundle", "");
@@ -93,7 +100,7 @@ void apply_pending(json& state) {
 }  // namespace
 
 void finish_later(Sim& sim, DeviceSession& session, const std::string& bundle, const json& entry, int ms, const QString& said) {
-    session.state["pending"] = {{"finishes_at", QDateTime::currentMSecsSinceEpoch() + ms}, {"bundle", bundle}, {"entry", entry}};
+    session.state["pending"] = {{"finishes_at", now_ms() + ms}, {"bundle", bundle}, {"entry", entry}};
     write_json(state_path(session.device), session.state);
     // Other invocations (a `bm dump` asking meanwhile) get through while bm works.
     session.lock->unlock();
