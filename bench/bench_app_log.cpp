@@ -7,7 +7,7 @@
 #include "bench_support.h"
 #include "common/batch_hand_over.h"
 #include "common/workers.h"
-#include "device/app_log_window.h"
+#include "device/widgets/app_log_window.h"
 #include "ui/app_log_view.h"
 
 #include <QtCore/QElapsedTimer>

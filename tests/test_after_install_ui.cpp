@@ -2,8 +2,8 @@
 // simulated devices: the version each device holds (and its row marked), a stale answer dropped,
 // the screenshot shown and kept or refused in the device tool's words, and the bug report.
 #include "app_support.h"
-#include "device/report_dialog.h"
-#include "device/screenshot_viewer.h"
+#include "device/widgets/report_dialog.h"
+#include "device/widgets/screenshot_viewer.h"
 #include "sim_support.h"
 #include "ui/list_views.h"
 

@@ -3,7 +3,7 @@
 // left on the device) when the window closes or the device changes, and the bounded ring.
 #include "app_support.h"
 #include "common/platform.h"
-#include "device/app_log_window.h"
+#include "device/widgets/app_log_window.h"
 #include "device/log_ring.h"
 #include "sim_support.h"
 #include "ui/app_log_view.h"

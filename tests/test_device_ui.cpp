@@ -1,6 +1,6 @@
 // Detection, device ID and uninstall in the program, against the simulated device.
 #include "app_support.h"
-#include "device/udid_dialog.h"
+#include "device/widgets/udid_dialog.h"
 #include "ui/device_selector.h"
 #include "ui/toast.h"
 

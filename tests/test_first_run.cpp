@@ -1,7 +1,7 @@
 // Start-up paths, the first-run prompt and the settings dialog, driven through their widgets.
 #include "app_support.h"
 #include "settings/key_store.h"
-#include "settings/settings_dialog.h"
+#include "settings/widgets/settings_dialog.h"
 #include "ui/list_views.h"
 
 #include <QtCore/QDir>

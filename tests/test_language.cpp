@@ -2,7 +2,7 @@
 // window shown in English.
 #include "app_support.h"
 #include "common/language.h"
-#include "settings/settings_dialog.h"
+#include "settings/widgets/settings_dialog.h"
 #include "settings/settings_store.h"
 #include "ui/list_views.h"
 

@@ -1,7 +1,7 @@
 // Devices over the network in the window: connecting one by address, a remembered one that comes
 // back by itself, and the devices of several lab machines' hdc servers.
 #include "app_support.h"
-#include "device/connect_dialog.h"
+#include "device/widgets/connect_dialog.h"
 #include "ui/device_selector.h"
 #include "ui/list_views.h"
 

@@ -406,7 +406,7 @@ private:
     QTimer choice_save_timer_;
     QTimer app_select_timer_;  // the app list's selection moved by the filter, not yet chosen
     // After an install: the installed versions, the log window's follow, the screenshot and the
-    // report (device/installer_installed.cpp, device/installer_tools.cpp).
+    // report (app/installer_installed.cpp, app/installer_tools.cpp).
     void create_tool_buttons(QWidget* parent);
     void create_installed_line(QWidget* parent);
     void update_tool_buttons();

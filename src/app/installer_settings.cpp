@@ -2,7 +2,7 @@
 #include "app/modern_design_installer.h"
 
 #include "device/hdc_runner.h"
-#include "settings/settings_dialog.h"
+#include "settings/widgets/settings_dialog.h"
 #include "settings/settings_store.h"
 
 #include <QtCore/QCoreApplication>

@@ -1,4 +1,4 @@
-#include "device/report_dialog.h"
+#include "device/widgets/report_dialog.h"
 
 #include "ui/dialogs.h"
 #include "ui/theme.h"

@@ -1,4 +1,4 @@
-#include "install/drop_hint.h"
+#include "install/widgets/drop_hint.h"
 
 #include "ui/theme.h"
 

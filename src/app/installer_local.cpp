@@ -4,8 +4,8 @@
 
 #include "common/ui_thread.h"
 #include "common/workers.h"
-#include "install/drop_hint.h"
-#include "install/local_install_dialog.h"
+#include "install/widgets/drop_hint.h"
+#include "install/widgets/local_install_dialog.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>

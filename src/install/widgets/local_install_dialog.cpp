@@ -1,4 +1,4 @@
-#include "install/local_install_dialog.h"
+#include "install/widgets/local_install_dialog.h"
 
 #include "ui/dialogs.h"
 #include "ui/theme.h"

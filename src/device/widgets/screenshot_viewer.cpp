@@ -1,4 +1,4 @@
-#include "device/screenshot_viewer.h"
+#include "device/widgets/screenshot_viewer.h"
 
 #include "ui/dialogs.h"
 #include "ui/theme.h"

@@ -1,4 +1,4 @@
-#include "device/app_log_window.h"
+#include "device/widgets/app_log_window.h"
 
 #include "ui/app_log_view.h"
 #include "ui/dialogs.h"

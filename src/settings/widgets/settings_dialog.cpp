@@ -1,4 +1,4 @@
-#include "settings/settings_dialog.h"
+#include "settings/widgets/settings_dialog.h"
 
 #include "ui/dialogs.h"
 #include "ui/theme.h"

@@ -1,4 +1,4 @@
-#include "device/connect_dialog.h"
+#include "device/widgets/connect_dialog.h"
 
 #include "device/device_list.h"
 #include "ui/dialogs.h"

@@ -2,7 +2,7 @@
 #include "app/modern_design_installer.h"
 
 #include "device/bundle_check.h"
-#include "device/connect_dialog.h"
+#include "device/widgets/connect_dialog.h"
 #include "device/device_commands.h"
 #include "device/hdc_detect.h"
 #include "ui/device_selector.h"
@@ -10,7 +10,7 @@
 #include "device/network_devices.h"
 #include "settings/settings_store.h"
 #include "device/shell_quote.h"
-#include "device/udid_dialog.h"
+#include "device/widgets/udid_dialog.h"
 
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>

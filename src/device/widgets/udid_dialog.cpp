@@ -1,4 +1,4 @@
-#include "device/udid_dialog.h"
+#include "device/widgets/udid_dialog.h"
 
 #include "ui/dialogs.h"
 #include "ui/theme.h"
