@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     auto* window = new ui::AppLogWindow(&program.root, program.controller->theme(), kDefaultLogRingLines, {});
     window->set_target(QStringLiteral("实验室"), QStringLiteral("com.example.lab"), QStringLiteral("127.0.0.1:19761"));
     window->show();
-    QTest::qWaitForWindowExposed(window);
+    if (!QTest::qWaitForWindowExposed(window)) qFatal("the log window was never shown");
     QTest::qWait(200);
     malloc_trim(0);
     const double rss_before = bench::current_rss_mib();

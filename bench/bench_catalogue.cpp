@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     auto* fresh = new ui::VersionTableView(theme, &holder);
     holder.resize(600, 400);
     holder.show();
-    QTest::qWaitForWindowExposed(&holder);
+    if (!QTest::qWaitForWindowExposed(&holder)) qFatal("the table was never shown");
     const double on_empty = append_page(fresh, 0);
     bench::report("page_append_on_10000_rows", on_full, "ms", QStringLiteral("20 rows, table only"));
     bench::report("page_append_on_empty_table", on_empty, "ms", QStringLiteral("20 rows, table only"));

@@ -23,7 +23,7 @@ struct ShownProgram {
         root.resize(1280, 864);
         controller = new ModernDesignInstaller(&root, {app_dir});
         root.show();
-        QTest::qWaitForWindowExposed(&root);
+        if (!QTest::qWaitForWindowExposed(&root)) qFatal("the program's window was never shown");
         root.window_visible = true;
         QTest::qWait(settle_ms);
     }

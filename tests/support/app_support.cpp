@@ -44,7 +44,7 @@ AppHarness::AppHarness(Options options) {
     app_ = new ModernDesignInstaller(root_.get(), {app_dir(), options.settle_after_first_frame});
     if (options.show) {
         root_->show();
-        QTest::qWaitForWindowExposed(root_.get());
+        if (!QTest::qWaitForWindowExposed(root_.get())) qWarning("the main window was never shown");
         root_->window_visible = true;
     }
 }
