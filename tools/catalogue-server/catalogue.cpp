@@ -6,6 +6,10 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
+#include "package_writer.h"
+
+#include <QtCore/QDate>
+
 #include <sys/stat.h>
 
 bool Catalogue::load() {
@@ -98,4 +102,73 @@ QString Catalogue::id_text(const json& id) {
     if (id.is_string()) return QString::fromStdString(id.get<std::string>());
     if (id.is_number_integer() || id.is_number_unsigned()) return QString::fromStdString(id.dump());
     return {};
+}
+
+namespace {
+
+// A version code or number as the catalogue gives it (a number, or text of digits); nothing else.
+std::optional<qint64> number_of(const json& value) {
+    if (value.is_number_integer()) return value.get<qint64>();
+    if (!value.is_string()) return std::nullopt;
+    bool ok = false;
+    const qint64 n = QString::fromStdString(value.get<std::string>()).toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+QString next_name(const QString& newest) {
+    QStringList parts = newest.split(u'.');
+    bool ok = false;
+    const int last = parts.isEmpty() ? 0 : parts.last().toInt(&ok);
+    if (!ok) return newest.isEmpty() ? QStringLiteral("1.0.0") : newest + QStringLiteral(".1");
+    parts.last() = QString::number(last + 1);
+    return parts.join(u'.');
+}
+
+}  // namespace
+
+std::optional<json> Catalogue::publish(const QString& app_id, const Publication& what, QString* error) {
+    json* app = nullptr;
+    qint64 next_id = 1;
+    for (json& a : data_["apps"]) {
+        if (id_text(a.value("id", json())) == app_id) app = &a;
+        for (const json& v : list(a, "versions")) {
+            if (const auto id = v.is_object() ? number_of(v.value("id", json())) : std::nullopt) next_id = std::max(next_id, *id + 1);
+        }
+    }
+    if (!app) {
+        *error = QStringLiteral("no app %1").arg(app_id);
+        return std::nullopt;
+    }
+    if (!app->contains("versions") || !(*app)["versions"].is_array()) (*app)["versions"] = json::array();
+    json& versions = (*app)["versions"];
+    const json newest = versions.empty() ? json::object() : versions.front();
+    const qint64 code = number_of(newest.value("version_no", json())).value_or(999999) + 1;
+    const QString name = what.version_name.isEmpty() ? next_name(QString::fromStdString(newest.value("version", std::string()))) : what.version_name;
+    const QString bundle = QString::fromStdString(app->value("bundle_name", std::string()));
+    const QString stem = bundle.section(u'.', -1);
+    const QString hap = QStringLiteral("%1-%2.hap").arg(stem, name);
+    const QString hsp = QStringLiteral("%1-common-%2.hsp").arg(stem, name);
+    const QString id = QString::number(next_id);
+
+    quillfern::tools::PackageDescription package;
+    package.bundle_name = bundle;
+    package.main_element = QString::fromStdString(app->value("main_ability", std::string("EntryAbility")));
+    package.version_code = static_cast<int>(code);
+    package.version_name = name;
+    package.payload_bytes = what.payload_bytes;
+    QDir().mkpath(QDir(dir_).filePath(QStringLiteral("packages/") + id));
+    if (!quillfern::tools::write_package(package_path(id, hap), package, error)) return std::nullopt;
+    package.module_name = QStringLiteral("common");
+    package.module_type = QStringLiteral("shared");
+    package.payload_bytes = std::max(1024, what.payload_bytes / 3);
+    if (!quillfern::tools::write_package(package_path(id, hsp), package, error)) return std::nullopt;
+
+    json version = {{"id", next_id},
+                    {"version", name.toStdString()},
+                    {"version_no", newest.value("version_no", json()).is_number() ? json(code) : json(std::to_string(code))},
+                    {"release_date", QDate::currentDate().toString(Qt::ISODate).toStdString()},
+                    {"description", what.description.isEmpty() ? std::string("Published while the service ran") : what.description.toStdString()},
+                    {"files", {{"hap", hap.toStdString()}, {"hsp", hsp.toStdString()}}}};
+    versions.insert(versions.begin(), version);
+    return version;
 }

@@ -7,6 +7,7 @@
 #include <QtCore/QString>
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <utility>
 
 using json = nlohmann::ordered_json;
@@ -32,6 +33,16 @@ public:
 
     // A version as the service publishes it: with the checksums of its packages.
     json published(const json& version);
+
+    // A new version of an app, as a publisher adds one while the service runs: the first of
+    // page 1, with the next version code, and its packages written into the data folder (the
+    // list itself is kept in memory only). Nothing, and `error` says why, when it cannot be.
+    struct Publication {
+        QString version_name;  // empty: the newest's with its last number one higher
+        QString description;
+        int payload_bytes = 256 * 1024;
+    };
+    std::optional<json> publish(const QString& app_id, const Publication& what, QString* error);
 
     QSet<QString> wrong_sums;  // "version/kind" published with a wrong checksum
 

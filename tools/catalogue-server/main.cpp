@@ -24,6 +24,10 @@
 //     length=N                                announce Content-Length N, whatever the body is
 //   GET /_control/replace?version=V&kind=hap  re-publish a package: other bytes, same size
 //   GET /_control/wrong_sha256?version=V&kind=hap   publish a checksum the package does not have
+//   GET /_control/publish?app=ID[&version=NAME][&description=TEXT][&bytes=N]
+//                                             a new version of the app, first of page 1, with the
+//                                             next version code and new packages (kept in memory;
+//                                             the packages go into DIR/packages/)
 //   GET /_control/reset                       drop all faults and the request log
 //   GET /_control/requests                    the requests seen, as JSON
 #include "catalogue.h"

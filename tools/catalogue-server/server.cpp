@@ -226,6 +226,15 @@ void Server::control(QTcpSocket* socket, const Request& r) {
             response.status = ok ? 200 : 500;
             response.body = "{}";
         }
+    } else if (r.path == u"/_control/publish") {
+        Catalogue::Publication what;
+        what.version_name = r.query.queryItemValue(QStringLiteral("version"), QUrl::FullyDecoded);
+        what.description = r.query.queryItemValue(QStringLiteral("description"), QUrl::FullyDecoded);
+        if (r.query.hasQueryItem(QStringLiteral("bytes"))) what.payload_bytes = std::max(1, r.query.queryItemValue(QStringLiteral("bytes")).toInt());
+        QString error;
+        const std::optional<json> version = catalogue_.publish(r.query.queryItemValue(QStringLiteral("app")), what, &error);
+        response.status = version ? 200 : 404;
+        response.body = QByteArray::fromStdString(version ? version->dump() : json{{"error", error.toStdString()}}.dump());
     } else if (r.path == u"/_control/requests") {
         response.body = QByteArray::fromStdString(requests_.dump());
     } else if (r.path == u"/_control/fault") {
