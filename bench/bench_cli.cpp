@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
     bench::report("cli_apps_json", bench::median(cli_s) * 1000, "ms", note);
     bench::report("curl_apps", bench::median(curl_s) * 1000, "ms", note);
     bench::report("curl_apps_json_tool", bench::median(pipe_s) * 1000, "ms", QStringLiteral("curl -s | python3 -m json.tool"));
-    bench::report("cli_vs_curl", bench::median(cli_s) / bench::median(curl_s), "ratio", QStringLiteral("target <= 1.5"));
+    bench::report_target("cli_vs_curl", bench::median(cli_s) / bench::median(curl_s), "ratio", 1.5);
     bench::report("cli_apps_peak_rss", bench::median(cli_mib), "MiB", QStringLiteral("curl alone %1 MiB").arg(bench::median(curl_mib), 0, 'f', 1));
-    bench::report("cli_vs_curl_peak_rss", bench::median(cli_mib) / bench::median(curl_mib), "ratio", QStringLiteral("target <= 1.5"));
+    bench::report_target("cli_vs_curl_peak_rss", bench::median(cli_mib) / bench::median(curl_mib), "ratio", 1.5);
     return ok ? 0 : 1;
 }

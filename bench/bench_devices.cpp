@@ -97,8 +97,8 @@ int main(int argc, char** argv) {
                                 (servers > 1 ? QByteArray("_") + QByteArray::number(servers) + "_servers" : QByteArray());
         bench::report(name.constData(), runs[1], "s", QStringLiteral("median of 3, %1 ms per device call").arg(kLatencyMs));
     }
-    bench::report("install_all_4_vs_1", seconds[4] / seconds[1], "ratio", QStringLiteral("target <= 1.6%1").arg(ok ? "" : ", FAILED"));
-    bench::report("install_all_8_2_servers_vs_1", seconds[8] / seconds[1], "ratio", QStringLiteral("target <= 2%1").arg(ok ? "" : ", FAILED"));
+    bench::report_target("install_all_4_vs_1", seconds[4] / seconds[1], "ratio", 1.6, ok ? QString() : QStringLiteral("FAILED"));
+    bench::report_target("install_all_8_2_servers_vs_1", seconds[8] / seconds[1], "ratio", 2, ok ? QString() : QStringLiteral("FAILED"));
     UiThread::shutdown();
     return ok ? 0 : 1;
 }

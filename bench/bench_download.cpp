@@ -117,10 +117,10 @@ int main(int argc, char** argv) {
         bench::report(name, mib / ours, "MiB/s", QStringLiteral("%1, %2 s, %3").arg(ok ? "ok" : "FAILED").arg(ours, 0, 'f', 2).arg(setting));
         bench::report(QByteArray("curl_throughput") + suffix, mib / theirs, "MiB/s",
                       QStringLiteral("exit %1, %2 s, %3").arg(curl_status).arg(theirs, 0, 'f', 2).arg(setting));
-        bench::report(QByteArray("download_vs_curl") + suffix, theirs / ours, "ratio", QStringLiteral("target >= 1.0, %1").arg(setting));
+        bench::report_target(QByteArray("download_vs_curl") + suffix, theirs / ours, "ratio", 1.0, setting, bench::Bound::AtLeast);
         bench::report(QByteArray("download_sha256_throughput") + suffix, mib / checked, "MiB/s",
                       QStringLiteral("%1 s, SHA-256 checked while streaming, %2").arg(checked, 0, 'f', 2).arg(setting));
-        bench::report(QByteArray("download_sha256_vs_curl") + suffix, theirs / checked, "ratio", QStringLiteral("target >= 0.95, %1").arg(setting));
+        bench::report_target(QByteArray("download_sha256_vs_curl") + suffix, theirs / checked, "ratio", 0.95, setting, bench::Bound::AtLeast);
     };
     compare("", QStringLiteral("no other load"));
     {

@@ -104,10 +104,10 @@ int main(int argc, char** argv) {
         // 2: refused as no package; 3: read, then no hdc.
         const bool as_expected = status == (archive.taken ? 3 : 2);
         ok = ok && as_expected;
-        const QString note = QStringLiteral("%1, %2 MiB file, median of 5; target <= 200 ms, <= 30 MiB%3")
+        const QString note = QStringLiteral("%1, %2 MiB file, median of 5%3")
                                  .arg(archive.taken ? "taken" : "refused", size, as_expected ? "" : ", UNEXPECTED OUTCOME");
-        bench::report(QByteArray(archive.name) + "_cli", bench::median(seconds) * 1000, "ms", note);
-        bench::report(QByteArray(archive.name) + "_cli_peak_above_own", bench::median(peaks), "MiB", note);
+        bench::report_target(QByteArray(archive.name) + "_cli", bench::median(seconds) * 1000, "ms", 200, note);
+        bench::report_target(QByteArray(archive.name) + "_cli_peak_above_own", bench::median(peaks), "MiB", 30, note);
 
         // The window's way in a fresh process each time: what one reading costs, not what an
         // earlier one left in the heap.
@@ -117,8 +117,8 @@ int main(int argc, char** argv) {
         const QList<QByteArray> fields = window.readAllStandardOutput().trimmed().split(' ');
         const bool read_as_expected = fields.size() == 4 && fields[3] == (archive.taken ? "taken" : "refused");
         ok = ok && read_as_expected;
-        bench::report(QByteArray(archive.name) + "_window", fields.value(0).toDouble(), "ms",
-                      QStringLiteral("read on a worker; target <= 200 ms%1").arg(read_as_expected ? "" : ", UNEXPECTED OUTCOME"));
+        bench::report_target(QByteArray(archive.name) + "_window", fields.value(0).toDouble(), "ms", 200,
+                             QStringLiteral("read on a worker%1").arg(read_as_expected ? "" : ", UNEXPECTED OUTCOME"));
         bench::report(QByteArray(archive.name) + "_window_peak", fields.value(1).toDouble(), "MiB",
                       QStringLiteral("above what the process held before; held after: %1 MiB").arg(fields.value(2).toDouble(), 0, 'f', 1));
         QFile::remove(path);

@@ -81,6 +81,17 @@ inline void report(const QByteArray& name, double value, const char* unit, const
     std::fflush(stdout);
 }
 
+// A result with its target: the note says "target <= LIMIT: met" (or "NOT met"), then `note`.
+// `at_least`: the target is a floor (a throughput), not a ceiling.
+enum class Bound { AtMost, AtLeast };
+inline void report_target(const QByteArray& name, double value, const char* unit, double limit, const QString& note = {},
+                          Bound bound = Bound::AtMost) {
+    const bool met = bound == Bound::AtMost ? value <= limit : value >= limit;
+    QString text = QStringLiteral("target %1 %2: %3").arg(bound == Bound::AtMost ? "<=" : ">=", QString::number(limit), met ? "met" : "NOT met");
+    if (!note.isEmpty()) text += QStringLiteral("; ") + note;
+    report(name, value, unit, text);
+}
+
 }  // namespace quillfern::bench
 
 #include <QtCore/QDir>
