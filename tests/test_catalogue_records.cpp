@@ -84,8 +84,17 @@ private Q_SLOTS:
                                      << QStringList{refused_name("HAP", "a.", "以点或空格结尾（Windows 会去掉它们）")};
         QTest::newRow("a tab") << QByteArray("{\"files\": {\"hap\": \"a\\tb.hap\", \"hsp\": \"b.hsp\"}}")
                                << QStringList{refused_name("HAP", "a\tb.hap", "含有 Windows 文件名不允许的字符“U+0009”")};
-        QTest::newRow("a character Windows refuses") << QByteArray(R"({"files": {"hap": "a.hap", "hsp": "a|b.hsp"}})")
-                                                     << QStringList{refused_name("HSP", "a|b.hsp", "含有 Windows 文件名不允许的字符“|”")};
+        QTest::newRow("dot") << QByteArray(R"({"files": {"hap": ".", "hsp": "b.hsp"}})") << QStringList{refused_name("HAP", ".", "指向当前目录或上级目录")};
+        QTest::newRow("a device name for the hap") << QByteArray(R"({"files": {"hap": "nul.hap", "hsp": "b.hsp"}})")
+                                                   << QStringList{refused_name("HAP", "nul.hap", "是 Windows 保留的设备名")};
+        // Characters no Windows file name may hold, refused on every system alike.
+        for (const char* c : {"<", ">", "|", "?", "*"}) {
+            const QByteArray name = QByteArray("a") + c + "b.hsp";
+            QTest::addRow("a %s in a name", c) << (QByteArray("{\"files\": {\"hap\": \"a.hap\", \"hsp\": \"") + name + "\"}}")
+                                               << QStringList{refused_name("HSP", name.constData(), QStringLiteral("含有 Windows 文件名不允许的字符“%1”").arg(QLatin1String(c)).toUtf8().constData())};
+        }
+        QTest::newRow("a quote in a name") << QByteArray("{\"files\": {\"hap\": \"a\\\"b.hap\", \"hsp\": \"b.hsp\"}}")
+                                           << QStringList{refused_name("HAP", "a\"b.hap", "含有 Windows 文件名不允许的字符“\"”")};
         // deploy_path: absent, text (slashes made forward) or refused.
         QTest::newRow("no deploy_path") << QByteArray("{}") << QStringList{"deploy_path=none"};
         QTest::newRow("deploy_path with backslashes") << QByteArray(R"({"deploy_path": "data\\local\\tmp\\x"})")

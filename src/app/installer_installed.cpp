@@ -115,7 +115,7 @@ void ModernDesignInstaller::mark_installed_rows() {
         if (!entry.is_object()) continue;
         const VersionRow row = VersionPager::make_row(entry, static_cast<int>(i));
         if (!version_tree->has_row(row.id)) continue;
-        versions.push_back({row.cells.value(1), row.cells.value(0)});
+        versions.push_back({.name = row.cells.value(1), .number = row.cells.value(0)});
         ids.append(row.id);
     }
     QHash<QString, QStringList> holders;

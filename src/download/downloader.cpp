@@ -4,6 +4,7 @@
 
 #include "catalogue/catalogue_client.h"
 #include "catalogue/http_client.h"
+#include "common/file_names.h"
 #include "download/sha256_stream.h"
 #include "install/job_lock.h"
 
@@ -11,33 +12,9 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QRegularExpression>
 
 namespace quillfern {
 namespace {
-
-QString kind_of(const json& value) {
-    switch (value.type()) {
-        case json::value_t::array: return QStringLiteral("array");
-        case json::value_t::string: return QStringLiteral("string");
-        case json::value_t::boolean: return QStringLiteral("boolean");
-        case json::value_t::null: return QStringLiteral("null");
-        case json::value_t::number_integer:
-        case json::value_t::number_unsigned:
-        case json::value_t::number_float: return QStringLiteral("number");
-        default: return QStringLiteral("object");
-    }
-}
-
-// Whether two file names name one file in a folder: the usual file systems of Windows and macOS
-// ignore letter case.
-bool same_file_name(const QString& a, const QString& b) {
-#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-#else
-    return a == b;
-#endif
-}
 
 // A checksum in groups of 16 digits, so a dialog can wrap it; the log line keeps it whole.
 QString grouped_hex(const QByteArray& hex) {
@@ -48,45 +25,22 @@ QString grouped_hex(const QByteArray& hex) {
 
 }  // namespace
 
-PackageHashes package_hashes(const json& version_info) {
-    PackageHashes hashes;
-    if (!has_member(version_info, "sha256")) return hashes;
-    const json& published = version_info.at("sha256");
-    for (const char* kind : {"hap", "hsp"}) {
-        if (!has_member(published, kind)) {
-            if (!published.is_object()) hashes.malformed.append(QString::fromLatin1(kind));
-            continue;
-        }
-        const json& value = published.at(kind);
-        const QByteArray hex = value.is_string() ? QByteArray::fromStdString(value.get<std::string>()).trimmed().toLower() : QByteArray();
-        const bool ok = hex.size() == 64 && std::all_of(hex.begin(), hex.end(), [](char c) {
-                            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-                        });
-        if (!ok) {
-            hashes.malformed.append(QString::fromLatin1(kind));
-            continue;
-        }
-        (qstrcmp(kind, "hap") == 0 ? hashes.hap : hashes.hsp) = hex;
-    }
-    return hashes;
-}
-
-PackageHashes package_hashes(const json& page_entry, const std::optional<json>& info) {
-    PackageHashes page = package_hashes(page_entry);
-    if (!info) return page;
-    const PackageHashes details = package_hashes(*info);
+PackageHashes package_hashes(const PublishedHashes& page, const std::optional<PublishedHashes>& info) {
+    if (!info) return {page.hap, page.hsp, page.malformed, {}};
+    const PublishedHashes& details = *info;
     PackageHashes hashes;
     const struct {
         const char* kind;
-        std::optional<QByteArray> PackageHashes::*member;
-    } kinds[] = {{"hap", &PackageHashes::hap}, {"hsp", &PackageHashes::hsp}};
+        std::optional<QByteArray> PublishedHashes::*published;
+        std::optional<QByteArray> PackageHashes::*chosen;
+    } kinds[] = {{"hap", &PublishedHashes::hap, &PackageHashes::hap}, {"hsp", &PublishedHashes::hsp, &PackageHashes::hsp}};
     for (const auto& k : kinds) {
         const QString kind = QString::fromLatin1(k.kind);
-        const std::optional<QByteArray>& listed = page.*k.member;
-        const std::optional<QByteArray>& described = details.*k.member;
-        hashes.*k.member = listed ? listed : described;
+        const std::optional<QByteArray>& listed = page.*k.published;
+        const std::optional<QByteArray>& described = details.*k.published;
+        hashes.*k.chosen = listed ? listed : described;
         if (listed && described && *listed != *described) hashes.conflicts.push_back({kind, *listed, *described});
-        if (!(hashes.*k.member) && (page.malformed.contains(kind) || details.malformed.contains(kind))) hashes.malformed.append(kind);
+        if (!(hashes.*k.chosen) && (page.malformed.contains(kind) || details.malformed.contains(kind))) hashes.malformed.append(kind);
     }
     return hashes;
 }
@@ -103,34 +57,13 @@ void Downloader::error_dialog(const QString& message) const {
     if (context_.show_error) context_.show_error(QCoreApplication::translate("Downloader", "错误"), message);
 }
 
-QString Downloader::name_problem(const QString& name) {
-    if (name.isEmpty()) return QCoreApplication::translate("Downloader", "名称为空");
-    if (name == u"." || name == u"..") return QCoreApplication::translate("Downloader", "指向当前目录或上级目录");
-    if (name.contains(u'/') || name.contains(u'\\')) return QCoreApplication::translate("Downloader", "含有斜杠或反斜杠");
-    // Qt takes ":x" for a resource path and Windows "C:x" for a drive; either way the name would
-    // not stay in its folder. Windows also trims a final dot or blank, and keeps device names
-    // (CON, NUL, COM1, ...) whatever extension follows. A catalogue serves every system.
-    if (name.contains(u':')) return QCoreApplication::translate("Downloader", "含有冒号（Qt 会把它当作资源路径，Windows 会当作驱动器）");
-    // Characters no Windows file name may hold; a control character is shown by its code.
-    for (const QChar c : name) {
-        if (c.unicode() >= 0x20 && !QStringView(u"<>\"|?*").contains(c)) continue;
-        const QString shown = c.unicode() < 0x20 ? QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper() : QString(c);
-        return QCoreApplication::translate("Downloader", "含有 Windows 文件名不允许的字符“%1”").arg(shown);
-    }
-    if (name.endsWith(u'.') || name.endsWith(u' ')) return QCoreApplication::translate("Downloader", "以点或空格结尾（Windows 会去掉它们）");
-    static const QRegularExpression reserved(QStringLiteral("^(con|prn|aux|nul|com[0-9¹²³]|lpt[0-9¹²³]) *(\\..*)?$"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    if (reserved.match(name).hasMatch()) return QCoreApplication::translate("Downloader", "是 Windows 保留的设备名");
-    return {};
-}
-
-std::optional<QString> Downloader::app_download_dir(const json& version_info, QString* problem) const {
-    const QString app_id = member_text(context_.app, "id");
-    const QString version_id = member_text(version_info, "id");
+std::optional<QString> Downloader::app_download_dir(const CatalogueVersion& version, QString* problem) const {
+    const QString& app_id = context_.app_id;
+    const QString& version_id = version.id;
     // The app's folder lies beside the job lock, which an app of the lock's name would collide with.
-    QString app_problem = name_problem(app_id);
+    QString app_problem = file_name_problem(app_id);
     if (app_problem.isEmpty() && names_job_lock_file(app_id)) app_problem = QCoreApplication::translate("Downloader", "与下载目录中的任务锁文件同名");
-    const QString version_problem = name_problem(version_id);
+    const QString version_problem = file_name_problem(version_id);
     if (app_problem.isEmpty() && version_problem.isEmpty()) return QDir(QDir(context_.download_dir).filePath(app_id)).filePath(version_id);
     if (problem) {
         *problem = !app_problem.isEmpty()
@@ -140,33 +73,14 @@ std::optional<QString> Downloader::app_download_dir(const json& version_info, QS
     return std::nullopt;
 }
 
-bool Downloader::download_version_files(const json& version_info) {
-    const json files = has_member(version_info, "files") ? version_info.at("files") : json::object();
-    if (!files.is_object()) {
-        const QString kind = kind_of(files);
-        log(QCoreApplication::translate("Downloader", "❌ 文件信息格式错误: 期望字典，实际收到 %1").arg(kind));
-        error_dialog(QCoreApplication::translate("Downloader", "文件信息格式错误: %1").arg(kind));
+bool Downloader::download_version_files(const CatalogueVersion& version) {
+    if (version.files_refused) {
+        log(version.files_refused->log_line);
+        error_dialog(version.files_refused->message);
         return false;
     }
-    auto name_of = [&](const char* member) {
-        return has_member(files, member) && files.at(member).is_string() ? text_form(files.at(member)) : QString();
-    };
-    const QString hap = name_of("hap");
-    const QString hsp = name_of("hsp");
-    if (hap.isEmpty() || hsp.isEmpty()) {
-        log(QCoreApplication::translate("Downloader", "❌ 版本信息中缺少文件信息"));
-        error_dialog(QCoreApplication::translate("Downloader", "版本信息中缺少文件信息"));
-        return false;
-    }
-    // A name is there but cannot be used: which one and why.
-    for (const auto& [label, name] : {std::pair{"HAP", hap}, std::pair{"HSP", hsp}}) {
-        const QString problem = name_problem(name);
-        if (problem.isEmpty()) continue;
-        const QString refused = QCoreApplication::translate("Downloader", "%1 文件名“%2”不能使用：%3").arg(QLatin1String(label), name, problem);
-        log(QCoreApplication::translate("Downloader", "❌ 版本信息中缺少文件信息: %1").arg(refused));
-        error_dialog(QCoreApplication::translate("Downloader", "版本信息中缺少文件信息\n\n%1").arg(refused));
-        return false;
-    }
+    const QString& hap = version.files.hap;
+    const QString& hsp = version.files.hsp;
     // Both would go to one path: each download would replace the other, and the install fails.
     if (same_file_name(hap, hsp)) {
         log(QCoreApplication::translate("Downloader", "❌ HAP 和 HSP 文件名相同: %1").arg(hap));
@@ -190,24 +104,24 @@ bool Downloader::download_version_files(const json& version_info) {
     }
     // The ids become directory names: one that could lead elsewhere is refused before any request.
     QString id_problem;
-    const std::optional<QString> dir = app_download_dir(version_info, &id_problem);
+    const std::optional<QString> dir = app_download_dir(version, &id_problem);
     if (!dir) {
-        const QString ids = QCoreApplication::translate("Downloader", "应用ID=%1, 版本ID=%2").arg(member_text(context_.app, "id"), member_text(version_info, "id"));
+        const QString ids = QCoreApplication::translate("Downloader", "应用ID=%1, 版本ID=%2").arg(context_.app_id, version.id);
         log(QCoreApplication::translate("Downloader", "❌ 版本信息无效，ID 不能用作下载目录名: %1（%2）").arg(ids, id_problem));
         error_dialog(QCoreApplication::translate("Downloader", "版本信息无效：%1。\n\n%2").arg(id_problem, ids));
         return false;
     }
     // The checksums may be published in the version's info too: the caller's copy, else asked for.
-    std::optional<json> details = context_.version_details;
-    if (!details && has_member(version_info, "id")) {
+    std::optional<CatalogueVersion> details = context_.version_details;
+    if (!details && version.info_id) {
         const CatalogueConnection connection{context_.base_url, context_.api_key, context_.probe_timeout_ms, context_.cancel};
-        details = fetch_version_info(connection, version_info.at("id"), [this](const QString& line) { log(line); });
+        details = fetch_version_details(connection, version, [this](const QString& line) { log(line); });
         if (stop_requested(context_.cancel)) {
             cancelled_ = true;
             return false;
         }
     }
-    const PackageHashes hashes = package_hashes(version_info, details);
+    const PackageHashes hashes = package_hashes(version.sha256, details ? std::optional(details->sha256) : std::nullopt);
     if (!hashes.conflicts.empty()) {
         const PackageHashes::Conflict& first = hashes.conflicts.front();
         for (const PackageHashes::Conflict& conflict : hashes.conflicts) {
@@ -231,7 +145,7 @@ bool Downloader::download_version_files(const json& version_info) {
     for (const QString& kind : hashes.malformed) {
         log(QCoreApplication::translate("Downloader", "⚠️ 版本信息中的 SHA-256 (%1) 格式无效，已忽略，不做校验").arg(kind));
     }
-    const QString version_id = member_text(version_info, "id");
+    const QString& version_id = version.id;
     const struct {
         const char* kind;
         const char* label;
