@@ -125,14 +125,13 @@ std::optional<CatalogueVersion> ModernDesignInstaller::version_to_install() {
         show_warning(tr("警告"), tr("请选择应用"));
         return std::nullopt;
     }
-    const json* record = version_pager.entry(selected.constFirst());
-    const std::optional<CatalogueVersion> version = record ? std::optional(read_version(*record)) : std::nullopt;
+    const CatalogueVersion* version = version_pager.version(selected.constFirst());
     if (!version || !version->has_id) {
         show_error(tr("错误"), tr("无法获取选中版本，请先刷新版本列表后重试。"));
         return std::nullopt;
     }
     log(tr("𝓋 选中的版本号: '%1' (version_id=%2)").arg(version->name.value_or(QString()), version->id));
-    return version;
+    return *version;
 }
 
 InstallContext ModernDesignInstaller::install_context() {
@@ -151,9 +150,8 @@ InstallContext ModernDesignInstaller::install_context() {
     // The details pane's info of this version, so the job need not ask for it again.
     if (shown_version_info_ && version_tree) {
         const QStringList selected = version_tree->selected_ids();
-        const json* record = selected.isEmpty() ? nullptr : version_pager.entry(selected.constFirst());
-        const std::optional<QString> id = record ? read_version(*record).info_id : std::nullopt;
-        if (id && shown_version_info_->info_id == id) context.version_details = shown_version_info_;
+        const CatalogueVersion* version = selected.isEmpty() ? nullptr : version_pager.version(selected.constFirst());
+        if (version && version->info_id && shown_version_info_->info_id == version->info_id) context.version_details = shown_version_info_;
     }
     context.verify_delay_ms = install_verify_delay_ms;
     return context;
