@@ -21,7 +21,7 @@ struct Job {
     QStringList dialogs;
     InstallContext context;
 
-    Job(test::CatalogueData& data, const QString& base_url, const QByteArray& device) {
+    Job(const QString& base_url, const QByteArray& device) {
         QDir().mkpath(work.filePath(QStringLiteral("device")));
         QFile config(work.filePath(QStringLiteral("device/config.json")));
         if (config.open(QIODevice::WriteOnly)) config.write(device);
@@ -73,7 +73,7 @@ private Q_SLOTS:
     // A transfer gets time for its size on top of the limit meant for short commands: here a
     // 2.5 MiB upload at 1 MiB/s against a 2 s limit.
     void a_long_upload_is_not_cut_off_by_the_command_time_out() {
-        Job job(data_, server_->base_url(), R"({"send_rate_kib": 1024})");
+        Job job(server_->base_url(), R"({"send_rate_kib": 1024})");
         const JobReport report = install_app_version(job.context, version_101());
         QVERIFY2(report.end == JobReport::End::DeviceSteps, qPrintable(job.dialogs.join(u'|')));
         QCOMPARE(int(report.outcomes.at(0).kind), int(DeviceOutcome::Kind::Installed));
@@ -84,7 +84,7 @@ private Q_SLOTS:
     // The time-out ends the wait for a `bm install` that takes longer, not bm: the device may
     // still install. The result is unknown, and the device is asked once what it holds.
     void a_time_out_while_bm_installs_leaves_the_result_unknown() {
-        Job job(data_, server_->base_url(), R"({"slow_ms": {"install": 6000}})");
+        Job job(server_->base_url(), R"({"slow_ms": {"install": 6000}})");
         const JobReport report = install_app_version(job.context, version_101());
         QVERIFY2(report.end == JobReport::End::DeviceSteps, qPrintable(job.dialogs.join(u'|')));
         QCOMPARE(int(report.outcomes.at(0).kind), int(DeviceOutcome::Kind::Unknown));
