@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
             qputenv("HDC_SIM_STATE", work.path().toUtf8());
 
             InstallContext context;
-            context.app = {{"id", 1}, {"name", "Bench"}, {"bundle_name", "com.bench.app"}, {"main_ability", "EntryAbility"}};
+            context.app = read_app({{"id", 1}, {"name", "Bench"}, {"bundle_name", "com.bench.app"}, {"main_ability", "EntryAbility"}});
             context.download_dir = work.filePath(QStringLiteral("downloads"));  // fetched anew every round
             context.base_url = server.url();
             context.hdc_path = hdc;
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
             context.ui.show_error = context.ui.show_warning = context.ui.show_success = [](const QString&, const QString&) {};
             QElapsedTimer timer;
             timer.start();
-            const JobReport report = install_on_all_devices(context, version);
+            const JobReport report = install_on_all_devices(context, read_version(version));
             runs.push_back(timer.nsecsElapsed() / 1e9);
             ok = ok && static_cast<int>(report.outcomes.size()) == count &&
                  std::all_of(report.outcomes.begin(), report.outcomes.end(),

@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
         timer.start();
         double seconds = 0;
         start_worker([&, ui] {
-            Downloader downloader({home.filePath(QStringLiteral("downloads")), server.url(), {}, json{{"id", 1}}, ui.log, ui.show_error});
+            Downloader downloader({home.filePath(QStringLiteral("downloads")), server.url(), {}, QStringLiteral("1"), ui.log, ui.show_error});
             round_ok = downloader.fetch_file(url, target, sha256) == Downloader::Fetched::Done;
             seconds = timer.nsecsElapsed() / 1e9;
             UiThread::post([&loop] { loop.quit(); });

@@ -74,6 +74,8 @@ private Q_SLOTS:
         // Numbered with the version code, as the catalogue of the packages' builder does.
         data_.add_installable_version(app, 101, QStringLiteral("1.0.0"), {})["version_no"] = "1000000";
         data_.add_installable_version(app, 102, QStringLiteral("0.9.0"), {})["version_no"] = "900000";
+        // An entry with an id the table shows already: it gets no row, and marks none.
+        app["versions"].push_back({{"id", 101}, {"version", "0.9.0"}, {"version_no", "900000"}});
         json& other = data_.add_app(2, QStringLiteral("日历"));
         other["bundle_name"] = kOtherBundle.toStdString();
         data_.add_installable_version(other, 201, QStringLiteral("2.0.0"), {});
@@ -90,6 +92,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("marked");
         QTest::newRow("one device") << QStringList{"dev-a"} << QStringList{"1.0.0"} << QStringLiteral("📱 设备上的版本: 1.0.0 (1000000)")
                                     << QStringList{"ver_101"};
+        QTest::newRow("a version also under another row's id") << QStringList{"dev-a"} << QStringList{"0.9.0"}
+                                                              << QStringLiteral("📱 设备上的版本: 0.9.0 (900000)") << QStringList{"ver_102"};
         QTest::newRow("one device without the app") << QStringList{"dev-a"} << QStringList{""} << QStringLiteral("📱 设备上的版本: 未安装")
                                                     << QStringList{};
         QTest::newRow("several devices") << QStringList{"dev-a", "dev-b", "dev-c"} << QStringList{"0.9.0", "", "1.0.0"}

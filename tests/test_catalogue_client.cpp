@@ -307,7 +307,7 @@ private Q_SLOTS:
         secure.fault(QStringLiteral("path=/api/versions&status=302&redirect=") + percent_encoded(server_->base_url() + QStringLiteral("/x")));
         QTemporaryDir downloads;
         QStringList lines;
-        Downloader downloader({downloads.path(), secure.base_url(), QStringLiteral("k"), json{{"id", 1}},
+        Downloader downloader({downloads.path(), secure.base_url(), QStringLiteral("k"), QStringLiteral("1"),
                                [&](const QString& line) { lines.append(line); }, {}});
         QVERIFY(!downloader.download_file(package_url(secure.base_url(), QStringLiteral("101"), QStringLiteral("hap")),
                                           downloads.filePath(QStringLiteral("a.hap"))));

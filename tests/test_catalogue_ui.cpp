@@ -247,6 +247,14 @@ private Q_SLOTS:
         QScrollBar* bar = app->version_tree->verticalScrollBar();
         bar->setValue(bar->maximum());  // page 2 requested, slowly
         QTRY_VERIFY(app->version_pager.loading());
+        // Under way at the server, so that the slow answer is page 2's and not the next page 1's.
+        auto page_2_asked = [&] {
+            for (const auto& r : server_->requests()) {
+                if (r.value("target", std::string()).find("page=2&") != std::string::npos) return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY(page_2_asked());
         app->refresh_all();
         QVERIFY(!app->current_app);
         QTRY_VERIFY(h->count_log(QStringLiteral("📝 已选择: 鸿蒙天气")) == 2);

@@ -16,60 +16,46 @@ using test::Run;
 
 namespace {
 
-const QString kCli = QStringLiteral(QUILLFERN_CLI);
-const QString kBundle = QStringLiteral("com.example.lab");
-const QString kKey = QStringLiteral("s3cret-key");
+const QString kBundle = QStringLiteral("com.example.lab");  // app 2 of the runner's catalogue
+const QString kKey = QStringLiteral("s3cret-key");          // the key its keyed server wants
 
 }  // namespace
 
 class TestCliAfterInstall final : public QObject {
     Q_OBJECT
 private:
-    test::CatalogueData data_;
-    std::unique_ptr<test::CatalogueServer> server_;
-    QTemporaryDir home_;
+    CliRunner cli_{QStringLiteral(QUILLFERN_CLI)};
+    QTemporaryDir out_;  // where a test has a command write its file
 
-    // The program with the suite's one private home (what a command leaves is read after it), the
-    // test's own simulated devices (SimDevices, through this process's HDC_SIM_STATE), --hdc and the
-    // catalogue (which wants the key).
-    void start(QProcess& process, const QStringList& args) {
-        QProcessEnvironment env = CliRunner::environment(home_.path());
+    // The program on the test's own simulated devices, with the catalogue that wants the key.
+    static QStringList with_catalogue(const QStringList& args) {
+        return QStringList{QStringLiteral("--server"), QStringLiteral("{keyed}"), QStringLiteral("--download-dir"), QStringLiteral("{downloads}")} + args;
+    }
+    static QProcessEnvironment with_key() {
+        QProcessEnvironment env;
         env.insert(QStringLiteral("QUILLFERN_API_KEY"), kKey);
-        process.setProcessEnvironment(env);
-        process.start(kCli, QStringList{QStringLiteral("--hdc"), test::SimDevices::hdc(), QStringLiteral("--server"), server_->base_url(),
-                                        QStringLiteral("--download-dir"), home_.filePath(QStringLiteral("downloads"))} +
-                                args);
+        return env;
     }
-    Run run(const QStringList& args) {
-        QProcess process;
-        start(process, args);
-        return CliRunner::finish(process);
-    }
+    Run run(const test::SimDevices& sim, const QStringList& args) { return cli_.run(with_catalogue(args), sim, with_key()); }
 
 private Q_SLOTS:
-    void initTestCase() {
-        json& app = data_.add_app(2, QStringLiteral("实验室 Lab"));
-        app["bundle_name"] = kBundle.toStdString();
-        data_.save();
-        server_ = std::make_unique<test::CatalogueServer>(data_.path(), kKey);
-        QVERIFY(server_->running());
-    }
+    void initTestCase() { cli_.start_catalogue(); }
 
     // Every device at once: exit 0 when each answered, 1 when one could not say.
     void installed_asks_every_device() {
         test::SimDevices sim(json{{"devices", {"dev-a", "dev-b"}}});
         sim.put_bundle(QStringLiteral("dev-a"), kBundle, 1000100, QStringLiteral("3.1.0"));
-        Run r = run({QStringLiteral("--json"), QStringLiteral("installed"), QStringLiteral("2")});
+        Run r = run(sim, {QStringLiteral("--json"), QStringLiteral("installed"), QStringLiteral("2")});
         QCOMPARE(r.exit, 0);
         QVERIFY2(r.document["devices"] == json::parse(R"([{"key": "dev-a", "state": "installed", "version": "3.1.0", "version_code": 1000100},
                                                           {"key": "dev-b", "state": "not_installed"}])"),
                  qPrintable(r.out));
-        r = run({QStringLiteral("installed"), QStringLiteral("2"), QStringLiteral("--device"), QStringLiteral("dev-b")});
+        r = run(sim, {QStringLiteral("installed"), QStringLiteral("2"), QStringLiteral("--device"), QStringLiteral("dev-b")});
         QCOMPARE(r.exit, 0);
         QVERIFY(r.out.contains(QStringLiteral("dev-b")) && !r.out.contains(QStringLiteral("dev-a")));
 
         test::SimDevices lost(json{{"devices", {"dev-a", {{"key", "dev-b"}, {"drop_during", {{"dump", 1}}}}}}});
-        r = run({QStringLiteral("--json"), QStringLiteral("installed"), QStringLiteral("2")});
+        r = run(lost, {QStringLiteral("--json"), QStringLiteral("installed"), QStringLiteral("2")});
         QCOMPARE(r.exit, 1);
         QVERIFY(r.document["devices"][1]["state"] == "unknown");
     }
@@ -99,7 +85,7 @@ private Q_SLOTS:
         test::SimDevices sim(json{{"devices", {"dev-a"}}});
         sim.put_bundle(QStringLiteral("dev-a"), kBundle, 1000100, QStringLiteral("3.1.0"));
         if (running) sim.start_app(QStringLiteral("dev-a"), kBundle);
-        const Run r = run(args);
+        const Run r = run(sim, args);
         QTEST(r.exit, "exit");
         QStringList messages;
         for (const QString& line : r.out.split(u'\n', Qt::SkipEmptyParts)) messages.append(line.section(QStringLiteral(": "), 1, -1));
@@ -113,7 +99,8 @@ private Q_SLOTS:
         sim.put_bundle(QStringLiteral("dev-a"), kBundle, 1000100, QStringLiteral("3.1.0"));
         sim.start_app(QStringLiteral("dev-a"), kBundle);
         QProcess cli;
-        start(cli, {QStringLiteral("logs"), QStringLiteral("--bundle"), kBundle, QStringLiteral("--follow"), QStringLiteral("--grep"), QStringLiteral("heartbeat")});
+        cli_.start(cli, with_catalogue({QStringLiteral("logs"), QStringLiteral("--bundle"), kBundle, QStringLiteral("--follow"), QStringLiteral("--grep"), QStringLiteral("heartbeat")}),
+                   sim, with_key());
         QByteArray out;
         QTRY_VERIFY_WITH_TIMEOUT((out += cli.readAllStandardOutput()).count("heartbeat") >= 3, 20000);
         QCOMPARE(sim.live_readers().size(), 1);
@@ -134,9 +121,9 @@ private Q_SLOTS:
     void a_screenshot_is_saved_or_the_refusal_said() {
         QFETCH(QByteArray, fail);
         test::SimDevices sim(json{{"devices", {{{"key", "dev-a"}, {"fail", json::parse(fail.toStdString())}}}}});
-        const QString file = home_.filePath(QStringLiteral("shots/one.jpeg"));
+        const QString file = out_.filePath(QStringLiteral("shots/one.jpeg"));
         QFile::remove(file);
-        const Run r = run({QStringLiteral("--json"), QStringLiteral("screenshot"), QStringLiteral("-o"), file});
+        const Run r = run(sim, {QStringLiteral("--json"), QStringLiteral("screenshot"), QStringLiteral("-o"), file});
         QTEST(r.exit, "exit");
         if (r.exit == 0) {
             QVERIFY(r.document["file"] == file.toStdString());
@@ -153,7 +140,7 @@ private Q_SLOTS:
         test::SimDevices sim(json{{"devices", {"dev-a"}}});
         sim.put_bundle(QStringLiteral("dev-a"), kBundle, 1000100, QStringLiteral("3.1.0"));
         sim.start_app(QStringLiteral("dev-a"), kBundle);
-        const Run r = run({QStringLiteral("--json"), QStringLiteral("report"), QStringLiteral("2")});
+        const Run r = run(sim, {QStringLiteral("--json"), QStringLiteral("report"), QStringLiteral("2")});
         QCOMPARE(r.exit, 0);
         const QString file = QString::fromStdString(r.document["file"].get<std::string>());
         QVERIFY2(QFileInfo(file).fileName().startsWith(QStringLiteral("quillfern-report-com.example.lab-3.1.0-")), qPrintable(file));
@@ -169,7 +156,7 @@ private Q_SLOTS:
 
         // With no device the report is still written, and says so.
         test::SimDevices none(json{{"devices", json::array()}});
-        const Run empty = run({QStringLiteral("--json"), QStringLiteral("report"), QStringLiteral("2"), QStringLiteral("-o"), home_.filePath(QStringLiteral("r.zip"))});
+        const Run empty = run(none, {QStringLiteral("--json"), QStringLiteral("report"), QStringLiteral("2"), QStringLiteral("-o"), out_.filePath(QStringLiteral("r.zip"))});
         QCOMPARE(empty.exit, 0);
         QVERIFY(empty.document["missing"][0] == json({{"part", "device"}, {"reason", "没有设备"}}));
     }

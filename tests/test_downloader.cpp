@@ -38,17 +38,9 @@ void write_file(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-// A JSON value in a test row, wrapped: Qt's check for a QDebug operator on Windows tries json's
-// conversions to MSG, an incomplete type there, which json's traits refuse with a hard error.
-struct JsonCell {
-    json value;
-};
+QByteArray sha(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(); }
 
 }  // namespace
-
-Q_DECLARE_METATYPE(JsonCell)
-
-QTestData& operator<<(QTestData& row, const json& value) { return row << JsonCell{value}; }
 
 class TestDownloader final : public QObject {
     Q_OBJECT
@@ -65,13 +57,20 @@ private:
     QString final_path(const QString& name = QStringLiteral("app.hap")) const {
         return download_dir() + QStringLiteral("/5/501/") + name;
     }
-    json version(const QString& hap = QStringLiteral("app.hap"), const QString& hsp = QStringLiteral("app.hsp")) const {
-        return json{{"id", 501}, {"version", "5.0.1"}, {"files", {{"hap", hap.toStdString()}, {"hsp", hsp.toStdString()}}}};
+    static CatalogueVersion version(const QString& hap = QStringLiteral("app.hap"), const QString& hsp = QStringLiteral("app.hsp"),
+                                    const QString& id = QStringLiteral("501")) {
+        CatalogueVersion v;
+        v.id = id;
+        v.info_id = id;
+        v.has_id = true;
+        v.name = QStringLiteral("5.0.1");
+        v.files = {hap, hsp};
+        return v;
     }
     // download_file alone expects its folder to exist, as download_version_files leaves it.
     void make_folder() const { QDir().mkpath(download_dir() + QStringLiteral("/5/501")); }
-    Downloader downloader(const QString& key = {}, json app = json{{"id", 5}}) {
-        return Downloader({download_dir(), server_->base_url(), key, std::move(app), log_.sink(),
+    Downloader downloader(const QString& key = {}, const QString& app_id = QStringLiteral("5")) {
+        return Downloader({download_dir(), server_->base_url(), key, app_id, log_.sink(),
                            [this](const QString& title, const QString& message) { dialogs_.append(title + u'/' + message); }, 10000,
                            3000});
     }
@@ -259,9 +258,8 @@ private Q_SLOTS:
         QFETCH(bool, ok);
         QFETCH(int, hap_gets);
         QFETCH(QString, line);
-        json v = version();
-        auto sha = [](const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString(); };
-        if (published == u"right") v["sha256"] = {{"hap", sha(hap_)}, {"hsp", sha(hsp_)}};
+        CatalogueVersion v = version();
+        if (published == u"right") v.sha256 = {sha(hap_), sha(hsp_), {}};
         if (!fault.isEmpty()) server_->fault(QStringLiteral("path=/api/versions/501/files/hap&method=GET&") + fault);
         if (stale_file) {
             QByteArray other = hap_;
@@ -280,7 +278,7 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(final_path()) && !QFileInfo::exists(final_path() + QStringLiteral(".part")));
         QVERIFY(gets_of("hsp").isEmpty());
         QCOMPARE(dialogs_.size(), 1);
-        const QString published_hex = QString::fromStdString(sha(hap_));
+        const QString published_hex = QString::fromLatin1(sha(hap_));
         QVERIFY2(dialogs_[0].startsWith(QStringLiteral("错误/文件校验失败：app.hap\n\n发布的 SHA-256：\n%1 %2 %3 %4\n")
                                             .arg(published_hex.mid(0, 16), published_hex.mid(16, 16), published_hex.mid(32, 16), published_hex.mid(48, 16))),
                  qPrintable(dialogs_[0]));
@@ -311,15 +309,13 @@ private Q_SLOTS:
         QFETCH(bool, ok);
         QFETCH(int, hap_gets);
         QFETCH(QString, line);
-        auto sha = [](const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString(); };
-        auto published = [&](const QString& which) {
-            const std::string hap = which == u"right" ? sha(hap_) : which == u"wrong" ? sha(hsp_) : "not-a-checksum";
-            return json{{"hap", hap}};
-        };
-        json v = version();
-        if (!page.isEmpty()) v["sha256"] = published(page);
-        json details = version();
-        if (!info.isEmpty()) details["sha256"] = published(info);
+        auto published = [&](const QString& which) { return which == u"right" ? sha(hap_) : which == u"wrong" ? sha(hsp_) : QByteArray("not-a-checksum"); };
+        CatalogueVersion v = version();
+        if (page == u"malformed") v.sha256.malformed = QStringList{QStringLiteral("hap")};
+        else if (!page.isEmpty()) v.sha256.hap = published(page);
+        // The info as the server sends it.
+        json details{{"id", 501}, {"version", "5.0.1"}, {"files", {{"hap", "app.hap"}, {"hsp", "app.hsp"}}}};
+        if (!info.isEmpty()) details["sha256"] = {{"hap", published(info).toStdString()}};
         server_->fault(QStringLiteral("path=/api/versions/501/info&status=200&content_type=application/json&body=") +
                        test::percent_encoded(QString::fromStdString(details.dump())));
         QCOMPARE(downloader().download_version_files(v), ok);
@@ -336,9 +332,9 @@ private Q_SLOTS:
 
     // The info a caller already has (the details pane's) is used as it is, not asked for again.
     void checksums_from_the_info_the_caller_has() {
-        json details = version();
-        details["sha256"] = {{"hap", QCryptographicHash::hash(hsp_, QCryptographicHash::Sha256).toHex().toStdString()}};
-        DownloadContext context{download_dir(), server_->base_url(), {}, json{{"id", 5}}, log_.sink(),
+        CatalogueVersion details = version();
+        details.sha256.hap = sha(hsp_);
+        DownloadContext context{download_dir(), server_->base_url(), {}, QStringLiteral("5"), log_.sink(),
                                 [this](const QString& title, const QString& message) { dialogs_.append(title + u'/' + message); }, 10000, 3000};
         context.version_details = details;
         QVERIFY(!Downloader(context).download_version_files(version()));
@@ -351,7 +347,7 @@ private Q_SLOTS:
         make_folder();
         server_->fault(QStringLiteral("path=/api/versions/501/files/hap&method=GET&times=1&slow_ms=5"));
         auto cancel = std::make_shared<CancelFlag>();
-        DownloadContext context{download_dir(), server_->base_url(), {}, json{{"id", 5}}, log_.sink(), {}, 10000, 3000};
+        DownloadContext context{download_dir(), server_->base_url(), {}, QStringLiteral("5"), log_.sink(), {}, 10000, 3000};
         context.cancel = cancel;
         // Cancelled once 32 KiB are in, however the pieces came.
         context.progress = [cancel](qint64 done, qint64) {
@@ -489,17 +485,14 @@ private Q_SLOTS:
         QVERIFY(!seen[0]["headers"].contains("x-api-key"));
     }
 
+    // Names that each are plain but cannot lie side by side, and ids that cannot be folders:
+    // refused before any request, with which one and why.
     void refused_names_and_ids_send_nothing_data() {
         QTest::addColumn<QString>("hap");
-        QTest::addColumn<JsonCell>("app");
-        QTest::addColumn<JsonCell>("version_id");
-        QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("hsp");
-        // A name that is there but refused: which one, and why.
-        const QString missing = QStringLiteral("错误/版本信息中缺少文件信息");
-        auto refused = [](const char* kind, const QString& name, const QString& why) {
-            return QStringLiteral("错误/版本信息中缺少文件信息\n\n%1 文件名“%2”不能使用：%3").arg(QLatin1String(kind), name, why);
-        };
+        QTest::addColumn<QString>("app_id");
+        QTest::addColumn<QString>("version_id");
+        QTest::addColumn<QString>("message");
         auto bad_id = [](const QString& which, const QString& id, const QString& why) {
             return QStringLiteral("错误/版本信息无效：%1“%2”不能用作下载目录名：%3。").arg(which, id, why);
         };
@@ -508,60 +501,45 @@ private Q_SLOTS:
         const QString colon = QStringLiteral("含有冒号（Qt 会把它当作资源路径，Windows 会当作驱动器）");
         const QString device = QStringLiteral("是 Windows 保留的设备名");
         const QString trimmed = QStringLiteral("以点或空格结尾（Windows 会去掉它们）");
+        const QString hap = QStringLiteral("app.hap");
         const QString hsp = QStringLiteral("app.hsp");
-        const json five{{"id", 5}};
-        QTest::newRow("dot dot") << ".." << five << json(501) << refused("HAP", "..", up) << hsp;
-        QTest::newRow("slash") << "../evil.hap" << five << json(501) << refused("HAP", "../evil.hap", slash) << hsp;
-        QTest::newRow("backslash") << "..\\evil.hap" << five << json(501) << refused("HAP", "..\\evil.hap", slash) << hsp;
-        QTest::newRow("empty") << "" << five << json(501) << missing << hsp;
-        QTest::newRow("dot") << "." << five << json(501) << refused("HAP", ".", up) << hsp;
-        QTest::newRow("hap named as the hsp") << "app.hsp" << five << json(501)
-                                              << QStringLiteral("错误/版本信息无效：HAP 和 HSP 文件名相同（app.hsp）") << hsp;
-        QTest::newRow("app id ..") << "app.hap" << json{{"id", ".."}} << json(501) << bad_id("应用ID", "..", up) << hsp;
-        QTest::newRow("version id with slash") << "app.hap" << five << json("../../x") << bad_id("版本ID", "../../x", slash) << hsp;
-        QTest::newRow("app id with backslash") << "app.hap" << json{{"id", "a\\b"}} << json(501) << bad_id("应用ID", "a\\b", slash) << hsp;
+        const QString five = QStringLiteral("5");
+        const QString v501 = QStringLiteral("501");
+        QTest::newRow("hap named as the hsp") << hsp << hsp << five << v501 << QStringLiteral("错误/版本信息无效：HAP 和 HSP 文件名相同（app.hsp）");
+        QTest::newRow("app id ..") << hap << hsp << ".." << v501 << bad_id("应用ID", "..", up);
+        QTest::newRow("version id with slash") << hap << hsp << five << "../../x" << bad_id("版本ID", "../../x", slash);
+        QTest::newRow("app id with backslash") << hap << hsp << "a\\b" << v501 << bad_id("应用ID", "a\\b", slash);
+        QTest::newRow("empty app id") << hap << hsp << "" << v501 << bad_id("应用ID", "", QStringLiteral("名称为空"));
         // The app's folder would be the job lock's file (or the one QLockFile makes beside it).
-        QTest::newRow("app id of the job lock") << "app.hap" << json{{"id", ".quillfern-job.lock"}} << json(501)
-                                                << bad_id("应用ID", ".quillfern-job.lock", QStringLiteral("与下载目录中的任务锁文件同名")) << hsp;
+        QTest::newRow("app id of the job lock") << hap << hsp << ".quillfern-job.lock" << v501
+                                                << bad_id("应用ID", ".quillfern-job.lock", QStringLiteral("与下载目录中的任务锁文件同名"));
         QTest::newRow("app id of the lock's removal lock")
-            << "app.hap" << json{{"id", ".Quillfern-Job.lock.rmlock"}} << json(501)
-            << bad_id("应用ID", ".Quillfern-Job.lock.rmlock", QStringLiteral("与下载目录中的任务锁文件同名")) << hsp;
+            << hap << hsp << ".Quillfern-Job.lock.rmlock" << v501
+            << bad_id("应用ID", ".Quillfern-Job.lock.rmlock", QStringLiteral("与下载目录中的任务锁文件同名"));
         // Names Qt or Windows take for something else than a file in the folder: a resource
-        // path (":x"), a drive ("C:x"), a device (CON, nul.hap), a name Windows trims.
-        QTest::newRow("version id :x") << "app.hap" << json{{"id", "a"}} << json(":x") << bad_id("版本ID", ":x", colon) << hsp;
-        QTest::newRow("version id C:x") << "app.hap" << five << json("C:x") << bad_id("版本ID", "C:x", colon) << hsp;
-        QTest::newRow("app id C:") << "app.hap" << json{{"id", "C:"}} << json(501) << bad_id("应用ID", "C:", colon) << hsp;
-        QTest::newRow("app id CON") << "app.hap" << json{{"id", "CON"}} << json(501) << bad_id("应用ID", "CON", device) << hsp;
-        QTest::newRow("hap nul.hap") << "nul.hap" << five << json(501) << refused("HAP", "nul.hap", device) << hsp;
-        QTest::newRow("hsp com1.hsp") << "app.hap" << five << json(501) << refused("HSP", "com1.hsp", device) << "com1.hsp";
-        QTest::newRow("version id lpt9.x") << "app.hap" << five << json("Lpt9.x") << bad_id("版本ID", "Lpt9.x", device) << hsp;
-        QTest::newRow("hap a.") << "a." << five << json(501) << refused("HAP", "a.", trimmed) << hsp;
-        QTest::newRow("app id ending in a blank") << "app.hap" << json{{"id", "a "}} << json(501) << bad_id("应用ID", "a ", trimmed) << hsp;
-        QTest::newRow("hap :x.hap") << ":x.hap" << five << json(501) << refused("HAP", ":x.hap", colon) << hsp;
-        // Characters no Windows file name may hold, refused on every system alike.
+        // path (":x"), a drive ("C:x"), a device (CON), a name Windows trims.
+        QTest::newRow("version id :x") << hap << hsp << "a" << ":x" << bad_id("版本ID", ":x", colon);
+        QTest::newRow("version id C:x") << hap << hsp << five << "C:x" << bad_id("版本ID", "C:x", colon);
+        QTest::newRow("app id C:") << hap << hsp << "C:" << v501 << bad_id("应用ID", "C:", colon);
+        QTest::newRow("app id CON") << hap << hsp << "CON" << v501 << bad_id("应用ID", "CON", device);
+        QTest::newRow("version id lpt9.x") << hap << hsp << five << "Lpt9.x" << bad_id("版本ID", "Lpt9.x", device);
+        QTest::newRow("app id ending in a blank") << hap << hsp << "a " << v501 << bad_id("应用ID", "a ", trimmed);
         auto windows_char = [](const QString& c) { return QStringLiteral("含有 Windows 文件名不允许的字符“%1”").arg(c); };
-        QTest::newRow("hap a<b.hap") << "a<b.hap" << five << json(501) << refused("HAP", "a<b.hap", windows_char("<")) << hsp;
-        QTest::newRow("hsp a>b.hsp") << "app.hap" << five << json(501) << refused("HSP", "a>b.hsp", windows_char(">")) << "a>b.hsp";
-        QTest::newRow("hap with a quote") << "a\"b.hap" << five << json(501) << refused("HAP", "a\"b.hap", windows_char("\"")) << hsp;
-        QTest::newRow("version id a|b") << "app.hap" << five << json("a|b") << bad_id("版本ID", "a|b", windows_char("|")) << hsp;
-        QTest::newRow("app id what?") << "app.hap" << json{{"id", "what?"}} << json(501) << bad_id("应用ID", "what?", windows_char("?")) << hsp;
-        QTest::newRow("hap *.hap") << "*.hap" << five << json(501) << refused("HAP", "*.hap", windows_char("*")) << hsp;
-        QTest::newRow("hap with a tab") << "a\tb.hap" << five << json(501) << refused("HAP", "a\tb.hap", windows_char("U+0009")) << hsp;
+        QTest::newRow("version id a|b") << hap << hsp << five << "a|b" << bad_id("版本ID", "a|b", windows_char("|"));
+        QTest::newRow("app id what?") << hap << hsp << "what?" << v501 << bad_id("应用ID", "what?", windows_char("?"));
         // One package's partial file would be the other's final file.
         const QString clash = QStringLiteral("错误/版本信息无效：HAP 和 HSP 文件名冲突");
-        QTest::newRow("hap is the hsp's partial file") << "x.hsp.part" << five << json(501) << clash << "x.hsp";
-        QTest::newRow("hsp is the hap's partial file") << "x.hap" << five << json(501) << clash << "x.hap.part";
-        QTest::newRow("hsp is the hap's validator") << "x.hap" << five << json(501) << clash << "x.hap.part.validator";
+        QTest::newRow("hap is the hsp's partial file") << "x.hsp.part" << "x.hsp" << five << v501 << clash;
+        QTest::newRow("hsp is the hap's partial file") << "x.hap" << "x.hap.part" << five << v501 << clash;
+        QTest::newRow("hsp is the hap's validator") << "x.hap" << "x.hap.part.validator" << five << v501 << clash;
     }
     void refused_names_and_ids_send_nothing() {
         QFETCH(QString, hap);
-        QFETCH(JsonCell, app);
-        QFETCH(JsonCell, version_id);
-        QFETCH(QString, message);
         QFETCH(QString, hsp);
-        json v = version(hap, hsp);
-        v["id"] = version_id.value;
-        QVERIFY(!downloader({}, app.value).download_version_files(v));
+        QFETCH(QString, app_id);
+        QFETCH(QString, version_id);
+        QFETCH(QString, message);
+        QVERIFY(!downloader({}, app_id).download_version_files(version(hap, hsp, version_id)));
         QCOMPARE(dialogs_.size(), 1);
         QVERIFY2(dialogs_[0].startsWith(message), qPrintable(dialogs_[0]));
         QVERIFY(server_->requests().empty());
@@ -569,12 +547,17 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(download_dir()));
     }
 
-    void a_files_member_that_is_no_object() {
-        json v = version();
-        v["files"] = json::array();
+    // Files the catalogue's record could not give (they were refused as it was read): the user
+    // is told as it was written down, and nothing is asked for.
+    void refused_files_end_the_download_before_any_request() {
+        CatalogueVersion v = version();
+        v.files = {};
+        v.files_refused = Refusal{QStringLiteral("❌ 文件信息格式错误: 期望字典，实际收到 array"), QStringLiteral("文件信息格式错误: array")};
         QVERIFY(!downloader().download_version_files(v));
         QCOMPARE(log_.lines(), QStringList{QStringLiteral("❌ 文件信息格式错误: 期望字典，实际收到 array")});
         QCOMPARE(dialogs_, QStringList{QStringLiteral("错误/文件信息格式错误: array")});
+        QVERIFY(server_->requests().empty());
+        QVERIFY(!QFileInfo::exists(download_dir()));
     }
 
     void an_unwritable_download_directory() {

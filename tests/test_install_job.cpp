@@ -21,13 +21,13 @@ struct Job {
     QStringList dialogs;
     InstallContext context;
 
-    Job(test::CatalogueData& data, const QString& base_url, const QByteArray& device) {
+    Job(const QString& base_url, const QByteArray& device) {
         QDir().mkpath(work.filePath(QStringLiteral("device")));
         QFile config(work.filePath(QStringLiteral("device/config.json")));
         if (config.open(QIODevice::WriteOnly)) config.write(device);
         config.close();
         state = std::make_unique<test::ScopedEnv>("HDC_SIM_STATE", work.filePath(QStringLiteral("device")).toUtf8());
-        context.app = data.document()["apps"][0];
+        context.app = {QStringLiteral("1"), QStringLiteral("Big"), QStringLiteral("com.example.big"), QStringLiteral("EntryAbility")};
         context.download_dir = work.filePath(QStringLiteral("downloads"));
         context.base_url = base_url;
         context.hdc_path = test::tool_path(QStringLiteral("hdc-sim"));
@@ -39,6 +39,18 @@ struct Job {
         };
     }
 };
+
+// The catalogue's version 101 of app 1 (initTestCase publishes it) as the window or the command
+// line reads it.
+CatalogueVersion version_101() {
+    CatalogueVersion v;
+    v.id = QStringLiteral("101");
+    v.info_id = v.id;
+    v.has_id = true;
+    v.name = v.number = QStringLiteral("1.0.0");
+    v.files = {QStringLiteral("entry-101.hap"), QStringLiteral("lib-101.hsp")};
+    return v;
+}
 
 }  // namespace
 
@@ -61,8 +73,8 @@ private Q_SLOTS:
     // A transfer gets time for its size on top of the limit meant for short commands: here a
     // 2.5 MiB upload at 1 MiB/s against a 2 s limit.
     void a_long_upload_is_not_cut_off_by_the_command_time_out() {
-        Job job(data_, server_->base_url(), R"({"send_rate_kib": 1024})");
-        const JobReport report = install_app_version(job.context, data_.document()["apps"][0]["versions"][0]);
+        Job job(server_->base_url(), R"({"send_rate_kib": 1024})");
+        const JobReport report = install_app_version(job.context, version_101());
         QVERIFY2(report.end == JobReport::End::DeviceSteps, qPrintable(job.dialogs.join(u'|')));
         QCOMPARE(int(report.outcomes.at(0).kind), int(DeviceOutcome::Kind::Installed));
         QCOMPARE(job.dialogs, QStringList{QStringLiteral("安装成功/应用版本 1.0.0 安装成功！\n\n请在设备上验证")});
@@ -72,8 +84,8 @@ private Q_SLOTS:
     // The time-out ends the wait for a `bm install` that takes longer, not bm: the device may
     // still install. The result is unknown, and the device is asked once what it holds.
     void a_time_out_while_bm_installs_leaves_the_result_unknown() {
-        Job job(data_, server_->base_url(), R"({"slow_ms": {"install": 6000}})");
-        const JobReport report = install_app_version(job.context, data_.document()["apps"][0]["versions"][0]);
+        Job job(server_->base_url(), R"({"slow_ms": {"install": 6000}})");
+        const JobReport report = install_app_version(job.context, version_101());
         QVERIFY2(report.end == JobReport::End::DeviceSteps, qPrintable(job.dialogs.join(u'|')));
         QCOMPARE(int(report.outcomes.at(0).kind), int(DeviceOutcome::Kind::Unknown));
         QCOMPARE(job.dialogs, QStringList{QStringLiteral("结果未知/安装应用：安装结果未知：等待超时，但 bm install 已在设备上开始，设备可能仍会完成安装。\n\n"

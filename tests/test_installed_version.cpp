@@ -78,7 +78,7 @@ private Q_SLOTS:
         QFETCH(QStringList, names);
         QFETCH(QStringList, numbers);
         std::vector<CatalogueVersion> versions;
-        for (qsizetype i = 0; i < names.size(); ++i) versions.push_back({names[i], numbers[i]});
+        for (qsizetype i = 0; i < names.size(); ++i) versions.push_back({.name = names[i], .number = numbers[i]});
         const std::vector<int> held = versions_held(read_bundle_dump({true, kDump}), versions);
         QTEST(QList<int>(held.begin(), held.end()), "held");
         InstalledVersion absent;

@@ -240,8 +240,8 @@ void ModernDesignInstaller::show_version_info_by_id(const json& version_id) {
     const std::optional<json> info = get_version_info_by_id(version_id);
     // The request keeps painting and timers going; drop it if the app changed meanwhile.
     if (!info || !current_app || current_app_ref_ != app) return;
-    app_info_text->setPlainText(version_detail_text(*current_app, *info));
-    shown_version_info_ = info;
+    shown_version_info_ = read_version(*info);
+    app_info_text->setPlainText(version_detail_text(read_app(*current_app), *shown_version_info_));
 }
 
 }  // namespace quillfern

@@ -107,11 +107,11 @@ JobUi ModernDesignInstaller::worker_ui() {
     return ui;
 }
 
-QString ModernDesignInstaller::job_name(const json& version_info) const {
-    return QStringLiteral("%1 %2").arg(current_app ? member_text(*current_app, "name") : QString(), member_text(version_info, "version")).trimmed();
+QString ModernDesignInstaller::job_name(const CatalogueVersion& version) const {
+    return QStringLiteral("%1 %2").arg(current_app ? read_app(*current_app).name.value_or(QString()) : QString(), version.name.value_or(QString())).trimmed();
 }
 
-std::optional<json> ModernDesignInstaller::version_to_install() {
+std::optional<CatalogueVersion> ModernDesignInstaller::version_to_install() {
     if (install_running_) {
         show_warning(tr("警告"), tr("已有安装任务正在进行，请等待其完成后再试。"));
         return std::nullopt;
@@ -125,19 +125,18 @@ std::optional<json> ModernDesignInstaller::version_to_install() {
         show_warning(tr("警告"), tr("请选择应用"));
         return std::nullopt;
     }
-    const json* record = version_pager.entry(selected.constFirst());
-    const json id = record && record->is_object() && record->contains("id") ? record->at("id") : json();
-    if (is_empty_value(id)) {
+    const CatalogueVersion* version = version_pager.version(selected.constFirst());
+    if (!version || !version->has_id) {
         show_error(tr("错误"), tr("无法获取选中版本，请先刷新版本列表后重试。"));
         return std::nullopt;
     }
-    log(tr("𝓋 选中的版本号: '%1' (version_id=%2)").arg(member_text(*record, "version"), text_form(id)));
-    return *record;
+    log(tr("𝓋 选中的版本号: '%1' (version_id=%2)").arg(version->name.value_or(QString()), version->id));
+    return *version;
 }
 
 InstallContext ModernDesignInstaller::install_context() {
     InstallContext context;
-    if (current_app) context.app = *current_app;
+    if (current_app) context.app = read_app(*current_app);
     context.download_dir = download_dir;
     context.base_url = server_base_url;
     context.api_key = api_key;
@@ -151,9 +150,8 @@ InstallContext ModernDesignInstaller::install_context() {
     // The details pane's info of this version, so the job need not ask for it again.
     if (shown_version_info_ && version_tree) {
         const QStringList selected = version_tree->selected_ids();
-        const json* record = selected.isEmpty() ? nullptr : version_pager.entry(selected.constFirst());
-        const std::optional<QString> id = record && has_member(*record, "id") ? integer_id(record->at("id")) : std::nullopt;
-        if (id && integer_id(shown_version_info_->at("id")) == id) context.version_details = shown_version_info_;
+        const CatalogueVersion* version = selected.isEmpty() ? nullptr : version_pager.version(selected.constFirst());
+        if (version && version->info_id && shown_version_info_->info_id == version->info_id) context.version_details = shown_version_info_;
     }
     context.verify_delay_ms = install_verify_delay_ms;
     return context;
@@ -192,18 +190,17 @@ void ModernDesignInstaller::start_install_job(std::function<JobReport(const Inst
 }
 
 void ModernDesignInstaller::install_selected_version() {
-    const std::optional<json> version_info = version_to_install();
-    if (!version_info) return;
-    start_install_job([version_info = *version_info](const InstallContext& context) { return install_app_version(context, version_info); },
-                      job_name(*version_info));
+    const std::optional<CatalogueVersion> version = version_to_install();
+    if (!version) return;
+    start_install_job([version = *version](const InstallContext& context) { return install_app_version(context, version); },
+                      job_name(*version));
 }
 
 void ModernDesignInstaller::install_selected_version_on_all_devices() {
-    const std::optional<json> version_info = version_to_install();
-    if (!version_info) return;
-    start_install_job([version_info = *version_info](const InstallContext& context) {
-        return install_on_all_devices(context, version_info);
-    }, job_name(*version_info));
+    const std::optional<CatalogueVersion> version = version_to_install();
+    if (!version) return;
+    start_install_job([version = *version](const InstallContext& context) { return install_on_all_devices(context, version); },
+                      job_name(*version));
 }
 
 void ModernDesignInstaller::cancel_install() {

@@ -109,14 +109,10 @@ void ModernDesignInstaller::mark_installed_rows() {
     // The rows as the table holds them, in the pager's order.
     std::vector<CatalogueVersion> versions;
     QStringList ids;
-    const json& entries = version_pager.current_versions();
-    for (size_t i = 0; entries.is_array() && i < entries.size(); ++i) {
-        const json& entry = entries[i];
-        if (!entry.is_object()) continue;
-        const VersionRow row = VersionPager::make_row(entry, static_cast<int>(i));
-        if (!version_tree->has_row(row.id)) continue;
-        versions.push_back({row.cells.value(1), row.cells.value(0)});
-        ids.append(row.id);
+    for (const QString& id : version_pager.row_ids()) {
+        if (!version_tree->has_row(id)) continue;
+        versions.push_back(*version_pager.version(id));
+        ids.append(id);
     }
     QHash<QString, QStringList> holders;
     for (const InstalledVersion& v : installed_) {

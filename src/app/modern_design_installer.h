@@ -338,10 +338,10 @@ private:
     std::optional<DeviceRef> selected_device_;
     // What this window learned of the network devices (seen connected, failed a moment ago).
     std::shared_ptr<DeviceMemory> device_memory_ = std::make_shared<DeviceMemory>();
-    std::optional<json> shown_version_info_;  // the details pane's info document (its "id" set)
+    std::optional<CatalogueVersion> shown_version_info_;  // the details pane's version info (its id set)
     void apply_devices(const DeviceList& list);
-    // The selected version's page entry, or nothing after telling the user why not.
-    std::optional<json> version_to_install();
+    // The selected version, or nothing after telling the user why not.
+    std::optional<CatalogueVersion> version_to_install();
     InstallContext install_context();
     // A drag or drop of local files anywhere on the window; false leaves the event to its widget.
     bool take_package_drop(QObject* watched, QEvent* event);
@@ -352,7 +352,7 @@ private:
     void show_package_check(bool checking);
     void confirm_local_packages(const PackageSetRead& read);
     QPointer<ui::DropHint> drop_hint_;
-    QString job_name(const json& version_info) const;
+    QString job_name(const CatalogueVersion& version) const;
     // `what` names the job in the report's "last job" ("天气 3.1.0").
     void start_install_job(std::function<JobReport(const InstallContext&)> job, const QString& what = {});
     quint64 apps_generation_ = 0;

@@ -114,9 +114,11 @@ VersionsPageResult fetch_versions_page(const CatalogueConnection& connection, co
     return result;
 }
 
-std::optional<json> fetch_version_info(const CatalogueConnection& connection, const json& version_id,
-                                       const std::function<void(const QString&)>& log) {
-    const std::optional<QString> id = integer_id(version_id);
+namespace {
+
+// get_version_info_by_id from step 2 on, for the id as a decimal integer.
+std::optional<json> fetch_info(const CatalogueConnection& connection, const std::optional<QString>& id,
+                               const std::function<void(const QString&)>& log) {
     if (!id) return std::nullopt;
     const QString url = version_info_url(connection.base_url, *id);
     log(QCoreApplication::translate("CatalogueClient", "🌐 获取版本信息: %1").arg(url));
@@ -136,6 +138,20 @@ std::optional<json> fetch_version_info(const CatalogueConnection& connection, co
     // Digits beyond 64 bits stay text rather than becoming a rounded float.
     (*document)["id"] = parse_json(id->toUtf8()).value_or(json(id->toStdString()));
     return document;
+}
+
+}  // namespace
+
+std::optional<json> fetch_version_info(const CatalogueConnection& connection, const json& version_id,
+                                       const std::function<void(const QString&)>& log) {
+    return fetch_info(connection, integer_id(version_id), log);
+}
+
+std::optional<CatalogueVersion> fetch_version_details(const CatalogueConnection& connection, const CatalogueVersion& version,
+                                                      const std::function<void(const QString&)>& log) {
+    const std::optional<json> document = fetch_info(connection, version.info_id, log);
+    if (!document) return std::nullopt;
+    return read_version(*document);
 }
 
 }  // namespace quillfern

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/documents.h"
+#include "catalogue/records.h"
 #include "common/cancel.h"
 
 #include <QtCore/QString>
@@ -64,5 +65,8 @@ VersionsPageResult fetch_versions_page(const CatalogueConnection& connection, co
 // request gives nothing and logs nothing more.
 std::optional<json> fetch_version_info(const CatalogueConnection& connection, const json& version_id,
                                        const std::function<void(const QString&)>& log);
+// The same for a version read before (its info_id), the answer read in turn.
+std::optional<CatalogueVersion> fetch_version_details(const CatalogueConnection& connection, const CatalogueVersion& version,
+                                                      const std::function<void(const QString&)>& log);
 
 }  // namespace quillfern

@@ -97,25 +97,4 @@ std::optional<VersionsPage> read_versions_page(const json& document) {
     return page;
 }
 
-QString version_detail_text(const json& app, const json& info) {
-    const QString na = QStringLiteral("N/A");
-    auto value = [&](const json& from, const char* name) {
-        if (!has_member(from, name) || from.at(name).is_null()) return na;
-        return text_form(from.at(name));
-    };
-    QString text;
-    text += QCoreApplication::translate("Documents", "应用名称: %1\n").arg(value(app, "name"));
-    text += QCoreApplication::translate("Documents", "应用包名: %1\n").arg(value(app, "bundle_name"));
-    text += QCoreApplication::translate("Documents", "选中版本: %1\n").arg(value(info, "version"));
-    text += QCoreApplication::translate("Documents", "发布日期: %1\n").arg(value(info, "release_date"));
-    text += QCoreApplication::translate("Documents", "应用入口: %1\n").arg(value(app, "main_ability"));
-    text += QCoreApplication::translate("Documents", "版本描述: %1\n").arg(value(info, "description"));
-    const bool files_present = has_member(info, "files");
-    if (!files_present || info.at("files").is_object()) {
-        const json files = files_present ? info.at("files") : json::object();
-        text += QCoreApplication::translate("Documents", "\n文件信息:\n  HAP: %1\n  HSP: %2\n").arg(value(files, "hap"), value(files, "hsp"));
-    }
-    return text;
-}
-
 }  // namespace quillfern

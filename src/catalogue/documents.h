@@ -39,7 +39,4 @@ struct VersionsPage {
 // Nothing when the document is neither an object nor one of the values that count as one.
 std::optional<VersionsPage> read_versions_page(const json& document);
 
-// The detail pane's text for the selected app and a version-info document.
-QString version_detail_text(const json& app, const json& info);
-
 }  // namespace quillfern

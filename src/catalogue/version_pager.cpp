@@ -29,15 +29,14 @@ std::optional<VersionPager::Request> VersionPager::request(const json& app_id, c
 void VersionPager::clear_versions() {
     current_versions_ = json::array();
     item_map_.clear();
+    row_ids_.clear();
 }
 
-VersionRow VersionPager::make_row(const json& entry, int position) {
+VersionRow VersionPager::make_row(const CatalogueVersion& version, int position) {
     VersionRow row;
-    const QString id = has_member(entry, "id") ? text_form(entry.at("id")) : QString();
-    row.id = QStringLiteral("ver_%1").arg(id.isEmpty() ? QString::number(position) : id);
-    const QString version = member_text(entry, "version");
-    row.cells = {member_text(entry, "version_no", version), version, member_text(entry, "release_date"),
-                 member_text(entry, "description")};
+    row.id = QStringLiteral("ver_%1").arg(version.id.isEmpty() ? QString::number(position) : version.id);
+    row.cells = {version.number, version.name.value_or(QString()), version.release_date.value_or(QString()),
+                 version.description.value_or(QString())};
     row.even = position % 2 == 0;
     return row;
 }
@@ -51,9 +50,11 @@ VersionPager::Applied VersionPager::apply(const VersionsPage& page) {
     for (const json& entry : page.versions) {
         const int position = start + k++;
         if (!entry.is_object()) continue;  // counted, but no row
-        VersionRow row = make_row(entry, position);
+        CatalogueVersion version = read_version(entry);
+        VersionRow row = make_row(version, position);
         if (item_map_.contains(row.id)) continue;  // the first entry with an id keeps its row
-        item_map_.insert(row.id, entry);
+        item_map_.insert(row.id, {entry, std::move(version)});
+        row_ids_.append(row.id);
         applied.rows.push_back(std::move(row));
     }
     applied.count = static_cast<int>(page.versions.size());
@@ -71,7 +72,12 @@ std::optional<QString> VersionPager::first_version_row() const {
 
 const json* VersionPager::entry(const QString& row_id) const {
     const auto it = item_map_.constFind(row_id);
-    return it == item_map_.constEnd() ? nullptr : &*it;
+    return it == item_map_.constEnd() ? nullptr : &it->entry;
+}
+
+const CatalogueVersion* VersionPager::version(const QString& row_id) const {
+    const auto it = item_map_.constFind(row_id);
+    return it == item_map_.constEnd() ? nullptr : &it->version;
 }
 
 }  // namespace quillfern

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/documents.h"
+#include "catalogue/records.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QSet>
@@ -60,10 +61,13 @@ public:
 
     // The row of the first version, for select_first_version; nothing when it lacks an id.
     std::optional<QString> first_version_row() const;
-    // The page entry behind a row.
+    // The page entry behind a row, as it came and as read.
     const json* entry(const QString& row_id) const;
+    const CatalogueVersion* version(const QString& row_id) const;
+    // The rows' ids, in the table's order.
+    const QStringList& row_ids() const { return row_ids_; }
 
-    static VersionRow make_row(const json& entry, int position);
+    static VersionRow make_row(const CatalogueVersion& version, int position);
 
     int page() const { return page_; }
     bool has_more() const { return has_more_; }
@@ -79,7 +83,12 @@ private:
     AppRecordRef record_;
     quint64 run_ = 0;
     json current_versions_ = json::array();
-    QHash<QString, json> item_map_;
+    struct Item {
+        json entry;
+        CatalogueVersion version;
+    };
+    QHash<QString, Item> item_map_;
+    QStringList row_ids_;
 };
 
 }  // namespace quillfern

@@ -64,8 +64,9 @@ int versions(CommandContext& ctx) {
     Table table({QStringLiteral("ID"), QStringLiteral("VERSION"), QStringLiteral("NO"), QStringLiteral("DATE"), QStringLiteral("DESCRIPTION")});
     for (const json& entry : versions) {
         if (!entry.is_object()) continue;
-        const VersionRow row = VersionPager::make_row(entry, 0);
-        table.add({member_text(entry, "id"), row.cells[1], row.cells[0], row.cells[2], row.cells[3]});
+        const CatalogueVersion version = read_version(entry);
+        const VersionRow row = VersionPager::make_row(version, 0);
+        table.add({version.id, row.cells[1], row.cells[0], row.cells[2], row.cells[3]});
     }
     QString text = table.text();
     if (last.page.has_more) text += QStringLiteral("(more: --page %1, or --all)\n").arg(page + 1);

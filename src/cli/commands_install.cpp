@@ -117,17 +117,19 @@ int install(CommandContext& ctx) {
     if (!version) return exit;
 
     InstallContext context = install_context(ctx);
-    context.app = *app;
+    context.app = read_app(*app);
+    const CatalogueVersion typed = read_version(*version);
     context.base_url = connection->base_url;
     context.api_key = connection->api_key;
     const bool one = targets->size() == 1 && !in.all_devices;
     if (one) context.device = targets->front();
     else context.devices = *targets;
-    const JobReport report = one ? install_app_version(context, *version) : install_on_all_devices(context, *version);
+    const JobReport report = one ? install_app_version(context, typed) : install_on_all_devices(context, typed);
 
-    ordered document{{"app", {{"id", to_ordered(app->value("id", json()))}, {"name", member_text(*app, "name").toStdString()},
-                              {"bundle_name", member_text(*app, "bundle_name").toStdString()}}},
-                     {"version", {{"id", to_ordered(version->at("id"))}, {"version", member_text(*version, "version").toStdString()}}}};
+    // The ids as the catalogue wrote them (a number stays a number).
+    ordered document{{"app", {{"id", to_ordered(app->value("id", json()))}, {"name", context.app.name.value_or(QString()).toStdString()},
+                              {"bundle_name", context.app.bundle_name.value_or(QString()).toStdString()}}},
+                     {"version", {{"id", to_ordered(version->at("id"))}, {"version", typed.name.value_or(QString()).toStdString()}}}};
     return report_job(ctx, report, std::move(document));
 }
 

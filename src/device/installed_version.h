@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/records.h"
 #include "device/device_list.h"
 #include "device/hdc_runner.h"
 
@@ -51,14 +52,9 @@ std::vector<InstalledVersion> query_installed_versions(const HdcRunner& runner, 
 // version name.
 bool is_same_version(const InstalledVersion& installed, const QString& version_name, qint64 version_code = -1);
 
-// A catalogue version as its table shows it: its version name and its number ("编号", which
-// some catalogues fill with the version code and others with a build number or the name).
-struct CatalogueVersion {
-    QString name;
-    QString number;
-};
-// The positions of the catalogue versions the device holds: those numbered with its version code
-// when there are any, else those of its version name.
+// The positions of the catalogue versions the device holds: those numbered ("编号", which some
+// catalogues fill with the version code and others with a build number or the name) with its
+// version code when there are any, else those of its version name.
 std::vector<int> versions_held(const InstalledVersion& installed, const std::vector<CatalogueVersion>& versions);
 
 }  // namespace quillfern

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/documents.h"
+#include "catalogue/records.h"
 #include "common/cancel.h"
 
 #include <QtCore/QHash>
@@ -18,7 +18,7 @@ struct DownloadContext {
     QString download_dir;
     QString base_url;
     QString api_key;
-    json app;  // the selected AppRecord
+    QString app_id;  // the selected app's, in its text form: the folder below download_dir
     std::function<void(const QString&)> log;
     // Shows an error dialog and returns once it is closed.
     std::function<void(const QString& title, const QString& message)> show_error;
@@ -29,13 +29,13 @@ struct DownloadContext {
     CancelToken cancel;
     // Bytes of both packages in place so far, against their total (0 while it is not known).
     std::function<void(qint64 done, qint64 total)> progress;
-    // The version's info document when the caller has it (the details pane's); otherwise the
-    // downloader asks for it, for the checksums it may publish.
-    std::optional<json> version_details;
+    // The version's info when the caller has it (the details pane's); otherwise the downloader
+    // asks for it, for the checksums it may publish.
+    std::optional<CatalogueVersion> version_details;
 };
 
-// The checksums a version publishes: `"sha256": {"hap": "<64 hex>", "hsp": "<64 hex>"}`, each
-// optional; lower-case hex. A malformed value is left out, and `malformed` names it.
+// The checksums the packages are held to: the versions page's, else the info's. `malformed`
+// names only the packages left without a usable checksum.
 struct PackageHashes {
     std::optional<QByteArray> hap;
     std::optional<QByteArray> hsp;
@@ -48,10 +48,7 @@ struct PackageHashes {
     };
     std::vector<Conflict> conflicts;
 };
-PackageHashes package_hashes(const json& version_info);
-// Both places a version publishes them: its versions-page entry's, else its info's. `malformed`
-// names only the packages left without a usable checksum.
-PackageHashes package_hashes(const json& page_entry, const std::optional<json>& info);
+PackageHashes package_hashes(const PublishedHashes& page, const std::optional<PublishedHashes>& info);
 
 // Brings a version's HAP and HSP into {download_dir}/{app id}/{version id}/, resuming from
 // {name}.part files and fetching again what has the wrong size. A resume names the file it
@@ -61,16 +58,11 @@ class Downloader final {
 public:
     explicit Downloader(DownloadContext context);
 
-    // Why `name` is no name usable as one path component on every system; empty when it is one.
-    // Refused: empty, "." or "..", a slash, backslash or colon, a final dot or blank, and the
-    // device names Windows reserves.
-    static QString name_problem(const QString& name);
-    static bool is_plain_name(const QString& name) { return name_problem(name).isEmpty(); }
     // {download_dir}/{app id}/{version id}; nothing when an id cannot be a directory name, and
     // then `problem` says which one and why.
-    std::optional<QString> app_download_dir(const json& version_info, QString* problem = nullptr) const;
+    std::optional<QString> app_download_dir(const CatalogueVersion& version, QString* problem = nullptr) const;
 
-    bool download_version_files(const json& version_info);
+    bool download_version_files(const CatalogueVersion& version);
     bool _is_local_file_complete(const QString& url, const QString& local_path);
     bool download_file(const QString& url, const QString& local_path);
 

@@ -70,7 +70,7 @@ JobReport cancelled_report(const JobUi& ui, JobReport report) {
 
 // The job up to the device steps: downloads, local files and the plan. Nothing when the job
 // ended; the user has been told (a dialog, or the cancel line) and `report` says how it ended.
-std::optional<Plan> prepare(const InstallContext& context, const json& version_info, ProgressMeter& meter, JobReport& report) {
+std::optional<Plan> prepare(const InstallContext& context, const CatalogueVersion& version, ProgressMeter& meter, JobReport& report) {
     FailureNotes notes(context.ui);
     const JobUi ui = notes.wrapped();
     auto end = [&](JobReport::End how) {
@@ -78,12 +78,12 @@ std::optional<Plan> prepare(const InstallContext& context, const json& version_i
         report.message = notes.last();
         return std::nullopt;
     };
-    DownloadContext download{context.download_dir, context.base_url, context.api_key, context.app, ui.log, ui.show_error};
+    DownloadContext download{context.download_dir, context.base_url, context.api_key, context.app.id, ui.log, ui.show_error};
     download.cancel = context.cancel;
     download.version_details = context.version_details;
     if (ui.progress) download.progress = [&meter](qint64 done, qint64 total) { meter.downloads(done, total); };
     Downloader downloader(std::move(download));
-    if (!downloader.download_version_files(version_info)) {
+    if (!downloader.download_version_files(version)) {
         if (downloader.was_cancelled() || stop_requested(context.cancel)) {
             report = cancelled_report(context.ui, report);
             return std::nullopt;
@@ -91,18 +91,17 @@ std::optional<Plan> prepare(const InstallContext& context, const json& version_i
         return end(downloader.failed_locally() ? JobReport::End::Failed : JobReport::End::Catalogue);
     }
 
-    const std::optional<QString> dir = downloader.app_download_dir(version_info);
-    const json& files = version_info.at("files");
+    const std::optional<QString> dir = downloader.app_download_dir(version);
     Plan plan;
-    plan.version = member_text(version_info, "version");
-    const QString hap_name = text_form(files.at("hap"));
-    const QString hsp_name = text_form(files.at("hsp"));
+    plan.version = version.name.value_or(QString());
+    const QString& hap_name = version.files.hap;
+    const QString& hsp_name = version.files.hsp;
     const QString hap_file = QDir::toNativeSeparators(QFileInfo(QDir(*dir).filePath(hap_name)).absoluteFilePath());
     const QString hsp_file = QDir::toNativeSeparators(QFileInfo(QDir(*dir).filePath(hsp_name)).absoluteFilePath());
     ui.log(QCoreApplication::translate("InstallJob", "📁 HAP文件绝对路径: %1").arg(hap_file));
     ui.log(QCoreApplication::translate("InstallJob", "📁 HSP文件绝对路径: %1").arg(hsp_file));
 
-    const std::optional<QString> deploy_path = deploy_path_for(context.app, version_info);
+    const std::optional<QString> deploy_path = deploy_path_for(context.app, version);
     if (!deploy_path) {
         const QString error = QCoreApplication::translate("InstallJob", "deploy_path 不是文本");
         ui.log(QCoreApplication::translate("InstallJob", "❌ 安装异常: %1").arg(error));
@@ -125,10 +124,10 @@ std::optional<Plan> prepare(const InstallContext& context, const json& version_i
     }
     ui.log(QCoreApplication::translate("InstallJob", "✅ 文件检查通过: HAP=%1, HSP=%2").arg(hap_name, hsp_name));
 
-    plan.bundle = member_text(context.app, "bundle_name");
+    plan.bundle = context.app.bundle_name.value_or(QString());
     plan_device_steps(plan, {{QCoreApplication::translate("InstallJob", "上传HSP"), hsp_file, hsp_name, QFileInfo(hsp_file).size()},
                              {QCoreApplication::translate("InstallJob", "上传HAP"), hap_file, hap_name, QFileInfo(hap_file).size()}},
-                      member_text(context.app, "main_ability"), QStringLiteral("entry"));
+                      context.app.main_ability.value_or(QString()), QStringLiteral("entry"));
     return plan;
 }
 
@@ -181,16 +180,10 @@ const char* const kNotVerified = QT_TRANSLATE_NOOP("InstallJob", "应用安装�
 
 }  // namespace
 
-std::optional<QString> deploy_path_for(const json& app, const json& version_info) {
-    QString path;
-    if (has_member(version_info, "deploy_path")) {
-        const json& value = version_info.at("deploy_path");
-        if (!value.is_string()) return std::nullopt;
-        path = text_form(value);
-    } else {
-        path = QStringLiteral("data/local/tmp/%1").arg(member_text(app, "id"));
-    }
-    return path.replace(u'\\', u'/');
+std::optional<QString> deploy_path_for(const CatalogueApp& app, const CatalogueVersion& version) {
+    if (version.deploy_path_refused) return std::nullopt;
+    if (version.deploy_path) return version.deploy_path;
+    return QStringLiteral("data/local/tmp/%1").arg(app.id).replace(u'\\', u'/');
 }
 
 namespace {
@@ -284,8 +277,8 @@ JobReport install_on_several(const InstallContext& context, const Prepare& prepa
     return report;
 }
 
-Prepare catalogue_prepare(const InstallContext& context, const json& version_info) {
-    return [&context, &version_info](ProgressMeter& meter, JobReport& report) { return prepare(context, version_info, meter, report); };
+Prepare catalogue_prepare(const InstallContext& context, const CatalogueVersion& version) {
+    return [&context, &version](ProgressMeter& meter, JobReport& report) { return prepare(context, version, meter, report); };
 }
 
 // A job on packages from this computer: they were read when the user chose them; here they
@@ -324,19 +317,19 @@ Prepare local_prepare(const InstallContext& context, const PackageSet& set) {
 
 }  // namespace
 
-JobReport install_app_version(const InstallContext& context, const json& version_info) {
+JobReport install_app_version(const InstallContext& context, const CatalogueVersion& version) {
     const QString first_line =
-        QCoreApplication::translate("InstallJob", "🚀 开始安装版本ID %1 版本号 %2").arg(member_text(version_info, "id"), member_text(version_info, "version"));
+        QCoreApplication::translate("InstallJob", "🚀 开始安装版本ID %1 版本号 %2").arg(version.id, version.name.value_or(QString()));
     return run_job(context, first_line, [&](const DeviceList& devices, JobReport& report) {
-        return install_on_one(context, catalogue_prepare(context, version_info), devices, report);
+        return install_on_one(context, catalogue_prepare(context, version), devices, report);
     });
 }
 
-JobReport install_on_all_devices(const InstallContext& context, const json& version_info) {
+JobReport install_on_all_devices(const InstallContext& context, const CatalogueVersion& version) {
     const QString first_line =
-        QCoreApplication::translate("InstallJob", "🚀 开始在全部设备上安装版本ID %1 版本号 %2").arg(member_text(version_info, "id"), member_text(version_info, "version"));
+        QCoreApplication::translate("InstallJob", "🚀 开始在全部设备上安装版本ID %1 版本号 %2").arg(version.id, version.name.value_or(QString()));
     return run_job(context, first_line, [&](const DeviceList& list, JobReport& report) {
-        return install_on_several(context, catalogue_prepare(context, version_info), list, report);
+        return install_on_several(context, catalogue_prepare(context, version), list, report);
     });
 }
 

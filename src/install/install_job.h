@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/documents.h"
+#include "catalogue/records.h"
 #include "common/cancel.h"
 #include "device/hdc_runner.h"
 #include "device/network_devices.h"
@@ -19,13 +19,13 @@ namespace quillfern {
 
 // Everything an install job reads, copied when it starts.
 struct InstallContext {
-    json app;  // the catalogue's app; unused by a job on local packages
+    CatalogueApp app;  // the catalogue's app; unused by a job on local packages
     QString download_dir;
     QString base_url;
     QString api_key;
-    // The version's info document when the caller has it (the details pane's); otherwise the
-    // job asks for it, for the checksums it may publish.
-    std::optional<json> version_details;
+    // The version's info when the caller has it (the details pane's); otherwise the job asks
+    // for it, for the checksums it may publish.
+    std::optional<CatalogueVersion> version_details;
     std::optional<QString> hdc_path;
     QStringList hdc_servers;      // the hdc servers with the devices; empty: the local one
     std::vector<DeviceRef> network_devices;       // remembered network devices, connected again when they went away
@@ -44,7 +44,7 @@ struct InstallContext {
 
 // The device folder for the packages: the version's deploy_path with slashes, or
 // data/local/tmp/{app id}. Nothing when deploy_path is present but not text.
-std::optional<QString> deploy_path_for(const json& app, const json& version_info);
+std::optional<QString> deploy_path_for(const CatalogueApp& app, const CatalogueVersion& version);
 
 // How a job ended, for callers that report it themselves (the command line).
 struct JobReport {
@@ -68,11 +68,11 @@ struct JobReport {
 
 // install_app_version: device check, downloads, the hdc steps, verification and start, on the
 // chosen device; each failure ends in its dialog.
-JobReport install_app_version(const InstallContext& context, const json& version_info);
+JobReport install_app_version(const InstallContext& context, const CatalogueVersion& version);
 
 // The same job on every usable device: the packages are downloaded once, the device steps run
 // on several devices at once, and one summary dialog reports each device.
-JobReport install_on_all_devices(const InstallContext& context, const json& version_info);
+JobReport install_on_all_devices(const InstallContext& context, const CatalogueVersion& version);
 
 // The same jobs on packages from this computer (already read as a set): no downloads, the
 // bundle's folder data/local/tmp/{bundle}, the entry module's main ability started.

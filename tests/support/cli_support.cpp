@@ -54,31 +54,42 @@ QProcessEnvironment CliRunner::environment(const QString& home) {
     return env;
 }
 
-void CliRunner::start(QProcess& process, QStringList args, const QByteArray& devices, const QProcessEnvironment& extra, bool again) {
+QString CliRunner::new_home() {
     QTemporaryDir fresh;
     fresh.setAutoRemove(false);
-    const QDir home(again ? homes_.back() : fresh.path());
-    if (again) fresh.remove();
+    homes_.push_back(fresh.path());
+    return fresh.path();
+}
+
+void CliRunner::start(QProcess& process, QStringList args, const QByteArray& devices, const QProcessEnvironment& extra, bool again) {
+    const QDir home(again ? homes_.back() : new_home());
     QDir().mkpath(home.filePath(QStringLiteral("devices")));
     QFile config(home.filePath(QStringLiteral("devices/config.json")));
     config.open(QIODevice::WriteOnly);
     config.write(devices);
     config.close();
+    launch(process, std::move(args), home.path(), home.filePath(QStringLiteral("devices")), extra);
+}
+
+void CliRunner::start(QProcess& process, QStringList args, const SimDevices& sim, const QProcessEnvironment& extra) {
+    launch(process, std::move(args), new_home(), sim.state_dir(), extra);
+}
+
+void CliRunner::launch(QProcess& process, QStringList args, const QString& home, const QString& devices, const QProcessEnvironment& extra) {
     args.replaceInStrings(QStringLiteral("{server}"), server_->base_url());
     args.replaceInStrings(QStringLiteral("{keyed}"), keyed_server_->base_url());
-    args.replaceInStrings(QStringLiteral("{downloads}"), home.filePath(QStringLiteral("downloads")));
+    args.replaceInStrings(QStringLiteral("{downloads}"), QDir(home).filePath(QStringLiteral("downloads")));
     args.replaceInStrings(QStringLiteral("{packages}"), data_.path() + QStringLiteral("/packages"));
     args.prepend(tool_path(QStringLiteral("hdc-sim")));
     args.prepend(QStringLiteral("--hdc"));
 
-    QProcessEnvironment env = environment(home.path());
-    env.insert(QStringLiteral("HDC_SIM_STATE"), home.filePath(QStringLiteral("devices")));
+    QProcessEnvironment env = environment(home);
+    env.insert(QStringLiteral("HDC_SIM_STATE"), devices);
     env.remove(QStringLiteral("QUILLFERN_API_KEY"));
     for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
     process.setProcessEnvironment(env);
     process.start(program_, args);
-    last_home_devices_ = home.filePath(QStringLiteral("devices"));
-    if (!again) homes_.push_back(home.path());
+    last_home_devices_ = devices;
 }
 
 Run CliRunner::finish(QProcess& process) {
@@ -94,6 +105,12 @@ Run CliRunner::finish(QProcess& process) {
 Run CliRunner::run(const QStringList& args, const QByteArray& devices, const QProcessEnvironment& extra) {
     QProcess process;
     start(process, args, devices, extra);
+    return finish(process);
+}
+
+Run CliRunner::run(const QStringList& args, const SimDevices& sim, const QProcessEnvironment& extra) {
+    QProcess process;
+    start(process, args, sim, extra);
     return finish(process);
 }
 

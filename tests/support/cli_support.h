@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core_support.h"
+#include "sim_support.h"
 
 #include <QtCore/QProcess>
 #include <QtCore/QProcessEnvironment>
@@ -44,8 +45,11 @@ public:
     // In `args`, {server}, {keyed}, {downloads} and {packages} stand for the open server, the
     // keyed one, the home's download folder and the catalogue's package folder.
     void start(QProcess& process, QStringList args, const QByteArray& devices, const QProcessEnvironment& extra = {}, bool again = false);
+    // The same on the devices of `sim`, the test's own, which it reads and changes meanwhile.
+    void start(QProcess& process, QStringList args, const SimDevices& sim, const QProcessEnvironment& extra = {});
     static Run finish(QProcess& process);
     Run run(const QStringList& args, const QByteArray& devices, const QProcessEnvironment& extra = {});
+    Run run(const QStringList& args, const SimDevices& sim, const QProcessEnvironment& extra = {});
     // The next command in the home of the one before.
     Run run_again(const QStringList& args, const QByteArray& devices);
     // Starts a command, sends Ctrl+C once its log says `reached` (and a moment more) and returns
@@ -63,6 +67,9 @@ public:
     const QString& last_home_devices() const { return last_home_devices_; }
 
 private:
+    QString new_home();
+    void launch(QProcess& process, QStringList args, const QString& home, const QString& devices, const QProcessEnvironment& extra);
+
     CatalogueData data_;
     std::unique_ptr<CatalogueServer> server_;
     std::unique_ptr<CatalogueServer> keyed_server_;

@@ -121,38 +121,12 @@ QString sim_device_folder(const QString& state_dir, const QString& id) {
     return QDir(base).filePath(QStringLiteral("devices/") + QString::fromLatin1(QUrl::toPercentEncoding(device.key)));
 }
 
-bool process_gone(qint64 pid) {
-#ifdef Q_OS_WIN
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
-    if (!process) return true;
-    DWORD code = 0;
-    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
-    CloseHandle(process);
-    return !running;
-#else
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return true;
-    return stat.readAll().contains(") Z ");
-#endif
-}
-
 bool interrupt(qint64 pid) {
 #ifdef Q_OS_WIN
     Q_UNUSED(pid);
     return false;
 #else
     return ::kill(static_cast<pid_t>(pid), SIGINT) == 0;
-#endif
-}
-
-void end_process(qint64 pid) {
-#ifdef Q_OS_WIN
-    if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid))) {
-        TerminateProcess(process, 1);
-        CloseHandle(process);
-    }
-#else
-    ::kill(static_cast<pid_t>(pid), SIGTERM);
 #endif
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processes.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -59,7 +61,7 @@ private:
 QByteArray sha256_of_file(const QString& path);
 
 // The process has ended (gone, or a zombie waiting for its parent).
-bool process_gone(qint64 pid);
+inline bool process_gone(qint64 pid) { return !processes::alive(pid); }
 // Ctrl+C for a child: SIGINT. Windows delivers Ctrl+C only through a console the child shares
 // with the one who presses it, which a test's children have not: false there.
 bool interrupt(qint64 pid);
@@ -73,7 +75,7 @@ constexpr bool can_interrupt() {
 #endif
 }
 // Ends a process a test left running (a simulated hdc server): SIGTERM, TerminateProcess on Windows.
-void end_process(qint64 pid);
+inline void end_process(qint64 pid) { processes::end(pid); }
 // Whether this Windows build runs under Wine, which does some things no Windows does.
 bool under_wine();
 

@@ -1,6 +1,7 @@
 #include "conformance.h"
 
 #include "package_writer.h"
+#include "processes.h"
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
@@ -10,12 +11,6 @@
 #include <QtCore/QUrl>
 #include <QtCore/QThread>
 #include <nlohmann/json.hpp>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
-#include <csignal>
-#endif
 
 namespace quillfern::conformance {
 namespace {
@@ -476,42 +471,11 @@ Printed SimWorld::run_until(const QStringList& args, const QByteArray& until) {
     return run_process_until(process, program_, args, until);
 }
 
-namespace {
-
-// Alive, and no zombie waiting for its parent.
-bool process_alive(qint64 pid) {
-    if (pid <= 0) return false;
-#ifdef Q_OS_WIN
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
-    if (!process) return false;
-    DWORD code = 0;
-    const bool alive = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
-    CloseHandle(process);
-    return alive;
-#else
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    return stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z ");
-#endif
-}
-
-void end_process(qint64 pid) {
-#ifdef Q_OS_WIN
-    if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid))) {
-        TerminateProcess(process, 1);
-        CloseHandle(process);
-    }
-#else
-    ::kill(static_cast<pid_t>(pid), SIGKILL);
-#endif
-}
-
-}  // namespace
-
 QList<qint64> SimWorld::live_readers(int i) const {
     QList<qint64> pids;
     const QDir folder(QFileInfo(device_state_file(i)).absoluteDir().filePath(QStringLiteral("readers")));
     for (const QString& name : folder.entryList(QDir::Files)) {
-        if (process_alive(name.toLongLong())) pids.append(name.toLongLong());
+        if (processes::alive(name.toLongLong())) pids.append(name.toLongLong());
     }
     return pids;
 }
@@ -519,7 +483,7 @@ QList<qint64> SimWorld::live_readers(int i) const {
 int SimWorld::hilog_readers(int i) { return static_cast<int>(live_readers(i).size()); }
 
 void SimWorld::end_hilog_readers(int i) {
-    for (const qint64 pid : live_readers(i)) end_process(pid);
+    for (const qint64 pid : live_readers(i)) processes::end(pid);
 }
 
 QString SimWorld::app_pid(int i) const {

@@ -1,5 +1,7 @@
 #include "sim.h"
 
+#include "processes.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
@@ -12,10 +14,8 @@
 
 #ifdef Q_OS_WIN
 #include <QtCore/QProcess>
-#include <windows.h>
 #else
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -27,20 +27,6 @@ QString server_pid_path() { return QDir(g_server_dir).filePath(QStringLiteral("s
 // The hdc server's own memory: addresses `tconn` tried in vain, listed Offline from then on.
 QString server_state_path() { return QDir(g_server_dir).filePath(QStringLiteral("server.json")); }
 
-bool process_alive(qint64 pid) {
-    if (pid <= 0) return false;
-#ifdef Q_OS_WIN
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
-    if (!process) return false;
-    DWORD code = 0;
-    const bool alive = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
-    CloseHandle(process);
-    return alive;
-#else
-    return ::kill(static_cast<pid_t>(pid), 0) == 0;
-#endif
-}
-
 }  // namespace
 
 // With "server_process" the client starts its background server the way the real one does when
@@ -49,7 +35,7 @@ bool process_alive(qint64 pid) {
 void ensure_server(const json& config) {
     if (!config.value("server_process", false)) return;
     QFile f(server_pid_path());
-    if (f.open(QIODevice::ReadOnly) && process_alive(f.readAll().trimmed().toLongLong())) return;
+    if (f.open(QIODevice::ReadOnly) && quillfern::processes::alive(f.readAll().trimmed().toLongLong())) return;
     const QString lifetime = QString::number(config.value("server_lifetime_ms", 60000));
 #ifdef Q_OS_WIN
     // Windows has no process groups to share: the real client starts its server detached.
