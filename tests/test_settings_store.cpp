@@ -347,6 +347,31 @@ private Q_SLOTS:
         QCOMPARE(store().load(log.sink()).log_ring_lines, settings.log_ring_lines);
     }
 
+    // How long an install watches the app after its start: 0 (off) to 60 s, written only when
+    // it differs from the default; anything else reads as the default, with a warning.
+    void the_launch_check_time_is_kept_and_checked_data() {
+        QTest::addColumn<QByteArray>("member");
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("absent") << QByteArray() << kDefaultLaunchCheckSeconds << false;
+        QTest::newRow("off") << QByteArray("0") << 0 << false;
+        QTest::newRow("the most") << QByteArray("60") << 60 << false;
+        QTest::newRow("too long") << QByteArray("61") << kDefaultLaunchCheckSeconds << true;
+        QTest::newRow("negative") << QByteArray("-1") << kDefaultLaunchCheckSeconds << true;
+        QTest::newRow("a fraction") << QByteArray("2.5") << kDefaultLaunchCheckSeconds << true;
+    }
+    void the_launch_check_time_is_kept_and_checked() {
+        QFETCH(QByteArray, member);
+        write_file("{\"server_base_url\": \"http://h\"" + (member.isEmpty() ? QByteArray() : ", \"launch_check_seconds\": " + member) + "}");
+        test::LogRecorder log;
+        const Settings settings = store().load(log.sink());
+        QTEST(settings.launch_check_seconds, "seconds");
+        QTEST(!log.lines().filter(QStringLiteral("启动检查时长")).isEmpty(), "warned");
+        QVERIFY(store().save(settings, log.sink()));
+        QCOMPARE(read_all(store().path()).contains("launch_check_seconds"), settings.launch_check_seconds != kDefaultLaunchCheckSeconds);
+        QCOMPARE(store().load(log.sink()).launch_check_seconds, settings.launch_check_seconds);
+    }
+
     void a_legacy_key_moves_to_the_store_on_save() {
         write_file("{\"server_base_url\": \"http://h\", \"download_dir\": \"/d\", \"api_key\": \"legacy-key\"}");
         test::LogRecorder log;
