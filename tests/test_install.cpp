@@ -1,5 +1,8 @@
 // The install job end to end in the program: real catalogue server, simulated device, widgets.
 #include "app_support.h"
+#include "device/widgets/fault_log_viewer.h"
+#include "install/job_lock.h"
+#include "ui/filter_field.h"
 #include "ui/device_selector.h"
 #include "common/ui_thread.h"
 #include "common/workers.h"
@@ -12,6 +15,7 @@
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 
 #include <array>
@@ -101,9 +105,17 @@ private Q_SLOTS:
         auto h = start("{}", base.filePath(QStringLiteral("下载 目录 with blanks")));
         ModernDesignInstaller* app = h->app();
         pick(*h, 0, 0);
+        // The outcome is shown once the job is over: both starts made, the button back, the
+        // download folder free for another job.
         QString button_during;
+        bool running_during = true;
+        bool folder_busy_during = true;
+        int starts_during = 0;
         h->dialogs().handle([&](QDialog* d) {
             button_during = app->install_button->text();
+            running_during = app->install_running();
+            folder_busy_during = JobLock(app->download_dir).busy();
+            starts_during = h->device_state()["installed"]["com.example.one"].value("starts", 0);
             QTest::mouseClick(DialogAnswerer::find_button(d, QStringLiteral("确定")), Qt::LeftButton);
         });
         install(*h);
@@ -129,7 +141,10 @@ private Q_SLOTS:
                                     QStringLiteral("📋 启动应用...")}));
         QCOMPARE(h->dialogs().seen().last().title, QStringLiteral("安装成功"));
         QCOMPARE(h->dialogs().seen().last().message, QStringLiteral("应用版本 2.0.0 安装成功！\n\n请在设备上验证"));
-        QVERIFY(button_during.endsWith(QStringLiteral(" 正在安装...")));
+        QCOMPARE(button_during, QStringLiteral("🚀 安装选中版本"));
+        QVERIFY(!running_during);
+        QVERIFY(!folder_busy_during);
+        QCOMPARE(starts_during, 2);
         QCOMPARE(app->install_button->text(), QStringLiteral("🚀 安装选中版本"));
         QVERIFY(app->install_button->isEnabled());
         const json state = h->device_state();
@@ -138,6 +153,71 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("file send data/local/tmp/1"), QStringLiteral("file send data/local/tmp/1")}));
         QVERIFY(!state.contains("injections"));
         QVERIFY(h->device_log().back()["device_command"] == "aa start -a EntryAbility -b com.example.one -m entry");
+    }
+
+    // An app that crashes right after its start: the failure dialog names the device, the
+    // reason and the error, and "查看故障日志" opens the whole log, searchable, to be saved.
+    void a_crash_after_the_start_shows_its_fault_log() {
+        auto h = start(R"({"crash_on_start": {"com.example.one": {"seconds": 0.3, "kind": "jscrash"}}})");
+        ModernDesignInstaller* app = h->app();
+        app->launch_check_override_ms = 1500;
+        pick(*h, 0, 0);
+        h->dialogs().click(QStringLiteral("查看故障日志"));
+        install(*h);
+        const DialogAnswerer::Seen shown = h->dialogs().seen().last();
+        QCOMPARE(shown.title, QStringLiteral("应用启动后崩溃"));
+        QVERIFY2(shown.message.startsWith(QStringLiteral("应用版本 2.0.0 已安装，但在设备 FMR0223C13000649 上启动后崩溃。\n\n类型：JS 崩溃（jscrash）\n"
+                                                         "原因：TypeError\n错误：TypeError: Cannot read property length of undefined\n")),
+                 qPrintable(shown.message));
+        QCOMPARE(shown.buttons, (QStringList{QStringLiteral("查看故障日志"), QStringLiteral("确定")}));
+        QVERIFY(h->log_messages().filter(QStringLiteral("💥 应用启动后崩溃（JS 崩溃）: TypeError: Cannot read property length of undefined")).size() == 1);
+
+        ui::FaultLogViewer* viewer = nullptr;
+        QTRY_VERIFY((viewer = h->root()->findChild<ui::FaultLogViewer*>(QStringLiteral("fault_log_viewer"))) && viewer->isVisible());
+        const QString faults = h->device_file(QStringLiteral("data/log/faultlog/faultlogger"));
+        const QStringList files = QDir(faults).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QFile on_device(QDir(faults).filePath(files[0]));
+        QVERIFY(on_device.open(QIODevice::ReadOnly));
+        const QByteArray whole = on_device.readAll();
+        QCOMPARE(viewer->text_view()->toPlainText() + u'\n', QString::fromUtf8(whole));
+        QVERIFY(viewer->windowTitle().contains(files[0]));
+        QVERIFY(viewer->text_view()->font().fixedPitch() || QFontInfo(viewer->text_view()->font()).fixedPitch());
+
+        // Every match marked, the current one selected; Enter goes on and wraps round.
+        viewer->search_field()->setText(QStringLiteral("typeerror"));
+        const int matches = static_cast<int>(QString::fromUtf8(whole).count(QStringLiteral("TypeError")));
+        QCOMPARE(viewer->match_count(), matches);
+        QCOMPARE(viewer->text_view()->extraSelections().size(), matches);
+        QCOMPARE(viewer->matches_label()->text(), QStringLiteral("1 / %1").arg(matches));
+        const QImage shot = viewer->text_view()->viewport()->grab().toImage();
+        const QRgb marked = app->theme().color(QStringLiteral("bg_warning")).rgb();
+        int marked_pixels = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) marked_pixels += shot.pixel(x, y) == marked;
+        }
+        QVERIFY2(marked_pixels > 200, qPrintable(QString::number(marked_pixels)));
+        for (int i = 0; i < matches; ++i) QTest::keyClick(viewer->search_field(), Qt::Key_Return);
+        QCOMPARE(viewer->current_match(), 0);
+        QCOMPARE(viewer->text_view()->textCursor().selectedText(), QStringLiteral("TypeError"));
+        QTest::keyClick(viewer->search_field(), Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(viewer->current_match(), matches - 1);
+        viewer->search_field()->setText(QStringLiteral("no such text"));
+        QCOMPARE(viewer->matches_label()->text(), QStringLiteral("无匹配"));
+
+        const QString saved = h->home() + QStringLiteral("/saved fault.log");
+        QString suggested;
+        app->save_file_chooser = [&](const QString& name) {
+            suggested = name;
+            return saved;
+        };
+        QTest::mouseClick(viewer->save_button(), Qt::LeftButton);
+        QCOMPARE(suggested, files[0]);
+        QFile copy(saved);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll() + '\n', whole);
+        QVERIFY(viewer->caption()->text().startsWith(QStringLiteral("✅ 已另存为")));
+        viewer->close();
     }
 
     // hdc's `file send` never makes folders: whatever the device holds at the deploy path, the
@@ -577,19 +657,17 @@ private Q_SLOTS:
     }
 
     void one_job_at_a_time() {
-        auto h = start();
+        auto h = start(R"({"slow_ms": {"install": 1500}})");
         ModernDesignInstaller* app = h->app();
         pick(*h, 0, 0);
-        bool enabled_during = true;
-        h->dialogs().handle([&](QDialog* d) {
-            // While the success dialog holds the job: a second start is refused, and selecting
-            // an app does not enable the button.
-            app->install_selected_version();
-            app->on_app_select();
-            enabled_during = app->install_button->isEnabled();
-            QTest::mouseClick(DialogAnswerer::find_button(d, QStringLiteral("确定")), Qt::LeftButton);
-        });
-        install(*h);
+        QTest::mouseClick(app->install_button, Qt::LeftButton);
+        // While bm installs: a second start is refused, and selecting an app does not enable
+        // the button.
+        QVERIFY(h->wait_for_log(QStringLiteral("📋 安装应用...")));
+        app->install_selected_version();
+        app->on_app_select();
+        const bool enabled_during = app->install_button->isEnabled();
+        QTRY_VERIFY_WITH_TIMEOUT(!app->install_running(), 60000);
         QVERIFY(!enabled_during);
         QStringList messages;
         for (const auto& s : h->dialogs().seen()) messages.append(s.message);

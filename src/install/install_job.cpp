@@ -179,6 +179,82 @@ JobReport run_job(const InstallContext& context, const QString& first_line,
 
 const char* const kNotVerified = QT_TRANSLATE_NOOP("InstallJob", "应用安装完成但验证失败。\n\n应用可能未正确安装。\n\n请在设备上手动检查。");
 
+// What the launch check found wrong, for a dialog and the summary: the fault's kind, reason,
+// error and log, or what is known without one.
+QString launch_problem(const DeviceOutcome& o) {
+    if (!o.launch) return o.explanation;
+    const LaunchVerdict& v = *o.launch;
+    if (!v.fault) return v.explanation;
+    const FaultLog& f = *v.fault;
+    QStringList lines{QCoreApplication::translate("LaunchCheck", "类型：%1（%2）").arg(fault_kind_text(f.name.kind), f.name.kind),
+                      QCoreApplication::translate("LaunchCheck", "原因：%1").arg(f.reason)};
+    if (!f.message.isEmpty() || f.error != f.reason) lines.append(QCoreApplication::translate("LaunchCheck", "错误：%1").arg(fault_error_text(f)));
+    if (!f.frames.isEmpty()) lines.append(QCoreApplication::translate("LaunchCheck", "位置：%1").arg(f.frames.constFirst()));
+    lines.append(QCoreApplication::translate("LaunchCheck", "故障日志：%1（%2）").arg(f.name.file, f.time()));
+    return lines.join(u'\n');
+}
+
+// The launch check on one device that installed and started: its verdict decides the outcome.
+void judge_launch(const InstallContext& context, const Plan& plan, const HdcRunner& runner, const FaultBaseline& baseline,
+                  DeviceOutcome& outcome, const LogFn& log) {
+    const QString seconds = QString::number(context.launch_check_ms / 1000.0, 'g', 3);
+    log(QCoreApplication::translate("LaunchCheck", "🔎 启动检查：观察应用 %1 秒（它的进程和新的故障日志）").arg(seconds));
+    LaunchCheckOptions options;
+    options.bundle = plan.bundle;
+    options.check_ms = context.launch_check_ms;
+    options.poll_ms = context.launch_poll_ms;
+    options.baseline = baseline;
+    LaunchVerdict verdict = check_launch(runner, options);
+    if (verdict.fault) verdict.fault->device = outcome.device;
+    log(launch_verdict_line(verdict, context.launch_check_ms));
+    if (verdict.fault) {
+        for (const QString& frame : verdict.fault->frames) log(QStringLiteral("𝓋   %1").arg(frame));
+    }
+    outcome.launch = std::move(verdict);
+    const QString step = QCoreApplication::translate("LaunchCheck", "启动检查");
+    switch (outcome.launch->state) {
+        case LaunchVerdict::State::Crashed:
+            outcome.kind = DeviceOutcome::Kind::Crashed;
+            outcome.step = step;
+            outcome.explanation = launch_problem(outcome);
+            break;
+        case LaunchVerdict::State::NotRunning:
+            outcome.kind = DeviceOutcome::Kind::NotRunning;
+            outcome.step = step;
+            outcome.explanation = outcome.launch->explanation;
+            break;
+        case LaunchVerdict::State::Unknown:
+            outcome.kind = DeviceOutcome::Kind::Unknown;
+            outcome.step = step;
+            outcome.explanation = QCoreApplication::translate("LaunchCheck", "应用已安装，但无法判断它启动后是否保持运行：%1").arg(outcome.launch->explanation);
+            outcome.device_gone = outcome.launch->device_gone;
+            break;
+        case LaunchVerdict::State::Running:
+        case LaunchVerdict::State::NotFinished: break;
+    }
+}
+
+// The fault logs read on the devices, for the dialog's "查看故障日志".
+std::vector<FaultLog> fault_logs(const std::vector<DeviceOutcome>& outcomes) {
+    std::vector<FaultLog> logs;
+    for (const DeviceOutcome& o : outcomes) {
+        if (o.launch && o.launch->fault) logs.push_back(*o.launch->fault);
+    }
+    return logs;
+}
+
+void show_crash(const JobUi& ui, const QString& title, const QString& message, const std::vector<DeviceOutcome>& outcomes) {
+    const std::vector<FaultLog> logs = fault_logs(outcomes);
+    if (ui.show_fault && !logs.empty()) ui.show_fault(title, message, logs);
+    else ui.show_error(title, message);
+}
+
+// The check's own line when a cancel cut it short: the install stands.
+QString unfinished_check_note(const DeviceOutcome& o) {
+    if (!o.launch || o.launch->state != LaunchVerdict::State::NotFinished) return {};
+    return QCoreApplication::translate("LaunchCheck", "\n\n启动检查未完成（已取消）：没有检查应用启动后是否保持运行。");
+}
+
 }  // namespace
 
 std::optional<QString> deploy_path_for(const json& app, const json& version_info) {
@@ -199,6 +275,14 @@ namespace {
 // makes; nothing when it ended there, after telling the user.
 using Prepare = std::function<std::optional<Plan>(ProgressMeter&, JobReport&)>;
 
+// The bundle's fault logs on the device before the install touches it: a fault log counts as
+// new when its name is not among them.
+FaultBaseline noted_baseline(const HdcRunner& runner, const QString& bundle, const LogFn& log) {
+    const FaultBaseline baseline = read_fault_baseline(runner, bundle);
+    if (baseline.ok) log(QCoreApplication::translate("LaunchCheck", "𝓋 设备上已有 %1 的故障日志 %2 个").arg(bundle).arg(baseline.files.size()));
+    return baseline;
+}
+
 // The job on the chosen device, once the devices are listed.
 JobReport install_on_one(const InstallContext& context, const Prepare& prepare, const DeviceList& devices, JobReport& report) {
     const JobUi& ui = context.ui;
@@ -210,10 +294,18 @@ JobReport install_on_one(const InstallContext& context, const Prepare& prepare, 
     const std::optional<Plan> plan = prepare(meter, report);
     if (!plan) return report;
     const HdcRunner runner = make_runner(context, &*device, ui.log);
-    meter.start_steps(1, progress_units(*plan));
+    const bool checking = context.launch_check_ms > 0;
+    meter.start_steps(1, progress_units(*plan) + (checking ? 1 : 0));
     report.end = JobReport::End::DeviceSteps;
+    const FaultBaseline baseline = checking ? noted_baseline(runner, plan->bundle, ui.log) : FaultBaseline{};
     report.outcomes.push_back(run_device_steps(*plan, runner, ui.log, context.verify_delay_ms, meter));
-    const DeviceOutcome& outcome = report.outcomes.back();
+    DeviceOutcome& outcome = report.outcomes.back();
+    // Both starts and the check before the outcome is shown: the dialog reports, it does not gate.
+    if (outcome.kind == DeviceOutcome::Kind::Installed) {
+        start_again(*plan, runner, ui.log);
+        if (checking) judge_launch(context, *plan, runner, baseline, outcome, ui.log);
+    }
+    if (checking) meter.units_done(1);
     switch (outcome.kind) {
         case DeviceOutcome::Kind::Cancelled: return cancelled_report(ui, report);
         case DeviceOutcome::Kind::Unknown:
@@ -225,8 +317,17 @@ JobReport install_on_one(const InstallContext& context, const Prepare& prepare, 
             break;
         case DeviceOutcome::Kind::NotVerified: ui.show_warning(QCoreApplication::translate("InstallJob", "安装警告"), QCoreApplication::translate("InstallJob", kNotVerified)); break;
         case DeviceOutcome::Kind::Installed:
-            ui.show_success(QCoreApplication::translate("InstallJob", "安装成功"), QCoreApplication::translate("InstallJob", "应用版本 %1 安装成功！\n\n请在设备上验证").arg(plan->version));
-            start_again(*plan, runner, ui.log);
+            ui.show_success(QCoreApplication::translate("InstallJob", "安装成功"),
+                            QCoreApplication::translate("InstallJob", "应用版本 %1 安装成功！\n\n请在设备上验证").arg(plan->version) + unfinished_check_note(outcome));
+            break;
+        case DeviceOutcome::Kind::Crashed:
+            show_crash(ui, QCoreApplication::translate("LaunchCheck", "应用启动后崩溃"),
+                       QCoreApplication::translate("LaunchCheck", "应用版本 %1 已安装，但在设备 %2 上启动后崩溃。\n\n%3").arg(plan->version, outcome.device, outcome.explanation),
+                       report.outcomes);
+            break;
+        case DeviceOutcome::Kind::NotRunning:
+            ui.show_error(QCoreApplication::translate("LaunchCheck", "应用未运行"),
+                          QCoreApplication::translate("LaunchCheck", "应用版本 %1 已安装，但在设备 %2 上启动后没有运行。\n\n%3").arg(plan->version, outcome.device, outcome.explanation));
             break;
     }
     return report;
@@ -258,27 +359,40 @@ JobReport install_on_several(const InstallContext& context, const Prepare& prepa
     // Each device's lines carry its key, so they stay readable when interleaved.
     auto device_log = [&ui](const QString& key) { return [log = ui.log, key](const QString& line) { log(u'[' + key + QStringLiteral("] ") + line); }; };
     std::vector<DeviceOutcome> outcomes(devices.size());
-    meter.start_steps(static_cast<int>(devices.size()), progress_units(*plan));
-    for_each_in_parallel(static_cast<int>(devices.size()), context.parallel_devices, [&](int i) {
+    std::vector<FaultBaseline> baselines(devices.size());
+    const bool checking = context.launch_check_ms > 0;
+    const int count = static_cast<int>(devices.size());
+    meter.start_steps(count, progress_units(*plan) + (checking ? 1 : 0));
+    for_each_in_parallel(count, context.parallel_devices, [&](int i) {
         const LogFn log = device_log(devices[i].id());
-        outcomes[i] = run_device_steps(*plan, make_runner(context, &devices[i], log), log, context.verify_delay_ms, meter);
+        const HdcRunner runner = make_runner(context, &devices[i], log);
+        if (checking) baselines[i] = noted_baseline(runner, plan->bundle, log);
+        outcomes[i] = run_device_steps(*plan, runner, log, context.verify_delay_ms, meter);
     });
     if (stop_requested(context.cancel)) {
         report.outcomes = std::move(outcomes);
         return cancelled_report(ui, report);
     }
 
+    // The second starts and the checks on every device at once, before the summary: N devices
+    // cost one check.
+    for_each_in_parallel(count, count, [&](int i) {
+        if (outcomes[i].kind == DeviceOutcome::Kind::Installed) {
+            const LogFn log = device_log(devices[i].id());
+            const HdcRunner runner = make_runner(context, &devices[i], log);
+            start_again(*plan, runner, log);
+            if (checking) judge_launch(context, *plan, runner, baselines[i], outcomes[i], log);
+        }
+        if (checking) meter.units_done(1);
+    });
+
     const InstallSummary summary = summarize(outcomes, plan->version);
     ui.log(QStringLiteral("📊 %1").arg(summary.message.section(u'\n', 0, 0)));
+    const bool crashed = std::any_of(outcomes.begin(), outcomes.end(), [](const DeviceOutcome& o) { return o.kind == DeviceOutcome::Kind::Crashed; });
     if (summary.variant == u"info") ui.show_success(summary.title, summary.message);
     else if (summary.variant == u"warning") ui.show_warning(summary.title, summary.message);
+    else if (crashed) show_crash(ui, summary.title, summary.message, outcomes);
     else ui.show_error(summary.title, summary.message);
-
-    for_each_in_parallel(static_cast<int>(devices.size()), context.parallel_devices, [&](int i) {
-        if (outcomes[i].kind != DeviceOutcome::Kind::Installed) return;
-        const LogFn log = device_log(devices[i].id());
-        start_again(*plan, make_runner(context, &devices[i], log), log);
-    });
     report.end = JobReport::End::DeviceSteps;
     report.outcomes = std::move(outcomes);
     return report;
@@ -359,12 +473,22 @@ JobReport install_packages_on_all_devices(const InstallContext& context, const P
 InstallSummary summarize(const std::vector<DeviceOutcome>& outcomes, const QString& version) {
     int installed = 0;
     int failed = 0;
+    int crashed = 0;
+    int not_running = 0;
     QStringList entries;
     for (const DeviceOutcome& o : outcomes) {
         switch (o.kind) {
             case DeviceOutcome::Kind::Installed:
                 ++installed;
-                entries.append(QCoreApplication::translate("InstallJob", "✅ %1：安装成功").arg(o.device));
+                entries.append(QCoreApplication::translate("InstallJob", "✅ %1：安装成功").arg(o.device) + unfinished_check_note(o).replace(QStringLiteral("\n\n"), QStringLiteral("\n")));
+                break;
+            case DeviceOutcome::Kind::Crashed:
+                ++crashed;
+                entries.append(QCoreApplication::translate("LaunchCheck", "💥 %1：安装成功，但启动后崩溃\n%2").arg(o.device, launch_problem(o)));
+                break;
+            case DeviceOutcome::Kind::NotRunning:
+                ++not_running;
+                entries.append(QCoreApplication::translate("LaunchCheck", "❌ %1：安装成功，但启动后未运行\n%2").arg(o.device, o.explanation));
                 break;
             case DeviceOutcome::Kind::NotVerified:
                 entries.append(QCoreApplication::translate("InstallJob", "⚠️ %1：安装完成但验证失败，请在设备上手动检查").arg(o.device));
@@ -385,9 +509,14 @@ InstallSummary summarize(const std::vector<DeviceOutcome>& outcomes, const QStri
     }
     InstallSummary summary;
     summary.title = QCoreApplication::translate("InstallJob", "安装结果");
-    summary.message = QCoreApplication::translate("InstallJob", "应用版本 %1：%2 台设备中 %3 台安装成功\n\n%4")
-                          .arg(version, QString::number(outcomes.size()), QString::number(installed), entries.join(QStringLiteral("\n\n")));
-    summary.variant = failed > 0 ? QStringLiteral("error")
+    // Installed counts the devices where the app runs; a crash after the start is counted apart
+    // from a failed install.
+    QString counts = QCoreApplication::translate("InstallJob", "应用版本 %1：%2 台设备中 %3 台安装成功")
+                         .arg(version, QString::number(outcomes.size()), QString::number(installed));
+    if (crashed > 0) counts += QCoreApplication::translate("LaunchCheck", "，%1 台启动后崩溃").arg(crashed);
+    if (not_running > 0) counts += QCoreApplication::translate("LaunchCheck", "，%1 台启动后未运行").arg(not_running);
+    summary.message = counts + QStringLiteral("\n\n") + entries.join(QStringLiteral("\n\n"));
+    summary.variant = failed + crashed + not_running > 0 ? QStringLiteral("error")
                       : installed == static_cast<int>(outcomes.size()) ? QStringLiteral("info")
                                                                        : QStringLiteral("warning");
     return summary;

@@ -42,7 +42,8 @@ public:
     // Starts the program with a private home, the simulated devices of `devices` and --hdc. With
     // `again`, in the home of the run before, whose settings and devices' state it finds as left.
     // In `args`, {server}, {keyed}, {downloads} and {packages} stand for the open server, the
-    // keyed one, the home's download folder and the catalogue's package folder.
+    // keyed one, the home's download folder and the catalogue's package folder. An install runs
+    // with `--launch-check 0` unless `args` give it another.
     void start(QProcess& process, QStringList args, const QByteArray& devices, const QProcessEnvironment& extra = {}, bool again = false);
     static Run finish(QProcess& process);
     Run run(const QStringList& args, const QByteArray& devices, const QProcessEnvironment& extra = {});
