@@ -6,6 +6,7 @@
 #include "device/network_devices.h"
 #include "download/downloader.h"
 #include "install/job_lock.h"
+#include "install/launch_step.h"
 #include "install/progress_meter.h"
 
 #include <QtCore/QCoreApplication>
@@ -179,82 +180,6 @@ JobReport run_job(const InstallContext& context, const QString& first_line,
 
 const char* const kNotVerified = QT_TRANSLATE_NOOP("InstallJob", "应用安装完成但验证失败。\n\n应用可能未正确安装。\n\n请在设备上手动检查。");
 
-// What the launch check found wrong, for a dialog and the summary: the fault's kind, reason,
-// error and log, or what is known without one.
-QString launch_problem(const DeviceOutcome& o) {
-    if (!o.launch) return o.explanation;
-    const LaunchVerdict& v = *o.launch;
-    if (!v.fault) return v.explanation;
-    const FaultLog& f = *v.fault;
-    QStringList lines{QCoreApplication::translate("LaunchCheck", "类型：%1（%2）").arg(fault_kind_text(f.name.kind), f.name.kind),
-                      QCoreApplication::translate("LaunchCheck", "原因：%1").arg(f.reason)};
-    if (!f.message.isEmpty() || f.error != f.reason) lines.append(QCoreApplication::translate("LaunchCheck", "错误：%1").arg(fault_error_text(f)));
-    if (!f.frames.isEmpty()) lines.append(QCoreApplication::translate("LaunchCheck", "位置：%1").arg(f.frames.constFirst()));
-    lines.append(QCoreApplication::translate("LaunchCheck", "故障日志：%1（%2）").arg(f.name.file, f.time()));
-    return lines.join(u'\n');
-}
-
-// The launch check on one device that installed and started: its verdict decides the outcome.
-void judge_launch(const InstallContext& context, const Plan& plan, const HdcRunner& runner, const FaultBaseline& baseline,
-                  DeviceOutcome& outcome, const LogFn& log) {
-    const QString seconds = QString::number(context.launch_check_ms / 1000.0, 'g', 3);
-    log(QCoreApplication::translate("LaunchCheck", "🔎 启动检查：观察应用 %1 秒（它的进程和新的故障日志）").arg(seconds));
-    LaunchCheckOptions options;
-    options.bundle = plan.bundle;
-    options.check_ms = context.launch_check_ms;
-    options.poll_ms = context.launch_poll_ms;
-    options.baseline = baseline;
-    LaunchVerdict verdict = check_launch(runner, options);
-    if (verdict.fault) verdict.fault->device = outcome.device;
-    log(launch_verdict_line(verdict, context.launch_check_ms));
-    if (verdict.fault) {
-        for (const QString& frame : verdict.fault->frames) log(QStringLiteral("𝓋   %1").arg(frame));
-    }
-    outcome.launch = std::move(verdict);
-    const QString step = QCoreApplication::translate("LaunchCheck", "启动检查");
-    switch (outcome.launch->state) {
-        case LaunchVerdict::State::Crashed:
-            outcome.kind = DeviceOutcome::Kind::Crashed;
-            outcome.step = step;
-            outcome.explanation = launch_problem(outcome);
-            break;
-        case LaunchVerdict::State::NotRunning:
-            outcome.kind = DeviceOutcome::Kind::NotRunning;
-            outcome.step = step;
-            outcome.explanation = outcome.launch->explanation;
-            break;
-        case LaunchVerdict::State::Unknown:
-            outcome.kind = DeviceOutcome::Kind::Unknown;
-            outcome.step = step;
-            outcome.explanation = QCoreApplication::translate("LaunchCheck", "应用已安装，但无法判断它启动后是否保持运行：%1").arg(outcome.launch->explanation);
-            outcome.device_gone = outcome.launch->device_gone;
-            break;
-        case LaunchVerdict::State::Running:
-        case LaunchVerdict::State::NotFinished: break;
-    }
-}
-
-// The fault logs read on the devices, for the dialog's "查看故障日志".
-std::vector<FaultLog> fault_logs(const std::vector<DeviceOutcome>& outcomes) {
-    std::vector<FaultLog> logs;
-    for (const DeviceOutcome& o : outcomes) {
-        if (o.launch && o.launch->fault) logs.push_back(*o.launch->fault);
-    }
-    return logs;
-}
-
-void show_crash(const JobUi& ui, const QString& title, const QString& message, const std::vector<DeviceOutcome>& outcomes) {
-    const std::vector<FaultLog> logs = fault_logs(outcomes);
-    if (ui.show_fault && !logs.empty()) ui.show_fault(title, message, logs);
-    else ui.show_error(title, message);
-}
-
-// The check's own line when a cancel cut it short: the install stands.
-QString unfinished_check_note(const DeviceOutcome& o) {
-    if (!o.launch || o.launch->state != LaunchVerdict::State::NotFinished) return {};
-    return QCoreApplication::translate("LaunchCheck", "\n\n启动检查未完成（已取消）：没有检查应用启动后是否保持运行。");
-}
-
 }  // namespace
 
 std::optional<QString> deploy_path_for(const json& app, const json& version_info) {
@@ -275,12 +200,13 @@ namespace {
 // makes; nothing when it ended there, after telling the user.
 using Prepare = std::function<std::optional<Plan>(ProgressMeter&, JobReport&)>;
 
-// The bundle's fault logs on the device before the install touches it: a fault log counts as
-// new when its name is not among them.
-FaultBaseline noted_baseline(const HdcRunner& runner, const QString& bundle, const LogFn& log) {
-    const FaultBaseline baseline = read_fault_baseline(runner, bundle);
-    if (baseline.ok) log(QCoreApplication::translate("LaunchCheck", "𝓋 设备上已有 %1 的故障日志 %2 个").arg(bundle).arg(baseline.files.size()));
-    return baseline;
+// What the launch check needs of the job.
+LaunchCheckOptions launch_settings(const InstallContext& context, const Plan& plan) {
+    LaunchCheckOptions options;
+    options.bundle = plan.bundle;
+    options.check_ms = context.launch_check_ms;
+    options.poll_ms = context.launch_poll_ms;
+    return options;
 }
 
 // The job on the chosen device, once the devices are listed.
@@ -297,13 +223,13 @@ JobReport install_on_one(const InstallContext& context, const Prepare& prepare, 
     const bool checking = context.launch_check_ms > 0;
     meter.start_steps(1, progress_units(*plan) + (checking ? 1 : 0));
     report.end = JobReport::End::DeviceSteps;
-    const FaultBaseline baseline = checking ? noted_baseline(runner, plan->bundle, ui.log) : FaultBaseline{};
+    const FaultBaseline baseline = checking ? note_fault_baseline(runner, plan->bundle, ui.log) : FaultBaseline{};
     report.outcomes.push_back(run_device_steps(*plan, runner, ui.log, context.verify_delay_ms, meter));
     DeviceOutcome& outcome = report.outcomes.back();
     // Both starts and the check before the outcome is shown: the dialog reports, it does not gate.
     if (outcome.kind == DeviceOutcome::Kind::Installed) {
         start_again(*plan, runner, ui.log);
-        if (checking) judge_launch(context, *plan, runner, baseline, outcome, ui.log);
+        if (checking) judge_launch(launch_settings(context, *plan), runner, baseline, outcome, ui.log);
     }
     if (checking) meter.units_done(1);
     switch (outcome.kind) {
@@ -366,7 +292,7 @@ JobReport install_on_several(const InstallContext& context, const Prepare& prepa
     for_each_in_parallel(count, context.parallel_devices, [&](int i) {
         const LogFn log = device_log(devices[i].id());
         const HdcRunner runner = make_runner(context, &devices[i], log);
-        if (checking) baselines[i] = noted_baseline(runner, plan->bundle, log);
+        if (checking) baselines[i] = note_fault_baseline(runner, plan->bundle, log);
         outcomes[i] = run_device_steps(*plan, runner, log, context.verify_delay_ms, meter);
     });
     if (stop_requested(context.cancel)) {
@@ -381,7 +307,7 @@ JobReport install_on_several(const InstallContext& context, const Prepare& prepa
             const LogFn log = device_log(devices[i].id());
             const HdcRunner runner = make_runner(context, &devices[i], log);
             start_again(*plan, runner, log);
-            if (checking) judge_launch(context, *plan, runner, baselines[i], outcomes[i], log);
+            if (checking) judge_launch(launch_settings(context, *plan), runner, baselines[i], outcomes[i], log);
         }
         if (checking) meter.units_done(1);
     });
