@@ -19,7 +19,8 @@ QString launch_problem(const DeviceOutcome& o) {
     const FaultLog& f = *v.fault;
     QStringList lines{QCoreApplication::translate("LaunchCheck", "类型：%1（%2）").arg(fault_kind_text(f.name.kind), f.name.kind),
                       QCoreApplication::translate("LaunchCheck", "原因：%1").arg(f.reason)};
-    if (!f.message.isEmpty() || f.error != f.reason) lines.append(QCoreApplication::translate("LaunchCheck", "错误：%1").arg(fault_error_text(f)));
+    // A C++ crash's reason already says its signal and cause.
+    if (!f.reason.contains(f.error) || !f.reason.contains(f.message)) lines.append(QCoreApplication::translate("LaunchCheck", "错误：%1").arg(fault_error_text(f)));
     if (!f.frames.isEmpty()) lines.append(QCoreApplication::translate("LaunchCheck", "位置：%1").arg(f.frames.constFirst()));
     lines.append(QCoreApplication::translate("LaunchCheck", "故障日志：%1（%2）").arg(f.name.file, f.time()));
     return lines.join(u'\n');
