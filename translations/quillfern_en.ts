@@ -1939,6 +1939,10 @@ Launch check not finished (cancelled): whether the app keeps running after its s
         <source>，%1 台启动后未运行</source>
         <translation>, not running after the start on %1</translation>
     </message>
+    <message>
+        <source>应用的进程（PID %1）在检查开始后约 %2 秒结束；设备的故障日志目录无法读取（Permission denied）。</source>
+        <translation>The app&apos;s process (PID %1) ended about %2 s into the check; the device&apos;s fault-log folder cannot be read (Permission denied).</translation>
+    </message>
 </context>
 <context>
     <name>NetworkDevices</name>

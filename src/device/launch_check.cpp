@@ -73,12 +73,16 @@ LaunchPoll read_launch_poll(const HdcOutput& output, const QString& bundle) {
     if (first == kNotRunning) {
         // not running
     } else if (!first.isEmpty() && std::all_of(first.begin(), first.end(), [](QChar c) { return (c >= u'0' && c <= u'9') || c == u' '; })) {
-        poll.pid = first.section(u' ', 0, 0, QString::SectionSkipEmpty).toInt();
+        for (const QString& pid : first.split(u' ', Qt::SkipEmptyParts)) poll.pids.push_back(pid.toInt());
+        poll.pid = poll.pids.front();
     } else {
         poll.pid_unreadable = true;
         poll.error = first;
     }
     poll.faults = fault_logs_of(*lines, bundle);
+    for (qsizetype i = 1; i < lines->size(); ++i) {
+        if (lines->at(i).contains(QStringLiteral("Permission denied"), Qt::CaseInsensitive)) poll.faults_unreadable = true;
+    }
     return poll;
 }
 
@@ -109,12 +113,14 @@ std::optional<LaunchVerdict> LaunchWatch::observe(const LaunchPoll& poll, qint64
         v.watched_ms = elapsed_ms;
         return v;
     }
+    faults_unreadable_ = faults_unreadable_ || poll.faults_unreadable;
     if (poll.pid_unreadable) {
         pid_unreadable_ = true;
         pid_error_ = poll.error;
     } else if (poll.pid) {
         if (first_pid_ < 0) first_pid_ = *poll.pid;
-        else if (*poll.pid != first_pid_ && ended_at_ < 0) ended_at_ = elapsed_ms;  // ended and started again
+        // Ended, and perhaps started again under another PID.
+        else if (std::find(poll.pids.begin(), poll.pids.end(), first_pid_) == poll.pids.end() && ended_at_ < 0) ended_at_ = elapsed_ms;
     } else if (first_pid_ >= 0 && ended_at_ < 0) {
         ended_at_ = elapsed_ms;
     }
@@ -128,9 +134,13 @@ LaunchVerdict LaunchWatch::finish(qint64 elapsed_ms) const {
     v.watched_ms = elapsed_ms;
     if (ended_at_ >= 0) {
         v.state = LaunchVerdict::State::Crashed;
-        v.explanation = QCoreApplication::translate("LaunchCheck", "应用的进程（PID %1）在检查开始后约 %2 秒结束，设备上没有它新的故障日志。")
-                            .arg(first_pid_)
-                            .arg(seconds_text(ended_at_));
+        v.explanation = faults_unreadable_
+                            ? QCoreApplication::translate("LaunchCheck", "应用的进程（PID %1）在检查开始后约 %2 秒结束；设备的故障日志目录无法读取（Permission denied）。")
+                                  .arg(first_pid_)
+                                  .arg(seconds_text(ended_at_))
+                            : QCoreApplication::translate("LaunchCheck", "应用的进程（PID %1）在检查开始后约 %2 秒结束，设备上没有它新的故障日志。")
+                                  .arg(first_pid_)
+                                  .arg(seconds_text(ended_at_));
     } else if (pid_unreadable_ && first_pid_ < 0) {
         v.state = LaunchVerdict::State::Unknown;
         v.explanation = QCoreApplication::translate("LaunchCheck", "无法读取应用的进程：pidof 回答了 %1").arg(pid_error_);

@@ -33,8 +33,10 @@ struct LaunchPoll {
     QString error;          // not answered: why
     bool device_gone = false;
     std::optional<qint32> pid;  // the app's process (the first, when pidof names several)
+    std::vector<qint32> pids;   // every PID pidof named
     bool pid_unreadable = false;  // pidof answered neither a PID nor "not running"
     std::vector<FaultLogName> faults;  // the bundle's fault logs, newest first
+    bool faults_unreadable = false;  // the folder is there but may not be read (no fault log can show)
 };
 LaunchPoll read_launch_poll(const HdcOutput& output, const QString& bundle);
 
@@ -77,6 +79,7 @@ private:
     qint64 ended_at_ = -1;
     bool pid_unreadable_ = false;
     QString pid_error_;
+    bool faults_unreadable_ = false;
 };
 
 struct LaunchCheckOptions {
