@@ -1804,10 +1804,6 @@ Reconnect the device (quillfern-cli devices lists the devices HDC sees), then in
         <translation>Launch check not finished: cancelled</translation>
     </message>
     <message>
-        <source>设备没有回答：与设备的连接可能已中断。</source>
-        <translation>The device did not answer: the connection to it may have been lost.</translation>
-    </message>
-    <message>
         <source>应用的进程（PID %1）在检查开始后约 %2 秒结束，设备上没有它新的故障日志。</source>
         <translation>The app&apos;s process (PID %1) ended about %2 s into the check; the device holds no new fault log of it.</translation>
     </message>

@@ -26,17 +26,6 @@ std::optional<QString> header_value(const QString& line, QLatin1StringView key) 
     return line.mid(key.size() + 1).trimmed();
 }
 
-// Why a device's answer cannot be used: hdc's own failure, a time-out, or nothing at all.
-QString unanswered(const HdcOutput& output, bool& device_gone) {
-    const QString printed = (output.out + u'\n' + output.err).trimmed();
-    if (!output.finished) {
-        device_gone = false;
-        return output.failure;
-    }
-    device_gone = printed.isEmpty() || says_device_gone(printed);
-    return printed.isEmpty() ? QCoreApplication::translate("FaultLog", "设备没有回答：与设备的连接可能已中断。") : format_hdc_error(printed);
-}
-
 }  // namespace
 
 std::optional<FaultLogName> parse_fault_log_name(const QString& file) {
@@ -156,6 +145,16 @@ std::optional<QStringList> listed_lines(const QString& output) {
     const qsizetype end = lines.indexOf(kListed);
     if (end < 0) return std::nullopt;
     return lines.first(end);
+}
+
+QString unanswered(const HdcOutput& output, bool& device_gone) {
+    const QString printed = (output.out + u'\n' + output.err).trimmed();
+    if (!output.finished) {
+        device_gone = false;
+        return output.failure;
+    }
+    device_gone = printed.isEmpty() || says_device_gone(printed);
+    return printed.isEmpty() ? QCoreApplication::translate("FaultLog", "设备没有回答：与设备的连接可能已中断。") : format_hdc_error(printed);
 }
 
 FaultLogListing read_fault_listing(const HdcOutput& output, const QString& bundle) {

@@ -60,6 +60,9 @@ QString fault_summary(const FaultLog& log);
 // answer stops short) is told from an empty folder.
 QStringList fault_listing_command();
 QStringList fault_listing_words();  // the same as words of a longer device command
+// Why an answer that lacks its end marker cannot be used: hdc's own failure, a time-out, or
+// nothing at all (then the device is taken for gone).
+QString unanswered(const HdcOutput& output, bool& device_gone);
 // The lines the listing printed before its end marker; nothing when the marker is missing.
 std::optional<QStringList> listed_lines(const QString& output);
 // The fault-log files of `bundle` on the runner's device, newest first; nothing when the device

@@ -1,6 +1,5 @@
 #include "device/launch_check.h"
 
-#include "device/hdc_error.h"
 #include "device/shell_quote.h"
 
 #include <QtCore/QCoreApplication>
@@ -59,13 +58,7 @@ LaunchPoll read_launch_poll(const HdcOutput& output, const QString& bundle) {
     LaunchPoll poll;
     const std::optional<QStringList> lines = output.finished ? listed_lines(output.out) : std::nullopt;
     if (!lines) {
-        const QString printed = (output.out + u'\n' + output.err).trimmed();
-        if (!output.finished) {
-            poll.error = output.failure;
-        } else {
-            poll.device_gone = printed.isEmpty() || says_device_gone(printed);
-            poll.error = printed.isEmpty() ? QCoreApplication::translate("LaunchCheck", "设备没有回答：与设备的连接可能已中断。") : format_hdc_error(printed);
-        }
+        poll.error = unanswered(output, poll.device_gone);
         return poll;
     }
     poll.answered = true;
