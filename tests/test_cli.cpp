@@ -13,6 +13,8 @@
 #include <QtCore/QUrl>
 #include <QtTest/QTest>
 
+#include <map>
+
 using namespace quillfern;
 using nlohmann::json;
 using test::Run;
@@ -185,6 +187,27 @@ private Q_SLOTS:
         QTest::newRow("a chosen version on a chosen device")
             << QStringList{"--server", "{server}", "--download-dir", "{downloads}", "--json", "install", "2", "202", "--device", "B"}
             << QByteArray(R"({"devices": ["A", "B"]})") << 0 << QStringList{"/version/id=202", "/devices/0/key=\"B\""} << QStringList{"B"};
+        // The app is watched after its start: a crash fails the install, with the fault read from
+        // the device's fault log; the watch can be switched off.
+        const QByteArray crashing = R"({"crash_on_start": {"com.example.lab": {"seconds": 0.3, "kind": "jscrash"}}})";
+        QTest::newRow("install, the app crashes after its start")
+            << QStringList{"--server", "{server}", "--download-dir", "{downloads}", "--json", "install", "2", "--launch-check", "2"} << crashing << 1
+            << QStringList{"/devices/0/outcome=\"crashed\"", "/devices/0/launch_check=\"crashed\"", "/devices/0/fault/kind=\"jscrash\"",
+                           "/devices/0/fault/reason=\"TypeError\"", "/devices/0/fault/error=\"TypeError\"",
+                           "/devices/0/fault/message=\"Cannot read property length of undefined\"",
+                           "/devices/0/fault/file^jscrash-com.example.lab-", "/devices/0/fault/time^20", "/devices/0/fault/frames#1"}
+            << QStringList{"FMR0223C13000649"};
+        QTest::newRow("install, the app stays up")
+            << QStringList{"--server", "{server}", "--download-dir", "{downloads}", "--json", "install", "2", "--launch-check", "1"} << one << 0
+            << QStringList{"/devices/0/outcome=\"installed\"", "/devices/0/launch_check=\"passed\""} << QStringList{"FMR0223C13000649"};
+        QTest::newRow("install-local, the app is not running")
+            << QStringList{"--json", "install-local", "{packages}/201", "--launch-check", "1"}
+            << QByteArray(R"({"crash_on_start": {"com.example.lab": {"seconds": 0, "kind": "exit"}}})") << 1
+            << QStringList{"/devices/0/outcome=\"not_running\"", "/devices/0/error^启动后没有找到应用的进程"} << none;
+        QTest::newRow("install, no launch check") << QStringList{"--server", "{server}", "--download-dir", "{downloads}", "--json", "install", "2", "--launch-check", "0"}
+                                                  << crashing << 0 << QStringList{"/devices/0/outcome=\"installed\""} << none;
+        QTest::newRow("a launch check too long") << QStringList{"--server", "{server}", "install", "2", "--launch-check", "61"} << one << 2
+                                                 << QStringList{"stderr:--launch-check 需要 0 到 60 之间的秒数，而不是“61”", "no-hdc"} << none;
         QTest::newRow("uninstall, the device lost while bm works")
             << QStringList{"--server", "{server}", "--json", "uninstall", "2"} << QByteArray(R"({"drop_during": {"uninstall": 1}})") << 1
             << QStringList{"/devices/0/outcome=\"failed\"", "/devices/0/error^卸载未完成："} << none;
@@ -299,6 +322,32 @@ private Q_SLOTS:
     }
 
     // The key comes from QUILLFERN_API_KEY and never shows, not even when the server refuses it.
+    // Three devices, one whose app crashes: the crash is counted apart from the installs, and
+    // the devices are watched at the same time (three devices cost one check, not three).
+    void three_devices_are_watched_at_once() {
+        const Run result = cli_.run({QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--download-dir"), QStringLiteral("{downloads}"),
+                                     QStringLiteral("--json"), QStringLiteral("install"), QStringLiteral("2"), QStringLiteral("--all-devices"),
+                                     QStringLiteral("--launch-check"), QStringLiteral("2")},
+                                    R"({"devices": ["A", "B", {"key": "C", "crash_on_start": {"com.example.lab": {"seconds": 0.3, "kind": "cppcrash"}}}]})");
+        QVERIFY2(result.exit == 1, qPrintable(result.err));
+        QVERIFY2(result.document["summary"] == json::parse(R"({"installed":2,"crashed":1,"not_running":0,"failed":0,"unknown":0})"),
+                 result.document["summary"].dump().c_str());
+        QCOMPARE(QString::fromStdString(result.document["devices"][2]["fault"]["error"].dump()), QStringLiteral("\"SIGSEGV(SEGV_MAPERR)\""));
+        QVERIFY2(result.err.contains(QStringLiteral("📊 应用版本 3.0.1：3 台设备中 2 台安装成功，1 台启动后崩溃")), qPrintable(result.err.section(QStringLiteral("📊"), -1).left(400)));
+        // Each device's looks at its app: the healthy ones' spans overlap.
+        QFile log(cli_.last_home_devices() + QStringLiteral("/log.jsonl"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        std::map<std::string, std::pair<qint64, qint64>> looks;
+        for (const QByteArray& line : log.readAll().split('\n')) {
+            const json r = json::parse(line.toStdString(), nullptr, false);
+            if (!r.is_object() || !QString::fromStdString(r.value("device_command", "")).startsWith(QStringLiteral("pidof com.example.lab ||"))) continue;
+            auto [it, fresh] = looks.try_emplace(r["device"].get<std::string>(), r["started_ms"].get<qint64>(), r["started_ms"].get<qint64>());
+            it->second.second = r["started_ms"].get<qint64>();
+        }
+        QCOMPARE(looks.size(), size_t(3));
+        QVERIFY(looks["A"].first < looks["B"].second && looks["B"].first < looks["A"].second);
+    }
+
     void the_key_is_sent_and_never_shown() {
         QProcessEnvironment env;
         env.insert(QStringLiteral("QUILLFERN_API_KEY"), QStringLiteral("s3cret-key"));

@@ -1,7 +1,9 @@
 // Ctrl+C on quillfern-cli wherever it is: how the command ends, what it says of a device step cut
 // short, and no hdc client left behind.
 #include "cli_support.h"
+#include "sim_support.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QScopeGuard>
@@ -92,6 +94,28 @@ private Q_SLOTS:
         QVERIFY2(result->err.contains(QStringLiteral("⚡ 执行: -t FMR0223C13000649 shell bm dump -n com.example.lab")), qPrintable(result->err));
         QCOMPARE(QString::fromStdString(result->document["devices"][0].value("outcome", "")), QStringLiteral("unknown"));
         QCOMPARE(QString::fromStdString(result->document["devices"][0]["device_holds"].dump()), holds);
+    }
+
+    // Ctrl+C while the app is watched after its start: the install stands (its own outcome and
+    // status), the line says the check did not finish, and no hdc client is left running.
+    void an_interruption_during_the_launch_check_keeps_the_install() {
+        if (!test::can_interrupt()) QSKIP("no Ctrl+C for a child without a console (Windows)");
+        QProcess process;
+        cli_.start(process, {QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--download-dir"), QStringLiteral("{downloads}"),
+                             QStringLiteral("--json"), QStringLiteral("install"), QStringLiteral("2"), QStringLiteral("--launch-check"), QStringLiteral("30")},
+                   "{}");
+        QElapsedTimer since;
+        since.start();
+        const std::optional<Run> result = cli_.interrupt(process, QStringLiteral("🔎 启动检查"));
+        QVERIFY(result);
+        QVERIFY2(since.elapsed() < 20000, "the check ran on after Ctrl+C");
+        QVERIFY2(result->exit == 0, qPrintable(QStringLiteral("exit %1\n%2").arg(result->exit).arg(result->err)));
+        QCOMPARE(QString::fromStdString(result->document["devices"][0].value("outcome", "")), QStringLiteral("installed"));
+        QCOMPARE(QString::fromStdString(result->document["devices"][0].value("launch_check", "")), QStringLiteral("not_finished"));
+        QVERIFY2(result->err.contains(QStringLiteral("⏹️ 启动检查未完成：已取消，应用已安装，但没有检查完它启动后是否保持运行")), qPrintable(result->err));
+        QCOMPARE(cli_.starts_on(QStringLiteral("FMR0223C13000649"), "com.example.lab"), 2);
+        // Every simulated hdc call of the run has ended with it.
+        QVERIFY(test::sim_processes(cli_.last_home_devices()).isEmpty());
     }
 
     // A second Ctrl+C ends the program at once, and the hdc client it waited for with it: the

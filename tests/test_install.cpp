@@ -1,5 +1,6 @@
 // The install job end to end in the program: real catalogue server, simulated device, widgets.
 #include "app_support.h"
+#include "install/job_lock.h"
 #include "ui/device_selector.h"
 #include "common/ui_thread.h"
 #include "common/workers.h"
@@ -101,9 +102,17 @@ private Q_SLOTS:
         auto h = start("{}", base.filePath(QStringLiteral("下载 目录 with blanks")));
         ModernDesignInstaller* app = h->app();
         pick(*h, 0, 0);
+        // The outcome is shown once the job is over: both starts made, the button back, the
+        // download folder free for another job.
         QString button_during;
+        bool running_during = true;
+        bool folder_busy_during = true;
+        int starts_during = 0;
         h->dialogs().handle([&](QDialog* d) {
             button_during = app->install_button->text();
+            running_during = app->install_running();
+            folder_busy_during = JobLock(app->download_dir).busy();
+            starts_during = h->device_state()["installed"]["com.example.one"].value("starts", 0);
             QTest::mouseClick(DialogAnswerer::find_button(d, QStringLiteral("确定")), Qt::LeftButton);
         });
         install(*h);
@@ -129,7 +138,10 @@ private Q_SLOTS:
                                     QStringLiteral("📋 启动应用...")}));
         QCOMPARE(h->dialogs().seen().last().title, QStringLiteral("安装成功"));
         QCOMPARE(h->dialogs().seen().last().message, QStringLiteral("应用版本 2.0.0 安装成功！\n\n请在设备上验证"));
-        QVERIFY(button_during.endsWith(QStringLiteral(" 正在安装...")));
+        QCOMPARE(button_during, QStringLiteral("🚀 安装选中版本"));
+        QVERIFY(!running_during);
+        QVERIFY(!folder_busy_during);
+        QCOMPARE(starts_during, 2);
         QCOMPARE(app->install_button->text(), QStringLiteral("🚀 安装选中版本"));
         QVERIFY(app->install_button->isEnabled());
         const json state = h->device_state();
@@ -577,19 +589,17 @@ private Q_SLOTS:
     }
 
     void one_job_at_a_time() {
-        auto h = start();
+        auto h = start(R"({"slow_ms": {"install": 1500}})");
         ModernDesignInstaller* app = h->app();
         pick(*h, 0, 0);
-        bool enabled_during = true;
-        h->dialogs().handle([&](QDialog* d) {
-            // While the success dialog holds the job: a second start is refused, and selecting
-            // an app does not enable the button.
-            app->install_selected_version();
-            app->on_app_select();
-            enabled_during = app->install_button->isEnabled();
-            QTest::mouseClick(DialogAnswerer::find_button(d, QStringLiteral("确定")), Qt::LeftButton);
-        });
-        install(*h);
+        QTest::mouseClick(app->install_button, Qt::LeftButton);
+        // While bm installs: a second start is refused, and selecting an app does not enable
+        // the button.
+        QVERIFY(h->wait_for_log(QStringLiteral("📋 安装应用...")));
+        app->install_selected_version();
+        app->on_app_select();
+        const bool enabled_during = app->install_button->isEnabled();
+        QTRY_VERIFY_WITH_TIMEOUT(!app->install_running(), 60000);
         QVERIFY(!enabled_during);
         QStringList messages;
         for (const auto& s : h->dialogs().seen()) messages.append(s.message);

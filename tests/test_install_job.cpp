@@ -3,7 +3,9 @@
 #include "core_support.h"
 #include "install/install_job.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -33,6 +35,7 @@ struct Job {
         context.hdc_path = test::tool_path(QStringLiteral("hdc-sim"));
         context.hdc_timeout_ms = 2000;  // short commands take over a second to start under Wine
         context.verify_delay_ms = 0;
+        context.launch_check_ms = 0;
         context.ui.log = log.sink();
         context.ui.show_error = context.ui.show_warning = context.ui.show_success = [this](const QString& title, const QString& message) {
             dialogs.append(title + u'/' + message);
@@ -65,6 +68,9 @@ private Q_SLOTS:
         json& app = data_.add_app(1, QStringLiteral("Big"));
         app["bundle_name"] = "com.example.big";
         data_.add_installable_version(app, 101, QStringLiteral("1.0.0"), {2560 * 1024});
+        json& small = data_.add_app(2, QStringLiteral("Small"));
+        small["bundle_name"] = "com.example.small";
+        data_.add_installable_version(small, 201, QStringLiteral("2.0.0"), {});
         data_.save();
         server_ = std::make_unique<test::CatalogueServer>(data_.path());
         QVERIFY(server_->running());
@@ -95,6 +101,93 @@ private Q_SLOTS:
         QVERIFY2(unknown > 0 && lines.indexOf(QStringLiteral("🔎 设备上现在没有安装 com.example.big")) > unknown, qPrintable(lines.join(u'\n')));
         QVERIFY(lines.contains(QStringLiteral("⚡ 执行: -t FMR0223C13000649 shell bm dump -n com.example.big")));
         QVERIFY(!lines.contains(QStringLiteral("❌ 安装应用失败")));
+    }
+
+    // After both starts the app is watched: its PID must stay and no new fault log of it may
+    // appear. Which fault logs are new is told by their names against what the folder held when
+    // the install began: an old one of this app (dated in the future, as a device whose clock
+    // is off writes it) and another app's new one are not this install's fault.
+    void the_launch_check_decides_the_outcome_data() {
+        QTest::addColumn<QByteArray>("device");
+        QTest::addColumn<bool>("old_and_other_fault_logs");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("verdict");
+        QTest::addColumn<QString>("dialog");  // its start
+        QTest::addColumn<QString>("fault");   // the fault log's kind, when one was read
+        using K = DeviceOutcome::Kind;
+        using V = LaunchVerdict::State;
+        QTest::newRow("stays up") << QByteArray("{}") << true << int(K::Installed) << int(V::Running)
+                                  << "安装成功/应用版本 2.0.0 安装成功！\n\n请在设备上验证" << "";
+        QTest::newRow("ends") << QByteArray(R"({"crash_on_start": {"com.example.small": {"seconds": 0.4, "kind": "exit"}}})") << false
+                              << int(K::Crashed) << int(V::Crashed)
+                              << "应用启动后崩溃/应用版本 2.0.0 已安装，但在设备 FMR0223C13000649 上启动后崩溃。\n\n应用的进程（PID " << "";
+        QTest::newRow("fault log appears")
+            << QByteArray(R"({"crash_on_start": {"com.example.small": {"seconds": 0.4, "kind": "jscrash"}}})") << true << int(K::Crashed) << int(V::Crashed)
+            << "应用启动后崩溃/应用版本 2.0.0 已安装，但在设备 FMR0223C13000649 上启动后崩溃。\n\n类型：JS 崩溃（jscrash）\n原因：TypeError\n"
+               "错误：TypeError: Cannot read property length of undefined\n位置：at onPageShow entry (entry/src/main/ets/pages/Index.ets:21:9)\n"
+               "故障日志：jscrash-com.example.small-20010696-"
+            << "jscrash";
+        QTest::newRow("a freeze") << QByteArray(R"({"crash_on_start": {"com.example.small": {"seconds": 0.4, "kind": "appfreeze"}}})") << false
+                                  << int(K::Crashed) << int(V::Crashed)
+                                  << "应用启动后崩溃/应用版本 2.0.0 已安装，但在设备 FMR0223C13000649 上启动后崩溃。\n\n类型：应用无响应（appfreeze）\n"
+                                     "原因：THREAD_BLOCK_6S\n错误：THREAD_BLOCK_6S: App main thread is not response!\n"
+                                  << "appfreeze";
+        QTest::newRow("no PID") << QByteArray(R"({"crash_on_start": {"com.example.small": {"seconds": 0, "kind": "exit"}}})") << false
+                                << int(K::NotRunning) << int(V::NotRunning)
+                                << "应用未运行/应用版本 2.0.0 已安装，但在设备 FMR0223C13000649 上启动后没有运行。\n\n启动后没有找到应用的进程" << "";
+        QTest::newRow("device lost during the check") << QByteArray(R"({"drop_during": {"pidof": 1}})") << false << int(K::Unknown) << int(V::Unknown)
+                                                      << "结果未知/启动检查：应用已安装，但无法判断它启动后是否保持运行：设备没有回答" << "";
+    }
+    void the_launch_check_decides_the_outcome() {
+        QFETCH(QByteArray, device);
+        QFETCH(bool, old_and_other_fault_logs);
+        QFETCH(QString, dialog);
+        QFETCH(QString, fault);
+        Job job(server_->base_url(), device);
+        job.context.app = read_app(data_.document()["apps"][1]);
+        job.context.launch_check_ms = 2000;
+        job.context.launch_poll_ms = 200;
+        const QString folder = test::sim_device_folder(job.work.filePath(QStringLiteral("device")));
+        const QString faults = folder + QStringLiteral("/files/data/log/faultlog/faultlogger/");
+        if (old_and_other_fault_logs) {
+            QVERIFY(QDir().mkpath(faults));
+            QFile old(faults + QStringLiteral("jscrash-com.example.small-20010836-9999999999999.log"));
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("Reason:TypeError\n");
+            // Another app, whose name begins with this one's, faults while the job runs.
+            const qint64 now = QDateTime::currentMSecsSinceEpoch() + qgetenv("HDC_SIM_CLOCK_OFFSET_MS").toLongLong();
+            QFile state(folder + QStringLiteral("/state.json"));
+            QVERIFY(state.open(QIODevice::WriteOnly));
+            state.write(json{{"installed", {{"com.example.small.demo", {{"versionCode", 1}, {"versionName", "1"}}}}},
+                             {"running", {{"com.example.small.demo", 777}}},
+                             {"faults_due", {{{"bundle", "com.example.small.demo"}, {"pid", 777}, {"kind", "jscrash"}, {"started_ms", now}, {"at_ms", now + 1200}}}}}
+                            .dump()
+                            .c_str());
+        }
+        const JobReport report = install_app_version(job.context, read_version(data_.document()["apps"][1]["versions"][0]));
+        QVERIFY2(report.end == JobReport::End::DeviceSteps, qPrintable(job.dialogs.join(u'|')));
+        const DeviceOutcome& outcome = report.outcomes.at(0);
+        QTEST(int(outcome.kind), "kind");
+        QVERIFY(outcome.launch);
+        QTEST(int(outcome.launch->state), "verdict");
+        QCOMPARE(job.dialogs.size(), 1);
+        QVERIFY2(job.dialogs[0].startsWith(dialog), qPrintable(job.dialogs[0]));
+        QCOMPARE(outcome.launch->fault ? outcome.launch->fault->name.kind : QString(), fault);
+        if (outcome.launch->fault) {
+            // The whole log, as the device holds it.
+            QFile on_device(faults + outcome.launch->fault->name.file);
+            QVERIFY(on_device.open(QIODevice::ReadOnly));
+            QCOMPARE(outcome.launch->fault->text, QString::fromUtf8(on_device.readAll()).chopped(1));
+        }
+        QCOMPARE(report.devices_changed(), outcome.kind == DeviceOutcome::Kind::Unknown);
+        // The other app did fault while this one was watched.
+        if (old_and_other_fault_logs && outcome.launch->state == LaunchVerdict::State::Running) {
+            QVERIFY(!QDir(faults).entryList({QStringLiteral("jscrash-com.example.small.demo-*")}).isEmpty());
+        }
+        // Both starts came before the check, and nothing was asked after it.
+        const QStringList lines = job.log.lines();
+        const qsizetype check = lines.indexOf(QRegularExpression(QStringLiteral("🔎 启动检查.*")));
+        QVERIFY2(check > lines.indexOf(QStringLiteral("App started successfully")), qPrintable(lines.join(u'\n')));
     }
 };
 

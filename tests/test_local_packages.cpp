@@ -75,6 +75,7 @@ JobReport install_on_simulator(const PackageSet& set, const QString& work, QStri
     context.download_dir = QDir(work).filePath(QStringLiteral("downloads"));
     context.hdc_path = test::tool_path(QStringLiteral("hdc-sim"));
     context.verify_delay_ms = 0;
+    context.launch_check_ms = 0;
     context.ui.log = log.sink();
     context.ui.show_error = context.ui.show_warning = context.ui.show_success = [&](const QString& title, const QString& message) {
         dialogs.append(title + u'/' + message);

@@ -322,29 +322,42 @@ private Q_SLOTS:
         QCOMPARE(stored_language_choice(store().path()), LanguageChoice::Automatic);
     }
 
-    // The log window's line count: written only when it differs from the default; a value out of
-    // range or of the wrong type reads as the default, with a warning.
-    void the_log_line_count_is_kept_and_checked_data() {
+    // The numbers the file keeps (the log window's line count, the launch check's seconds):
+    // written only when they differ from the default; a value out of range or of the wrong type
+    // reads as the default, with a warning.
+    void the_numbers_are_kept_and_checked_data() {
+        QTest::addColumn<QByteArray>("name");
         QTest::addColumn<QByteArray>("member");
-        QTest::addColumn<qsizetype>("lines");
+        QTest::addColumn<qint64>("value");
         QTest::addColumn<bool>("warned");
-        QTest::newRow("absent") << QByteArray() << kDefaultLogRingLines << false;
-        QTest::newRow("set") << QByteArray("50000") << qsizetype(50000) << false;
-        QTest::newRow("too few") << QByteArray("10") << kDefaultLogRingLines << true;
-        QTest::newRow("too many") << QByteArray("99999999999") << kDefaultLogRingLines << true;
-        QTest::newRow("text") << QByteArray("\"many\"") << kDefaultLogRingLines << true;
+        const QByteArray lines = "log_ring_lines";
+        const QByteArray check = "launch_check_seconds";
+        QTest::newRow("lines absent") << lines << QByteArray() << qint64(kDefaultLogRingLines) << false;
+        QTest::newRow("lines set") << lines << QByteArray("50000") << qint64(50000) << false;
+        QTest::newRow("too few lines") << lines << QByteArray("10") << qint64(kDefaultLogRingLines) << true;
+        QTest::newRow("too many lines") << lines << QByteArray("99999999999") << qint64(kDefaultLogRingLines) << true;
+        QTest::newRow("lines as text") << lines << QByteArray("\"many\"") << qint64(kDefaultLogRingLines) << true;
+        QTest::newRow("check absent") << check << QByteArray() << qint64(kDefaultLaunchCheckSeconds) << false;
+        QTest::newRow("check off") << check << QByteArray("0") << qint64(0) << false;
+        QTest::newRow("the longest check") << check << QByteArray("60") << qint64(60) << false;
+        QTest::newRow("too long a check") << check << QByteArray("61") << qint64(kDefaultLaunchCheckSeconds) << true;
+        QTest::newRow("a negative check") << check << QByteArray("-1") << qint64(kDefaultLaunchCheckSeconds) << true;
+        QTest::newRow("a check of 2.5 s") << check << QByteArray("2.5") << qint64(kDefaultLaunchCheckSeconds) << true;
     }
-    void the_log_line_count_is_kept_and_checked() {
+    void the_numbers_are_kept_and_checked() {
+        QFETCH(QByteArray, name);
         QFETCH(QByteArray, member);
-        write_file("{\"server_base_url\": \"http://h\"" + (member.isEmpty() ? QByteArray() : ", \"log_ring_lines\": " + member) + "}");
+        const auto value_of = [&name](const Settings& settings) {
+            return name == "log_ring_lines" ? qint64(settings.log_ring_lines) : qint64(settings.launch_check_seconds);
+        };
+        write_file("{\"server_base_url\": \"http://h\"" + (member.isEmpty() ? QByteArray() : ", \"" + name + "\": " + member) + "}");
         test::LogRecorder log;
         const Settings settings = store().load(log.sink());
-        QTEST(settings.log_ring_lines, "lines");
-        const bool warned = !log.lines().filter(QStringLiteral("日志行数")).isEmpty();
-        QTEST(warned, "warned");
+        QTEST(value_of(settings), "value");
+        QTEST(!log.lines().filter(QStringLiteral("⚠️")).isEmpty(), "warned");
         QVERIFY(store().save(settings, log.sink()));
-        QCOMPARE(read_all(store().path()).contains("log_ring_lines"), settings.log_ring_lines != kDefaultLogRingLines);
-        QCOMPARE(store().load(log.sink()).log_ring_lines, settings.log_ring_lines);
+        QCOMPARE(read_all(store().path()).contains(name), value_of(settings) != value_of(Settings{}));
+        QCOMPARE(value_of(store().load(log.sink())), value_of(settings));
     }
 
     void a_legacy_key_moves_to_the_store_on_save() {

@@ -218,10 +218,6 @@ Check the device again later, or uninstall once more.</translation>
         <translation>The device now holds %1 %2</translation>
     </message>
     <message>
-        <source>设备上现在装有 %1 %2（versionCode %3）</source>
-        <translation>The device now holds %1 %2 (versionCode %3)</translation>
-    </message>
-    <message>
         <source>设备上现在没有安装 %1</source>
         <translation>%1 is not installed on the device now</translation>
     </message>
@@ -565,6 +561,14 @@ Give a valid API key in the environment variable QUILLFERN_API_KEY, or enter it 
     <message>
         <source>已中断；%1</source>
         <translation>interrupted; %1</translation>
+    </message>
+    <message>
+        <source>启动检查未完成（已中断）</source>
+        <translation>launch check not finished (interrupted)</translation>
+    </message>
+    <message>
+        <source>--launch-check 需要 0 到 %1 之间的秒数，而不是“%2”</source>
+        <translation>--launch-check needs seconds from 0 to %1, not &apos;%2&apos;</translation>
     </message>
 </context>
 <context>
@@ -1003,6 +1007,25 @@ The file was deleted and nothing was installed. Please ask the publisher to conf
     <message>
         <source>含有 Windows 文件名不允许的字符“%1”</source>
         <translation>it holds “%1”, which no Windows file name may hold</translation>
+    </message>
+</context>
+<context>
+    <name>FaultLog</name>
+    <message>
+        <source>设备没有回答：与设备的连接可能已中断。</source>
+        <translation>The device did not answer: the connection to it may have been lost.</translation>
+    </message>
+    <message>
+        <source>JS 崩溃</source>
+        <translation>JS crash</translation>
+    </message>
+    <message>
+        <source>C++ 崩溃</source>
+        <translation>C++ crash</translation>
+    </message>
+    <message>
+        <source>应用无响应</source>
+        <translation>App freeze</translation>
     </message>
 </context>
 <context>
@@ -1464,10 +1487,6 @@ Check the “HDC server” address in the window&apos;s settings (or give one wi
         <translation>Installation cancelled</translation>
     </message>
     <message>
-        <source>⏹️ 安装已取消</source>
-        <translation>⏹️ Installation cancelled</translation>
-    </message>
-    <message>
         <source>📁 HAP文件绝对路径: %1</source>
         <translation>📁 HAP file, absolute path: %1</translation>
     </message>
@@ -1668,14 +1687,6 @@ Please check it on the device</translation>
         <translation>Installation results</translation>
     </message>
     <message>
-        <source>应用版本 %1：%2 台设备中 %3 台安装成功
-
-%4</source>
-        <translation>App version %1: installed on %3 of %2 devices
-
-%4</translation>
-    </message>
-    <message>
         <source>📁 %1文件绝对路径: %2</source>
         <translation>📁 %1 file, absolute path: %2</translation>
     </message>
@@ -1735,6 +1746,14 @@ Reconnect the device (quillfern-cli devices lists the devices HDC sees), then in
         <translation>❓ %1: %2
 %3</translation>
     </message>
+    <message>
+        <source>⏹️ 已取消，第二次启动未完成</source>
+        <translation>⏹️ Cancelled; the second start did not finish</translation>
+    </message>
+    <message>
+        <source>应用版本 %1：%2 台设备中 %3 台安装成功</source>
+        <translation>App version %1: installed on %3 of %2 devices</translation>
+    </message>
 </context>
 <context>
     <name>InstalledVersion</name>
@@ -1776,6 +1795,149 @@ Reconnect the device (quillfern-cli devices lists the devices HDC sees), then in
     <message>
         <source>API 密钥过长，Windows 凭据管理器最多保存 %1 字节</source>
         <translation>The API key is too long: the Windows Credential Manager keeps at most %1 bytes</translation>
+    </message>
+</context>
+<context>
+    <name>LaunchCheck</name>
+    <message>
+        <source>启动检查未完成：已取消</source>
+        <translation>Launch check not finished: cancelled</translation>
+    </message>
+    <message>
+        <source>应用的进程（PID %1）在检查开始后约 %2 秒结束，设备上没有它新的故障日志。</source>
+        <translation>The app&apos;s process (PID %1) ended about %2 s into the check; the device holds no new fault log of it.</translation>
+    </message>
+    <message>
+        <source>无法读取应用的进程：pidof 回答了 %1</source>
+        <translation>Cannot read the app&apos;s process: pidof answered %1</translation>
+    </message>
+    <message>
+        <source>启动后没有找到应用的进程（pidof 没有找到它）。</source>
+        <translation>No process of the app after its start (pidof found none).</translation>
+    </message>
+    <message>
+        <source>故障日志 %1 无法读取: %2</source>
+        <translation>Could not read the fault log %1: %2</translation>
+    </message>
+    <message>
+        <source>✅ 启动检查通过：应用（PID %1）持续运行了 %2 秒</source>
+        <translation>✅ Launch check passed: the app (PID %1) kept running for %2 s</translation>
+    </message>
+    <message>
+        <source>💥 应用启动后崩溃（%1）: %2 — 故障日志 %3</source>
+        <translation>💥 The app crashed after its start (%1): %2 — fault log %3</translation>
+    </message>
+    <message>
+        <source>💥 应用启动后崩溃（%1）: %2</source>
+        <translation>💥 The app crashed after its start (%1): %2</translation>
+    </message>
+    <message>
+        <source>💥 应用启动后退出: %1</source>
+        <translation>💥 The app ended after its start: %1</translation>
+    </message>
+    <message>
+        <source>❌ 应用启动后未运行: %1</source>
+        <translation>❌ The app is not running after its start: %1</translation>
+    </message>
+    <message>
+        <source>❓ 启动检查结果未知: %1</source>
+        <translation>❓ Launch check result unknown: %1</translation>
+    </message>
+    <message>
+        <source>⏹️ %1，应用已安装，但没有检查完它启动后是否保持运行</source>
+        <translation>⏹️ %1; the app is installed, but whether it keeps running after its start was not checked to the end</translation>
+    </message>
+    <message>
+        <source>类型：%1（%2）</source>
+        <translation>Kind: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>原因：%1</source>
+        <translation>Reason: %1</translation>
+    </message>
+    <message>
+        <source>错误：%1</source>
+        <translation>Error: %1</translation>
+    </message>
+    <message>
+        <source>位置：%1</source>
+        <translation>Where: %1</translation>
+    </message>
+    <message>
+        <source>故障日志：%1（%2）</source>
+        <translation>Fault log: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>🔎 启动检查：观察应用 %1 秒（它的进程和新的故障日志）</source>
+        <translation>🔎 Launch check: watching the app for %1 s (its process and new fault logs)</translation>
+    </message>
+    <message>
+        <source>启动检查</source>
+        <translation>Launch check</translation>
+    </message>
+    <message>
+        <source>应用已安装，但无法判断它启动后是否保持运行：%1</source>
+        <translation>The app is installed, but whether it keeps running after its start cannot be told: %1</translation>
+    </message>
+    <message>
+        <source>
+
+启动检查未完成（已取消）：没有检查应用启动后是否保持运行。</source>
+        <translation>
+
+Launch check not finished (cancelled): whether the app keeps running after its start was not checked.</translation>
+    </message>
+    <message>
+        <source>𝓋 设备上已有 %1 的故障日志 %2 个</source>
+        <translation>𝓋 Fault logs of %1 already on the device: %2</translation>
+    </message>
+    <message>
+        <source>应用启动后崩溃</source>
+        <translation>The app crashed after its start</translation>
+    </message>
+    <message>
+        <source>应用版本 %1 已安装，但在设备 %2 上启动后崩溃。
+
+%3</source>
+        <translation>App version %1 is installed, but it crashed after its start on device %2.
+
+%3</translation>
+    </message>
+    <message>
+        <source>应用未运行</source>
+        <translation>The app is not running</translation>
+    </message>
+    <message>
+        <source>应用版本 %1 已安装，但在设备 %2 上启动后没有运行。
+
+%3</source>
+        <translation>App version %1 is installed, but it is not running after its start on device %2.
+
+%3</translation>
+    </message>
+    <message>
+        <source>💥 %1：安装成功，但启动后崩溃
+%2</source>
+        <translation>💥 %1: installed, but crashed after its start
+%2</translation>
+    </message>
+    <message>
+        <source>❌ %1：安装成功，但启动后未运行
+%2</source>
+        <translation>❌ %1: installed, but not running after its start
+%2</translation>
+    </message>
+    <message>
+        <source>，%1 台启动后崩溃</source>
+        <translation>, crashed after the start on %1</translation>
+    </message>
+    <message>
+        <source>，%1 台启动后未运行</source>
+        <translation>, not running after the start on %1</translation>
+    </message>
+    <message>
+        <source>应用的进程（PID %1）在检查开始后约 %2 秒结束；设备的故障日志目录无法读取（Permission denied）。</source>
+        <translation>The app&apos;s process (PID %1) ended about %2 s into the check; the device&apos;s fault-log folder cannot be read (Permission denied).</translation>
     </message>
 </context>
 <context>
@@ -2098,6 +2260,10 @@ Move or rename the file to a path without control characters.</translation>
     <message>
         <source>network_devices 不是列表，未作改动</source>
         <translation>network_devices is not a list; left unchanged</translation>
+    </message>
+    <message>
+        <source>⚠️ 启动检查时长设置无效（应为 0 到 %1 之间的整数秒，0 为不检查），已使用默认值 %2</source>
+        <translation>⚠️ The launch check time is not valid (whole seconds from 0 to %1, 0 for none); using the default, %2</translation>
     </message>
 </context>
 <context>
@@ -2678,6 +2844,14 @@ The report lacks these parts:
         <source>未完成</source>
         <translation>not finished</translation>
     </message>
+    <message>
+        <source>查看故障日志</source>
+        <translation>View fault log</translation>
+    </message>
+    <message>
+        <source>日志文件 (*.log);;文本文件 (*.txt);;所有文件 (*)</source>
+        <translation>Log files (*.log);;Text files (*.txt);;All files (*)</translation>
+    </message>
 </context>
 <context>
     <name>quillfern::ui::AppLogView</name>
@@ -2905,6 +3079,75 @@ Other apps&apos; lines go too, and so do the lines in this window.</translation>
     <message>
         <source>📦 松开鼠标，安装这些 HAP/HSP 文件</source>
         <translation>📦 Release to install these HAP/HSP files</translation>
+    </message>
+</context>
+<context>
+    <name>quillfern::ui::FaultLogViewer</name>
+    <message>
+        <source>🧯 故障日志 - %1</source>
+        <translation>🧯 Fault log - %1</translation>
+    </message>
+    <message>
+        <source>🧯 故障日志 - %1 - %2</source>
+        <translation>🧯 Fault log - %1 - %2</translation>
+    </message>
+    <message>
+        <source>💥 %1 · %2 · %3</source>
+        <translation>💥 %1 · %2 · %3</translation>
+    </message>
+    <message>
+        <source>原因：%1</source>
+        <translation>Reason: %1</translation>
+    </message>
+    <message>
+        <source>（未写明）</source>
+        <translation>(not given)</translation>
+    </message>
+    <message>
+        <source>错误：%1</source>
+        <translation>Error: %1</translation>
+    </message>
+    <message>
+        <source>进程存活：%1</source>
+        <translation>Process life time: %1</translation>
+    </message>
+    <message>
+        <source>搜索日志…（Enter 下一个，Shift+Enter 上一个）</source>
+        <translation>Search the log… (Enter: next, Shift+Enter: previous)</translation>
+    </message>
+    <message>
+        <source>上一个</source>
+        <translation>Previous</translation>
+    </message>
+    <message>
+        <source>下一个</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>%1（只取了开头的 %2 MB）</source>
+        <translation>%1 (only its first %2 MB)</translation>
+    </message>
+    <message>
+        <source>保存…</source>
+        <translation>Save…</translation>
+    </message>
+    <message>
+        <source>无匹配</source>
+        <translation>No match</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>故障日志保存失败: %1
+%2</source>
+        <translation>Could not save the fault log: %1
+%2</translation>
+    </message>
+    <message>
+        <source>✅ 已另存为 %1</source>
+        <translation>✅ Saved as %1</translation>
     </message>
 </context>
 <context>

@@ -7,6 +7,7 @@
 #include "common/workers.h"
 #include "ui/list_views.h"
 
+#include "device/widgets/fault_log_viewer.h"
 #include "ui/job_progress.h"
 
 #include <QtCore/QDateTime>
@@ -43,6 +44,51 @@ void hand_over_lines(const QPointer<ModernDesignInstaller>& self, const std::sha
         }
     }
     if (self) self->log_lines(batch);
+}
+
+// A job's dialogs, held while it runs and shown once it has ended: the outcome reports, it does
+// not hold back the job's second start and check, its folder's lock or the install button.
+struct HeldDialog {
+    QString variant;
+    QString title;
+    QString message;
+    std::vector<FaultLog> faults;  // "查看故障日志" opens each
+};
+struct HeldDialogs {
+    std::mutex mutex;
+    std::vector<HeldDialog> dialogs;
+    void add(HeldDialog dialog) {
+        std::lock_guard lock(mutex);
+        dialogs.push_back(std::move(dialog));
+    }
+    std::vector<HeldDialog> take() {
+        std::lock_guard lock(mutex);
+        return std::exchange(dialogs, {});
+    }
+};
+
+void hold_dialogs(JobUi& ui, const std::shared_ptr<HeldDialogs>& held) {
+    auto hold = [held](const QString& variant) {
+        return [held, variant](const QString& title, const QString& message) { held->add({variant, title, message, {}}); };
+    };
+    ui.show_error = hold(QStringLiteral("error"));
+    ui.show_warning = hold(QStringLiteral("warning"));
+    ui.show_success = hold(QStringLiteral("info"));
+    ui.show_fault = [held](const QString& title, const QString& message, const std::vector<FaultLog>& faults) {
+        held->add({QStringLiteral("error"), title, message, faults});
+    };
+}
+
+void show_held_dialog(ModernDesignInstaller* app, const HeldDialog& dialog) {
+    if (dialog.faults.empty()) {
+        app->_show_modal_dialog(dialog.title, dialog.message, dialog.variant, {{ModernDesignInstaller::tr("确定"), true}});
+        return;
+    }
+    const std::optional<bool> answer = app->_show_modal_dialog(dialog.title, dialog.message, dialog.variant,
+                                                               {{ModernDesignInstaller::tr("查看故障日志"), false}, {ModernDesignInstaller::tr("确定"), true}});
+    if (answer && !*answer) {
+        for (const FaultLog& log : dialog.faults) app->show_fault_log(log);
+    }
 }
 
 // A job's outcome in words, as a bug report gives it: when, what, and how it ended.
@@ -154,6 +200,7 @@ InstallContext ModernDesignInstaller::install_context() {
         if (version && version->info_id && shown_version_info_->info_id == version->info_id) context.version_details = shown_version_info_;
     }
     context.verify_delay_ms = install_verify_delay_ms;
+    context.launch_check_ms = launch_check_override_ms.value_or(launch_check_seconds * 1000);
     return context;
 }
 
@@ -163,9 +210,11 @@ void ModernDesignInstaller::start_install_job(std::function<JobReport(const Inst
     if (install_all_button) install_all_button->setEnabled(false);
     if (job_progress) job_progress->start();
     run_on_ui_thread([this] { _install_spinner_start(); });
-    const InstallContext context = install_context();
+    InstallContext context = install_context();
+    auto held = std::make_shared<HeldDialogs>();
+    hold_dialogs(context.ui, held);
     QPointer<ModernDesignInstaller> self(this);
-    start_worker([self, context, what, job = std::move(job)] {
+    start_worker([self, context, what, held, job = std::move(job)] {
         const JobReport report = job(context);
         const bool devices_changed = report.devices_changed();
         const QString outcome = job_outcome_text(report, what);
@@ -173,7 +222,7 @@ void ModernDesignInstaller::start_install_job(std::function<JobReport(const Inst
         UiThread::post([self] {
             if (self) self->_install_spinner_stop();
         });
-        UiThread::post([self, devices_changed, outcome] {
+        UiThread::post([self, devices_changed, outcome, held] {
             if (!self) return;
             self->install_running_ = false;
             self->last_job_ = outcome;
@@ -185,8 +234,24 @@ void ModernDesignInstaller::start_install_job(std::function<JobReport(const Inst
             if (devices_changed) self->detect_hdc_tool();
             // What the devices hold now.
             self->refresh_installed_versions();
+            // The job is over (its lock released, the button back): now its outcome.
+            for (const HeldDialog& dialog : held->take()) {
+                if (self) show_held_dialog(self, dialog);
+            }
         });
     });
+}
+
+ui::FaultLogViewer* ModernDesignInstaller::show_fault_log(const FaultLog& log) {
+    ui::FaultLogViewer::Hooks hooks;
+    QPointer<ModernDesignInstaller> self(this);
+    hooks.choose_save_path = [self](const QString& suggested) {
+        return self ? self->choose_save_file(suggested, tr("日志文件 (*.log);;文本文件 (*.txt);;所有文件 (*)")) : QString();
+    };
+    auto* viewer = new ui::FaultLogViewer(root, *theme_, log, std::move(hooks));
+    viewer->show();
+    viewer->raise();
+    return viewer;
 }
 
 void ModernDesignInstaller::install_selected_version() {

@@ -34,6 +34,7 @@ void ModernDesignInstaller::load_local_settings() {
     hdc_server = loaded.hdc_server;
     language_ = loaded.language;
     log_ring_lines_ = loaded.log_ring_lines;
+    launch_check_seconds = loaded.launch_check_seconds;
     remembered_ = {loaded.selected_app_id, loaded.selected_version_id};
     if (!remembered_.app_id.isEmpty()) choice_to_restore_ = remembered_;
     // The credential store may take a while (D-Bus, a keyring to unlock): the window comes first.
@@ -50,7 +51,8 @@ void ModernDesignInstaller::save_local_settings() {
         choice_save_timer_.stop();
         remembered_ = choice_to_save_;
     }
-    settings_store_->save({server_base_url, download_dir, api_key, hdc_server, remembered_.app_id, remembered_.version_id, language_, log_ring_lines_},
+    settings_store_->save({server_base_url, download_dir, api_key, hdc_server, remembered_.app_id, remembered_.version_id, language_, log_ring_lines_,
+                           launch_check_seconds},
                           [this](const QString& line) { log(line); });
 }
 

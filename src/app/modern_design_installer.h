@@ -47,6 +47,7 @@ class ConsoleView;
 class AppListView;
 class AppLogWindow;
 class ScreenshotViewer;
+class FaultLogViewer;
 class DeviceSelector;
 class DropHint;
 class FilterField;
@@ -215,7 +216,13 @@ public:
     bool install_running() const { return install_running_; }
     // The job's view of the program from a worker thread: lines and dialogs handed over in order.
     JobUi worker_ui();
+    // A fault log, whole, in a window of its own ("查看故障日志").
+    ui::FaultLogViewer* show_fault_log(const FaultLog& log);
     int install_verify_delay_ms = 2000;
+    // The settings file's launch_check_seconds: how long an install watches the app after its
+    // starts (0: not at all); launch_check_override_ms, when set, is used instead (tests).
+    int launch_check_seconds = kDefaultLaunchCheckSeconds;
+    std::optional<int> launch_check_override_ms;
     void uninstall_current_app();
     // "📂 安装本地包…" and files dropped on the window: HAPs and HSPs (or folders of them) read as
     // one set, refused with the reason or confirmed, then installed.

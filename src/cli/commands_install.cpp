@@ -24,6 +24,8 @@ InstallContext install_context(CommandContext& ctx) {
     context.device_memory = ctx.device_memory();
     context.unanswered_servers = ctx.unanswered_servers();
     context.ui.log = ctx.log().sink();
+    const Invocation& in = ctx.invocation();
+    context.launch_check_ms = in.launch_check.value_or(ctx.settings().launch_check_seconds) * 1000;
     // The dialogs' texts come back in the report; there is nobody to click them away.
     context.ui.show_error = context.ui.show_warning = context.ui.show_success = [](const QString&, const QString&) {};
     return context;
@@ -39,14 +41,38 @@ ordered holds_entry(const InstalledVersion& holds) {
     return {{"state", "unknown"}, {"error", holds.error.toStdString()}};
 }
 
+// The fault the launch check found, as CI reads it.
+ordered fault_entry(const FaultLog& f) {
+    ordered frames = ordered::array();
+    for (const QString& frame : f.frames) frames.push_back(frame.toStdString());
+    return {{"kind", f.name.kind.toStdString()}, {"reason", f.reason.toStdString()}, {"error", f.error.toStdString()},
+            {"message", f.message.toStdString()}, {"file", f.name.file.toStdString()}, {"time", f.time().toStdString()},
+            {"frames", frames}};
+}
+
+const char* launch_check_state(const DeviceOutcome& o) {
+    if (!o.launch) return "off";
+    switch (o.launch->state) {
+        case LaunchVerdict::State::Running: return "passed";
+        case LaunchVerdict::State::Crashed: return "crashed";
+        case LaunchVerdict::State::NotRunning: return "not_running";
+        case LaunchVerdict::State::Unknown: return "unknown";
+        case LaunchVerdict::State::NotFinished: return "not_finished";
+    }
+    return "off";
+}
+
 // Each device's outcome: one entry of the document and one row of the table.
 ordered outcome_entry(const DeviceOutcome& o, Table& table) {
     const char* outcome = o.kind == DeviceOutcome::Kind::Installed     ? "installed"
                           : o.kind == DeviceOutcome::Kind::NotVerified ? "not_verified"
                           : o.kind == DeviceOutcome::Kind::Cancelled   ? "cancelled"
                           : o.kind == DeviceOutcome::Kind::Unknown     ? "unknown"
+                          : o.kind == DeviceOutcome::Kind::Crashed     ? "crashed"
+                          : o.kind == DeviceOutcome::Kind::NotRunning  ? "not_running"
                                                                        : "failed";
     ordered entry{{"key", o.device.toStdString()}, {"outcome", outcome}};
+    if (o.launch) entry["launch_check"] = launch_check_state(o);
     QString detail;
     if (o.kind == DeviceOutcome::Kind::Failed || o.kind == DeviceOutcome::Kind::Unknown) {
         entry["step"] = o.step.toStdString();
@@ -55,6 +81,12 @@ ordered outcome_entry(const DeviceOutcome& o, Table& table) {
         detail = o.kind == DeviceOutcome::Kind::Failed
                      ? QCoreApplication::translate("Cli", "%1失败: %2").arg(o.step, o.explanation.section(u'\n', 0, 0))
                      : QStringLiteral("%1: %2").arg(o.explanation.section(u'\n', 0, 0), o.explanation.section(u'\n', 2, 2));
+    } else if (o.kind == DeviceOutcome::Kind::Crashed || o.kind == DeviceOutcome::Kind::NotRunning) {
+        entry["error"] = o.explanation.toStdString();
+        if (o.launch && o.launch->fault) entry["fault"] = fault_entry(*o.launch->fault);
+        detail = o.launch && o.launch->fault ? fault_summary(*o.launch->fault) : o.explanation.section(u'\n', 0, 0);
+    } else if (o.kind == DeviceOutcome::Kind::Installed && o.launch && o.launch->state == LaunchVerdict::State::NotFinished) {
+        detail = QCoreApplication::translate("Cli", "启动检查未完成（已中断）");
     } else if (o.kind == DeviceOutcome::Kind::NotVerified) {
         entry["error"] = QCoreApplication::translate("Cli", "应用安装完成但验证失败。").toStdString();
         detail = QCoreApplication::translate("Cli", "应用安装完成但验证失败，请在设备上手动检查");
@@ -94,6 +126,17 @@ int report_job(CommandContext& ctx, const JobReport& report, ordered document) {
     const bool all_installed = std::all_of(report.outcomes.begin(), report.outcomes.end(),
                                            [](const DeviceOutcome& o) { return o.kind == DeviceOutcome::Kind::Installed; });
     document["devices"] = devices;
+    if (report.outcomes.size() > 1) {
+        // Crashes after the start are counted apart from failed installs.
+        auto count = [&](std::initializer_list<DeviceOutcome::Kind> kinds) {
+            return std::count_if(report.outcomes.begin(), report.outcomes.end(), [&](const DeviceOutcome& o) {
+                return std::find(kinds.begin(), kinds.end(), o.kind) != kinds.end();
+            });
+        };
+        using K = DeviceOutcome::Kind;
+        document["summary"] = {{"installed", count({K::Installed})}, {"crashed", count({K::Crashed})}, {"not_running", count({K::NotRunning})},
+                               {"failed", count({K::Failed, K::NotVerified, K::Cancelled})}, {"unknown", count({K::Unknown})}};
+    }
     if (in.json) write_json(document);
     else write_out(table.text());
     return all_installed ? kExitOk : kExitJobFailed;

@@ -1,6 +1,7 @@
 #include "cli/invocation.h"
 
 #include "device/hilog_line.h"
+#include "device/launch_check.h"
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
@@ -29,11 +30,13 @@ const QList<CommandInfo>& commands() {
          "Connect a device over the network (hdc tconn) and remember it: when it goes away (a reboot,\n"
          "a dropped Wi-Fi link), the next command or the window connects it again."},
         {"disconnect", 1, 1, {}, "disconnect HOST:PORT", "Drop a network device's connection and forget it."},
-        {"install", 1, 2, {"device", "all-devices"}, "install APP_ID [VERSION_ID] [--device KEY]... [--all-devices]",
-         "Download a version's HAP and HSP, install them on the device, verify and start the app.\n"
+        {"install", 1, 2, {"device", "all-devices", "launch-check"}, "install APP_ID [VERSION_ID] [--device KEY]... [--all-devices] [--launch-check SECONDS]",
+         "Download a version's HAP and HSP, install them on the device, verify and start the app, then\n"
+         "watch it: an app that crashes or is not running afterwards fails the install (status 1).\n"
          "Without VERSION_ID: the first version of page 1. Without --device: the only usable device."},
-        {"install-local", 1, 100000, {"device", "all-devices"}, "install-local FILE... [--device KEY]... [--all-devices]",
-         "Install HAP and HSP files from this computer, verify and start the app. A folder stands for\n"
+        {"install-local", 1, 100000, {"device", "all-devices", "launch-check"},
+         "install-local FILE... [--device KEY]... [--all-devices] [--launch-check SECONDS]",
+         "Install HAP and HSP files from this computer, verify, start and watch the app. A folder stands for\n"
          "the .hap/.hsp files in it (not in its subfolders). One install takes exactly one entry HAP,\n"
          "any feature HAPs and HSPs, all of one bundle; anything else exits with status 2 before any\n"
          "device is touched. Without --device: the only usable device."},
@@ -104,6 +107,10 @@ QString help_text(const QString& command) {
         if (info->options.contains(QStringLiteral("grep"))) text += QStringLiteral("  --grep TEXT             only lines holding TEXT (case ignored)\n");
         if (info->options.contains(QStringLiteral("output"))) text += QStringLiteral("  -o, --output FILE       where to write it\n");
         if (info->options.contains(QStringLiteral("with-udid"))) text += QStringLiteral("  --with-udid             put the device's UDID in the report\n");
+        if (info->options.contains(QStringLiteral("launch-check"))) {
+            text += QStringLiteral("  --launch-check SECONDS  watch the app this long after its start (0: not at all; the\n"
+                                   "                          settings' launch_check_seconds, 5 by default)\n");
+        }
         if (!info->options.isEmpty()) text += u'\n';
         return text + QLatin1String(kGlobalHelp);
     }
@@ -132,10 +139,11 @@ ParsedInvocation parse_invocation(const QStringList& arguments) {
     const QCommandLineOption grep(QStringLiteral("grep"), {}, QStringLiteral("TEXT"));
     const QCommandLineOption output(QStringList{QStringLiteral("output"), QStringLiteral("o")}, {}, QStringLiteral("FILE"));
     const QCommandLineOption with_udid(QStringLiteral("with-udid"));
+    const QCommandLineOption launch_check(QStringLiteral("launch-check"), {}, QStringLiteral("SECONDS"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
     parser.addOptions({server, download_dir, hdc, hdc_server, json, device, all_devices, page, all, bundle, follow, level, grep, output, with_udid,
-                       help, version});
+                       launch_check, help, version});
 
     ParsedInvocation parsed;
     // QCommandLineParser wants the program's name first.
@@ -173,7 +181,7 @@ ParsedInvocation parse_invocation(const QStringList& arguments) {
         parsed.error = QCoreApplication::translate("Cli", "用法：quillfern-cli %1").arg(QLatin1String(info->usage));
         return parsed;
     }
-    for (const QCommandLineOption* option : {&device, &all_devices, &page, &all, &bundle, &follow, &level, &grep, &output, &with_udid}) {
+    for (const QCommandLineOption* option : {&device, &all_devices, &page, &all, &bundle, &follow, &level, &grep, &output, &with_udid, &launch_check}) {
         const QString name = option->names().constFirst();
         if (parser.isSet(*option) && !info->options.contains(name)) {
             parsed.error = QCoreApplication::translate("Cli", "--%1 不适用于 %2").arg(name, invocation.command);
@@ -199,6 +207,15 @@ ParsedInvocation parse_invocation(const QStringList& arguments) {
             return parsed;
         }
         invocation.page = number;
+    }
+    if (parser.isSet(launch_check)) {
+        bool ok = false;
+        const int seconds = parser.value(launch_check).toInt(&ok);
+        if (!ok || seconds < 0 || seconds > kMaxLaunchCheckSeconds) {
+            parsed.error = QCoreApplication::translate("Cli", "--launch-check 需要 0 到 %1 之间的秒数，而不是“%2”").arg(kMaxLaunchCheckSeconds).arg(parser.value(launch_check));
+            return parsed;
+        }
+        invocation.launch_check = seconds;
     }
     if (invocation.all_pages && invocation.page) {
         parsed.error = QCoreApplication::translate("Cli", "--page 和 --all 不能同时使用");

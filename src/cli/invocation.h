@@ -38,6 +38,7 @@ struct Invocation {
     QString grep;        // logs --grep TEXT
     QString output;      // screenshot, report: -o FILE
     bool with_udid = false;  // report --with-udid
+    std::optional<int> launch_check;  // install, install-local: --launch-check SECONDS (0: none)
     bool help = false;
     bool version = false;
 };

@@ -193,11 +193,12 @@ DeviceOutcome run_device_steps(const Plan& plan, const HdcRunner& runner, const 
 }
 
 void start_again(const Plan& plan, const HdcRunner& runner, const LogFn& log) {
-    if (stop_requested(runner.cancel)) return;  // cancelled while the result was on screen
+    // The install is done by now: a cancel skips only the start.
+    if (stop_requested(runner.cancel)) return;
     log(QStringLiteral("Attempting to start the app..."));
     const HdcResult started = runner.run(plan.start_command, true, start_confirmation());
     if (stop_requested(runner.cancel)) {
-        log(QCoreApplication::translate("InstallJob", "⏹️ 安装已取消"));
+        log(QCoreApplication::translate("InstallJob", "⏹️ 已取消，第二次启动未完成"));
     } else if (started.success) {
         log(QStringLiteral("App started successfully"));
     } else {

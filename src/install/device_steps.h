@@ -3,6 +3,7 @@
 #include "common/cancel.h"
 #include "device/bundle_check.h"
 #include "device/hdc_runner.h"
+#include "device/launch_check.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -18,14 +19,17 @@ class ProgressMeter;
 // How the device steps ended on one device.
 struct DeviceOutcome {
     // Unknown: a cancel or a time-out cut `bm install` (or the old version's `bm uninstall`)
-    // short, and the device may still finish it; `holds` is what it held right after.
-    enum class Kind { Installed, NotVerified, Failed, Cancelled, Unknown };
+    // short, and the device may still finish it; `holds` is what it held right after. Also: the
+    // device went away during the launch check. Crashed, NotRunning: installed, but the launch
+    // check found the app crashed (or its process ended) or not running after its start.
+    enum class Kind { Installed, NotVerified, Failed, Cancelled, Unknown, Crashed, NotRunning };
     Kind kind = Kind::Failed;
     QString device;
     QString step;         // the step that failed, or whose result is unknown
     QString explanation;  // what the user reads about it
     bool device_gone = false;  // the failure says (or may mean) that the device went away
     std::optional<InstalledVersion> holds;
+    std::optional<LaunchVerdict> launch;  // the launch check after the starts, when it ran
 };
 
 enum class OnFailure { GoOn, End, Verify };
@@ -70,7 +74,7 @@ int progress_units(const Plan& plan);
 DeviceOutcome run_device_steps(const Plan& plan, const HdcRunner& runner, const std::function<void(const QString&)>& log,
                                int verify_delay_ms, ProgressMeter& meter);
 
-// The second start, once the user has read the outcome.
+// The second start, right after the first start's verification.
 void start_again(const Plan& plan, const HdcRunner& runner, const std::function<void(const QString&)>& log);
 
 }  // namespace quillfern

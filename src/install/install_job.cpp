@@ -6,6 +6,7 @@
 #include "device/network_devices.h"
 #include "download/downloader.h"
 #include "install/job_lock.h"
+#include "install/launch_step.h"
 #include "install/progress_meter.h"
 
 #include <QtCore/QCoreApplication>
@@ -192,6 +193,15 @@ namespace {
 // makes; nothing when it ended there, after telling the user.
 using Prepare = std::function<std::optional<Plan>(ProgressMeter&, JobReport&)>;
 
+// What the launch check needs of the job.
+LaunchCheckOptions launch_settings(const InstallContext& context, const Plan& plan) {
+    LaunchCheckOptions options;
+    options.bundle = plan.bundle;
+    options.check_ms = context.launch_check_ms;
+    options.poll_ms = context.launch_poll_ms;
+    return options;
+}
+
 // The job on the chosen device, once the devices are listed.
 JobReport install_on_one(const InstallContext& context, const Prepare& prepare, const DeviceList& devices, JobReport& report) {
     const JobUi& ui = context.ui;
@@ -203,10 +213,18 @@ JobReport install_on_one(const InstallContext& context, const Prepare& prepare, 
     const std::optional<Plan> plan = prepare(meter, report);
     if (!plan) return report;
     const HdcRunner runner = make_runner(context, &*device, ui.log);
-    meter.start_steps(1, progress_units(*plan));
+    const bool checking = context.launch_check_ms > 0;
+    meter.start_steps(1, progress_units(*plan) + (checking ? 1 : 0));
     report.end = JobReport::End::DeviceSteps;
+    const FaultBaseline baseline = checking ? note_fault_baseline(runner, plan->bundle, ui.log) : FaultBaseline{};
     report.outcomes.push_back(run_device_steps(*plan, runner, ui.log, context.verify_delay_ms, meter));
-    const DeviceOutcome& outcome = report.outcomes.back();
+    DeviceOutcome& outcome = report.outcomes.back();
+    // Both starts and the check before the outcome is shown: the dialog reports, it does not gate.
+    if (outcome.kind == DeviceOutcome::Kind::Installed) {
+        start_again(*plan, runner, ui.log);
+        if (checking) judge_launch(launch_settings(context, *plan), runner, baseline, outcome, ui.log);
+    }
+    if (checking) meter.units_done(1);
     switch (outcome.kind) {
         case DeviceOutcome::Kind::Cancelled: return cancelled_report(ui, report);
         case DeviceOutcome::Kind::Unknown:
@@ -218,8 +236,17 @@ JobReport install_on_one(const InstallContext& context, const Prepare& prepare, 
             break;
         case DeviceOutcome::Kind::NotVerified: ui.show_warning(QCoreApplication::translate("InstallJob", "安装警告"), QCoreApplication::translate("InstallJob", kNotVerified)); break;
         case DeviceOutcome::Kind::Installed:
-            ui.show_success(QCoreApplication::translate("InstallJob", "安装成功"), QCoreApplication::translate("InstallJob", "应用版本 %1 安装成功！\n\n请在设备上验证").arg(plan->version));
-            start_again(*plan, runner, ui.log);
+            ui.show_success(QCoreApplication::translate("InstallJob", "安装成功"),
+                            QCoreApplication::translate("InstallJob", "应用版本 %1 安装成功！\n\n请在设备上验证").arg(plan->version) + unfinished_check_note(outcome));
+            break;
+        case DeviceOutcome::Kind::Crashed:
+            show_crash(ui, QCoreApplication::translate("LaunchCheck", "应用启动后崩溃"),
+                       QCoreApplication::translate("LaunchCheck", "应用版本 %1 已安装，但在设备 %2 上启动后崩溃。\n\n%3").arg(plan->version, outcome.device, outcome.explanation),
+                       report.outcomes);
+            break;
+        case DeviceOutcome::Kind::NotRunning:
+            ui.show_error(QCoreApplication::translate("LaunchCheck", "应用未运行"),
+                          QCoreApplication::translate("LaunchCheck", "应用版本 %1 已安装，但在设备 %2 上启动后没有运行。\n\n%3").arg(plan->version, outcome.device, outcome.explanation));
             break;
     }
     return report;
@@ -251,27 +278,40 @@ JobReport install_on_several(const InstallContext& context, const Prepare& prepa
     // Each device's lines carry its key, so they stay readable when interleaved.
     auto device_log = [&ui](const QString& key) { return [log = ui.log, key](const QString& line) { log(u'[' + key + QStringLiteral("] ") + line); }; };
     std::vector<DeviceOutcome> outcomes(devices.size());
-    meter.start_steps(static_cast<int>(devices.size()), progress_units(*plan));
-    for_each_in_parallel(static_cast<int>(devices.size()), context.parallel_devices, [&](int i) {
+    std::vector<FaultBaseline> baselines(devices.size());
+    const bool checking = context.launch_check_ms > 0;
+    const int count = static_cast<int>(devices.size());
+    meter.start_steps(count, progress_units(*plan) + (checking ? 1 : 0));
+    for_each_in_parallel(count, context.parallel_devices, [&](int i) {
         const LogFn log = device_log(devices[i].id());
-        outcomes[i] = run_device_steps(*plan, make_runner(context, &devices[i], log), log, context.verify_delay_ms, meter);
+        const HdcRunner runner = make_runner(context, &devices[i], log);
+        if (checking) baselines[i] = note_fault_baseline(runner, plan->bundle, log);
+        outcomes[i] = run_device_steps(*plan, runner, log, context.verify_delay_ms, meter);
     });
     if (stop_requested(context.cancel)) {
         report.outcomes = std::move(outcomes);
         return cancelled_report(ui, report);
     }
 
+    // The second starts and the checks on every device at once, before the summary: N devices
+    // cost one check.
+    for_each_in_parallel(count, count, [&](int i) {
+        if (outcomes[i].kind == DeviceOutcome::Kind::Installed) {
+            const LogFn log = device_log(devices[i].id());
+            const HdcRunner runner = make_runner(context, &devices[i], log);
+            start_again(*plan, runner, log);
+            if (checking) judge_launch(launch_settings(context, *plan), runner, baselines[i], outcomes[i], log);
+        }
+        if (checking) meter.units_done(1);
+    });
+
     const InstallSummary summary = summarize(outcomes, plan->version);
     ui.log(QStringLiteral("📊 %1").arg(summary.message.section(u'\n', 0, 0)));
+    const bool crashed = std::any_of(outcomes.begin(), outcomes.end(), [](const DeviceOutcome& o) { return o.kind == DeviceOutcome::Kind::Crashed; });
     if (summary.variant == u"info") ui.show_success(summary.title, summary.message);
     else if (summary.variant == u"warning") ui.show_warning(summary.title, summary.message);
+    else if (crashed) show_crash(ui, summary.title, summary.message, outcomes);
     else ui.show_error(summary.title, summary.message);
-
-    for_each_in_parallel(static_cast<int>(devices.size()), context.parallel_devices, [&](int i) {
-        if (outcomes[i].kind != DeviceOutcome::Kind::Installed) return;
-        const LogFn log = device_log(devices[i].id());
-        start_again(*plan, make_runner(context, &devices[i], log), log);
-    });
     report.end = JobReport::End::DeviceSteps;
     report.outcomes = std::move(outcomes);
     return report;
@@ -352,12 +392,22 @@ JobReport install_packages_on_all_devices(const InstallContext& context, const P
 InstallSummary summarize(const std::vector<DeviceOutcome>& outcomes, const QString& version) {
     int installed = 0;
     int failed = 0;
+    int crashed = 0;
+    int not_running = 0;
     QStringList entries;
     for (const DeviceOutcome& o : outcomes) {
         switch (o.kind) {
             case DeviceOutcome::Kind::Installed:
                 ++installed;
-                entries.append(QCoreApplication::translate("InstallJob", "✅ %1：安装成功").arg(o.device));
+                entries.append(QCoreApplication::translate("InstallJob", "✅ %1：安装成功").arg(o.device) + unfinished_check_note(o).replace(QStringLiteral("\n\n"), QStringLiteral("\n")));
+                break;
+            case DeviceOutcome::Kind::Crashed:
+                ++crashed;
+                entries.append(QCoreApplication::translate("LaunchCheck", "💥 %1：安装成功，但启动后崩溃\n%2").arg(o.device, launch_problem(o)));
+                break;
+            case DeviceOutcome::Kind::NotRunning:
+                ++not_running;
+                entries.append(QCoreApplication::translate("LaunchCheck", "❌ %1：安装成功，但启动后未运行\n%2").arg(o.device, o.explanation));
                 break;
             case DeviceOutcome::Kind::NotVerified:
                 entries.append(QCoreApplication::translate("InstallJob", "⚠️ %1：安装完成但验证失败，请在设备上手动检查").arg(o.device));
@@ -378,9 +428,14 @@ InstallSummary summarize(const std::vector<DeviceOutcome>& outcomes, const QStri
     }
     InstallSummary summary;
     summary.title = QCoreApplication::translate("InstallJob", "安装结果");
-    summary.message = QCoreApplication::translate("InstallJob", "应用版本 %1：%2 台设备中 %3 台安装成功\n\n%4")
-                          .arg(version, QString::number(outcomes.size()), QString::number(installed), entries.join(QStringLiteral("\n\n")));
-    summary.variant = failed > 0 ? QStringLiteral("error")
+    // Installed counts the devices where the app runs; a crash after the start is counted apart
+    // from a failed install.
+    QString counts = QCoreApplication::translate("InstallJob", "应用版本 %1：%2 台设备中 %3 台安装成功")
+                         .arg(version, QString::number(outcomes.size()), QString::number(installed));
+    if (crashed > 0) counts += QCoreApplication::translate("LaunchCheck", "，%1 台启动后崩溃").arg(crashed);
+    if (not_running > 0) counts += QCoreApplication::translate("LaunchCheck", "，%1 台启动后未运行").arg(not_running);
+    summary.message = counts + QStringLiteral("\n\n") + entries.join(QStringLiteral("\n\n"));
+    summary.variant = failed + crashed + not_running > 0 ? QStringLiteral("error")
                       : installed == static_cast<int>(outcomes.size()) ? QStringLiteral("info")
                                                                        : QStringLiteral("warning");
     return summary;

@@ -38,6 +38,9 @@ struct InstallContext {
     JobUi ui;
     CancelToken cancel;  // "取消": the job stops at its next safe point, with no dialog
     int verify_delay_ms = 2000;
+    // How long the app is watched after its starts (0: not at all), and how often it is asked.
+    int launch_check_ms = kDefaultLaunchCheckSeconds * 1000;
+    int launch_poll_ms = 500;
     int hdc_timeout_ms = 30000;
     int parallel_devices = 4;  // devices worked on at once by an install on every device
 };

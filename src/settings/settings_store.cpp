@@ -57,7 +57,7 @@ ParsedFile read_settings_file(const QString& path) {
 }
 
 // The members save() writes itself (some only when set): the rest of a file is kept as it is.
-const std::string kOwnMembers[] = {"server_base_url", "download_dir", "api_key", "hdc_server", "selected_app_id", "selected_version_id", "language", "log_ring_lines"};
+const std::string kOwnMembers[] = {"server_base_url", "download_dir", "api_key", "hdc_server", "selected_app_id", "selected_version_id", "language", "log_ring_lines", "launch_check_seconds"};
 
 bool save_failed(const LogFn& log, const QString& error) {
     log(QCoreApplication::translate("SettingsStore", "❌ 设置保存失败: %1").arg(error));
@@ -137,6 +137,20 @@ qsizetype log_ring_lines_member(const json& document, const LogFn& log) {
     return kDefaultLogRingLines;
 }
 
+// The launch check's seconds: a whole number from 0 (off) to the most, else the default.
+int launch_check_seconds_member(const json& document, const LogFn& log) {
+    const auto it = document.find("launch_check_seconds");
+    if (it == document.end()) return kDefaultLaunchCheckSeconds;
+    if (it->is_number_integer()) {
+        const qint64 seconds = it->get<qint64>();
+        if (seconds >= 0 && seconds <= kMaxLaunchCheckSeconds) return static_cast<int>(seconds);
+    }
+    log(QCoreApplication::translate("SettingsStore", "⚠️ 启动检查时长设置无效（应为 0 到 %1 之间的整数秒，0 为不检查），已使用默认值 %2")
+            .arg(kMaxLaunchCheckSeconds)
+            .arg(kDefaultLaunchCheckSeconds));
+    return kDefaultLaunchCheckSeconds;
+}
+
 }  // namespace
 
 LanguageChoice stored_language_choice(const QString& path) {
@@ -188,6 +202,7 @@ Settings SettingsStore::load(const LogFn& log, bool* key_pending, DownloadDirDef
     settings.selected_version_id = text_member(document, "selected_version_id");
     settings.language = language_choice_from_key(text_member(document, "language"));
     settings.log_ring_lines = log_ring_lines_member(document, log);
+    settings.launch_check_seconds = launch_check_seconds_member(document, log);
     if (member_falsy(document, "download_dir") || settings.download_dir.isEmpty()) {
         settings.download_dir = fill ? default_download_dir() : QString();
     }
@@ -238,6 +253,7 @@ QByteArray SettingsStore::serialize(const Settings& settings) {
     if (!settings.selected_version_id.isEmpty()) document["selected_version_id"] = settings.selected_version_id.toStdString();
     if (settings.language != LanguageChoice::Automatic) document["language"] = language_choice_key(settings.language).toStdString();
     if (settings.log_ring_lines != kDefaultLogRingLines) document["log_ring_lines"] = static_cast<qint64>(settings.log_ring_lines);
+    if (settings.launch_check_seconds != kDefaultLaunchCheckSeconds) document["launch_check_seconds"] = settings.launch_check_seconds;
     return QByteArray::fromStdString(document.dump(2));
 }
 

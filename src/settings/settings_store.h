@@ -2,6 +2,7 @@
 
 #include "common/language.h"
 #include "device/device_list.h"
+#include "device/launch_check.h"
 #include "device/log_ring.h"
 #include "settings/key_store.h"
 #include "settings/settings_paths.h"
@@ -29,6 +30,8 @@ struct Settings {
     LanguageChoice language = LanguageChoice::Automatic;
     // How many of the app's log lines the log window keeps (the oldest go first).
     qsizetype log_ring_lines = kDefaultLogRingLines;
+    // How long an install watches the app after its starts (0: not at all).
+    int launch_check_seconds = kDefaultLaunchCheckSeconds;
 };
 
 // The language chosen in the settings file at `path`: automatic when the file is missing,

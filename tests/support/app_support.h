@@ -30,6 +30,9 @@ public:
         bool settle_after_first_frame = false;
         // A home the test keeps, to start the program again in it; default: a fresh one.
         QString home;
+        // How long an install watches the app after its starts; nothing: the settings' time. No
+        // check by default, so that a suite's many installs do not each wait for one.
+        std::optional<int> launch_check_ms = 0;
     };
 
     AppHarness();

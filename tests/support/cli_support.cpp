@@ -80,6 +80,10 @@ void CliRunner::launch(QProcess& process, QStringList args, const QString& home,
     args.replaceInStrings(QStringLiteral("{keyed}"), keyed_server_->base_url());
     args.replaceInStrings(QStringLiteral("{downloads}"), QDir(home).filePath(QStringLiteral("downloads")));
     args.replaceInStrings(QStringLiteral("{packages}"), data_.path() + QStringLiteral("/packages"));
+    // No launch check unless the test asks for one: a suite's many installs would each wait for it.
+    if ((args.contains(QStringLiteral("install")) || args.contains(QStringLiteral("install-local"))) && !args.contains(QStringLiteral("--launch-check"))) {
+        args << QStringLiteral("--launch-check") << QStringLiteral("0");
+    }
     args.prepend(tool_path(QStringLiteral("hdc-sim")));
     args.prepend(QStringLiteral("--hdc"));
 

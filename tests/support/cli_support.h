@@ -43,7 +43,8 @@ public:
     // Starts the program with a private home, the simulated devices of `devices` and --hdc. With
     // `again`, in the home of the run before, whose settings and devices' state it finds as left.
     // In `args`, {server}, {keyed}, {downloads} and {packages} stand for the open server, the
-    // keyed one, the home's download folder and the catalogue's package folder.
+    // keyed one, the home's download folder and the catalogue's package folder. An install runs
+    // with `--launch-check 0` unless `args` give it another.
     void start(QProcess& process, QStringList args, const QByteArray& devices, const QProcessEnvironment& extra = {}, bool again = false);
     // The same on the devices of `sim`, the test's own, which it reads and changes meanwhile.
     void start(QProcess& process, QStringList args, const SimDevices& sim, const QProcessEnvironment& extra = {});

@@ -84,6 +84,25 @@ void SimDevices::end_readers() const {
     for (const qint64 pid : live_readers()) end_process(pid);
 }
 
+QList<qint64> sim_processes(const QString& state_dir) {
+    QList<qint64> pids;
+#ifdef Q_OS_LINUX
+    const QByteArray wanted = "HDC_SIM_STATE=" + state_dir.toUtf8();
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number || process_gone(pid)) continue;
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        QFile exe(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!exe.open(QIODevice::ReadOnly) || !exe.readAll().contains("hdc-sim")) continue;
+        if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(wanted)) pids.append(pid);
+    }
+#else
+    Q_UNUSED(state_dir);
+#endif
+    return pids;
+}
+
 BundledSim::BundledSim() {
     QDir().mkpath(dir_.filePath(QStringLiteral("resources/hdc_x86")));
     QFile::copy(tool_path(QStringLiteral("hdc-sim")), path());

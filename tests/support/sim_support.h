@@ -48,6 +48,10 @@ private:
     bool had_state_ = false;
 };
 
+// The simulator's processes still alive that work on the devices of `state_dir` (Linux; empty
+// elsewhere).
+QList<qint64> sim_processes(const QString& state_dir);
+
 // A resource folder whose x86 Linux hdc build is the simulator, where detection looks for a
 // bundled build, with a device state folder of its own (HDC_SIM_STATE while the object lives).
 class BundledSim final {

@@ -5,6 +5,7 @@
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
@@ -56,6 +57,22 @@ Printed readers(World& w, const QStringList&) {
 }
 
 const QString kShot = QStringLiteral("/data/local/tmp/quillfern-shot.jpeg");
+const QString kFaults = QStringLiteral("/data/log/faultlog/faultlogger");
+// The launch check's poll and fetch, word for word.
+const QString kLaunchPoll = QStringLiteral("pidof %1 || echo quillfern-not-running; ls -1 %2; echo quillfern-faults-listed").arg(kBundle, kFaults);
+const QString kFaultFetch = QStringLiteral("head -c 2097153 %1/{fault0}; echo; echo quillfern-fault-log-end").arg(kFaults);
+
+// `file recv` of a folder, and what it left in the local folder.
+Printed received_folder(World& w, const QStringList& args) {
+    Printed printed = w.hdc(args);
+    QStringList files;
+    for (QDirIterator it(w.local_dir, {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        files.append(QDir(w.local_dir).relativeFilePath(it.next()));
+    }
+    files.sort();
+    printed.out += "local: " + files.join(QStringLiteral(", ")).toUtf8() + '\n';
+    return printed;
+}
 const QString kPidofAsked = QStringLiteral("pidof %1 || echo quillfern-not-running").arg(kBundle);
 
 std::vector<Row> make_table() {
@@ -206,6 +223,28 @@ std::vector<Row> make_table() {
         {QStringLiteral("param get, the program's three"),
          shell(d0, QStringLiteral("param get const.product.model; param get const.product.software.version; param get const.ohos.apiversion")), {}, {}},
         {QStringLiteral("param get, unknown key"), shell(d0, QStringLiteral("param get const.no.such")), {}, {}},
+
+        // The launch check: the app's PID and the fault-log folder in one question, before and
+        // after the app faulted; the fault log fetched; the folder received whole.
+        {QStringLiteral("launch check: poll, running, no fault log yet"), shell(d0, kLaunchPoll), {}, {}},
+        {QStringLiteral("launch check: start, set to fault after 1.5 s"), shell(d0, QStringLiteral("aa start -a EntryAbility -b %1 -m entry").arg(kBundle)),
+         [](World& w) {
+             w.hdc(shell(d0, QStringLiteral("aa force-stop ") + kBundle));
+             w.fault_after_start(0, 1.5, QStringLiteral("jscrash"));
+         },
+         {}},
+        {QStringLiteral("launch check: pidof after the process ended"), shell(d0, QStringLiteral("pidof ") + kBundle),
+         [](World&) { QThread::msleep(2500); }, {}},
+        {QStringLiteral("launch check: poll after the fault"), shell(d0, kLaunchPoll), {}, {}},
+        {QStringLiteral("launch check: the fault log fetched"), shell(d0, kFaultFetch), {}, {}},
+        {QStringLiteral("launch check: head -c, no such file"), shell(d0, QStringLiteral("head -c 10 %1/nosuch.log").arg(kFaults)), {}, {}},
+        {QStringLiteral("file recv, a folder into a new local folder"),
+         {QStringLiteral("-t"), d0, QStringLiteral("file"), QStringLiteral("recv"), kFaults, QStringLiteral("{local}/faults")}, {}, {}, received_folder},
+        {QStringLiteral("file recv, a folder into an existing local folder"),
+         {QStringLiteral("-t"), d0, QStringLiteral("file"), QStringLiteral("recv"), kFaults, QStringLiteral("{local}/faults")}, {}, {}, received_folder},
+        {QStringLiteral("file recv, an empty folder"),
+         {QStringLiteral("-t"), d0, QStringLiteral("file"), QStringLiteral("recv"), QStringLiteral("/data/local/tmp/q-empty"), QStringLiteral("{local}/empty")},
+         [](World& w) { w.hdc(shell(d0, QStringLiteral("mkdir -p /data/local/tmp/q-empty"))); }, {}, received_folder},
     };
 }
 
@@ -229,6 +268,16 @@ QByteArray normalize(QByteArray bytes, World& world, const QString& local_dir, b
         {QRegularExpression(QStringLiteral("\"(installTime|uid)\": \\d+")), QStringLiteral("\"\\1\": {n}")},
     };
     for (const auto& [pattern, replacement] : varying) text.replace(pattern, replacement);
+    // A fault log: its name's milliseconds, its time, and its process's PID wherever it shows.
+    static const QRegularExpression fault_pid(QStringLiteral("^Pid:(\\d+)$"), QRegularExpression::MultilineOption);
+    if (const QRegularExpressionMatch m = fault_pid.match(text); m.hasMatch()) {
+        text.replace(QRegularExpression(QStringLiteral("\\b%1\\b").arg(m.captured(1))), QStringLiteral("{pid}"));
+    }
+    static const QList<std::pair<QRegularExpression, QString>> fault = {
+        {QRegularExpression(QStringLiteral("(jscrash|cppcrash|appfreeze)-([A-Za-z0-9._]+)-(\\d+)-\\d+\\.log")), QStringLiteral("\\1-\\2-\\3-{ms}.log")},
+        {QRegularExpression(QStringLiteral("^Timestamp:.*$"), QRegularExpression::MultilineOption), QStringLiteral("Timestamp:{time}")},
+    };
+    for (const auto& [pattern, replacement] : fault) text.replace(pattern, replacement);
     // A hilog line starts with its time.
     static const QRegularExpression log_time(QStringLiteral("^\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}"), QRegularExpression::MultilineOption);
     text.replace(log_time, QStringLiteral("{time}"));
@@ -240,6 +289,7 @@ QByteArray normalize(QByteArray bytes, World& world, const QString& local_dir, b
 QStringList expand(QStringList args, World& world) {
     for (QString& a : args) {
         a.replace(QStringLiteral("{pid}"), world.app_pid(0));
+        if (a.contains(QStringLiteral("{fault0}"))) a.replace(QStringLiteral("{fault0}"), world.fault_log(0));
         a.replace(QStringLiteral("{local}"), world.local_dir);
         a.replace(QStringLiteral("{dev0}"), world.key(0));
         a.replace(QStringLiteral("{dev1}"), world.key(1));
@@ -484,6 +534,18 @@ int SimWorld::hilog_readers(int i) { return static_cast<int>(live_readers(i).siz
 
 void SimWorld::end_hilog_readers(int i) {
     for (const qint64 pid : live_readers(i)) processes::end(pid);
+}
+
+void SimWorld::fault_after_start(int i, double seconds, const QString& kind) {
+    const QString config_file = QDir(state_dir_).filePath(QStringLiteral("config.json"));
+    json config = read_json_file(config_file);
+    config["devices"][static_cast<size_t>(i)]["crash_on_start"][kBundle.toStdString()] = {{"seconds", seconds}, {"kind", kind.toStdString()}};
+    write_json_file(config_file, config);
+}
+
+QString SimWorld::fault_log(int i) const {
+    const QDir folder(QFileInfo(device_state_file(i)).absoluteDir().filePath(QStringLiteral("files") + kFaults));
+    return folder.entryList(QDir::Files, QDir::Name).value(0);
 }
 
 QString SimWorld::app_pid(int i) const {

@@ -52,6 +52,10 @@ public:
     virtual void end_hilog_readers(int i) = 0;
     // The PID of the table's app on device i while it runs; empty when it does not.
     virtual QString app_pid(int i) const = 0;
+    // The table's app on device i faults `seconds` after each later start, as `kind` (jscrash,
+    // cppcrash, appfreeze); the name of the first fault log its folder holds, {fault0}.
+    virtual void fault_after_start(int i, double seconds, const QString& kind) = 0;
+    virtual QString fault_log(int i) const = 0;
 
     virtual QString key(int i) const = 0;
     virtual QString udid(int i) const = 0;
@@ -125,6 +129,8 @@ public:
     int hilog_readers(int i) override;
     void end_hilog_readers(int i) override;
     QString app_pid(int i) const override;
+    void fault_after_start(int i, double seconds, const QString& kind) override;
+    QString fault_log(int i) const override;
     QString key(int i) const override;
     QString udid(int i) const override;
     QString absent_server() const override { return QStringLiteral("127.0.0.1:18999"); }

@@ -139,6 +139,14 @@ public:
         return printed;
     }
 
+    void fault_after_start(int i, double seconds, const QString& kind) override {
+        QFile plan(device_file(i, QStringLiteral("data/world/crash_on_start")));
+        if (plan.open(QIODevice::WriteOnly | QIODevice::Truncate)) plan.write(QStringLiteral("com.example.conformance %1 %2\n").arg(seconds).arg(kind).toUtf8());
+    }
+    QString fault_log(int i) const override {
+        return QDir(device_file(i, QStringLiteral("data/log/faultlog/faultlogger"))).entryList(QDir::Files, QDir::Name).value(0);
+    }
+
     QString key(int i) const override { return QStringLiteral("127.0.0.1:%1").arg(port(i)); }
     QString udid(int i) const override {
         QFile f(device_file(i, QStringLiteral("data/world/udid")));

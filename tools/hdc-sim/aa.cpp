@@ -40,6 +40,7 @@ std::optional<int> run_aa(Sim& sim, DeviceSession& session, const QStringList& w
             hilog_add(session.device, pid, 'I', domain, name, tag, QStringLiteral("Ability onCreate: %1/%2").arg(module, ability));
             hilog_add(session.device, pid, 'I', domain, name, tag, QStringLiteral("Ability onWindowStageCreate"));
             hilog_add(session.device, pid, 'W', domain, name, tag, QStringLiteral("versionCode %1 is running").arg(code));
+            plan_fault(session, name, pid);
         } else {
             sim.device_output(QStringLiteral("error: failed to start ability.\nError Code:10104001  Error Message:The specified ability does not exist\n"));
         }

@@ -179,6 +179,17 @@ void hilog_add(const Device& device, qint32 pid, char level, const QString& doma
     append_lines(device, {line_text(pid, level, domain, process, tag, message, now())});
 }
 
+QStringList hilog_lines_of(const Device& device, qint32 pid) {
+    QFile buffer(buffer_path(device));
+    QStringList own;
+    if (!buffer.open(QIODevice::ReadOnly)) return own;
+    const QString column = QStringLiteral(" %1 ").arg(pid, 5);
+    for (const QByteArray& line : buffer.readAll().split('\n')) {
+        if (line.contains(column.toUtf8())) own.append(QString::fromUtf8(line));
+    }
+    return own;
+}
+
 std::optional<int> run_hilog(Sim& sim, DeviceSession& session, const QStringList& words) {
     if (words.value(0) != u"hilog") return std::nullopt;
     if (forced_step(sim, session, "hilog")) return 0;

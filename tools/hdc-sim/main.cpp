@@ -62,6 +62,11 @@
 //                              ends with its client, one without is left running (an orphan)
 //                              until its lifetime ends; a file whose PID is dead was killed
 // Running apps (aa start, until force-stop or uninstall) are in state.json with their PIDs.
+//                 "crash_on_start": {"BUNDLE": {"seconds": S, "kind": "jscrash"}}  the app's process
+//                                           ends S s (1 by default) after each start and a fault log
+//                                           of that kind (jscrash, cppcrash, appfreeze) appears in
+//                                           /data/log/faultlog/faultlogger, as on the device lab;
+//                                           "exit" ends it without one; S 0: it never runs
 // Step names for hang/fail: version, list, udid, force-stop, uninstall, rm, mkdir, send, install,
 // start, dump, dump-a, pidof, hilog, snapshot, param, recv.
 #include "sim.h"

@@ -200,6 +200,7 @@ int run_simple_command(Sim& sim, DeviceSession& session, const QStringList& word
     if (const std::optional<int> status = run_hilog(sim, session, words)) return *status;
     if (const std::optional<int> status = run_snapshot_display(sim, session, words)) return *status;
     if (const std::optional<int> status = run_param(sim, session, words)) return *status;
+    if (const std::optional<int> status = run_file_tools(sim, session, words)) return *status;
     sim.device_output(QStringLiteral("/bin/sh: %1: not found\n").arg(program));
     return 127;
 }

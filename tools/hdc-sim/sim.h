@@ -5,7 +5,8 @@
 // own: server.cpp (listing, `tconn`, the background server), files.cpp (the device's file
 // system, `file send`), file_recv.cpp (`file recv`), shell.cpp (the device shell), bm.cpp and
 // aa.cpp (the device tools), pidof.cpp (running apps), hilog.cpp (the log buffer and its
-// readers), snapshot.cpp (snapshot_display) and param.cpp (system parameters).
+// readers), snapshot.cpp (snapshot_display), param.cpp (system parameters) and faults.cpp (apps
+// that fault after their start, and the fault logs).
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QLockFile>
@@ -158,6 +159,17 @@ std::optional<int> run_pidof(Sim& sim, DeviceSession& session, const QStringList
 void hilog_add(const Device& device, qint32 pid, char level, const QString& domain, const QString& process, const QString& tag,
                const QString& message);
 std::optional<int> run_hilog(Sim& sim, DeviceSession& session, const QStringList& words);
+
+// The lines of one process in the device's log buffer, oldest first.
+QStringList hilog_lines_of(const Device& device, qint32 pid);
+
+// faults.cpp: an app that faults after its start ("crash_on_start": {"BUNDLE": {"seconds": S,
+// "kind": "jscrash" | "cppcrash" | "appfreeze" | "exit"}}): `aa start` plans it, and the first
+// call on the device after its time applies it (the process ends, its log lines, the fault log
+// in /data/log/faultlog/faultlogger as the device lab writes it). `ls` and `head -c` read it.
+void plan_fault(DeviceSession& session, const QString& bundle, qint32 pid);
+void apply_due_faults(DeviceSession& session);
+std::optional<int> run_file_tools(Sim& sim, DeviceSession& session, const QStringList& words);
 
 // snapshot.cpp, param.cpp, file_recv.cpp
 std::optional<int> run_snapshot_display(Sim& sim, DeviceSession& session, const QStringList& words);

@@ -128,6 +128,7 @@ std::unique_ptr<DeviceSession> open_session(const Device& device) {
     session->state = read_json(state_path(device), json::object());
     if (!session->state.contains("installed")) session->state["installed"] = json::object();
     apply_pending(session->state);
+    apply_due_faults(*session);
     return session;
 }
 

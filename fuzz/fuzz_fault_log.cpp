@@ -1,0 +1,58 @@
+// What a device says of an app's faults, read as a fault log, as the fault-log folder's listing
+// and as the launch check's look (PID and listing). Whatever the bytes:
+// - a fault log's fields are single lines and at most the first 5 frames are kept;
+// - only fault logs of exactly the bundle asked for are listed, named KIND-BUNDLE-UID-MS.log,
+//   newest first;
+// - a look counts as answered only when its end marker came, and then lists only that bundle's.
+#include "device/fault_log.h"
+#include "device/launch_check.h"
+
+#include <cstdlib>
+
+using namespace quillfern;
+
+namespace {
+
+void check(bool holds) {
+    if (!holds) std::abort();
+}
+
+void check_listed(const std::vector<FaultLogName>& logs, const QString& bundle) {
+    for (size_t i = 0; i < logs.size(); ++i) {
+        check(logs[i].bundle == bundle);
+        check(logs[i].file.startsWith(logs[i].kind + u'-' + bundle + u'-') && logs[i].file.endsWith(QStringLiteral(".log")));
+        check(!logs[i].kind.isEmpty() && !logs[i].kind.contains(u'-'));
+        if (i > 0) check(logs[i - 1].ms >= logs[i].ms);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QString text = decode_output(bytes);
+
+    const FaultLogName name{QStringLiteral("jscrash-com.x-20010100-1700000000000.log"), QStringLiteral("jscrash"), QStringLiteral("com.x"), 20010100,
+                            1700000000000};
+    const FaultLog log = parse_fault_log(name, text);
+    for (const QString& field : {log.reason, log.error, log.message, log.timestamp, log.process_life_time, log.version}) check(!field.contains(u'\n'));
+    check(log.frames.size() <= 5);
+    check(!fault_summary(log).isEmpty());
+
+    const QStringList lines = text.split(u'\n');
+    for (const QString& bundle : {QStringLiteral("com.x"), QStringLiteral("com.x.demo"), QStringLiteral("com.my-app")}) {
+        check_listed(fault_logs_of(lines, bundle), bundle);
+        HdcOutput output;
+        output.finished = true;
+        output.out = text;
+        const LaunchPoll poll = read_launch_poll(output, bundle);
+        check(poll.answered == lines.contains(QStringLiteral("quillfern-faults-listed")));
+        check_listed(poll.faults, bundle);
+        if (poll.pid) check(poll.answered && !poll.pid_unreadable && !poll.pids.empty() && poll.pids.front() == *poll.pid);
+        // One look through the rule: whatever it says, the verdict is one of its states.
+        LaunchWatch watch(std::nullopt, 1000, 500);
+        const std::optional<LaunchVerdict> verdict = watch.observe(poll, 0);
+        if (!poll.answered) check(verdict && verdict->state == LaunchVerdict::State::Unknown);
+    }
+    return 0;
+}
