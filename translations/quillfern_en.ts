@@ -218,10 +218,6 @@ Check the device again later, or uninstall once more.</translation>
         <translation>The device now holds %1 %2</translation>
     </message>
     <message>
-        <source>设备上现在装有 %1 %2（versionCode %3）</source>
-        <translation>The device now holds %1 %2 (versionCode %3)</translation>
-    </message>
-    <message>
         <source>设备上现在没有安装 %1</source>
         <translation>%1 is not installed on the device now</translation>
     </message>
@@ -565,6 +561,14 @@ Give a valid API key in the environment variable QUILLFERN_API_KEY, or enter it 
     <message>
         <source>已中断；%1</source>
         <translation>interrupted; %1</translation>
+    </message>
+    <message>
+        <source>⚠️ 网络设备 %1 已连接，但没有记住: %2</source>
+        <translation>⚠️ Network device %1 is connected but not remembered: %2</translation>
+    </message>
+    <message>
+        <source>⚠️ 网络设备 %1 没有从设置中移除，之后可能会被重新连接: %2</source>
+        <translation>⚠️ Network device %1 was not removed from the settings and may be connected again later: %2</translation>
     </message>
 </context>
 <context>
@@ -2020,14 +2024,6 @@ Move or rename the file to a path without control characters.</translation>
 <context>
     <name>SettingsStore</name>
     <message>
-        <source>%1 是一个目录</source>
-        <translation>%1 is a folder</translation>
-    </message>
-    <message>
-        <source>不是有效的 JSON</source>
-        <translation>not valid JSON</translation>
-    </message>
-    <message>
         <source>内容不是 JSON 对象</source>
         <translation>the content is not a JSON object</translation>
     </message>
@@ -2098,6 +2094,38 @@ Move or rename the file to a path without control characters.</translation>
     <message>
         <source>network_devices 不是列表，未作改动</source>
         <translation>network_devices is not a list; left unchanged</translation>
+    </message>
+    <message>
+        <source>第 %1 行第 %2 列</source>
+        <translation>line %1, column %2</translation>
+    </message>
+    <message>
+        <source>不是有效的 JSON（%1）</source>
+        <translation>not valid JSON (%1)</translation>
+    </message>
+    <message>
+        <source>成员“%1”嵌套超过 %2 层</source>
+        <translation>member “%1” nests deeper than %2 levels</translation>
+    </message>
+    <message>
+        <source>这是一个目录</source>
+        <translation>this is a folder</translation>
+    </message>
+    <message>
+        <source>⚠️ 无法写入系统凭据存储，API Key 仍保存在设置文件中: %1</source>
+        <translation>⚠️ Cannot write to the system credential store; the API key stays in the settings file: %1</translation>
+    </message>
+    <message>
+        <source>🔑 设置文件中的 API Key 已移到系统凭据存储</source>
+        <translation>🔑 The API key from the settings file has moved to the system credential store</translation>
+    </message>
+    <message>
+        <source>%1；它也无法另存为 %2，所以没有覆盖它</source>
+        <translation>%1; it could not be copied to %2 either, so it was not written over</translation>
+    </message>
+    <message>
+        <source>📋 无法读取的设置文件已另存为: %1</source>
+        <translation>📋 The unreadable settings file was copied to: %1</translation>
     </message>
 </context>
 <context>
@@ -2677,6 +2705,36 @@ The report lacks these parts:
     <message>
         <source>未完成</source>
         <translation>not finished</translation>
+    </message>
+    <message>
+        <source>所选版本 %1 不在搜索结果中，未选择要安装的版本。
+清除搜索即可重新选中它，或在列表中选择一个版本。</source>
+        <translation>The selected version %1 is not among the search results; no version is chosen to install.
+Clear the search to choose it again, or pick a version in the list.</translation>
+    </message>
+    <message>
+        <source>设置文件无法读取</source>
+        <translation>Settings file cannot be read</translation>
+    </message>
+    <message>
+        <source>无法读取设置文件：
+%1
+
+它会原样保留，不会被覆盖。
+
+是否现在重新配置？保存新设置前，它会先另存为：
+%2
+
+选择“否”将退出程序，以便手动修复它。</source>
+        <translation>The settings file cannot be read:
+%1
+
+It is kept as it is and will not be written over.
+
+Set up afresh now? Before the new settings are saved, it is copied to:
+%2
+
+Choose “No” to quit and repair it by hand.</translation>
     </message>
 </context>
 <context>

@@ -210,7 +210,8 @@ void ModernDesignInstaller::save_choice(bool quiet) {
     choice_save_timer_.stop();
     if (choice_to_save_.app_id == remembered_.app_id && choice_to_save_.version_id == remembered_.version_id) return;
     QString error;
-    if (!settings_store_->save_choice(choice_to_save_.app_id, choice_to_save_.version_id, &error)) {
+    const LogFn log_line = quiet ? LogFn() : LogFn([this](const QString& line) { log(line); });
+    if (!settings_store_->save_choice(choice_to_save_.app_id, choice_to_save_.version_id, &error, log_line)) {
         if (!quiet) log(tr("⚠️ 无法记住当前选择: %1").arg(error));
         return;
     }

@@ -29,6 +29,9 @@ public:
         return Base::end_array();
     }
 
+protected:
+    int depth() const { return depth_; }
+
 private:
     bool enter() {
         too_deep = ++depth_ > max_depth_;
