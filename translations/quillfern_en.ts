@@ -241,14 +241,6 @@ Check the device again later, or uninstall once more.</translation>
 Please enter a valid API key in the settings.</translation>
     </message>
     <message>
-        <source>无法连接到服务器: %1
-
-请检查服务器地址配置或网络连接。</source>
-        <translation>Cannot connect to the server: %1
-
-Please check the server address and your network connection.</translation>
-    </message>
-    <message>
         <source>服务器返回的数据%1（开头: %2）</source>
         <translation>The server&apos;s data %1 (it begins: %2)</translation>
     </message>
@@ -291,6 +283,30 @@ Please check the server address and your network connection.</translation>
         <translation>Authentication failed: %1
 
 Give a valid API key in the environment variable QUILLFERN_API_KEY, or enter it in the window&apos;s settings.</translation>
+    </message>
+    <message>
+        <source>地址: %1</source>
+        <translation>Address: %1</translation>
+    </message>
+    <message>
+        <source>无法连接到服务器: %1%2
+
+请检查服务器地址配置或网络连接。</source>
+        <translation>Cannot connect to the server: %1%2
+
+Please check the server address and your network connection.</translation>
+    </message>
+    <message>
+        <source>服务器的回答无法读取: %1%2
+
+服务器可以连接，但它返回的不是可用的目录数据，请联系服务器管理员。</source>
+        <translation>The server&apos;s answer cannot be read: %1%2
+
+The server can be reached, but what it sent is no catalogue data this program can use; please contact the server&apos;s administrator.</translation>
+    </message>
+    <message>
+        <source>无法连接到服务器: %1%2</source>
+        <translation>Cannot connect to the server: %1%2</translation>
     </message>
 </context>
 <context>
@@ -1114,6 +1130,22 @@ The file was deleted and nothing was installed. Please ask the publisher to conf
     <message>
         <source>⚠️ 设备 %1 无法使用：%2</source>
         <translation>⚠️ Device %1 cannot be used: %2</translation>
+    </message>
+    <message>
+        <source>💡 QUILLFERN_HDC 指定的 HDC 不存在；不设置它时，程序查找内置路径、PATH、OHOS_SDK_HOME 和 DEVECO_SDK_HOME</source>
+        <translation>💡 The HDC that QUILLFERN_HDC names does not exist; without it, the program looks at the bundled path, PATH, OHOS_SDK_HOME and DEVECO_SDK_HOME</translation>
+    </message>
+    <message>
+        <source>未设置</source>
+        <translation>not set</translation>
+    </message>
+    <message>
+        <source>目录数: %1</source>
+        <translation>folders: %1</translation>
+    </message>
+    <message>
+        <source>💡 还查找了: %1。请把 hdc 放到其中一处，或用 QUILLFERN_HDC 指定它的路径</source>
+        <translation>💡 Also looked at: %1. Put hdc in one of them, or give its path in QUILLFERN_HDC</translation>
     </message>
 </context>
 <context>
