@@ -5,6 +5,7 @@
 #include "ui/console_view.h"
 #include "ui/filter_field.h"
 #include "ui/header_bar.h"
+#include "ui/job_progress.h"
 #include "ui/list_views.h"
 #include "ui/log_view.h"
 #include "ui/workspace.h"
@@ -455,6 +456,7 @@ private Q_SLOTS:
         QCOMPARE(app_filter(*h)->toolTip(), QStringLiteral("搜索应用 (Ctrl+F)"));
         QCOMPARE(version_filter(*h)->toolTip(), QStringLiteral("搜索版本 (按两次 Ctrl+F)"));
         QCOMPARE(app->install_button->toolTip(), QStringLiteral("安装选中版本 (Ctrl+Enter)"));
+        QCOMPARE(app->job_progress->cancel_button()->toolTip(), QStringLiteral("取消安装 (Esc)"));
         QCOMPARE(app->console->save_button()->toolTip(), QStringLiteral("保存日志 (Ctrl+S)"));
         // The header's segments: "刷新" has its key; the other two have no tooltip.
         activate(*h);

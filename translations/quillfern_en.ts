@@ -2768,6 +2768,10 @@ Set up afresh now? Before the new settings are saved, it is copied to:
 
 Choose “No” to quit and repair it by hand.</translation>
     </message>
+    <message>
+        <source>取消安装 (%1)</source>
+        <translation>Cancel the install (%1)</translation>
+    </message>
 </context>
 <context>
     <name>quillfern::ui::AppLogView</name>
