@@ -1147,6 +1147,14 @@ The file was deleted and nothing was installed. Please ask the publisher to conf
         <source>💡 还查找了: %1。请把 hdc 放到其中一处，或用 QUILLFERN_HDC 指定它的路径</source>
         <translation>💡 Also looked at: %1. Put hdc in one of them, or give its path in QUILLFERN_HDC</translation>
     </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
 </context>
 <context>
     <name>HdcError</name>
@@ -2137,7 +2145,7 @@ Move or rename the file to a path without control characters.</translation>
     </message>
     <message>
         <source>成员“%1”嵌套超过 %2 层</source>
-        <translation>member “%1” nests deeper than %2 levels</translation>
+        <translation>member &quot;%1&quot; nests deeper than %2 levels</translation>
     </message>
     <message>
         <source>这是一个目录</source>
@@ -2766,7 +2774,7 @@ It is kept as it is and will not be written over.
 Set up afresh now? Before the new settings are saved, it is copied to:
 %2
 
-Choose “No” to quit and repair it by hand.</translation>
+Choose &quot;No&quot; to quit and repair it by hand.</translation>
     </message>
     <message>
         <source>取消安装 (%1)</source>

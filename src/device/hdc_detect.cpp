@@ -120,13 +120,14 @@ QString hdc_places_looked(const DetectionInput& in) {
     }
     const qsizetype folders = in.path_env.split(QDir::listSeparator(), Qt::SkipEmptyParts).size();
     const QString unset = QCoreApplication::translate("HdcDetect", "未设置");
-    QStringList places{QStringLiteral("PATH（%1）").arg(folders ? QCoreApplication::translate("HdcDetect", "目录数: %1").arg(folders) : unset)};
+    auto place = [](const QString& name, const QString& state) { return QCoreApplication::translate("HdcDetect", "%1（%2）").arg(name, state); };
+    QStringList places{place(QStringLiteral("PATH"), folders ? QCoreApplication::translate("HdcDetect", "目录数: %1").arg(folders) : unset)};
     for (const DetectionInput::SdkHome& home : in.sdk_homes) {
-        places.append(QStringLiteral("%1（%2）").arg(home.variable, home.path.isEmpty() ? unset : QDir::toNativeSeparators(home.path)));
+        places.append(place(home.variable, home.path.isEmpty() ? unset : QDir::toNativeSeparators(home.path)));
     }
-    places.append(QStringLiteral("QUILLFERN_HDC（%1）").arg(unset));
+    places.append(place(QStringLiteral("QUILLFERN_HDC"), unset));
     return QCoreApplication::translate("HdcDetect", "💡 还查找了: %1。请把 hdc 放到其中一处，或用 QUILLFERN_HDC 指定它的路径")
-        .arg(places.join(QStringLiteral("、")));
+        .arg(places.join(QCoreApplication::translate("HdcDetect", "、")));
 }
 
 VersionProbe probe_hdc_version(const QString& path, int timeout_ms, const QString& server) {
