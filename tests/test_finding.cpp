@@ -339,7 +339,7 @@ private Q_SLOTS:
         QCOMPARE(app->version_tree->topLevelItemCount(), 1);
         QVERIFY(app->version_tree->selected_ids().isEmpty());
         QCOMPARE(app->app_info_text->toPlainText(),
-                 QStringLiteral("所选版本 9.0.1 不在搜索结果中，未选择要安装的版本。\n清除搜索即可重新选中它，或在列表中选择一个版本。"));
+                 QStringLiteral("所选版本 9.0.1 不在搜索结果中，未选择版本。\n清除搜索可重新选中它，或另选一个版本。"));
         QVERIFY(!app->install_button->isEnabled());
         const qsizetype dialogs = h->dialogs().seen().size();
         QTest::keyClick(version_filter(*h), Qt::Key_Return, Qt::ControlModifier);

@@ -2747,12 +2747,6 @@ The report lacks these parts:
         <translation>not finished</translation>
     </message>
     <message>
-        <source>所选版本 %1 不在搜索结果中，未选择要安装的版本。
-清除搜索即可重新选中它，或在列表中选择一个版本。</source>
-        <translation>The selected version %1 is not among the search results; no version is chosen to install.
-Clear the search to choose it again, or pick a version in the list.</translation>
-    </message>
-    <message>
         <source>设置文件无法读取</source>
         <translation>Settings file cannot be read</translation>
     </message>
@@ -2779,6 +2773,12 @@ Choose &quot;No&quot; to quit and repair it by hand.</translation>
     <message>
         <source>取消安装 (%1)</source>
         <translation>Cancel the install (%1)</translation>
+    </message>
+    <message>
+        <source>所选版本 %1 不在搜索结果中，未选择版本。
+清除搜索可重新选中它，或另选一个版本。</source>
+        <translation>The search hides %1: no version is chosen.
+Clear the search to choose it again, or pick another.</translation>
     </message>
 </context>
 <context>

@@ -234,7 +234,7 @@ void ModernDesignInstaller::hide_version_choice(const QString& row) {
     hidden_version_row_ = row;
     hidden_pane_text_ = app_info_text->toPlainText();
     const json* entry = version_pager.entry(row);
-    app_info_text->setPlainText(tr("所选版本 %1 不在搜索结果中，未选择要安装的版本。\n清除搜索即可重新选中它，或在列表中选择一个版本。")
+    app_info_text->setPlainText(tr("所选版本 %1 不在搜索结果中，未选择版本。\n清除搜索可重新选中它，或另选一个版本。")
                                     .arg(entry ? member_text(*entry, "version") : QString()));
     if (install_button) install_button->setEnabled(false);
     if (install_all_button) install_all_button->setEnabled(false);
