@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-
 namespace quillfern {
 
 // nlohmann's own document builder with a limit on nesting: copying, comparing or writing a value
