@@ -13,6 +13,7 @@
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
 #include <array>
@@ -451,6 +452,34 @@ private Q_SLOTS:
         QTRY_VERIFY(test::process_gone(client));
         QVERIFY(!test::process_gone(server));
         test::end_process(server);
+    }
+
+    // Esc in the window cancels its job as "取消" does; in a filter that holds text it first
+    // empties the filter, as it always does there.
+    void escape_cancels_the_job() {
+        auto h = start(R"({"hang": ["install"]})");
+        ModernDesignInstaller* app = h->app();
+        pick(*h, 0, 0);
+        QTest::mouseClick(app->install_button, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(h->device_dir() + QStringLiteral("/hung.pid")), 20000);
+        h->root()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h->root()));
+        auto* filter = h->root()->findChild<QLineEdit*>(QStringLiteral("version_filter"));
+        filter->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(filter, QStringLiteral("2.0"));
+        QTest::keyClick(filter, Qt::Key_Escape);
+        QCOMPARE(filter->text(), QString());
+        QTest::qWait(100);
+        QVERIFY(app->install_running());
+        // From the version table, where the focus usually is.
+        app->version_tree->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(app->version_tree, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!app->install_running(), 20000);
+        QVERIFY(h->wait_for_log(QStringLiteral("⏹️ 安装已取消，但设备上的结果未知")));
+        // With no job, Esc does nothing.
+        QTest::keyClick(app->version_tree, Qt::Key_Escape);
+        QTest::qWait(50);
+        QCOMPARE(h->count_log(QStringLiteral("⏹️ 安装已取消，但设备上的结果未知")), 1);
     }
 
     // "取消" while bm installs: killing the hdc client does not stop bm, so the result is unknown.

@@ -241,14 +241,6 @@ Check the device again later, or uninstall once more.</translation>
 Please enter a valid API key in the settings.</translation>
     </message>
     <message>
-        <source>无法连接到服务器: %1
-
-请检查服务器地址配置或网络连接。</source>
-        <translation>Cannot connect to the server: %1
-
-Please check the server address and your network connection.</translation>
-    </message>
-    <message>
         <source>服务器返回的数据%1（开头: %2）</source>
         <translation>The server&apos;s data %1 (it begins: %2)</translation>
     </message>
@@ -291,6 +283,30 @@ Please check the server address and your network connection.</translation>
         <translation>Authentication failed: %1
 
 Give a valid API key in the environment variable QUILLFERN_API_KEY, or enter it in the window&apos;s settings.</translation>
+    </message>
+    <message>
+        <source>地址: %1</source>
+        <translation>Address: %1</translation>
+    </message>
+    <message>
+        <source>无法连接到服务器: %1%2
+
+请检查服务器地址配置或网络连接。</source>
+        <translation>Cannot connect to the server: %1%2
+
+Please check the server address and your network connection.</translation>
+    </message>
+    <message>
+        <source>服务器的回答无法读取: %1%2
+
+服务器可以连接，但它返回的不是可用的目录数据，请联系服务器管理员。</source>
+        <translation>The server&apos;s answer cannot be read: %1%2
+
+The server can be reached, but what it sent is no catalogue data this program can use; please contact the server&apos;s administrator.</translation>
+    </message>
+    <message>
+        <source>无法连接到服务器: %1%2</source>
+        <translation>Cannot connect to the server: %1%2</translation>
     </message>
 </context>
 <context>
@@ -569,6 +585,14 @@ Give a valid API key in the environment variable QUILLFERN_API_KEY, or enter it 
     <message>
         <source>--launch-check 需要 0 到 %1 之间的秒数，而不是“%2”</source>
         <translation>--launch-check needs seconds from 0 to %1, not &apos;%2&apos;</translation>
+    </message>
+    <message>
+        <source>⚠️ 网络设备 %1 已连接，但没有记住: %2</source>
+        <translation>⚠️ Network device %1 is connected but not remembered: %2</translation>
+    </message>
+    <message>
+        <source>⚠️ 网络设备 %1 没有从设置中移除，之后可能会被重新连接: %2</source>
+        <translation>⚠️ Network device %1 was not removed from the settings and may be connected again later: %2</translation>
     </message>
 </context>
 <context>
@@ -1133,6 +1157,30 @@ The file was deleted and nothing was installed. Please ask the publisher to conf
     <message>
         <source>⚠️ 设备 %1 无法使用：%2</source>
         <translation>⚠️ Device %1 cannot be used: %2</translation>
+    </message>
+    <message>
+        <source>💡 QUILLFERN_HDC 指定的 HDC 不存在；不设置它时，程序查找内置路径、PATH、OHOS_SDK_HOME 和 DEVECO_SDK_HOME</source>
+        <translation>💡 The HDC that QUILLFERN_HDC names does not exist; without it, the program looks at the bundled path, PATH, OHOS_SDK_HOME and DEVECO_SDK_HOME</translation>
+    </message>
+    <message>
+        <source>未设置</source>
+        <translation>not set</translation>
+    </message>
+    <message>
+        <source>目录数: %1</source>
+        <translation>folders: %1</translation>
+    </message>
+    <message>
+        <source>💡 还查找了: %1。请把 hdc 放到其中一处，或用 QUILLFERN_HDC 指定它的路径</source>
+        <translation>💡 Also looked at: %1. Put hdc in one of them, or give its path in QUILLFERN_HDC</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
     </message>
 </context>
 <context>
@@ -2182,14 +2230,6 @@ Move or rename the file to a path without control characters.</translation>
 <context>
     <name>SettingsStore</name>
     <message>
-        <source>%1 是一个目录</source>
-        <translation>%1 is a folder</translation>
-    </message>
-    <message>
-        <source>不是有效的 JSON</source>
-        <translation>not valid JSON</translation>
-    </message>
-    <message>
         <source>内容不是 JSON 对象</source>
         <translation>the content is not a JSON object</translation>
     </message>
@@ -2264,6 +2304,38 @@ Move or rename the file to a path without control characters.</translation>
     <message>
         <source>⚠️ 启动检查时长设置无效（应为 0 到 %1 之间的整数秒，0 为不检查），已使用默认值 %2</source>
         <translation>⚠️ The launch check time is not valid (whole seconds from 0 to %1, 0 for none); using the default, %2</translation>
+    </message>
+    <message>
+        <source>第 %1 行第 %2 列</source>
+        <translation>line %1, column %2</translation>
+    </message>
+    <message>
+        <source>不是有效的 JSON（%1）</source>
+        <translation>not valid JSON (%1)</translation>
+    </message>
+    <message>
+        <source>成员“%1”嵌套超过 %2 层</source>
+        <translation>member &quot;%1&quot; nests deeper than %2 levels</translation>
+    </message>
+    <message>
+        <source>这是一个目录</source>
+        <translation>this is a folder</translation>
+    </message>
+    <message>
+        <source>⚠️ 无法写入系统凭据存储，API Key 仍保存在设置文件中: %1</source>
+        <translation>⚠️ Cannot write to the system credential store; the API key stays in the settings file: %1</translation>
+    </message>
+    <message>
+        <source>🔑 设置文件中的 API Key 已移到系统凭据存储</source>
+        <translation>🔑 The API key from the settings file has moved to the system credential store</translation>
+    </message>
+    <message>
+        <source>%1；它也无法另存为 %2，所以没有覆盖它</source>
+        <translation>%1; it could not be copied to %2 either, so it was not written over</translation>
+    </message>
+    <message>
+        <source>📋 无法读取的设置文件已另存为: %1</source>
+        <translation>📋 The unreadable settings file was copied to: %1</translation>
     </message>
 </context>
 <context>
@@ -2851,6 +2923,40 @@ The report lacks these parts:
     <message>
         <source>日志文件 (*.log);;文本文件 (*.txt);;所有文件 (*)</source>
         <translation>Log files (*.log);;Text files (*.txt);;All files (*)</translation>
+    </message>
+    <message>
+        <source>设置文件无法读取</source>
+        <translation>Settings file cannot be read</translation>
+    </message>
+    <message>
+        <source>无法读取设置文件：
+%1
+
+它会原样保留，不会被覆盖。
+
+是否现在重新配置？保存新设置前，它会先另存为：
+%2
+
+选择“否”将退出程序，以便手动修复它。</source>
+        <translation>The settings file cannot be read:
+%1
+
+It is kept as it is and will not be written over.
+
+Set up afresh now? Before the new settings are saved, it is copied to:
+%2
+
+Choose &quot;No&quot; to quit and repair it by hand.</translation>
+    </message>
+    <message>
+        <source>取消安装 (%1)</source>
+        <translation>Cancel the install (%1)</translation>
+    </message>
+    <message>
+        <source>所选版本 %1 不在搜索结果中，未选择版本。
+清除搜索可重新选中它，或另选一个版本。</source>
+        <translation>The search hides %1: no version is chosen.
+Clear the search to choose it again, or pick another.</translation>
     </message>
 </context>
 <context>

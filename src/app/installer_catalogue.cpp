@@ -25,6 +25,7 @@ CatalogueConnection ModernDesignInstaller::catalogue_connection(int timeout_ms) 
 // --- app list -----------------------------------------------------------------------------
 
 void ModernDesignInstaller::load_apps_list_async() {
+    keep_choice_for_next_list();
     const QString url = apps_url(server_base_url);
     log(tr("🌐 获取应用列表: %1").arg(url));
     show_toast(tr("应用加载中..."));
@@ -110,6 +111,7 @@ void ModernDesignInstaller::on_app_select() {
     if (apps == apps_config->end() || !apps->is_array() || static_cast<size_t>(index) >= apps->size()) return;
     current_app = (*apps)[static_cast<size_t>(index)];
     current_app_ref_ = AppRef{apps_generation_, index};
+    hidden_version_row_.clear();
     log(tr("📝 已选择: %1").arg(member_text(*current_app, "name")));
     if (restoring_app_ != current_app_ref_) restoring_app_.reset();
     update_control_center();
@@ -134,6 +136,7 @@ void ModernDesignInstaller::load_version_list_async(bool select_first, int page,
         version_pager.request(app_id, current_app_ref_.value_or(AppRef{}), select_first, page, append);
     if (!request) return;
     if (!request->append) {
+        hidden_version_row_.clear();
         version_tree->clear_rows();
         version_pager.clear_versions();
         version_index_.clear();
@@ -218,6 +221,7 @@ void ModernDesignInstaller::on_version_select() {
     const json id = entry->contains("id") ? entry->at("id") : json();
     // A version picked while the remembered one is still looked for ends the search.
     restoring_app_.reset();
+    hidden_version_row_.clear();
     first_match_wanted_ = false;
     log(QStringLiteral("📝 Selected version: %1 (version_id=%2)")
             .arg(member_text(*entry, "version"), id.is_null() ? QStringLiteral("None") : text_form(id)));

@@ -53,7 +53,7 @@ void ModernDesignInstaller::detect_hdc_tool() {
     }
     update_status_indicator(found.indicator);
     // A running install keeps its button disabled until the job ends.
-    if (install_button && !install_running_) install_button->setEnabled(found.buttons_enabled);
+    if (install_button && !install_running_) install_button->setEnabled(found.buttons_enabled && !version_choice_hidden());
     if (uninstall_button) uninstall_button->setEnabled(found.buttons_enabled);
     apply_devices(found.devices);
 }
@@ -94,7 +94,7 @@ void ModernDesignInstaller::apply_devices(const DeviceList& list) {
     }
     if (install_all_button) {
         install_all_button->setVisible(usable.size() >= 2);
-        install_all_button->setEnabled(!install_running_);
+        install_all_button->setEnabled(!install_running_ && !version_choice_hidden());
     }
     update_tool_buttons();
     follow_selected_device();

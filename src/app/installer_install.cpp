@@ -228,8 +228,8 @@ void ModernDesignInstaller::start_install_job(std::function<JobReport(const Inst
             self->last_job_ = outcome;
             self->job_cancel_.reset();
             if (self->job_progress) self->job_progress->finish();
-            if (self->install_button) self->install_button->setEnabled(true);
-            if (self->install_all_button) self->install_all_button->setEnabled(true);
+            if (self->install_button) self->install_button->setEnabled(!self->version_choice_hidden());
+            if (self->install_all_button) self->install_all_button->setEnabled(!self->version_choice_hidden());
             // A device the job found missing or lost: the header and the device box follow.
             if (devices_changed) self->detect_hdc_tool();
             // What the devices hold now.

@@ -57,8 +57,15 @@ void ModernDesignInstaller::save_local_settings() {
 }
 
 void ModernDesignInstaller::show_initial_config_dialog() {
-    const bool open = ask_yesno(tr("配置向导"),
-                                tr("欢迎使用Quillfern！\n\n未检测到初始配置。\n\n是否现在打开配置界面？"));
+    // A file that is there but cannot be read is no first run: the user learns what is wrong with
+    // it, and that starting afresh keeps it.
+    const std::optional<QString> unreadable = settings_store_->unreadable();
+    const bool open =
+        unreadable ? ask_yesno(tr("设置文件无法读取"),
+                               tr("无法读取设置文件：\n%1\n\n它会原样保留，不会被覆盖。\n\n是否现在重新配置？保存新设置前，它会先另存为：\n%2\n\n"
+                                  "选择“否”将退出程序，以便手动修复它。")
+                                   .arg(*unreadable, QDir::toNativeSeparators(settings_store_->unreadable_copy_path())))
+                   : ask_yesno(tr("配置向导"), tr("欢迎使用Quillfern！\n\n未检测到初始配置。\n\n是否现在打开配置界面？"));
     if (open) {
         configure_server();
         return;

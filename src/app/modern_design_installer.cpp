@@ -135,6 +135,7 @@ void ModernDesignInstaller::_set_window_icon() { apply_window_icon(root, resourc
 
 void ModernDesignInstaller::refresh_all() {
     log(tr("🔄 刷新中..."));
+    keep_choice_for_next_list();
     detect_hdc_tool();
     if (app_tree) app_tree->deselect_all();
     if (version_tree) version_tree->deselect_all();

@@ -386,6 +386,16 @@ private:
     // Notes the current choice; it is written a moment later (or when the program ends).
     void remember_choice();
     void save_choice(bool quiet);
+    // The next app list (a refresh, another server) chooses the current app and version again
+    // when it has them, as the start does.
+    void keep_choice_for_next_list();
+    // The version the filter hid is not chosen while hidden: the pane says so and the install
+    // buttons are off, until the filter shows it again (then it is chosen again as it was).
+    void hide_version_choice(const QString& row);
+    void show_version_choice_again();
+    bool version_choice_hidden() const { return !hidden_version_row_.isEmpty(); }
+    QString hidden_version_row_;
+    QString hidden_pane_text_;
     void bind_shortcuts();
     QList<QWidget*> tab_order() const;
     QPointer<ui::FilterField> app_filter_;
@@ -404,6 +414,8 @@ private:
         QString app_id;
         QString version_id;
     };
+    // The app chosen and its selected version (or the one the filter hides).
+    std::optional<Choice> current_choice() const;
     std::optional<Choice> choice_to_restore_;
     std::optional<AppRef> restoring_app_;
     QString restoring_version_;

@@ -27,7 +27,7 @@ std::optional<json> CatalogueLookup::fetch_apps(int& exit, bool pass_through) {
             return std::nullopt;  // done, and `exit` stays kExitOk
         }
     }
-    CatalogueResult result = answer.ok ? read_app_list(answer.body) : CatalogueResult{false, {}, answer.message};
+    CatalogueResult result = answer.ok ? read_app_list(answer.body, url) : CatalogueResult{false, {}, answer.message};
     if (!result.ok) {
         ctx_.log().log(QCoreApplication::translate("Cli", "❌ 服务器连接失败: %1").arg(result.message));
         exit = ctx_.fail(kExitCatalogue, result.message);

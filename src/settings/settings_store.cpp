@@ -28,31 +28,82 @@ struct ParsedFile {
 // back, and a deeper one would run out of stack there.
 constexpr int kMaxSettingsDepth = 64;
 
-// The file's JSON object, members in their order, or why it cannot be had.
+// The bounded builder, noting where a file goes wrong: the member nested too deep, the byte
+// where the text stops being JSON.
+template <typename Json>
+class SettingsSax final : public BoundedJsonBuilder<Json> {
+public:
+    explicit SettingsSax(Json& result) : BoundedJsonBuilder<Json>(result, kMaxSettingsDepth) {}
+
+    bool key(typename Json::string_t& name) {
+        if (this->depth() == 1) member = QString::fromStdString(name);
+        return BoundedJsonBuilder<Json>::key(name);
+    }
+    bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& ex) {
+        error_position = position;
+        return BoundedJsonBuilder<Json>::parse_error(position, token, ex);
+    }
+
+    QString member;  // the top-level member being read
+    std::size_t error_position = 0;
+};
+
+// "line L, column C" of the byte nlohmann stopped at (counted from 1, as it counts them).
+QString position_text(const QByteArray& bytes, std::size_t position) {
+    const QByteArray before = bytes.left(static_cast<qsizetype>(position));
+    const qsizetype line_start = before.lastIndexOf('\n') + 1;
+    return QCoreApplication::translate("SettingsStore", "第 %1 行第 %2 列")
+        .arg(before.count('\n') + 1)
+        .arg(QString::fromUtf8(before.mid(line_start)).size());
+}
+
+// The file's JSON object, members in their order, or what is wrong with it and where.
 template <typename Json>
 std::optional<Json> parse_settings(const QByteArray& bytes, QString& error) {
-    bool too_deep = false;
-    std::optional<Json> document = parse_bounded_json<Json>(bytes, kMaxSettingsDepth, &too_deep);
-    if (!document) {
-        error = too_deep ? QCoreApplication::translate("SettingsStore", "嵌套超过 %1 层").arg(kMaxSettingsDepth)
-                         : QCoreApplication::translate("SettingsStore", "不是有效的 JSON");
+    Json document;
+    SettingsSax<Json> sax(document);
+    if (!Json::sax_parse(bytes.constBegin(), bytes.constEnd(), &sax)) {
+        if (!sax.too_deep) {
+            error = QCoreApplication::translate("SettingsStore", "不是有效的 JSON（%1）").arg(position_text(bytes, sax.error_position));
+        } else if (sax.member.isEmpty()) {
+            error = QCoreApplication::translate("SettingsStore", "嵌套超过 %1 层").arg(kMaxSettingsDepth);
+        } else {
+            error = QCoreApplication::translate("SettingsStore", "成员“%1”嵌套超过 %2 层").arg(sax.member).arg(kMaxSettingsDepth);
+        }
         return std::nullopt;
     }
-    if (!document->is_object()) {
+    if (!document.is_object()) {
         error = QCoreApplication::translate("SettingsStore", "内容不是 JSON 对象");
         return std::nullopt;
     }
     return document;
 }
 
-ParsedFile read_settings_file(const QString& path) {
+// The file's object, or (in `error`) "PATH: what is wrong".
+template <typename Json>
+std::optional<Json> read_settings(const QString& path, QString* error) {
+    QString why;
+    std::optional<Json> document;
     QFile file(path);
-    if (QFileInfo(path).isDir()) return {std::nullopt, QCoreApplication::translate("SettingsStore", "%1 是一个目录").arg(path)};
-    if (!file.open(QIODevice::ReadOnly)) return {std::nullopt, file.errorString()};
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return {std::nullopt, file.errorString()};
+    if (QFileInfo(path).isDir()) {
+        why = QCoreApplication::translate("SettingsStore", "这是一个目录");
+    } else if (!file.open(QIODevice::ReadOnly)) {
+        why = file.errorString();
+    } else {
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            why = file.errorString();
+        } else {
+            document = parse_settings<Json>(bytes, why);
+        }
+    }
+    if (!document && error) *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why);
+    return document;
+}
+
+ParsedFile read_settings_file(const QString& path) {
     ParsedFile parsed;
-    parsed.document = parse_settings<json>(bytes, parsed.error);
+    parsed.document = read_settings<json>(path, &parsed.error);
     return parsed;
 }
 
@@ -70,12 +121,9 @@ bool make_folder_of(const QString& file_path, const LogFn& log) {
     return QDir().mkpath(folder) || save_failed(log, QCoreApplication::translate("SettingsStore", "无法创建目录 %1").arg(folder));
 }
 
-// The file as it is, members in their order; nothing when it is missing or no JSON object.
-std::optional<nlohmann::ordered_json> read_ordered(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    QString error;
-    return parse_settings<nlohmann::ordered_json>(file.readAll(), error);
+// The file as it is, members in their order; nothing (and why, in `error`) when it cannot be had.
+std::optional<nlohmann::ordered_json> read_ordered(const QString& path, QString* error = nullptr) {
+    return read_settings<nlohmann::ordered_json>(path, error);
 }
 
 // A remembered network device as the file keeps it; nothing for an entry this build does not read.
@@ -257,7 +305,24 @@ QByteArray SettingsStore::serialize(const Settings& settings) {
     return QByteArray::fromStdString(document.dump(2));
 }
 
-bool SettingsStore::save_choice(const QString& app_id, const QString& version_id, QString* error) const {
+std::optional<QString> SettingsStore::unreadable() const {
+    const QString file_path = path();
+    if (!QFileInfo::exists(file_path)) return std::nullopt;
+    QString error;
+    if (read_settings<json>(file_path, &error)) return std::nullopt;
+    return error;
+}
+
+QString SettingsStore::unreadable_copy_path() const {
+    const QString first = path() + QStringLiteral(".unreadable");
+    QString candidate = first;
+    for (int n = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n) {
+        candidate = first + QStringLiteral("-%1").arg(n);
+    }
+    return candidate;
+}
+
+bool SettingsStore::save_choice(const QString& app_id, const QString& version_id, QString* error, const LogFn& log) const {
     auto fail = [error](const QString& reason) {
         if (error) *error = reason;
         return false;
@@ -269,8 +334,9 @@ bool SettingsStore::save_choice(const QString& app_id, const QString& version_id
     const QByteArray bytes = file.readAll();
     file.close();
     // Ordered, so the members keep their places.
-    std::optional<nlohmann::ordered_json> document = read_ordered(file_path);
-    if (!document) return fail(read_settings_file(file_path).error);
+    QString why;
+    std::optional<nlohmann::ordered_json> document = read_ordered(file_path, &why);
+    if (!document) return fail(why);
     auto set = [&document](const char* name, const QString& value) {
         if (value.isEmpty()) {
             document->erase(name);
@@ -280,9 +346,25 @@ bool SettingsStore::save_choice(const QString& app_id, const QString& version_id
     };
     set("selected_app_id", app_id);
     set("selected_version_id", version_id);
+    // A key an older build kept in the file moves to the credential store with this write.
+    bool key_moved = false;
+    const auto key = document->find("api_key");
+    if (key != document->end() && key->is_string() && !key->get_ref<const std::string&>().empty() && !key_move_failed_) {
+        const KeyStore::Result stored = keys_.write(QString::fromStdString(key->get<std::string>()));
+        if (stored.ok) {
+            *key = "";
+            key_moved = true;
+        } else {
+            // Asked once: every later choice would wait for the same refusal.
+            key_move_failed_ = true;
+            if (log) log(QCoreApplication::translate("SettingsStore", "⚠️ 无法写入系统凭据存储，API Key 仍保存在设置文件中: %1").arg(stored.error));
+        }
+    }
     const QByteArray updated = QByteArray::fromStdString(document->dump(2));
     if (updated == bytes) return true;
-    return write_file(updated, [&](const QString& line) { fail(line.section(QStringLiteral(": "), 1)); });
+    if (!write_file(updated, [&](const QString& line) { fail(line.section(QStringLiteral(": "), 1)); })) return false;
+    if (key_moved && log) log(QCoreApplication::translate("SettingsStore", "🔑 设置文件中的 API Key 已移到系统凭据存储"));
+    return true;
 }
 
 bool SettingsStore::save(const Settings& settings, const LogFn& log) const {
@@ -290,6 +372,16 @@ bool SettingsStore::save(const Settings& settings, const LogFn& log) const {
     auto fail = [&](const QString& error) { return save_failed(log, error); };
     // Checked before the key is stored, so a folder that cannot be made leaves the store alone.
     if (!make_folder_of(file_path, log)) return false;
+    // A file this build cannot read may still hold what the user wants back: its bytes are kept
+    // beside it before anything changes.
+    if (const std::optional<QString> problem = unreadable()) {
+        const QString copy = unreadable_copy_path();
+        if (!QFile::copy(file_path, copy)) {
+            return fail(QCoreApplication::translate("SettingsStore", "%1；它也无法另存为 %2，所以没有覆盖它")
+                            .arg(*problem, QDir::toNativeSeparators(copy)));
+        }
+        log(QCoreApplication::translate("SettingsStore", "📋 无法读取的设置文件已另存为: %1").arg(QDir::toNativeSeparators(copy)));
+    }
 
     // The key goes first: if the credential store refuses it, the previous file stays as it was.
     if (!settings.api_key.isEmpty()) {
@@ -360,9 +452,10 @@ bool SettingsStore::change_network_devices(const DeviceRef& device, bool remembe
     const QString file_path = path();
     if (!make_folder_of(file_path, log)) return false;
     const ChangeLock lock(file_path);
-    std::optional<nlohmann::ordered_json> document = read_ordered(file_path);
+    QString why;
+    std::optional<nlohmann::ordered_json> document = read_ordered(file_path, &why);
     if (!document) {
-        if (QFileInfo::exists(file_path)) return save_failed(log, read_settings_file(file_path).error);
+        if (QFileInfo::exists(file_path)) return save_failed(log, why);
         document = nlohmann::ordered_json::object();
     }
     const auto member = document->find("network_devices");

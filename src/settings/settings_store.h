@@ -10,6 +10,7 @@
 #include <QtCore/QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace quillfern {
@@ -64,11 +65,22 @@ public:
     bool check_initial_config(const LogFn& log) const;
     // save_local_settings: the file never holds the key, which goes to the credential store.
     // Members it does not write itself (the remembered network devices, a newer build's) stay.
+    // A file that cannot be read is first copied to unreadable_copy_path() (said in the log);
+    // when that fails nothing is written.
     bool save(const Settings& settings, const LogFn& log) const;
     // Keeps the chosen app and version in the file as it stands, every other member untouched
     // and the credential store left alone (a choice is made far more often than a setting).
     // Nothing is written where there is no readable settings file; false with `error` on failure.
-    bool save_choice(const QString& app_id, const QString& version_id, QString* error = nullptr) const;
+    // A key an older build left in the file moves to the credential store with this write (or
+    // stays, with a line in `log`, when the store does not take it).
+    bool save_choice(const QString& app_id, const QString& version_id, QString* error = nullptr, const LogFn& log = {}) const;
+
+    // What is wrong with the settings file and where ("PATH: why"), when it is there but cannot
+    // be read; nothing when it is missing or readable.
+    std::optional<QString> unreadable() const;
+    // Where save() keeps an unreadable file before it writes the new one: beside it, a name
+    // no file has yet.
+    QString unreadable_copy_path() const;
 
     // Network devices connected by address, remembered so that they are connected again when
     // they went away (ids: "HOST:PORT", or "HOST:PORT@SERVER"), the latest first. Kept in the
@@ -94,6 +106,8 @@ private:
 
     SettingsEnvironment environment_;
     KeyStore keys_;
+    // The credential store refused the key an older file holds: not asked again by this store.
+    mutable bool key_move_failed_ = false;
 };
 
 }  // namespace quillfern

@@ -22,9 +22,10 @@ public:
         QString label;
     };
 
-    // `devices`: the usable devices.
+    // `devices`: the usable devices; `preselected`: the id of the one the main window has chosen,
+    // offered first (none, or one not listed: "全部设备").
     LocalInstallDialog(QWidget* main_window, const Theme& theme, const PackageSet& set,
-                       const QList<Device>& devices);
+                       const QList<Device>& devices, const QString& preselected = {});
 
     // Every usable device, or the one in chosen_device().
     bool all_devices() const;
