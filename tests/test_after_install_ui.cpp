@@ -269,6 +269,27 @@ private Q_SLOTS:
         viewer->close();
     }
 
+    // A file that holds the parts of a JPEG but no picture (no tables to decode it with): the
+    // viewer and "复制" say the picture cannot be shown, not that the clipboard failed.
+    void a_picture_that_does_not_decode_says_so() {
+        auto run = start({{"devices", {"dev-a"}}});
+        const QString file = QDir(run->harness->home()).filePath(QStringLiteral("broken.jpeg"));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray::fromHex("FFD8"  "FFC0000B08001000100101 1100" "FFDA0008010100003F00" "1234567890ABCDEF" "FFD9").replace(' ', ""));
+        out.close();
+        ui::ScreenshotViewer viewer(run->app()->root, run->app()->theme(), file, QStringLiteral("dev-a"), {});
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        QVERIFY(viewer.image().isNull());
+        QVERIFY2(viewer.caption()->text().contains(QStringLiteral("无法显示截图")), qPrintable(viewer.caption()->text()));
+        const int before = run->harness->dialogs().seen().size();
+        QTest::mouseClick(viewer.copy_button(), Qt::LeftButton);
+        QTRY_COMPARE(run->harness->dialogs().seen().size(), before + 1);
+        const QString said = run->harness->dialogs().seen().constLast().message;
+        QVERIFY2(said.contains(QStringLiteral("无法复制截图：图片无法解码")) && !said.contains(QStringLiteral("剪贴板")), qPrintable(said));
+    }
+
     void a_refused_screenshot_shows_the_tools_line() {
         const QString refusal = QStringLiteral("error: fileName /data/local/tmp/x.jpeg invalid, realpath nullptr!");
         auto run = start({{"devices", {"dev-a"}}, {"fail", {{"snapshot", refusal.toStdString()}}}});
