@@ -232,6 +232,33 @@ private Q_SLOTS:
         QVERIFY(!text(report["quillfern_version"]).isEmpty());
     }
 
+    // A password in the catalogue's address is never logged: not on a request's line, so not in a
+    // report's console.log either.
+    void a_password_in_the_address_is_never_logged() {
+        test::SimDevices sim(json{{"devices", {"dev-a"}}});
+        test::ScopedEnv hdc("QUILLFERN_HDC", test::SimDevices::hdc().toUtf8());
+        AppHarness::Options options;
+        const QString password = QStringLiteral("pa55-w0rd");
+        options.server_base_url = server_->base_url().replace(QStringLiteral("://"), QStringLiteral("://tester:%1@").arg(password));
+        options.api_key = kKey;
+        AppHarness harness(options);
+        harness.wait_for_log(QStringLiteral("📝 Selected version: 1.0.0 (version_id=101)"));
+        QVERIFY2(harness.log_text().contains(QStringLiteral("🌐 获取应用列表: %1/api/apps").arg(server_->base_url())), qPrintable(harness.log_text()));
+        QString opened;
+        harness.app()->open_folder = [&](const QString& folder) { opened = folder; };
+        harness.dialogs().click(QStringLiteral("生成报告"));
+        harness.dialogs().click(QStringLiteral("打开所在文件夹"));
+        QTest::mouseClick(harness.app()->report_button, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty(), 30000);
+        const QStringList zips = files_in(opened);
+        QCOMPARE(zips.size(), 1);
+        const auto listed = test::zip_members(zips[0]);
+        const std::map<QString, QByteArray> members(listed.begin(), listed.end());
+        QVERIFY(members.at(QStringLiteral("console.log")).contains("🌐 获取应用列表"));
+        for (const auto& [name, bytes] : members) QVERIFY2(!bytes.contains(password.toUtf8()), qPrintable(name));
+        QVERIFY(!harness.log_text().contains(password));
+    }
+
     // The UDIDs "设备ID" showed stay out of a later report: another device's, and this device's
     // when it then does not give its UDID again; in any case and with blanks, in the console and
     // in the app's log.
