@@ -58,8 +58,11 @@ bool ReportScrubber::finds_any(const QString& value) const {
     return false;
 }
 
-QString ReportScrubber::text(const QString& value) const {
-    if (patterns_.empty() || !finds_any(value)) return value;
+QString ReportScrubber::text(const QString& given) const {
+    if (patterns_.empty()) return given;
+    // A lone surrogate would make every match fail (and becomes U+FFFD in the file all the same).
+    const QString value = QStringView(given).isValidUtf16() ? given : QString::fromUtf8(given.toUtf8());
+    if (!finds_any(value)) return value;
     QString out = value;
     for (const Pattern& pattern : patterns_) out.replace(pattern.expression, pattern.marker);
     if (!finds_any(out)) return out;
