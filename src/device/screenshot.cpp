@@ -10,10 +10,11 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
-#include <QtCore/QThread>
 #include <QtCore/QUuid>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace quillfern {
@@ -46,22 +47,28 @@ Received receive_bounded(const HdcRunner& runner, const QString& device_path, co
     Received received;
     HdcRunner r = runner;
     r.cancel = std::make_shared<CancelFlag>();
-    std::atomic<bool> done{false};
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
     std::atomic<bool> too_large{false};
     std::thread watcher([&] {
-        while (!done.load()) {
+        std::unique_lock lock(mutex);
+        while (!finished.wait_for(lock, std::chrono::milliseconds(50), [&] { return done; })) {
             if (stop_requested(runner.cancel)) {
                 r.cancel->cancel();
             } else if (QFileInfo(partial).size() > kMaxScreenshotBytes) {
                 too_large.store(true);
                 r.cancel->cancel();
             }
-            QThread::msleep(50);
         }
     });
     received.result = r.run({QStringLiteral("file"), QStringLiteral("recv"), device_path, QDir::toNativeSeparators(partial)}, false,
                             Confirmation{kTransferDone, QCoreApplication::translate("Screenshot", "截图传输未完成：hdc 没有报告传输完成。")});
-    done.store(true);
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    finished.notify_one();
     watcher.join();
     received.too_large = too_large.load() || QFileInfo(partial).size() > kMaxScreenshotBytes;
     return received;
