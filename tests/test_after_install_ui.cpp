@@ -226,7 +226,9 @@ private Q_SLOTS:
         QCOMPARE(text(report["app"]["bundle"]), kBundle);
         QCOMPARE(text(report["device"]["key"]), QStringLiteral("dev-a"));
         QCOMPARE(text(report["device"]["installed"]["version_name"]), QStringLiteral("1.0.0"));
-        QCOMPARE(text(report["device"]["udid"]), udid ? device_udid : QString());
+        // (operator[] of a const document must not be asked for a member it lacks)
+        QCOMPARE(report["device"].contains("udid"), udid);
+        if (udid) QCOMPARE(text(report["device"]["udid"]), device_udid);
         const QString last_job = text(report["last_job"]);
         QVERIFY2(last_job.contains(QStringLiteral("天气 1.0.0")) && last_job.contains(QStringLiteral("1 台设备中 1 台安装成功")), qPrintable(last_job));
         QVERIFY(!text(report["quillfern_version"]).isEmpty());
