@@ -26,16 +26,6 @@ const QString kSnapshotDone = QStringLiteral("success: snapshot display");
 const QString kTransferDone = QStringLiteral("FileTransfer finish");
 
 
-// hdc's client joins its arguments and splits them again at blanks outside double quotes: a
-// double quote, a tab or a line break in the local path sends the picture to another name.
-std::optional<QString> local_path_problem(const QString& path) {
-    static const QRegularExpression breaking(QStringLiteral("[\"\t\n\r]"));
-    if (!path.contains(breaking)) return std::nullopt;
-    QString shown = QDir::toNativeSeparators(path);
-    shown.replace(u'\t', QStringLiteral("\\t")).replace(u'\n', QStringLiteral("\\n")).replace(u'\r', QStringLiteral("\\r"));
-    return QCoreApplication::translate("Screenshot", "截图的保存路径中有双引号（\"）、制表符或换行，hdc 无法写入这样的路径：%1\n\n请换一个不含这些字符的路径。").arg(shown);
-}
-
 struct Received {
     HdcResult result;
     bool too_large = false;
@@ -75,6 +65,15 @@ Received receive_bounded(const HdcRunner& runner, const QString& device_path, co
 }
 
 }  // namespace
+
+std::optional<QString> screenshot_path_problem(const QString& local_file) {
+    static const QRegularExpression breaking(QStringLiteral("[\"\t\n\r]"));
+    const QString path = QFileInfo(local_file).absoluteFilePath();
+    if (!path.contains(breaking)) return std::nullopt;
+    QString shown = QDir::toNativeSeparators(path);
+    shown.replace(u'\t', QStringLiteral("\\t")).replace(u'\n', QStringLiteral("\\n")).replace(u'\r', QStringLiteral("\\r"));
+    return QCoreApplication::translate("Screenshot", "截图的保存路径中有双引号（\"）、制表符或换行，hdc 无法写入这样的路径：%1\n\n请换一个不含这些字符的路径。").arg(shown);
+}
 
 QString screenshots_folder(const QString& download_dir) { return QDir(download_dir).filePath(QStringLiteral("screenshots")); }
 
@@ -124,7 +123,7 @@ ScreenshotResult take_screenshot(const HdcRunner& runner, const QString& local_f
         result.outcome = ScreenshotResult::Outcome::Cancelled;
         return true;
     };
-    if (const std::optional<QString> problem = local_path_problem(QFileInfo(local_file).absoluteFilePath() + QStringLiteral(".part"))) {
+    if (const std::optional<QString> problem = screenshot_path_problem(local_file)) {
         result.error = *problem;
         say(QStringLiteral("❌ ") + result.error);
         return result;

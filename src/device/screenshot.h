@@ -6,10 +6,17 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <optional>
+
 namespace quillfern {
 
 // A screenshot larger than this is no screen's picture: its transfer is stopped there.
 constexpr qint64 kMaxScreenshotBytes = 32 * 1024 * 1024;
+
+// Why hdc cannot write a screenshot to `local_file`, or nothing: its client joins its arguments
+// and splits them again at blanks outside double quotes, so a double quote, a tab or a line break
+// would send the picture to another name.
+std::optional<QString> screenshot_path_problem(const QString& local_file);
 
 // The screenshots folder under the download folder.
 QString screenshots_folder(const QString& download_dir);
