@@ -286,6 +286,7 @@ private Q_SLOTS:
         test::SimDevices sim(json{{"devices", {kDevice.toStdString()}}});
         sim.put_bundle(kDevice, kBundle, 1000100, QStringLiteral("3.1.0"));
         if (running) sim.start_app(kDevice, kBundle);
+        remember_udid(QStringLiteral("dev-shown-earlier"), kUdid);  // the console's line holds it
         QTemporaryDir folder;
         const ReportResult result = write_bug_report(sim_runner(), request_for(device ? kDevice : QString(), folder.path()));
         QVERIFY2(result.ok, qPrintable(result.error));
@@ -294,6 +295,7 @@ private Q_SLOTS:
         QCOMPARE(said, missing);
         const auto members = test::zip_members(result.file);
         QTEST(names(members), "members");
+        for (const auto& [name, bytes] : members) QVERIFY2(forms_held(bytes, kUdid).isEmpty(), qPrintable(name));
         const json report = json::parse(member(members, QStringLiteral("report.json")).toStdString());
         for (const json& part : report["parts"]) {
             const QString line = QString::fromStdString(part["name"].get<std::string>()) + QStringLiteral(": ") +

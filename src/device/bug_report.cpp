@@ -168,7 +168,9 @@ ReportFiles compose_report(const ReportRequest& request, const ReportContents& c
     return files;
 }
 
-ReportContents gather_report(const HdcRunner& runner, const ReportRequest& request) {
+namespace {
+
+ReportContents ask_device(const HdcRunner& runner, const ReportRequest& request) {
     ReportContents contents;
     if (request.device.isEmpty()) return contents;
     HdcRunner r = runner;
@@ -215,9 +217,6 @@ ReportContents gather_report(const HdcRunner& runner, const ReportRequest& reque
         udid_problem = udid.success ? QCoreApplication::translate("BugReport", "设备没有给出 UDID") : reason(udid.output.trimmed());
         contents.udid = remembered_udid(request.device);
     }
-    for (const QString& seen : remembered_udids()) {
-        if (seen != contents.udid) contents.other_udids.append(seen);
-    }
 
     if (request.bundle.isEmpty()) {
         contents.hilog_missing = QCoreApplication::translate("BugReport", "没有选择应用");
@@ -254,6 +253,18 @@ ReportContents gather_report(const HdcRunner& runner, const ReportRequest& reque
         contents.screenshot_folder = std::move(folder);
     } else {
         contents.screenshot_missing = shot.outcome == ScreenshotResult::Outcome::Cancelled ? QCoreApplication::translate("BugReport", "已取消") : reason(shot.error);
+    }
+    return contents;
+}
+
+}  // namespace
+
+ReportContents gather_report(const HdcRunner& runner, const ReportRequest& request) {
+    ReportContents contents = ask_device(runner, request);
+    // Every other UDID this process has read, whichever device it came from: also when this
+    // device was not asked (none, or gone).
+    for (const QString& seen : remembered_udids()) {
+        if (seen != contents.udid) contents.other_udids.append(seen);
     }
     return contents;
 }
