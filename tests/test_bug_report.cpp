@@ -222,7 +222,9 @@ private Q_SLOTS:
     }
 
     // A device that answers nothing: the whole report takes its one bound, every part the device
-    // did not give is named a time-out, and a cancel ends it at once with nothing written.
+    // did not give is named a time-out (those left when the bound was reached, by the bound), and a
+    // cancel ends it long before its bound with nothing written. (The elapsed times are far from
+    // the bounds: 45 s by default, six 30 s time-outs before there was one.)
     void a_hung_device_costs_one_bound_data() {
         QTest::addColumn<bool>("cancel");
         QTest::newRow("bound reached") << false;
@@ -234,7 +236,7 @@ private Q_SLOTS:
         test::SimDevices sim(json{{"devices", json::array({device})}});
         QTemporaryDir folder;
         ReportRequest request = request_for(kDevice, folder.path());
-        request.time_limit_ms = 3000;
+        request.time_limit_ms = cancel ? 60000 : 3000;
         HdcRunner runner = sim_runner();
         runner.cancel = std::make_shared<CancelFlag>();
         std::thread canceller;
@@ -248,7 +250,7 @@ private Q_SLOTS:
         took.start();
         const ReportResult result = write_bug_report(runner, request);
         if (canceller.joinable()) canceller.join();
-        QVERIFY2(took.elapsed() < (cancel ? 2500 : 6000), qPrintable(QString::number(took.elapsed())));
+        QVERIFY2(took.elapsed() < 20000, qPrintable(QString::number(took.elapsed())));
         QCOMPARE(result.cancelled, cancel);
         QCOMPARE(result.ok, !cancel);
         if (cancel) {
@@ -257,11 +259,11 @@ private Q_SLOTS:
         }
         QStringList parts;
         for (const ReportPart& part : result.missing) {
-            parts.append(part.name);
-            QVERIFY2(part.missing.contains(QStringLiteral("超时")) || part.missing.contains(QStringLiteral("时限")), qPrintable(part.name + u' ' + part.missing));
+            parts.append(part.name + u' ' + part.missing);
             QVERIFY2(!part.missing.contains(QStringLiteral("拒绝")), qPrintable(part.missing));
         }
-        QCOMPARE(parts, (QStringList{QStringLiteral("device"), QStringLiteral("hilog.txt"), QStringLiteral("screenshot.jpeg")}));
+        const QString bound = QStringLiteral("超时：问题报告的时限（3 秒）已到，设备没有及时回答");
+        QCOMPARE(parts, (QStringList{QStringLiteral("device ") + bound, QStringLiteral("hilog.txt ") + bound, QStringLiteral("screenshot.jpeg ") + bound}));
     }
 
     // Whatever cannot be had is named, and the rest is written all the same.

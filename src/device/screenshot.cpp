@@ -25,7 +25,6 @@ const QString kSnapshotDone = QStringLiteral("success: snapshot display");
 // `file recv` says this only when the whole file arrived.
 const QString kTransferDone = QStringLiteral("FileTransfer finish");
 
-
 struct Received {
     HdcResult result;
     bool too_large = false;
