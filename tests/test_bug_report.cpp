@@ -2,13 +2,18 @@
 // not be had named in it, the API key nowhere in it, the UDID only when asked for.
 #include "core_support.h"
 #include "device/bug_report.h"
+#include "device/seen_udids.h"
 #include "sim_support.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QUrl>
 #include <QtTest/QTest>
 
 #include <map>
+#include <thread>
 
 using namespace quillfern;
 using nlohmann::json;
@@ -52,6 +57,33 @@ HdcRunner sim_runner() {
     HdcRunner runner;
     runner.hdc_path = test::SimDevices::hdc();
     return runner;
+}
+
+// A text as the app or the console may hold a secret: the whole of it, lower-case, without blanks.
+QString flattened(QString text) {
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    return text.toLower();
+}
+
+// Which of the forms of `secret` a member still holds: as written or in any case, percent-encoded,
+// JSON-escaped, and with blanks anywhere in it.
+QStringList forms_held(const QByteArray& member, const QString& secret) {
+    const QString text = flattened(QString::fromUtf8(member));
+    QStringList held;
+    const QString json_form = QString(secret).replace(QStringLiteral("/"), QStringLiteral("\\/"));
+    for (const QString& form : {secret, QString::fromUtf8(QUrl::toPercentEncoding(secret)), json_form}) {
+        if (text.contains(flattened(form))) held.append(form);
+    }
+    return held;
+}
+
+void add_running_app(test::SimDevices& sim, const QString& device, const QStringList& app_lines) {
+    sim.put_bundle(device, kBundle, 1000100, QStringLiteral("3.1.0"));
+    sim.start_app(device, kBundle);
+    const qint32 pid = sim.state(device)["running"][kBundle.toStdString()].get<qint32>();
+    for (const QString& line : app_lines) {
+        sim.append_log_line(device, QStringLiteral("08-05 17:16:12.346 %1 %1 I A00000/com.example.lab/testTag: %2").arg(pid).arg(line));
+    }
 }
 
 }  // namespace
@@ -106,6 +138,134 @@ private Q_SLOTS:
         QVERIFY(QString::fromUtf8(member(members, QStringLiteral("report.md"))).contains(QStringLiteral("- 设备上的版本: 3.1.0 (1000100)")));
     }
 
+    // The key and every UDID this process has seen, in whatever form the app or the console wrote
+    // them, appear in no member; the device's own UDID only where it was asked for.
+    void no_member_holds_a_secret_in_any_form_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("app_lines");
+        QTest::addColumn<bool>("with_udid");
+        const QString key = QStringLiteral("s3cret/Key+42=");
+        const QString udid = QStringLiteral("5C0FFEE0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF012345678");
+        const QString other = QStringLiteral("0DDBA11223344556677889900AABBCCDDEEFF00112233445566778899AABBCC0");
+        QString spaced;
+        for (qsizetype i = 0; i < udid.size(); i += 8) spaced += udid.mid(i, 8) + u' ';
+        const QStringList lines{QStringLiteral("udid=%1").arg(udid.toLower()), QStringLiteral("grouped %1").arg(spaced),
+                                QStringLiteral("other device %1").arg(other.toLower()), QStringLiteral("KEY %1").arg(key.toUpper()),
+                                QStringLiteral("GET /x?key=%1").arg(QString::fromUtf8(QUrl::toPercentEncoding(key))),
+                                QStringLiteral("{\"key\":\"%1\"}").arg(QString(key).replace(u'/', QStringLiteral("\\/")))};
+        QTest::newRow("UDID not asked for") << key << lines << false;
+        QTest::newRow("UDID asked for") << key << lines << true;
+    }
+    void no_member_holds_a_secret_in_any_form() {
+        QFETCH(QString, key);
+        QFETCH(QStringList, app_lines);
+        QFETCH(bool, with_udid);
+        const QString udid = QStringLiteral("5C0FFEE0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF012345678");
+        const QString other = QStringLiteral("0DDBA11223344556677889900AABBCCDDEEFF00112233445566778899AABBCC0");
+        test::SimDevices sim(json{{"devices", {{{"key", kDevice.toStdString()}, {"udid", udid.toStdString()}}}}});
+        add_running_app(sim, kDevice, app_lines);
+        // Another device's UDID, shown earlier in this session (its "设备ID").
+        remember_udid(QStringLiteral("dev-b"), other);
+        QTemporaryDir folder;
+        ReportRequest request = request_for(kDevice, folder.path());
+        request.secrets = {key};
+        request.console_log = QStringLiteral("[10:00:00] 🆔 设备UDID: %1\n[10:00:01] %2\n").arg(other, app_lines.join(u'\n'));
+        request.include_udid = with_udid;
+        const ReportResult result = write_bug_report(sim_runner(), request);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        const auto members = test::zip_members(result.file);
+        QVERIFY(names(members).contains(QStringLiteral("hilog.txt")));
+        for (const auto& [name, bytes] : members) {
+            if (name == u"screenshot.jpeg") continue;
+            QVERIFY2(forms_held(bytes, key).isEmpty(), qPrintable(name + u' ' + forms_held(bytes, key).join(u',')));
+            QVERIFY2(forms_held(bytes, other).isEmpty(), qPrintable(name));
+            if (!with_udid) QVERIFY2(forms_held(bytes, udid).isEmpty(), qPrintable(name));
+        }
+        QCOMPARE(!forms_held(member(members, QStringLiteral("report.md")), udid).isEmpty(), with_udid);
+        QCOMPARE(!forms_held(member(members, QStringLiteral("hilog.txt")), udid).isEmpty(), with_udid);
+        QVERIFY(member(members, QStringLiteral("hilog.txt")).contains("udid=[UDID 已隐去]") || with_udid);
+    }
+
+    // The device does not give its UDID: the app's log, which may hold it, stays out and the report
+    // says why; a UDID this process read from the device before is taken out instead.
+    void an_unread_udid_keeps_the_app_log_out_data() {
+        QTest::addColumn<bool>("seen_before");
+        QTest::newRow("never seen") << false;
+        QTest::newRow("shown earlier by 设备ID") << true;
+    }
+    void an_unread_udid_keeps_the_app_log_out() {
+        QFETCH(bool, seen_before);
+        const QString key = seen_before ? QStringLiteral("dev-seen") : QStringLiteral("dev-unseen");
+        const QString udid = seen_before ? QStringLiteral("AB12CD34EF56AB12CD34EF56AB12CD34EF56AB12CD34EF56AB12CD34EF56AB12")
+                                         : QStringLiteral("9F8E7D6C5B4A9F8E7D6C5B4A9F8E7D6C5B4A9F8E7D6C5B4A9F8E7D6C5B4A9F8E");
+        json device{{"key", key.toStdString()}, {"udid", udid.toStdString()}, {"fail", {{"udid", "error: failed to get udid"}}}};
+        test::SimDevices sim(json{{"devices", json::array({device})}});
+        add_running_app(sim, key, {QStringLiteral("my udid is %1").arg(udid.toLower())});
+        if (seen_before) remember_udid(key, udid);
+        QTemporaryDir folder;
+        ReportRequest request = request_for(key, folder.path());
+        request.console_log = QStringLiteral("[10:00:00] 🆔 设备UDID: %1\n").arg(seen_before ? udid : QString());
+        const ReportResult result = write_bug_report(sim_runner(), request);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        const auto members = test::zip_members(result.file);
+        for (const auto& [name, bytes] : members) QVERIFY2(forms_held(bytes, udid).isEmpty(), qPrintable(name));
+        QCOMPARE(names(members).contains(QStringLiteral("hilog.txt")), seen_before);
+        QStringList missing;
+        for (const ReportPart& part : result.missing) missing.append(part.name);
+        QCOMPARE(missing, seen_before ? QStringList() : QStringList{QStringLiteral("hilog.txt")});
+        if (!seen_before) {
+            QVERIFY2(result.missing[0].missing.contains(QStringLiteral("UDID")), qPrintable(result.missing[0].missing));
+            const json report = json::parse(member(members, QStringLiteral("report.json")).toStdString());
+            QVERIFY(report["parts"][2]["name"] == "hilog.txt" && report["parts"][2]["included"] == false);
+            QVERIFY(QString::fromUtf8(member(members, QStringLiteral("report.md"))).contains(QStringLiteral("- hilog.txt: 缺失（")));
+        }
+    }
+
+    // A device that answers nothing: the whole report takes its one bound, every part the device
+    // did not give is named a time-out (those left when the bound was reached, by the bound), and a
+    // cancel ends it long before its bound with nothing written. (The elapsed times are far from
+    // the bounds: 45 s by default, six 30 s time-outs before there was one.)
+    void a_hung_device_costs_one_bound_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("bound reached") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void a_hung_device_costs_one_bound() {
+        QFETCH(bool, cancel);
+        json device{{"key", kDevice.toStdString()}, {"hang", {"dump", "param", "udid", "pidof", "hilog", "snapshot", "recv", "rm"}}};
+        test::SimDevices sim(json{{"devices", json::array({device})}});
+        QTemporaryDir folder;
+        ReportRequest request = request_for(kDevice, folder.path());
+        request.time_limit_ms = cancel ? 60000 : 3000;
+        HdcRunner runner = sim_runner();
+        runner.cancel = std::make_shared<CancelFlag>();
+        std::thread canceller;
+        if (cancel) {
+            canceller = std::thread([flag = runner.cancel] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(800));
+                flag->cancel();
+            });
+        }
+        QElapsedTimer took;
+        took.start();
+        const ReportResult result = write_bug_report(runner, request);
+        if (canceller.joinable()) canceller.join();
+        QVERIFY2(took.elapsed() < 20000, qPrintable(QString::number(took.elapsed())));
+        QCOMPARE(result.cancelled, cancel);
+        QCOMPARE(result.ok, !cancel);
+        if (cancel) {
+            QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+            return;
+        }
+        QStringList parts;
+        for (const ReportPart& part : result.missing) {
+            parts.append(part.name + u' ' + part.missing);
+            QVERIFY2(!part.missing.contains(QStringLiteral("拒绝")), qPrintable(part.missing));
+        }
+        const QString bound = QStringLiteral("超时：问题报告的时限（3 秒）已到，设备没有及时回答");
+        QCOMPARE(parts, (QStringList{QStringLiteral("device ") + bound, QStringLiteral("hilog.txt ") + bound, QStringLiteral("screenshot.jpeg ") + bound}));
+    }
+
     // Whatever cannot be had is named, and the rest is written all the same.
     void missing_parts_are_named_and_the_rest_written_data() {
         QTest::addColumn<bool>("device");
@@ -128,6 +288,7 @@ private Q_SLOTS:
         test::SimDevices sim(json{{"devices", {kDevice.toStdString()}}});
         sim.put_bundle(kDevice, kBundle, 1000100, QStringLiteral("3.1.0"));
         if (running) sim.start_app(kDevice, kBundle);
+        remember_udid(QStringLiteral("dev-shown-earlier"), kUdid);  // the console's line holds it
         QTemporaryDir folder;
         const ReportResult result = write_bug_report(sim_runner(), request_for(device ? kDevice : QString(), folder.path()));
         QVERIFY2(result.ok, qPrintable(result.error));
@@ -136,6 +297,7 @@ private Q_SLOTS:
         QCOMPARE(said, missing);
         const auto members = test::zip_members(result.file);
         QTEST(names(members), "members");
+        for (const auto& [name, bytes] : members) QVERIFY2(forms_held(bytes, kUdid).isEmpty(), qPrintable(name));
         const json report = json::parse(member(members, QStringLiteral("report.json")).toStdString());
         for (const json& part : report["parts"]) {
             const QString line = QString::fromStdString(part["name"].get<std::string>()) + QStringLiteral(": ") +

@@ -327,6 +327,21 @@ private Q_SLOTS:
         QVERIFY(server_->requests().empty());
     }
 
+    // What a log line shows of an address: never its user name and password.
+    void an_address_is_logged_without_its_user_info_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << QStringLiteral("http://127.0.0.1:8080/api") << QStringLiteral("http://127.0.0.1:8080/api");
+        QTest::newRow("user and password") << QStringLiteral("http://user:pa55@host:8080/api/apps") << QStringLiteral("http://host:8080/api/apps");
+        QTest::newRow("user only") << QStringLiteral("https://user@host/") << QStringLiteral("https://host/");
+        QTest::newRow("a blank and an @ in the password") << QStringLiteral("http://u:p a@ss@host/x") << QStringLiteral("http://host/x");
+        QTest::newRow("an @ in the path") << QStringLiteral("http://host/a@b") << QStringLiteral("http://host/a@b");
+    }
+    void an_address_is_logged_without_its_user_info() {
+        QFETCH(QString, url);
+        QTEST(url_for_log(url), "shown");
+    }
+
     void a_stalled_server_times_out_but_a_slow_steady_one_does_not() {
         server_->fault(QStringLiteral("path=/api/apps&times=1&stall=head"));
         CatalogueResult result = fetch_app_list(connection({}, 1000), apps_url(server_->base_url()));

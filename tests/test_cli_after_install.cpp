@@ -114,20 +114,29 @@ private Q_SLOTS:
 
     void a_screenshot_is_saved_or_the_refusal_said_data() {
         QTest::addColumn<QByteArray>("fail");
+        QTest::addColumn<QString>("name");
         QTest::addColumn<int>("exit");
-        QTest::newRow("taken") << QByteArray("{}") << 0;
-        QTest::newRow("refused") << QByteArray(R"({"snapshot": "error: fileName x invalid, suffix must be .jpeg"})") << 1;
+        QTest::newRow("taken") << QByteArray("{}") << QStringLiteral("one.jpeg") << 0;
+        QTest::newRow("refused") << QByteArray(R"({"snapshot": "error: fileName x invalid, suffix must be .jpeg"})") << QStringLiteral("one.jpeg") << 1;
+        // hdc would write the picture under another name: refused before the device is asked.
+        QTest::newRow("a double quote in the path") << QByteArray("{}") << QStringLiteral("q\"x.jpeg") << 2;
     }
     void a_screenshot_is_saved_or_the_refusal_said() {
         QFETCH(QByteArray, fail);
+        QFETCH(QString, name);
         test::SimDevices sim(json{{"devices", {{{"key", "dev-a"}, {"fail", json::parse(fail.toStdString())}}}}});
-        const QString file = out_.filePath(QStringLiteral("shots/one.jpeg"));
-        QFile::remove(file);
+        QDir(out_.filePath(QStringLiteral("shots"))).removeRecursively();
+        const QString file = out_.filePath(QStringLiteral("shots/") + name);
         const Run r = run(sim, {QStringLiteral("--json"), QStringLiteral("screenshot"), QStringLiteral("-o"), file});
         QTEST(r.exit, "exit");
         if (r.exit == 0) {
             QVERIFY(r.document["file"] == file.toStdString());
             QVERIFY(QFileInfo(file).size() > 1000);
+        } else if (r.exit == 2) {
+            QVERIFY2(r.err.contains(QStringLiteral("双引号")), qPrintable(r.err));
+            QVERIFY(!QFileInfo::exists(out_.filePath(QStringLiteral("shots"))));
+            QFile calls(QDir(sim.state_dir()).filePath(QStringLiteral("log.jsonl")));
+            QVERIFY(!calls.open(QIODevice::ReadOnly) || !calls.readAll().contains("snapshot_display"));
         } else {
             QVERIFY(!QFileInfo::exists(file));
             QVERIFY(r.document["device_line"] == "error: fileName x invalid, suffix must be .jpeg");

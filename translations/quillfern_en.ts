@@ -151,10 +151,6 @@
         <translation>cancelled</translation>
     </message>
     <message>
-        <source>无法读取生成的压缩包</source>
-        <translation>Cannot read back the zip that was built</translation>
-    </message>
-    <message>
         <source>无法创建目录 %1</source>
         <translation>Cannot create the folder %1</translation>
     </message>
@@ -169,6 +165,22 @@
     <message>
         <source>✅ 问题报告已保存: %1</source>
         <translation>✅ Bug report saved: %1</translation>
+    </message>
+    <message>
+        <source>超时：问题报告的时限（%1 秒）已到，设备没有及时回答</source>
+        <translation>Timed out: the report&apos;s time limit (%1 s) was reached before the device answered</translation>
+    </message>
+    <message>
+        <source>超时：设备没有在 %1 秒内回答</source>
+        <translation>Timed out: the device did not answer within %1 s</translation>
+    </message>
+    <message>
+        <source>无法读取设备的 UDID（%1），应用日志可能含有它，因此没有放入报告</source>
+        <translation>the device&apos;s UDID could not be read (%1); the app&apos;s log may hold it, so it was left out</translation>
+    </message>
+    <message>
+        <source>⏹ 问题报告已取消，没有写入文件</source>
+        <translation>⏹ Bug report cancelled, no file written</translation>
     </message>
 </context>
 <context>
@@ -1827,6 +1839,29 @@ Reconnect the device (quillfern-cli devices lists the devices HDC sees), then in
     </message>
 </context>
 <context>
+    <name>JpegCheck</name>
+    <message>
+        <source>不是 JPEG 图片（没有 JPEG 的开头标记）</source>
+        <translation>not a JPEG picture (no JPEG start marker)</translation>
+    </message>
+    <message>
+        <source>JPEG 图片不完整（没有结束标记，传输可能中断了）</source>
+        <translation>the JPEG picture is incomplete (no end marker; the transfer may have been cut)</translation>
+    </message>
+    <message>
+        <source>JPEG 图片的尺寸不可用（%1 × %2）</source>
+        <translation>the JPEG picture has unusable dimensions (%1 × %2)</translation>
+    </message>
+    <message>
+        <source>JPEG 图片不完整（没有图像数据，传输可能中断了）</source>
+        <translation>the JPEG picture is incomplete (no image data; the transfer may have been cut)</translation>
+    </message>
+    <message>
+        <source>JPEG 图片不完整（没有帧头，不是一张完整的图片）</source>
+        <translation>the JPEG picture is incomplete (no frame header: not a whole picture)</translation>
+    </message>
+</context>
+<context>
     <name>KeyStore</name>
     <message>
         <source>系统凭据存储无响应（等待 %1 秒后放弃）</source>
@@ -2215,16 +2250,32 @@ Move or rename the file to a path without control characters.</translation>
         <translation>The screenshot was taken on the device but did not reach this computer: %1</translation>
     </message>
     <message>
-        <source>收到的不是 JPEG 图片</source>
-        <translation>what arrived is no JPEG picture</translation>
-    </message>
-    <message>
         <source>无法保存截图: %1</source>
         <translation>Cannot save the screenshot: %1</translation>
     </message>
     <message>
         <source>✅ 截图已保存: %1</source>
         <translation>✅ Screenshot saved: %1</translation>
+    </message>
+    <message>
+        <source>截图的保存路径中有双引号（&quot;）、制表符或换行，hdc 无法写入这样的路径：%1
+
+请换一个不含这些字符的路径。</source>
+        <translation>The screenshot&apos;s path holds a double quote (&quot;), a tab or a line break, which hdc cannot write to: %1
+
+Please choose a path without these characters.</translation>
+    </message>
+    <message>
+        <source>截屏超时：设备没有在限定的时间内完成截屏。</source>
+        <translation>Screenshot timed out: the device did not finish the screenshot in time.</translation>
+    </message>
+    <message>
+        <source>截图过大（超过 %1 MB），没有保存</source>
+        <translation>the screenshot is too large (over %1 MB) and was not saved</translation>
+    </message>
+    <message>
+        <source>传输超时，截图没有在限定的时间内传完</source>
+        <translation>the transfer timed out before the screenshot arrived</translation>
     </message>
 </context>
 <context>
@@ -2958,6 +3009,14 @@ Choose &quot;No&quot; to quit and repair it by hand.</translation>
         <translation>The search hides %1: no version is chosen.
 Clear the search to choose it again, or pick another.</translation>
     </message>
+    <message>
+        <source>⏹ 取消报告</source>
+        <translation>⏹ Cancel report</translation>
+    </message>
+    <message>
+        <source>停止收集，不写入报告</source>
+        <translation>Stop gathering; no report is written</translation>
+    </message>
 </context>
 <context>
     <name>quillfern::ui::AppLogView</name>
@@ -3402,6 +3461,22 @@ No device is connected: the report names the device&apos;s facts, the app&apos;s
     <message>
         <source>✅ 已另存为 %1</source>
         <translation>✅ Saved as %1</translation>
+    </message>
+    <message>
+        <source>无法显示截图：%1</source>
+        <translation>Cannot show the screenshot: %1</translation>
+    </message>
+    <message>
+        <source>图片无法解码（%1）</source>
+        <translation>the picture cannot be decoded (%1)</translation>
+    </message>
+    <message>
+        <source>⚠️ 无法显示截图：%1  ·  %2</source>
+        <translation>⚠️ Cannot show the screenshot: %1  ·  %2</translation>
+    </message>
+    <message>
+        <source>无法复制截图：%1</source>
+        <translation>Cannot copy the screenshot: %1</translation>
     </message>
 </context>
 <context>

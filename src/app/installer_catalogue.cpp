@@ -1,6 +1,7 @@
 // The controller's catalogue operations: the app list, the version pager and the detail pane.
 #include "app/modern_design_installer.h"
 
+#include "catalogue/http_client.h"
 #include "common/ui_thread.h"
 #include "common/workers.h"
 #include "ui/list_views.h"
@@ -27,7 +28,7 @@ CatalogueConnection ModernDesignInstaller::catalogue_connection(int timeout_ms) 
 void ModernDesignInstaller::load_apps_list_async() {
     keep_choice_for_next_list();
     const QString url = apps_url(server_base_url);
-    log(tr("🌐 获取应用列表: %1").arg(url));
+    log(tr("🌐 获取应用列表: %1").arg(url_for_log(url)));
     show_toast(tr("应用加载中..."));
     const CatalogueConnection connection = catalogue_connection();
     QPointer<ModernDesignInstaller> self(this);

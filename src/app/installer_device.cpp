@@ -10,6 +10,7 @@
 #include "device/network_devices.h"
 #include "settings/settings_store.h"
 #include "device/shell_quote.h"
+#include "device/seen_udids.h"
 #include "device/widgets/udid_dialog.h"
 
 #include <QtGui/QClipboard>
@@ -127,6 +128,7 @@ void ModernDesignInstaller::get_device_udid() {
                      tr("未获取到设备UDID。\n\n请确认设备已连接并完成 HDC 授权，然后点击“刷新”重试。"));
         return;
     }
+    remember_udid(selected_device(), udid);  // a report leaves it out, whichever device it is about
     log(tr("🆔 设备UDID: %1").arg(udid));
     show_udid_dialog(udid);
 }

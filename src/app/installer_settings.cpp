@@ -1,6 +1,7 @@
 // The controller's settings operations: the store, the settings dialog and the first-run prompt.
 #include "app/modern_design_installer.h"
 
+#include "catalogue/http_client.h"
 #include "device/hdc_runner.h"
 #include "settings/widgets/settings_dialog.h"
 #include "settings/settings_store.h"
@@ -108,7 +109,7 @@ void ModernDesignInstaller::configure_server() {
         }
         save_local_settings();
         log(tr("✅ 配置已更新"));
-        log(tr("🌐 服务器地址: %1").arg(server_base_url));
+        log(tr("🌐 服务器地址: %1").arg(url_for_log(server_base_url)));
         log(tr("📁 下载目录: %1").arg(download_dir));
         log(api_key.isEmpty() ? tr("⚠️ 未设置 API Key") : tr("🔑 API Key 已设置"));
         if (!hdc_server.isEmpty()) log(tr("🔌 HDC 服务器: %1").arg(hdc_server));

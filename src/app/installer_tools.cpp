@@ -104,7 +104,11 @@ void ModernDesignInstaller::update_tool_buttons() {
     const bool device = !selected_device().isEmpty() && hdc_path.has_value();
     if (app_log_button) app_log_button->setEnabled(device);
     if (screenshot_button) screenshot_button->setEnabled(device && !screenshot_running_);
-    if (report_button) report_button->setEnabled(!report_running_);
+    // While a report runs, its button cancels it.
+    if (report_button) {
+        report_button->setText(report_running_ ? tr("⏹ 取消报告") : tr("🧾 问题报告"));
+        report_button->setToolTip(report_running_ ? tr("停止收集，不写入报告") : tr("把版本、设备信息、日志和截图打包成一个 zip 文件"));
+    }
 }
 
 // --- the app's live log -------------------------------------------------------------------
@@ -274,7 +278,10 @@ void ModernDesignInstaller::take_screenshot() {
 // --- bug report ---------------------------------------------------------------------------
 
 void ModernDesignInstaller::write_bug_report() {
-    if (report_running_) return;
+    if (report_running_) {
+        if (report_cancel_) report_cancel_->cancel();
+        return;
+    }
     if (!current_app) {
         show_warning(tr("警告"), tr("请先选择应用"));
         return;
@@ -303,7 +310,9 @@ void ModernDesignInstaller::write_bug_report() {
     request.quillfern_version = QStringLiteral(QUILLFERN_VERSION);
     request.output_folder = reports_folder(download_dir);
     request.time = QDateTime::currentDateTime();
-    const HdcRunner runner = worker_runner(device);
+    HdcRunner runner = worker_runner(device);
+    report_cancel_ = std::make_shared<CancelFlag>();
+    runner.cancel = report_cancel_;
 
     report_running_ = true;
     update_tool_buttons();
@@ -313,7 +322,9 @@ void ModernDesignInstaller::write_bug_report() {
         UiThread::post([self, result] {
             if (!self) return;
             self->report_running_ = false;
+            self->report_cancel_.reset();
             self->update_tool_buttons();
+            if (result.cancelled) return;  // the console says so
             if (!result.ok) {
                 self->show_error(tr("问题报告"), tr("问题报告生成失败:\n%1").arg(result.error));
                 return;

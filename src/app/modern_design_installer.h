@@ -453,6 +453,7 @@ private:
     quint64 app_log_run_ = 0;
     bool screenshot_running_ = false;
     bool report_running_ = false;
+    CancelToken report_cancel_;  // the running report's: "⏹ 取消报告" sets it
     QString last_job_;
     qsizetype log_ring_lines_ = kDefaultLogRingLines;  // as the settings file holds it
     QPoint drag_pointer_origin_;

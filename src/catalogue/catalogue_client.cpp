@@ -144,7 +144,7 @@ std::optional<json> fetch_info(const CatalogueConnection& connection, const std:
                                const std::function<void(const QString&)>& log) {
     if (!id) return std::nullopt;
     const QString url = version_info_url(connection.base_url, *id);
-    log(QCoreApplication::translate("CatalogueClient", "🌐 获取版本信息: %1").arg(url));
+    log(QCoreApplication::translate("CatalogueClient", "🌐 获取版本信息: %1").arg(url_for_log(url)));
     const HttpResponse response = get(connection, url);
     if (!response.transport_ok) return std::nullopt;
     if (response.status == 401) {

@@ -4,6 +4,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -43,6 +44,16 @@ bool is_transport_error(QNetworkReply::NetworkError error, int status) {
 bool is_redirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
 
 }  // namespace
+
+QString url_for_log(const QString& url) {
+    if (!url.contains(u'@')) return url;
+    const QUrl parsed(url);
+    if (parsed.isValid() && !parsed.userInfo().isEmpty()) return parsed.toString(QUrl::RemoveUserInfo);
+    // Not an address QUrl can read (an "@" in the password): everything between the scheme and
+    // the last "@" before the path goes.
+    static const QRegularExpression user_info(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*://)[^/?#]*@"));
+    return QString(url).replace(user_info, QStringLiteral("\\1"));
+}
 
 QUrl origin_of(const QString& url) {
     const QUrl parsed(url);
@@ -203,7 +214,7 @@ HttpResponse http_request(const HttpRequest& request, const HttpBodySink* sink) 
             const QUrl next = url.resolved(QUrl::fromEncoded(location));
             if (url.scheme() == u"https" && next.scheme() != u"https") {
                 response.head_received = false;
-                response.error = QCoreApplication::translate("HttpClient", "拒绝从 HTTPS 重定向到非加密地址: %1").arg(next.toString());
+                response.error = QCoreApplication::translate("HttpClient", "拒绝从 HTTPS 重定向到非加密地址: %1").arg(next.toString(QUrl::RemoveUserInfo));
                 return response;
             }
             if (status == 303 && method != "HEAD") method = "GET";

@@ -1,5 +1,6 @@
 #include "cli/catalogue_lookup.h"
 
+#include "catalogue/http_client.h"
 #include "catalogue/version_pager.h"
 #include "cli/app_list_json.h"
 #include "cli/console_log.h"
@@ -13,7 +14,7 @@ CatalogueLookup::CatalogueLookup(CommandContext& ctx, CatalogueConnection connec
 // pipe's `apps --json` written straight from the answer, and nothing returned then either.
 std::optional<json> CatalogueLookup::fetch_apps(int& exit, bool pass_through) {
     const QString url = apps_url(connection_.base_url);
-    ctx_.log().log(QCoreApplication::translate("Cli", "🌐 获取应用列表: %1").arg(url));
+    ctx_.log().log(QCoreApplication::translate("Cli", "🌐 获取应用列表: %1").arg(url_for_log(url)));
     CatalogueBody answer = fetch_app_list_body(connection_, url);
     if (answer.cancelled) {
         exit = ctx_.interrupted();

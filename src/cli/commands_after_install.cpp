@@ -210,6 +210,10 @@ int logs(CommandContext& ctx) {
 
 int screenshot(CommandContext& ctx) {
     const Invocation& in = ctx.invocation();
+    // A path hdc cannot write to is refused before hdc is asked anything.
+    if (!in.output.isEmpty()) {
+        if (const std::optional<QString> problem = screenshot_path_problem(in.output)) return ctx.fail(kExitUsage, *problem);
+    }
     if (const std::optional<int> failed = ctx.prepare_hdc()) return *failed;
     int exit = kExitOk;
     const std::optional<std::vector<DeviceRef>> targets = ctx.target_devices(false, exit);

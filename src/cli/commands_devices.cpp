@@ -5,6 +5,7 @@
 #include "device/device_commands.h"
 #include "device/hdc_error.h"
 #include "device/network_devices.h"
+#include "device/seen_udids.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -139,6 +140,7 @@ int udid(CommandContext& ctx) {
         ctx.log().log(QCoreApplication::translate("Cli", "⚠️ 未获取到UDID"));
         return ctx.fail(kExitJobFailed, QCoreApplication::translate("Cli", "未获取到设备UDID，请确认设备已连接并完成 HDC 授权"), document);
     }
+    remember_udid(device.id(), udid);
     ctx.log().log(QCoreApplication::translate("Cli", "🆔 设备UDID: %1").arg(udid));
     if (in.json) {
         ordered with_udid = document;

@@ -3,14 +3,15 @@
 #include "device/app_log.h"
 #include "device/device_commands.h"
 #include "device/device_list.h"
+#include "device/report_scrubber.h"
 #include "device/screenshot.h"
+#include "device/seen_udids.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
-#include <QtCore/QSaveFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimeZone>
 #include <nlohmann/json.hpp>
@@ -35,29 +36,17 @@ QString file_safe(const QString& text) {
     return safe.isEmpty() ? QStringLiteral("unknown") : safe;
 }
 
-// Takes the secrets, and the UDID when it was not asked for, out of a text.
-class Scrubber final {
-public:
-    Scrubber(const ReportRequest& request, const ReportContents& contents) {
-        for (const QString& secret : request.secrets) {
-            if (!secret.isEmpty()) replacements_.append({secret, QCoreApplication::translate("BugReport", "[已隐去]")});
-        }
-        if (!request.include_udid && !contents.udid.isEmpty()) replacements_.append({contents.udid, QCoreApplication::translate("BugReport", "[UDID 已隐去]")});
-    }
-    QString text(QString value) const {
-        for (const auto& [from, to] : replacements_) value.replace(from, to);
-        return value;
-    }
-    QByteArray bytes(const QByteArray& value) const {
-        if (replacements_.isEmpty()) return value;
-        QByteArray out = value;
-        for (const auto& [from, to] : replacements_) out.replace(from.toUtf8(), to.toUtf8());
-        return out;
-    }
+// How long one question to the device may take, within the report's own bound.
+constexpr int kQuestionTimeoutMs = 15000;
 
-private:
-    QList<std::pair<QString, QString>> replacements_;
-};
+// A path as libzip takes it: UTF-8 on Windows, the file system's encoding elsewhere.
+QByteArray zip_path(const QString& path) {
+#ifdef Q_OS_WIN
+    return path.toUtf8();
+#else
+    return QFile::encodeName(path);
+#endif
+}
 
 std::string utf8(const QString& text) { return text.toStdString(); }
 
@@ -82,7 +71,9 @@ QString report_file_name(const QString& bundle, const QString& version, const QD
 
 ReportFiles compose_report(const ReportRequest& request, const ReportContents& contents) {
     ReportFiles files;
-    const Scrubber scrub(request, contents);
+    QStringList udids = contents.other_udids;
+    if (!request.include_udid && !contents.udid.isEmpty()) udids.prepend(contents.udid);
+    const ReportScrubber scrub(request.secrets, udids);
     const QDateTime time = request.time.isValid() ? request.time : QDateTime::currentDateTime();
     const bool installed = contents.installed && contents.installed->state == InstalledVersion::State::Installed;
     files.version = !request.catalogue_version.isEmpty() ? request.catalogue_version
@@ -101,7 +92,7 @@ ReportFiles compose_report(const ReportRequest& request, const ReportContents& c
     }
     files.parts.push_back({kConsole, {}});
     files.parts.push_back({kHilog, contents.hilog ? QString() : scrub.text(contents.hilog_missing.isEmpty() ? no_device : contents.hilog_missing)});
-    files.parts.push_back({kScreenshot, contents.screenshot ? QString() : scrub.text(contents.screenshot_missing.isEmpty() ? no_device : contents.screenshot_missing)});
+    files.parts.push_back({kScreenshot, !contents.screenshot_file.isEmpty() ? QString() : scrub.text(contents.screenshot_missing.isEmpty() ? no_device : contents.screenshot_missing)});
 
     // report.json: every text taken through the scrubber before JSON escapes it.
     auto clean = [&scrub](const QString& text) { return nullable(scrub.text(text)); };
@@ -169,25 +160,41 @@ ReportFiles compose_report(const ReportRequest& request, const ReportContents& c
                                      : QStringLiteral("- %1: %2\n").arg(part.name, QCoreApplication::translate("BugReport", "缺失（%1）").arg(part.missing.simplified()));
     }
 
-    files.members.emplace_back(QStringLiteral("report.md"), scrub.text(md).toUtf8());
-    files.members.emplace_back(QStringLiteral("report.json"), scrub.bytes(QByteArray::fromStdString(document.dump(2)) + '\n'));
-    files.members.emplace_back(kConsole, scrub.text(request.console_log).toUtf8());
-    if (contents.hilog) files.members.emplace_back(kHilog, scrub.bytes(*contents.hilog));
-    if (contents.screenshot) files.members.emplace_back(kScreenshot, *contents.screenshot);
+    files.members.push_back({QStringLiteral("report.md"), scrub.text(md).toUtf8(), {}});
+    files.members.push_back({QStringLiteral("report.json"), scrub.bytes(QByteArray::fromStdString(document.dump(2)) + '\n'), {}});
+    files.members.push_back({kConsole, scrub.text(request.console_log).toUtf8(), {}});
+    if (contents.hilog) files.members.push_back({kHilog, scrub.bytes(*contents.hilog), {}});
+    if (!contents.screenshot_file.isEmpty()) files.members.push_back({kScreenshot, {}, contents.screenshot_file});
     return files;
 }
 
-ReportContents gather_report(const HdcRunner& runner, const ReportRequest& request) {
+namespace {
+
+ReportContents ask_device(const HdcRunner& runner, const ReportRequest& request) {
     ReportContents contents;
     if (request.device.isEmpty()) return contents;
     HdcRunner r = runner;
     const DeviceRef ref = DeviceRef::from_id(request.device);
     r.target = ref.key;
     r.server = ref.server;
+    r.timeout_ms = std::min(runner.timeout_ms, kQuestionTimeoutMs);
+    r.deadline = std::min(runner.deadline, QDeadlineTimer(request.time_limit_ms));
     auto say = [&runner](const QString& line) {
         if (runner.log) runner.log(line);
     };
     const QString gone = QCoreApplication::translate("BugReport", "设备已断开");
+    auto out_of_time = [&] { return stop_requested(runner.cancel) || r.deadline.hasExpired(); };
+    // A part the device did not give in time says so, whatever the step that asked made of it.
+    auto reason = [&](const QString& error) -> QString {
+        if (stop_requested(runner.cancel)) return QCoreApplication::translate("BugReport", "已取消");
+        if (r.deadline.hasExpired()) {
+            return QCoreApplication::translate("BugReport", "超时：问题报告的时限（%1 秒）已到，设备没有及时回答").arg(request.time_limit_ms / 1000.0);
+        }
+        if (error.contains(QCoreApplication::translate("HdcRunner", "命令执行超时"))) {
+            return QCoreApplication::translate("BugReport", "超时：设备没有在 %1 秒内回答").arg(r.timeout_ms / 1000.0);
+        }
+        return error;
+    };
 
     say(QCoreApplication::translate("BugReport", "🧾 收集设备信息: %1").arg(request.device));
     if (!request.bundle.isEmpty()) contents.installed = query_installed_version(r, request.bundle);
@@ -197,12 +204,27 @@ ReportContents gather_report(const HdcRunner& runner, const ReportRequest& reque
         return contents;
     }
     contents.facts = query_device_facts(r);
-    // Read even when not asked for: then it is taken out of every text instead.
+    if (!contents.facts->error.isEmpty()) contents.facts->error = reason(contents.facts->error);
+
+    // Read even when not asked for: then it is taken out of every text instead. A device that does
+    // not give it may have given it earlier in this session.
     const HdcResult udid = r.run(udid_command(), false);
     if (udid.success) contents.udid = udid_from_output(udid.output);
+    QString udid_problem;
+    if (!contents.udid.isEmpty()) {
+        remember_udid(request.device, contents.udid);
+    } else {
+        udid_problem = udid.success ? QCoreApplication::translate("BugReport", "设备没有给出 UDID") : reason(udid.output.trimmed());
+        contents.udid = remembered_udid(request.device);
+    }
 
     if (request.bundle.isEmpty()) {
         contents.hilog_missing = QCoreApplication::translate("BugReport", "没有选择应用");
+    } else if (out_of_time()) {
+        contents.hilog_missing = reason({});
+    } else if (contents.udid.isEmpty() && !request.include_udid) {
+        // Nothing could take an unknown UDID out of the app's own lines.
+        contents.hilog_missing = QCoreApplication::translate("BugReport", "无法读取设备的 UDID（%1），应用日志可能含有它，因此没有放入报告").arg(udid_problem);
     } else {
         say(QCoreApplication::translate("BugReport", "📜 读取应用日志..."));
         const AppLogSnapshot log = read_app_log(r, request.bundle, request.hilog_lines);
@@ -210,48 +232,66 @@ ReportContents gather_report(const HdcRunner& runner, const ReportRequest& reque
         if (log.process.state == AppProcess::State::NotRunning) {
             contents.hilog_missing = QCoreApplication::translate("BugReport", "应用未运行");
         } else if (log.process.state == AppProcess::State::Unknown) {
-            contents.hilog_missing = log.process.device_gone ? gone : log.process.error;
+            contents.hilog_missing = log.process.device_gone ? gone : reason(log.process.error);
         } else if (!log.error.isEmpty()) {
-            contents.hilog_missing = log.error;
+            contents.hilog_missing = reason(log.error);
         } else {
             QByteArray text;
             for (const LogEntry& line : log.lines) text += line.text.toUtf8() + '\n';
             contents.hilog = text;
         }
     }
-    if (stop_requested(runner.cancel)) {
-        contents.screenshot_missing = QCoreApplication::translate("BugReport", "已取消");
+
+    if (out_of_time()) {
+        contents.screenshot_missing = reason({});
         return contents;
     }
-    QTemporaryDir temp;
-    const ScreenshotResult shot = take_screenshot(r, temp.filePath(QStringLiteral("screenshot.jpeg")));
+    auto folder = std::make_shared<QTemporaryDir>();
+    const ScreenshotResult shot = take_screenshot(r, folder->filePath(QStringLiteral("screenshot.jpeg")));
     if (shot.ok()) {
-        QFile file(shot.file);
-        if (file.open(QIODevice::ReadOnly)) contents.screenshot = file.readAll();
-        else contents.screenshot_missing = file.errorString();
+        contents.screenshot_file = shot.file;
+        contents.screenshot_folder = std::move(folder);
     } else {
-        contents.screenshot_missing = shot.outcome == ScreenshotResult::Outcome::Cancelled ? QCoreApplication::translate("BugReport", "已取消") : shot.error;
+        contents.screenshot_missing = shot.outcome == ScreenshotResult::Outcome::Cancelled ? QCoreApplication::translate("BugReport", "已取消") : reason(shot.error);
     }
     return contents;
 }
 
-bool write_zip_atomically(const QString& path, const std::vector<std::pair<QString, QByteArray>>& members, QString* error) {
+}  // namespace
+
+ReportContents gather_report(const HdcRunner& runner, const ReportRequest& request) {
+    ReportContents contents = ask_device(runner, request);
+    // Every other UDID this process has read, whichever device it came from: also when this
+    // device was not asked (none, or gone).
+    for (const QString& seen : remembered_udids()) {
+        if (seen != contents.udid) contents.other_udids.append(seen);
+    }
+    return contents;
+}
+
+bool write_zip_atomically(const QString& path, const std::vector<ReportMember>& members, QString* error) {
     auto fail = [error](const QString& why) {
         if (error) *error = why;
         return false;
     };
-    // Built in memory, then written through QSaveFile: the name gets the whole zip or nothing.
-    zip_error_t zip_error;
-    zip_error_init(&zip_error);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &zip_error);
-    if (!buffer) return fail(QString::fromUtf8(zip_error_strerror(&zip_error)));
-    const std::unique_ptr<zip_source_t, void (*)(zip_source_t*)> holder(buffer, zip_source_free);
-    zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &zip_error);
-    if (!archive) return fail(QString::fromUtf8(zip_error_strerror(&zip_error)));
-    zip_source_keep(buffer);  // the archive's close must leave the buffer for reading back
-    for (const auto& [name, data] : members) {
-        zip_source_t* source = zip_source_buffer(archive, data.constData(), static_cast<zip_uint64_t>(data.size()), 0);
-        const zip_int64_t index = source ? zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) return fail(QCoreApplication::translate("BugReport", "无法创建目录 %1").arg(folder));
+    // libzip writes the archive into a temporary file beside `path` and renames it over `path`
+    // when closed: the name gets the whole zip or nothing, and nothing is held in memory.
+    int code = 0;
+    zip_t* archive = zip_open(zip_path(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!archive) {
+        zip_error_t zip_error;
+        zip_error_init_with_code(&zip_error, code);
+        const QString why = QString::fromUtf8(zip_error_strerror(&zip_error));
+        zip_error_fini(&zip_error);
+        return fail(why);
+    }
+    for (const ReportMember& member : members) {
+        zip_source_t* source = member.file.isEmpty()
+                                   ? zip_source_buffer(archive, member.bytes.constData(), static_cast<zip_uint64_t>(member.bytes.size()), 0)
+                                   : zip_source_file(archive, zip_path(member.file).constData(), 0, -1);
+        const zip_int64_t index = source ? zip_file_add(archive, member.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
         if (index < 0) {
             if (source) zip_source_free(source);
             const QString why = QString::fromUtf8(zip_strerror(archive));
@@ -259,7 +299,7 @@ bool write_zip_atomically(const QString& path, const std::vector<std::pair<QStri
             return fail(why);
         }
         // A JPEG is compressed already. Members unpack as plain files the user may read (0644).
-        if (name.endsWith(QStringLiteral(".jpeg"))) zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+        if (member.name.endsWith(QStringLiteral(".jpeg"))) zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
         zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX, 0100644u << 16);
     }
     if (zip_close(archive) != 0) {
@@ -267,24 +307,6 @@ bool write_zip_atomically(const QString& path, const std::vector<std::pair<QStri
         zip_discard(archive);
         return fail(why);
     }
-    if (zip_source_open(buffer) != 0) return fail(QString::fromUtf8(zip_error_strerror(zip_source_error(buffer))));
-    zip_source_seek(buffer, 0, SEEK_END);
-    const zip_int64_t size = zip_source_tell(buffer);
-    zip_source_seek(buffer, 0, SEEK_SET);
-    QByteArray bytes(static_cast<qsizetype>(std::max<zip_int64_t>(size, 0)), Qt::Uninitialized);
-    const zip_int64_t read = zip_source_read(buffer, bytes.data(), static_cast<zip_uint64_t>(bytes.size()));
-    zip_source_close(buffer);
-    if (read != size) return fail(QCoreApplication::translate("BugReport", "无法读取生成的压缩包"));
-
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return fail(QCoreApplication::translate("BugReport", "无法创建目录 %1").arg(QFileInfo(path).absolutePath()));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return fail(why);
-    }
-    if (!file.commit()) return fail(file.errorString());
     return true;
 }
 
@@ -294,6 +316,11 @@ ReportResult write_bug_report(const HdcRunner& runner, const ReportRequest& requ
         if (runner.log) runner.log(line);
     };
     const ReportContents contents = gather_report(runner, request);
+    if (stop_requested(runner.cancel)) {
+        result.cancelled = true;
+        say(QCoreApplication::translate("BugReport", "⏹ 问题报告已取消，没有写入文件"));
+        return result;
+    }
     ReportRequest composed = request;
     if (request.console_log_after) composed.console_log = request.console_log_after();
     const ReportFiles files = compose_report(composed, contents);

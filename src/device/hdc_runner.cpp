@@ -202,6 +202,11 @@ HdcOutput HdcRunner::capture(const QStringList& command) const {
         output.failure = QCoreApplication::translate("HdcRunner", "已取消");
         return output;
     }
+    if (deadline.hasExpired()) {
+        output.failure = QCoreApplication::translate("HdcRunner", "命令执行超时");
+        output.cut = HdcResult::Cut::TimedOut;
+        return output;
+    }
     const QStringList args = arguments(command);
     say(QCoreApplication::translate("HdcRunner", "⚡ 执行: %1").arg(args.join(u' ')));
     say(QCoreApplication::translate("HdcRunner", "𝓋 HDC路径: %1").arg(*hdc_path));
@@ -218,7 +223,7 @@ HdcOutput HdcRunner::capture(const QStringList& command) const {
     }
     process.closeWriteChannel();
     const RunningClient running(process.processId());
-    QDeadlineTimer deadline(timeout_ms);
+    const QDeadlineTimer ends = std::min(QDeadlineTimer(timeout_ms), deadline);
     while (!process.waitForFinished(100)) {
         if (process.state() == QProcess::NotRunning) break;
         if (stopped()) {
@@ -227,7 +232,7 @@ HdcOutput HdcRunner::capture(const QStringList& command) const {
             output.cut = HdcResult::Cut::Cancelled;
             return output;
         }
-        if (deadline.hasExpired()) {
+        if (ends.hasExpired()) {
             kill_child(process);
             say(QCoreApplication::translate("HdcRunner", "⏰ 命令超时"));
             output.failure = QCoreApplication::translate("HdcRunner", "命令执行超时");

@@ -2,6 +2,7 @@
 
 #include "common/cancel.h"
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QStringList>
 
 class QProcess;
@@ -65,6 +66,9 @@ public:
     // Runs before the calling thread blocks on the child, so held-back log lines get painted.
     std::function<void()> before_wait;
     int timeout_ms = 30000;
+    // A bound shared by several runs (a whole bug report): a run ends by it as by its own
+    // time-out, and none starts once it has passed.
+    QDeadlineTimer deadline{QDeadlineTimer::Forever};
 
     HdcResult run(const QStringList& command, bool show_output = true, const std::optional<Confirmation>& confirmation = {}) const;
     // Runs the child and hands back what it printed, unjudged (for listings, where a device's

@@ -43,15 +43,21 @@ void run_file_recv(Sim& sim, DeviceSession& session, const QStringList& args) {
         return sim.hdc_message(QStringLiteral("[Fail]Error opening file: no such file or directory, path:%1").arg(remote));
     }
     if (QFileInfo(local).isDir()) local = QDir(local).filePath(QFileInfo(remote).fileName());
-    const QByteArray bytes = source.readAll();
     QFile target(local);
     if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         return sim.hdc_message(QStringLiteral("[Fail]Error opening file: %1, path:%2").arg(target.errorString(), local));
     }
-    target.write(bytes);
+    // Written as it arrives, a piece at a time, as the real client does: the file grows while the
+    // transfer runs.
+    qint64 size = 0;
+    for (QByteArray piece = source.read(256 * 1024); !piece.isEmpty(); piece = source.read(256 * 1024)) {
+        target.write(piece);
+        target.flush();
+        size += piece.size();
+    }
     sim.record["received"] = json{{"remote", remote.toStdString()}, {"local", local.toStdString()}};
     // Unlike `file send`'s, this line ends in a bare LF (as measured).
-    sim.device_output(QStringLiteral("FileTransfer finish, Size:%1, File count = 1, time:12ms rate:%2kB/s\n").arg(bytes.size()).arg(bytes.size() / 12));
+    sim.device_output(QStringLiteral("FileTransfer finish, Size:%1, File count = 1, time:12ms rate:%2kB/s\n").arg(size).arg(size / 12));
 }
 
 }  // namespace hdc_sim
