@@ -1,11 +1,22 @@
 // Reading the app's log: hilog's lines into their fields, the byte stream into lines, the
 // filter, and the ring that bounds what a long follow keeps.
+#include "device/follow_resume.h"
 #include "device/hilog_line.h"
 #include "device/log_ring.h"
 
 #include <QtTest/QTest>
 
 using namespace quillfern;
+
+namespace {
+
+// "MM-DD HH:MM:SS.mmm text" as the app's hilog line; a line without a stamp stays as it is.
+LogEntry app_line(const QString& spec) {
+    if (spec.size() < 19 || !spec.at(0).isDigit()) return parse_hilog_line(spec);
+    return parse_hilog_line(QStringLiteral("%1 23456 23456 I A00000/com.example.lab/testTag: %2").arg(spec.left(18), spec.mid(19)));
+}
+
+}  // namespace
 
 class TestHilog final : public QObject {
     Q_OBJECT
@@ -109,6 +120,48 @@ private Q_SLOTS:
                                   parse_hilog_line(QStringLiteral("Log type core,app buffer clear successfully")),
                                   LogEntry::notice(QStringLiteral("应用未运行"))};
         for (int i = 0; i < 4; ++i) QVERIFY2(filter.accepts(lines[i]) == kept[i], qPrintable(lines[i].text));
+    }
+
+    // A hilog started again prints the process's buffer: what was shown is left out, and what
+    // was logged meanwhile (also stamped among the shown lines) is not.
+    void a_replayed_buffer_shows_only_what_is_new_data() {
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("replay");
+        QTest::addColumn<QStringList>("admitted");
+        const QString a = QStringLiteral("08-05 17:16:12.100 a"), b = QStringLiteral("08-05 17:16:12.200 b"),
+                      c = QStringLiteral("08-05 17:16:12.300 c"), d = QStringLiteral("08-05 17:16:12.400 d");
+        QTest::newRow("the buffer again, then more") << QStringList{a, b} << QStringList{a, b, c, d} << QStringList{c, d};
+        QTest::newRow("logged while no hilog ran, stamped between") << QStringList{a, c} << QStringList{a, b, c, d} << QStringList{b, d};
+        // A burst shares its stamp: each line of it is told apart by its text.
+        const QString t1 = QStringLiteral("08-05 17:16:12.500 beat 1.1"), t2 = QStringLiteral("08-05 17:16:12.500 beat 1.2"),
+                      t3 = QStringLiteral("08-05 17:16:12.500 beat 1.3");
+        QTest::newRow("lines of one stamp") << QStringList{a, t1, t2} << QStringList{a, t1, t2, t3} << QStringList{t3};
+        // The same line twice in the buffer, shown twice: both are met again.
+        QTest::newRow("a line repeated") << QStringList{a, a, b} << QStringList{a, a, b, a} << QStringList{a};
+        const QString old_year = QStringLiteral("12-31 23:59:59.990 last of the year"), new_year = QStringLiteral("01-01 00:00:00.010 first of the year");
+        QTest::newRow("across a new year") << QStringList{old_year} << QStringList{old_year, new_year} << QStringList{new_year};
+        QTest::newRow("older than the lines remembered") << QStringList{b, c} << QStringList{a, b, c, d} << QStringList{d};
+        const QString bare = QStringLiteral("hilog: a line of its own");
+        QTest::newRow("a line without a stamp") << QStringList{a, bare} << QStringList{a, bare, b} << QStringList{b};
+        QTest::newRow("nothing shown yet") << QStringList{} << QStringList{a, b} << QStringList{a, b};
+        // The buffer was emptied meanwhile (hilog -r): only the new lines come.
+        QTest::newRow("an emptied buffer") << QStringList{a, b} << QStringList{c} << QStringList{c};
+    }
+    void a_replayed_buffer_shows_only_what_is_new() {
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, replay);
+        FollowResume resume;
+        for (const QString& line : shown) QVERIFY(resume.admit(app_line(line)));
+        resume.resume();
+        QStringList admitted;
+        for (const QString& line : replay) {
+            if (resume.admit(app_line(line))) admitted.append(line);
+        }
+        QTEST(admitted, "admitted");
+        // Another process next: none of its lines was shown.
+        resume.reset();
+        resume.resume();
+        for (const QString& line : shown) QVERIFY(resume.admit(app_line(line)));
     }
 
     void level_lists_are_read_and_written_as_hilog_takes_them() {

@@ -1,5 +1,6 @@
 #include "device/app_log.h"
 
+#include "device/follow_resume.h"
 #include "device/hdc_error.h"
 #include "device/hdc_stream.h"
 #include "device/shell_quote.h"
@@ -135,12 +136,17 @@ FollowStatus follow_app_log(const HdcRunner& runner, const AppLogFollowOptions& 
         batch.push_back(LogEntry::notice(text));
         callbacks.lines(std::move(batch));
     };
+    // A hilog started again for the same process shows its buffer first: the lines shown before
+    // are left out.
+    FollowResume resume;
     auto deliver = [&](std::vector<QByteArray>& raw) {
         if (!callbacks.lines) return;
         std::vector<LogEntry> batch;
         batch.reserve(raw.size());
         for (const QByteArray& line : raw) {
-            if (!line.isEmpty()) batch.push_back(decode_hilog_line(line));
+            if (line.isEmpty()) continue;
+            LogEntry entry = decode_hilog_line(line);
+            if (resume.admit(entry)) batch.push_back(std::move(entry));
         }
         if (!batch.empty()) callbacks.lines(std::move(batch));
     };
@@ -171,6 +177,8 @@ FollowStatus follow_app_log(const HdcRunner& runner, const AppLogFollowOptions& 
             continue;
         }
         said_not_running = false;
+        if (process.pid == shown_pid) resume.resume();
+        else resume.reset();
         if (shown_pid < 0) notice(QCoreApplication::translate("AppLog", "📌 应用进程 PID: %1").arg(process.pid));
         else if (process.pid != shown_pid) notice(QCoreApplication::translate("AppLog", "🔄 应用已重新启动，新的 PID: %1").arg(process.pid));
         shown_pid = process.pid;
