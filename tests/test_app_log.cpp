@@ -39,7 +39,7 @@ struct Collected {
     AppLogCallbacks callbacks() {
         return {[this](std::vector<LogEntry>&& batch) {
                     std::lock_guard lock(mutex);
-                    for (const LogEntry& e : batch) lines.append(e.text);
+                    for (const LogEntry& e : batch) lines.append(e.text());
                 },
                 [this](const FollowStatus& status) {
                     std::lock_guard lock(mutex);
@@ -221,7 +221,7 @@ private Q_SLOTS:
         const AppLogSnapshot snapshot = read_app_log(device_runner(), kBundle);
         QVERIFY2(snapshot.ok(), qPrintable(snapshot.error));
         QCOMPARE(snapshot.lines.size(), size_t(4));
-        QCOMPARE(snapshot.lines.back().message().toString(), QStringLiteral("error: disk full"));
+        QCOMPARE(QString::fromUtf8(snapshot.lines.back().message()), QStringLiteral("error: disk full"));
         for (const LogEntry& e : snapshot.lines) QCOMPARE(int(e.pid), int(pid));
 
         const HdcResult cleared = clear_device_log(device_runner());

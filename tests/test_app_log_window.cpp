@@ -14,6 +14,7 @@
 #include <QtCore/QFile>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 
 using namespace quillfern;
@@ -82,7 +83,7 @@ ui::AppLogWindow* open_log(AppHarness& h) {
 
 QStringList rows(const ui::AppLogWindow* window) {
     QStringList out;
-    for (qsizetype i = 0; i < window->view()->row_count(); ++i) out.append(window->view()->row(i).text);
+    for (qsizetype i = 0; i < window->view()->row_count(); ++i) out.append(window->view()->row_text(i));
     return out;
 }
 
@@ -162,8 +163,21 @@ private Q_SLOTS:
         QCOMPARE(QString::fromUtf8(file.readAll()), rows(window).join(eol) + eol);
         QVERIFY(window->footer()->text().contains(QStringLiteral("💾 已保存")));
 
-        // "清空", confirmed: the device's buffer and the window both start again.
+        // "清空" offers both: this window only (the device keeps its buffer, which every app
+        // shares), or the device's buffer, confirmed, and the window with it.
         QTest::mouseClick(window->clear_button(), Qt::LeftButton);
+        QTRY_VERIFY(window->clear_menu()->isVisible());
+        const QList<QAction*> choices = window->clear_menu()->actions();
+        QCOMPARE(choices.size(), 2);
+        QCOMPARE(choices[0]->text(), QStringLiteral("仅清空此窗口"));
+        QCOMPARE(choices[1]->text(), QStringLiteral("清空设备日志缓冲区 (hilog -r)…"));
+        const qsizetype seen_dialogs = h.dialogs().seen().size();
+        choices[0]->trigger();
+        window->clear_menu()->close();
+        QCOMPARE(rows(window), QStringList{QStringLiteral("🧹 已清空此窗口（设备上的日志仍在）")});
+        QCOMPARE(h.dialogs().seen().size(), seen_dialogs);  // nothing to confirm: nothing is lost
+        QVERIFY(lab.sim.shell(QStringLiteral("dev-a"), QStringLiteral("hilog -x")).contains("disk full"));
+        choices[1]->trigger();
         QTRY_COMPARE(rows(window), QStringList{QStringLiteral("🧹 设备日志已清空")});
         QCOMPARE(h.dialogs().seen().constLast().title, QStringLiteral("清空设备日志"));
         QVERIFY(!lab.sim.shell(QStringLiteral("dev-a"), QStringLiteral("hilog -x")).contains("disk full"));
@@ -245,7 +259,7 @@ private Q_SLOTS:
         QTRY_VERIFY(window->footer()->text().contains(QStringLiteral("（最多保留 1000 行）")));
         // The newest lines are the ones kept, and in view.
         QVERIFY(window->view()->at_end());
-        QVERIFY(window->view()->row(window->view()->row_count() - 1).text.contains(QStringLiteral("heartbeat")));
+        QVERIFY(window->view()->row_text(window->view()->row_count() - 1).contains(QStringLiteral("heartbeat")));
         window->close();
         QTRY_COMPARE_WITH_TIMEOUT(lab.sim.live_readers().size(), 0, 5000);
     }
@@ -265,6 +279,7 @@ private Q_SLOTS:
         for (int n = 0; n < 50000; ++n) ring.append(line(n));
         ui::AppLogView view(theme, ring);
         view.resize(600, 300);
+        view.filter_slice_ns = 0;  // a slice of a few thousand lines at a time
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
 
@@ -282,13 +297,44 @@ private Q_SLOTS:
         QTRY_VERIFY(!view.filtering());
         QStringList expected;
         for (int n = 10000; n < 70000; ++n) {
-            if (n % 7 == 0) expected.append(line(n).text);
+            if (n % 7 == 0) expected.append(line(n).text());
         }
         QStringList shown;
-        for (qsizetype i = 0; i < view.row_count(); ++i) shown.append(view.row(i).text);
+        for (qsizetype i = 0; i < view.row_count(); ++i) shown.append(view.row_text(i));
         QCOMPARE(shown.size(), expected.size());
         QCOMPARE(shown, expected);
         QVERIFY(view.at_end());
+    }
+
+    // Lines of 65 KB (an app that logs whole documents): the window keeps each cut, with its
+    // length, and no more text than its bound, also while paused.
+    void long_lines_are_kept_cut_and_the_text_bounded() {
+        ui::Theme theme(96.0);
+        ui::AppLogWindow window(nullptr, theme, kDefaultLogRingLines, {}, 16 * 1024 * 1024);
+        window.set_target(QStringLiteral("实验室"), kBundle, QStringLiteral("dev-a"));
+        const QByteArray head("08-05 17:16:12.345 23456 23456 I A00000/com.example.lab/testTag: ");
+        auto feed = [&](int lines) {
+            for (int sent = 0; sent < lines; sent += 100) {
+                std::vector<LogEntry> batch;
+                for (int i = 0; i < 100; ++i) batch.push_back(decode_hilog_line(head + QByteArray(65536 - head.size(), 'x')));
+                window.append(std::move(batch));
+            }
+        };
+        auto text_kept = [](const LogRing& ring) {
+            qint64 bytes = 0;
+            for (qsizetype i = 0; i < ring.size(); ++i) bytes += ring.at(i).utf8.size();
+            return bytes;
+        };
+        feed(3000);
+        QVERIFY2(text_kept(window.ring()) <= 16 * 1024 * 1024, qPrintable(QString::number(text_kept(window.ring()))));
+        QVERIFY(window.ring().size() < 3000);
+        QVERIFY(window.view()->row_text(window.view()->row_count() - 1).endsWith(QStringLiteral("xxx … [共 65536 字节]")));
+        window.set_paused(true);
+        feed(3000);
+        QVERIFY(text_kept(window.held()) <= 16 * 1024 * 1024);
+        window.set_paused(false);
+        QVERIFY(text_kept(window.ring()) <= 16 * 1024 * 1024);
+        QTRY_VERIFY(window.footer()->text().contains(QStringLiteral("（最多保留 16 MB 文本）")));
     }
 
     // A setting the settings dialog does not show survives a save of the others.

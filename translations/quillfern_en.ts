@@ -39,6 +39,10 @@
         <source>hilog 启动后立即退出</source>
         <translation>hilog ended right after it started</translation>
     </message>
+    <message>
+        <source> … [共 %1 字节]</source>
+        <translation> … [%1 bytes in all]</translation>
+    </message>
 </context>
 <context>
     <name>BugReport</name>
@@ -2721,20 +2725,12 @@ The report lacks these parts:
         <translation>Show %1 lines (%2)</translation>
     </message>
     <message>
-        <source>筛选日志（标签、内容…）</source>
-        <translation>Filter the log (tag, text…)</translation>
-    </message>
-    <message>
         <source>⏸ 暂停</source>
         <translation>⏸ Pause</translation>
     </message>
     <message>
         <source>清空</source>
         <translation>Clear</translation>
-    </message>
-    <message>
-        <source>清空设备上的日志缓冲区 (hilog -r)</source>
-        <translation>Empty the device&apos;s log buffer (hilog -r)</translation>
     </message>
     <message>
         <source>保存</source>
@@ -2801,14 +2797,6 @@ The report lacks these parts:
         <translation>Clear the device log</translation>
     </message>
     <message>
-        <source>清空设备上的全部日志（hilog -r）？
-
-其他应用的日志也会被清除，此窗口中的日志一并清空。</source>
-        <translation>Empty the device&apos;s whole log buffer (hilog -r)?
-
-Other apps&apos; lines go too, and so do the lines in this window.</translation>
-    </message>
-    <message>
         <source>❌ 清空设备日志失败: %1</source>
         <translation>❌ Could not clear the device log: %1</translation>
     </message>
@@ -2829,6 +2817,68 @@ Other apps&apos; lines go too, and so do the lines in this window.</translation>
     <message>
         <source>💾 已保存: %1</source>
         <translation>💾 Saved: %1</translation>
+    </message>
+    <message>
+        <source>要跟踪日志的设备</source>
+        <translation>The device whose log is followed</translation>
+    </message>
+    <message>
+        <source>筛选：文字  tag:标签  pid:进程  level:W  -排除  /正则/</source>
+        <translation>Filter: text  tag:TAG  pid:PID  level:W  -exclude  /regex/</translation>
+    </message>
+    <message>
+        <source>清空 ▾</source>
+        <translation>Clear ▾</translation>
+    </message>
+    <message>
+        <source>清空此窗口，或清空设备上的日志缓冲区</source>
+        <translation>Clear this window, or the device&apos;s log buffer</translation>
+    </message>
+    <message>
+        <source>仅清空此窗口</source>
+        <translation>Clear this window only</translation>
+    </message>
+    <message>
+        <source>清空设备日志缓冲区 (hilog -r)…</source>
+        <translation>Clear the device&apos;s log buffer (hilog -r)…</translation>
+    </message>
+    <message>
+        <source>文字：行中任意位置（不分大小写）
+tag:文字  标签包含该文字
+pid:数字  该进程的行
+level:W  该级别及以上（D、I、W、E、F）
+/正则/  正则表达式
+-条件  排除符合条件的行
+同类条件满足其一即可，不同类条件须都满足</source>
+        <translation>text: anywhere in the line (case ignored)
+tag:text  the tag holds the text
+pid:number  that process&apos;s lines
+level:W  that level and above (D, I, W, E, F)
+/regex/  a regular expression
+-term  leave out the lines the term matches
+Terms of one kind: any of them; of different kinds: all of them</translation>
+    </message>
+    <message>
+        <source>🧹 已清空此窗口（设备上的日志仍在）</source>
+        <translation>🧹 This window was cleared (the device keeps its log)</translation>
+    </message>
+    <message>
+        <source>清空设备上的全部日志（hilog -r）？
+
+日志缓冲区由所有应用共用：其他应用的日志也会被清除，此窗口中的日志一并清空。
+只想清空此窗口时，请选“仅清空此窗口”。</source>
+        <translation>Clear the device&apos;s whole log (hilog -r)?
+
+Every app shares the log buffer: other apps&apos; lines go too, and this window is cleared with it.
+To clear only this window, choose “Clear this window only”.</translation>
+    </message>
+    <message>
+        <source>最早的 %1 行已丢弃（最多保留 %2 MB 文本）</source>
+        <translation>The oldest %1 lines were dropped (at most %2 MB of text are kept)</translation>
+    </message>
+    <message>
+        <source>⚠️ %1</source>
+        <translation>⚠️ %1</translation>
     </message>
 </context>
 <context>
@@ -3179,6 +3229,25 @@ Please enter host:port (for example 192.168.1.20:8710), separate several machine
     <message>
         <source>描述</source>
         <translation>Description</translation>
+    </message>
+</context>
+<context>
+    <name>LogFilter</name>
+    <message>
+        <source>正则表达式 %1 无效: %2</source>
+        <translation>The regular expression %1 is not valid: %2</translation>
+    </message>
+    <message>
+        <source>正则表达式 %1 缺少结尾的 /</source>
+        <translation>The regular expression %1 lacks its closing /</translation>
+    </message>
+    <message>
+        <source>pid: 后面应是进程号，而不是“%1”</source>
+        <translation>pid: takes a process ID, not “%1”</translation>
+    </message>
+    <message>
+        <source>level: 后面应是 D、I、W、E、F 之一，而不是“%1”</source>
+        <translation>level: takes one of D, I, W, E, F, not “%1”</translation>
     </message>
 </context>
 </TS>

@@ -215,7 +215,7 @@ ReportContents gather_report(const HdcRunner& runner, const ReportRequest& reque
             contents.hilog_missing = log.error;
         } else {
             QByteArray text;
-            for (const LogEntry& line : log.lines) text += line.text.toUtf8() + '\n';
+            for (const LogEntry& line : log.lines) text += line.utf8 + '\n';
             contents.hilog = text;
         }
     }

@@ -1,8 +1,9 @@
 #include "device/follow_resume.h"
 
-#include <QtCore/QHashFunctions>
-
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string_view>
 
 namespace quillfern {
 namespace {
@@ -15,21 +16,21 @@ constexpr size_t kRemembered = 4096;
 constexpr int kPastNewestToEnd = 256;
 constexpr qint64 kMsPerMonth = 31LL * 24 * 3600 * 1000;
 
-int digits(QStringView text, qsizetype at, qsizetype count, bool& ok) {
+int digits(QByteArrayView text, qsizetype at, qsizetype count, bool& ok) {
     int value = 0;
     for (qsizetype i = at; i < at + count; ++i) {
-        const QChar c = text[i];
-        if (c < u'0' || c > u'9') ok = false;
-        value = value * 10 + (c.unicode() - u'0');
+        const char c = text[i];
+        if (c < '0' || c > '9') ok = false;
+        value = value * 10 + (c - '0');
     }
     return value;
 }
 
 }  // namespace
 
-std::optional<qint64> log_stamp(QStringView t) {
+std::optional<qint64> log_stamp(QByteArrayView t) {
     // "MM-DD HH:MM:SS.mmm"
-    if (t.size() != 18 || t[2] != u'-' || t[5] != u' ' || t[8] != u':' || t[11] != u':' || t[14] != u'.') return std::nullopt;
+    if (t.size() != 18 || t[2] != '-' || t[5] != ' ' || t[8] != ':' || t[11] != ':' || t[14] != '.') return std::nullopt;
     bool ok = true;
     const qint64 month = digits(t, 0, 2, ok), day = digits(t, 3, 2, ok), hour = digits(t, 6, 2, ok), minute = digits(t, 9, 2, ok),
                  second = digits(t, 12, 2, ok), ms = digits(t, 15, 3, ok);
@@ -57,24 +58,31 @@ void FollowResume::resume() {
     bool any_stamp = false;
     for (const Shown& shown : recent_) {
         ++to_meet_[shown.hash];
-        if (!shown.stamp) continue;
-        if (!oldest_recent_ || compare_log_stamps(*shown.stamp, *oldest_recent_) < 0) oldest_recent_ = shown.stamp;
-        if (!any_stamp || compare_log_stamps(*shown.stamp, newest_shown_) > 0) newest_shown_ = *shown.stamp;
+        const std::optional<qint64> stamp = shown.stamped ? log_stamp(QByteArrayView(shown.stamp.data(), shown.stamp.size())) : std::nullopt;
+        if (!stamp) continue;
+        if (!oldest_recent_ || compare_log_stamps(*stamp, *oldest_recent_) < 0) oldest_recent_ = stamp;
+        if (!any_stamp || compare_log_stamps(*stamp, newest_shown_) > 0) newest_shown_ = *stamp;
         any_stamp = true;
     }
     replaying_ = !recent_.empty();
 }
 
-void FollowResume::note(size_t hash, std::optional<qint64> stamp) {
-    recent_.push_back({hash, stamp});
-    if (recent_.size() > kRemembered) recent_.pop_front();
+void FollowResume::note(size_t hash, const LogEntry& entry) {
+    Shown shown{hash, {}, false};
+    const QByteArrayView time = entry.time();
+    if (time.size() == static_cast<qsizetype>(shown.stamp.size())) {
+        std::memcpy(shown.stamp.data(), time.data(), shown.stamp.size());
+        shown.stamped = true;
+    }
+    if (recent_.size() >= kRemembered) recent_.pop_front();
+    recent_.push_back(shown);
 }
 
 bool FollowResume::admit(const LogEntry& entry) {
     if (entry.kind == LogEntry::Kind::Notice) return true;
-    const size_t hash = qHash(entry.text);
-    const std::optional<qint64> stamp = entry.kind == LogEntry::Kind::Device ? log_stamp(entry.time()) : std::nullopt;
+    const size_t hash = std::hash<std::string_view>{}(std::string_view(entry.utf8.constData(), static_cast<size_t>(entry.utf8.size())));
     if (replaying_) {
+        const std::optional<qint64> stamp = entry.kind == LogEntry::Kind::Device ? log_stamp(entry.time()) : std::nullopt;
         const auto twin = to_meet_.find(hash);
         if (twin != to_meet_.end()) {
             if (--twin->second == 0) to_meet_.erase(twin);
@@ -88,7 +96,7 @@ bool FollowResume::admit(const LogEntry& entry) {
             to_meet_.clear();
         }
     }
-    note(hash, stamp);
+    note(hash, entry);
     return true;
 }
 

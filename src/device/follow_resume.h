@@ -4,6 +4,7 @@
 
 #include <QtCore/QtGlobal>
 
+#include <array>
 #include <deque>
 #include <optional>
 #include <unordered_map>
@@ -29,11 +30,14 @@ public:
     bool replaying() const { return replaying_; }
 
 private:
+    // A line shown: its text's hash and its stamp as it came (read only when a replay starts:
+    // most follows never restart).
     struct Shown {
         size_t hash;
-        std::optional<qint64> stamp;
+        std::array<char, 18> stamp;
+        bool stamped;
     };
-    void note(size_t hash, std::optional<qint64> stamp);
+    void note(size_t hash, const LogEntry& entry);
 
     std::deque<Shown> recent_;  // the last lines shown, oldest first
     bool replaying_ = false;
@@ -45,7 +49,7 @@ private:
 
 // hilog's "MM-DD HH:MM:SS.mmm" as a number that grows with the time within a year; nothing for
 // another text. The year is not in the stamp: compare two with compare_log_stamps.
-std::optional<qint64> log_stamp(QStringView time);
+std::optional<qint64> log_stamp(QByteArrayView time);
 // Negative when `a` is earlier. A December stamp is earlier than a January one (a new year lies
 // between them).
 int compare_log_stamps(qint64 a, qint64 b);

@@ -211,21 +211,25 @@ std::optional<int> run_hilog(Sim& sim, DeviceSession& session, const QStringList
         return 0;
     }
     QFile buffer(buffer_path(session.device));
+    QByteArray all;
+    if (buffer.open(QIODevice::ReadOnly)) all = buffer.readAll();
+    all.truncate(all.lastIndexOf('\n') + 1);
+    const qint64 read_to = all.size();  // where a follow goes on reading
+    const bool follows = q.follow && !q.head;
+    // A follow streams the buffer as a device does, in pieces while it reads on; the rest is
+    // said at once.
+    const bool streamed = follows && !q.tail;
     QStringList shown;
-    qint64 read_to = 0;  // where a follow goes on reading
-    if (buffer.open(QIODevice::ReadOnly)) {
-        QByteArray all = buffer.readAll();
-        all.truncate(all.lastIndexOf('\n') + 1);
-        read_to = all.size();
+    if (!streamed) {
         for (const QByteArray& line : all.split('\n')) {
             const QString text = QString::fromUtf8(line);
             if (keep(q, text)) shown.append(text);
         }
+        if (q.head) shown = shown.mid(0, std::max(0, *q.head));
+        if (q.tail) shown = *q.tail > 0 ? shown.mid(std::max<qsizetype>(0, shown.size() - *q.tail)) : QStringList();
+        for (const QString& line : shown) sim.device_output(line + u'\n');
     }
-    if (q.head) shown = shown.mid(0, std::max(0, *q.head));
-    if (q.tail) shown = *q.tail > 0 ? shown.mid(std::max<qsizetype>(0, shown.size() - *q.tail)) : QStringList();
-    for (const QString& line : shown) sim.device_output(line + u'\n');
-    if (!q.follow || q.head) return 0;
+    if (!follows) return 0;
 
     // The follow never returns: what came so far goes out, the device is left to the other
     // invocations, and the reader runs until it is ended.
@@ -240,6 +244,24 @@ std::optional<int> run_hilog(Sim& sim, DeviceSession& session, const QStringList
     // The device's side writes bare LFs; only the client (the process forwarding below) makes them CR LF.
     if (reader) _setmode(_fileno(stdout), _O_BINARY);
 #endif
+    if (streamed) {
+        constexpr qsizetype kPiece = 64 * 1024;
+        QByteArray piece;
+        for (qsizetype from = 0, end; from < all.size(); from = end + 1) {
+            end = all.indexOf('\n', from);
+            const QByteArrayView line = QByteArrayView(all).sliced(from, end - from);
+            if (!keep(q, QString::fromUtf8(line))) continue;
+            piece += line;
+            piece += '\n';
+            if (piece.size() >= kPiece) {
+                std::fwrite(piece.constData(), 1, static_cast<size_t>(piece.size()), stdout);
+                std::fflush(stdout);
+                piece.clear();
+            }
+        }
+        std::fwrite(piece.constData(), 1, static_cast<size_t>(piece.size()), stdout);
+        std::fflush(stdout);
+    }
     if (sim.exec || reader) read_on(device, q, args, !reader, read_to);
     // Started by the shell as its child: when the client goes, the daemon ends the shell, and
     // this reader is left running on the device. The child is this invocation again, as the
