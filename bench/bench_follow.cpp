@@ -165,10 +165,6 @@ Round follow(const QString& program, const QStringList& args, qint64 lines, bool
     return round;
 }
 
-void verdict(const QByteArray& name, double value, const char* unit, bool met, const QString& target) {
-    bench::report(name, value, unit, QStringLiteral("target %1: %2").arg(target, met ? QStringLiteral("met") : QStringLiteral("NOT met")));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -215,11 +211,11 @@ int main(int argc, char** argv) {
         const double r = bench::median(rate[name]);
         const double c = bench::median(cpu[name]);
         const double o = bench::median(own[name]);
-        verdict("follow_" + key + "_lines_per_s", r, "lines/s", complete && r >= 0.9 * hdc_lines_per_s,
+        bench::report_target("follow_" + key + "_lines_per_s", r, "lines/s", complete && r >= 0.9 * hdc_lines_per_s,
                 QStringLiteral(">= 0.9x hdc (%1x)").arg(r / hdc_lines_per_s, 0, 'f', 2));
-        verdict("follow_" + key + "_cpu_per_line", c, "us", complete && c <= 3 * hdc_us,
+        bench::report_target("follow_" + key + "_cpu_per_line", c, "us", complete && c <= 3 * hdc_us,
                 QStringLiteral("<= 3x hdc with its client (%1x)").arg(c / hdc_us, 0, 'f', 2));
-        verdict("follow_" + key + "_own_cpu_per_line", o, "us", complete && o <= 2 * kRealClientUsPerLine,
+        bench::report_target("follow_" + key + "_own_cpu_per_line", o, "us", complete && o <= 2 * kRealClientUsPerLine,
                 QStringLiteral("<= %1 us, 2x the real client's cost per line").arg(2 * kRealClientUsPerLine, 0, 'f', 2));
     }
     return 0;

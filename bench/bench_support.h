@@ -81,6 +81,11 @@ inline void report(const QByteArray& name, double value, const char* unit, const
     std::fflush(stdout);
 }
 
+// A result measured against its target: the note says the target and whether it was met.
+inline void report_target(const QByteArray& name, double value, const char* unit, bool met, const QString& target) {
+    report(name, value, unit, QStringLiteral("target %1: %2").arg(target, met ? QStringLiteral("met") : QStringLiteral("NOT met")));
+}
+
 }  // namespace quillfern::bench
 
 #include <QtCore/QDir>

@@ -2942,6 +2942,22 @@ To clear only this window, choose “Clear this window only”.</translation>
         <source>保存</source>
         <translation>Save</translation>
     </message>
+    <message>
+        <source>🔍 筛选控制台</source>
+        <translation>🔍 Filter the console</translation>
+    </message>
+    <message>
+        <source>只显示含有此文字的行（不分大小写）；所有行仍被保留和保存</source>
+        <translation>Show only the lines holding this text (case ignored); every line is still kept and saved</translation>
+    </message>
+    <message>
+        <source>隐藏 𝓋 详情</source>
+        <translation>Hide 𝓋 details</translation>
+    </message>
+    <message>
+        <source>隐藏以 𝓋 开头的详细信息行（它们仍被保留、保存和写入问题报告）</source>
+        <translation>Hide the detail lines that begin with 𝓋 (they are still kept, saved and put in bug reports)</translation>
+    </message>
 </context>
 <context>
     <name>quillfern::ui::DeviceSelector</name>

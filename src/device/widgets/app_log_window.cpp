@@ -46,6 +46,9 @@ AppLogWindow::AppLogWindow(QWidget* main_window, const Theme& theme, qsizetype r
     top->setSpacing(12);
     heading_ = form::make_label(theme, this, QString(), QStringLiteral("text_primary"), QStringLiteral("subtitle"));
     heading_->setObjectName(QStringLiteral("app_log_heading"));
+    // The device box keeps its whole text; a long app name gives way.
+    heading_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    heading_->setMinimumWidth(120);
     top->addWidget(heading_, 1);
     device_box_ = form::make_combo(theme, this, false);
     device_box_->setObjectName(QStringLiteral("app_log_device"));
