@@ -12,7 +12,9 @@
 
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
 #include <QtTest/QTest>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
@@ -135,12 +137,32 @@ private Q_SLOTS:
         QCOMPARE(window->status_label()->text(), QStringLiteral("● 跟踪中 · PID %1").arg(pid));
         QTRY_VERIFY(h.log_messages().contains(QStringLiteral("📜 跟踪应用日志: com.example.lab (dev-a)")));
 
+        // A level button says at a glance whether its lines are shown: filled with the level's
+        // colour when on, hollow when off.
+        const ui::Theme& colours = h.app()->theme();
+        for (const LogLevel level : {LogLevel::Debug, LogLevel::Info, LogLevel::Warn, LogLevel::Error, LogLevel::Fatal}) {
+            QPushButton* button = window->level_button(level);
+            const QImage on = button->grab().toImage();
+            button->setChecked(false);
+            const QImage off = button->grab().toImage();
+            button->setChecked(true);
+            const QColor colour = ui::log_level_color(colours, level);
+            const int area = on.width() * on.height();
+            QVERIFY2(pixels_near(on, colour) > area / 2, qPrintable(QString(level_letter(level))));
+            QVERIFY2(pixels_near(off, colour) < area / 10, qPrintable(QString(level_letter(level))));
+        }
+        // What the filter matched is marked: a teal wash behind the text, none without a filter.
+        const QColor wash(27, 86, 68);
+        const int washed_before = pixels_near(window->view()->viewport()->grab().toImage(), wash);  // edges of other colours
+        QVERIFY2(washed_before < 60, qPrintable(QString::number(washed_before)));
+
         // Debug lines gone; the text filter leaves the two lines about the disk (and the notices).
         QTest::mouseClick(window->level_button(LogLevel::Debug), Qt::LeftButton);
         QVERIFY(!has_row(window, QStringLiteral(" D A00000")));
         QTest::keyClicks(window->text_filter(), QStringLiteral("DISK"));
         QTRY_COMPARE(rows(window), (QStringList{QStringLiteral("📌 应用进程 PID: %1").arg(pid), hilog_line(pid, 'W', QStringLiteral("disk almost full")),
                                                 hilog_line(pid, 'E', QStringLiteral("disk full: 写入失败"))}));
+        QTRY_VERIFY(pixels_near(window->view()->viewport()->grab().toImage(), wash) > 10 * std::max(washed_before, 30));
         // Each in its level's colour.
         const ui::Theme& theme = h.app()->theme();
         QTRY_VERIFY(pixels_near(window->view()->viewport()->grab().toImage(), ui::log_level_color(theme, LogLevel::Error)) > 20);
@@ -229,13 +251,41 @@ private Q_SLOTS:
         QVERIFY(window);
         QTRY_VERIFY_WITH_TIMEOUT(has_row(window, QStringLiteral("heartbeat")), 10000);
         QCOMPARE(lab.readers_on(QStringLiteral("dev-a")), 1);
+        // The device box names each device's model and system version beside its key.
+        QComboBox* box = window->device_box();
+        const QString facts = QStringLiteral("QLF-LAB0 · QLF-LAB0 5.0.0.100(SP1C00E100R4P1)");
+        QTRY_COMPARE(box->itemText(1), QStringLiteral("dev-b  ·  ") + facts);
+        QTRY_COMPARE(box->itemText(0), QStringLiteral("dev-a  ·  ") + facts);
+        QCOMPARE(box->currentText(), QStringLiteral("dev-a  ·  ") + facts);
+        QVERIFY(!rows(window).join(u'\n').contains(QStringLiteral("[dev-a]")));  // one device: no need to say
 
         h.app()->select_device(QStringLiteral("dev-b"));
         QVERIFY(has_row(window, QStringLiteral("📱 目标设备已改为 dev-b，在此设备上继续跟踪")));
         QCOMPARE(window->heading()->text(), QStringLiteral("📜 实验室  ·  dev-b"));
+        QCOMPARE(box->currentText(), QStringLiteral("dev-b  ·  ") + facts);
         QTRY_COMPARE_WITH_TIMEOUT(lab.readers_on(QStringLiteral("dev-a")), 0, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(lab.readers_on(QStringLiteral("dev-b")), 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(has_row(window, QStringLiteral("%1 D A00000").arg(lab.pid(QStringLiteral("dev-b")), 5)), 10000);
+        // Lines of both now: each says its device, on screen and in the saved file.
+        QVERIFY(has_row(window, QStringLiteral("[dev-a] ")));
+        QTRY_VERIFY(QRegularExpression(QStringLiteral("^\\[dev-b\\] \\d\\d-\\d\\d .* heartbeat"), QRegularExpression::MultilineOption)
+                        .match(rows(window).join(u'\n'))
+                        .hasMatch());
+        for (const QString& row : rows(window)) QVERIFY2(row.startsWith(QStringLiteral("[dev-")), qPrintable(row));
+        const QString saved = lab.home.filePath(QStringLiteral("both.txt"));
+        h.app()->save_file_chooser = [&](const QString&) { return saved; };
+        QTest::mouseClick(window->save_button(), Qt::LeftButton);
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        QVERIFY(written.startsWith("[dev-a] "));
+        QVERIFY(written.contains("\n[dev-b] "));
+
+        // The box moves the follow (and the main window's device) back.
+        box->activated(0);
+        QCOMPARE(h.app()->selected_device(), QStringLiteral("dev-a"));
+        QTRY_COMPARE_WITH_TIMEOUT(lab.readers_on(QStringLiteral("dev-b")), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(lab.readers_on(QStringLiteral("dev-a")), 1, 10000);
 
         // Closed in the middle of the stream.
         window->close();

@@ -63,8 +63,9 @@ AppLogView::AppLogView(const Theme& theme, const LogRing& ring, QWidget* parent)
     notice_color_ = QColor(QStringLiteral("#5CB8F2"));
     unparsed_color_ = theme.color(QStringLiteral("text_secondary"));
     selection_color_ = theme.color(QStringLiteral("hover"));
-    // A filter's matches: an amber wash under the text, which keeps every level's colour readable.
-    match_color_ = QColor(0xE8, 0xA3, 0x17, 0x70);
+    // A filter's matches: a teal wash under the text, apart from every level's colour and
+    // keeping each readable.
+    match_color_ = QColor(0x2E, 0xC4, 0x8A, 0x60);
     device_color_ = theme.color(QStringLiteral("text_muted"));
     char_width_ = QFontMetricsF(font()).horizontalAdvance(QLatin1Char('M'));
 }
