@@ -58,6 +58,8 @@ private Q_SLOTS:
                                            << "" << "" << "" << "Log type core,app,only_prerelease buffer clear successfully";
         QTest::newRow("no message separator") << QByteArray("08-05 17:16:12.345 23456 23456 I A00000/com.example.app/testTag") << false
                                               << -1 << " " << "" << "" << "" << "08-05 17:16:12.345 23456 23456 I A00000/com.example.app/testTag";
+        QTest::newRow("a PID of ten digits") << QByteArray("08-05 17:16:12.345 1111111111 23456 I A00000/a/b: c") << false << -1 << " " << ""
+                                             << "" << "" << "08-05 17:16:12.345 1111111111 23456 I A00000/a/b: c";
         QTest::newRow("no level") << QByteArray("08-05 17:16:12.345 23456 23456 X A00000/a/b: c") << false << -1 << " " << "" << ""
                                   << "" << "08-05 17:16:12.345 23456 23456 X A00000/a/b: c";
     }

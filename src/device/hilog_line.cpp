@@ -35,7 +35,8 @@ qsizetype skip_blanks(QByteArrayView text, qsizetype i) {
 qsizetype number_end(QByteArrayView text, qsizetype i, qint32& value) {
     const qsizetype start = i;
     value = 0;
-    while (i < text.size() && is_digit(text[i])) value = value * 10 + (text[i++] - '0');
+    // Nine digits at most: a longer run is no PID (and would not fit).
+    while (i < text.size() && is_digit(text[i]) && i - start < 9) value = value * 10 + (text[i++] - '0');
     if (i == start || i - start > 9 || i >= text.size() || text[i] != ' ') return -1;
     return i;
 }
