@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     auto* window = new ui::AppLogWindow(&program.root, program.controller->theme(), kDefaultLogRingLines, {});
     window->set_target(QStringLiteral("实验室"), QStringLiteral("com.example.lab"), QStringLiteral("127.0.0.1:19761"));
     window->show();
-    QTest::qWaitForWindowExposed(window);
+    if (!QTest::qWaitForWindowExposed(window)) std::fprintf(stderr, "the log window was not shown\n");
     QTest::qWait(200);
     malloc_trim(0);
     const double rss_before = bench::current_rss_mib();

@@ -48,7 +48,7 @@ public:
         harness->dialogs().wait_for_count(1, 10000);
         ModernDesignInstaller* app = harness->app();
         app->app_log_pid_check_ms = 200;
-        QTest::qWaitFor([app] { return app->app_log_button->isEnabled(); }, 10000);
+        (void)QTest::qWaitFor([app] { return app->app_log_button->isEnabled(); }, 10000);
         app->current_app = json{{"id", 7}, {"name", "实验室"}, {"bundle_name", kBundle.toStdString()}};
         return *harness;
     }
@@ -79,7 +79,7 @@ json devices(const QStringList& keys, int interval_ms = 50, int burst = 1) {
 ui::AppLogWindow* open_log(AppHarness& h) {
     QTest::mouseClick(h.app()->app_log_button, Qt::LeftButton);
     ui::AppLogWindow* window = h.app()->app_log_window;
-    if (window) QTest::qWaitForWindowExposed(window);
+    if (window && !QTest::qWaitForWindowExposed(window)) return nullptr;
     return window;
 }
 
@@ -241,7 +241,7 @@ private Q_SLOTS:
     // once the window is closed.
     void the_follow_ends_with_the_window_and_moves_with_the_device() {
         Lab lab(devices({QStringLiteral("dev-a"), QStringLiteral("dev-b")}));
-        for (const QString key : {QStringLiteral("dev-a"), QStringLiteral("dev-b")}) {
+        for (const QString& key : {QStringLiteral("dev-a"), QStringLiteral("dev-b")}) {
             lab.sim.put_bundle(key, kBundle, 1000100, QStringLiteral("3.1.0"));
             lab.sim.start_app(key, kBundle);
         }

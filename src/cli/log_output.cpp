@@ -26,6 +26,15 @@ const char* skip_plain(const char* p, const char* end, WordClean word_clean, Spe
     return p;
 }
 
+// Copies the bytes from `p` up to the next special one (or the end) to `o`; both move on.
+template <typename WordClean, typename Special>
+void copy_plain(char*& o, const char*& p, const char* end, WordClean word_clean, Special special) {
+    const char* run = p;
+    p = skip_plain(p, end, word_clean, special);
+    std::memcpy(o, run, static_cast<size_t>(p - run));
+    o += p - run;
+}
+
 // Room for `most` more bytes at the end of `out`; returns where to write. finish() cuts the
 // unused room again.
 char* reserve(QByteArray& out, qsizetype most) {
@@ -47,10 +56,7 @@ char* put_json_string(char* o, QByteArrayView text) {
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p < end) {
-        const char* run = p;
-        p = skip_plain(p, end, json_word_clean, json_special);
-        std::memcpy(o, run, static_cast<size_t>(p - run));
-        o += p - run;
+        copy_plain(o, p, end, json_word_clean, json_special);
         if (p == end) break;
         const uchar c = static_cast<uchar>(*p++);
         *o++ = '\\';
@@ -110,10 +116,7 @@ void append_plain_line(QByteArray& out, const LogEntry& entry) {
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p < end) {
-        const char* run = p;
-        p = skip_plain(p, end, plain_word_clean, plain_special);
-        std::memcpy(o, run, static_cast<size_t>(p - run));
-        o += p - run;
+        copy_plain(o, p, end, plain_word_clean, plain_special);
         if (p == end) break;
         const uchar c = static_cast<uchar>(*p);
         if (c == 0xC2 && !(p + 1 < end && static_cast<uchar>(p[1]) >= 0x80 && static_cast<uchar>(p[1]) < 0xA0)) {

@@ -339,14 +339,16 @@ void AppLogWindow::update_footer() {
     footer_->setText(parts.join(QStringLiteral("  ·  ")));
 }
 
-void AppLogWindow::clear_view() {
+void AppLogWindow::start_afresh(const QString& notice) {
     ring_.clear();
     held_.clear();
     lost_ = 0;
     view_->ring_cleared();
-    add_notice(tr("🧹 已清空此窗口（设备上的日志仍在）"));
+    add_notice(notice);
     update_footer();
 }
+
+void AppLogWindow::clear_view() { start_afresh(tr("🧹 已清空此窗口（设备上的日志仍在）")); }
 
 void AppLogWindow::clear_device_log() {
     if (!ask_yesno(this, theme_, tr("清空设备日志"),
@@ -365,12 +367,7 @@ void AppLogWindow::device_cleared(bool ok, const QString& message) {
         show_error(this, theme_, tr("错误"), tr("清空设备日志失败:\n%1").arg(message));
         return;
     }
-    ring_.clear();
-    held_.clear();
-    lost_ = 0;
-    view_->ring_cleared();
-    add_notice(tr("🧹 设备日志已清空"));
-    update_footer();
+    start_afresh(tr("🧹 设备日志已清空"));
 }
 
 void AppLogWindow::save_log() {

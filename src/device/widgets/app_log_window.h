@@ -104,6 +104,8 @@ private:
     void apply_filter();
     void update_footer();
     void take_held();
+    // Every line gone, the window's and the held ones, and a notice saying why.
+    void start_afresh(const QString& notice);
     QString filter_help() const;
     QPushButton* tool_button(const QString& text, const QString& name);
     void style_level_button(QPushButton* button, LogLevel level);
