@@ -129,7 +129,8 @@ private Q_SLOTS:
 
         ui::AppLogWindow* window = open_log(h);
         QVERIFY(window);
-        QCOMPARE(window->heading()->text(), QStringLiteral("📜 实验室  ·  dev-a"));
+        QCOMPARE(window->heading()->text(), QStringLiteral("📜 实验室"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("📜 设备日志 - 实验室 (dev-a)"));
         QTRY_VERIFY_WITH_TIMEOUT(has_row(window, QStringLiteral("📌 应用进程 PID: %1").arg(pid)), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(has_row(window, QStringLiteral("D A00000/com.example.lab/testTag: heartbeat")), 10000);
         QVERIFY(has_row(window, QStringLiteral("disk full: 写入失败")));
@@ -261,7 +262,7 @@ private Q_SLOTS:
 
         h.app()->select_device(QStringLiteral("dev-b"));
         QVERIFY(has_row(window, QStringLiteral("📱 目标设备已改为 dev-b，在此设备上继续跟踪")));
-        QCOMPARE(window->heading()->text(), QStringLiteral("📜 实验室  ·  dev-b"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("📜 设备日志 - 实验室 (dev-b)"));
         QCOMPARE(box->currentText(), QStringLiteral("dev-b  ·  ") + facts);
         QTRY_COMPARE_WITH_TIMEOUT(lab.readers_on(QStringLiteral("dev-a")), 0, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(lab.readers_on(QStringLiteral("dev-b")), 1, 10000);

@@ -2745,10 +2745,6 @@ The report lacks these parts:
         <translation>📜 App log - %1 (%2)</translation>
     </message>
     <message>
-        <source>📜 %1  ·  %2</source>
-        <translation>📜 %1  ·  %2</translation>
-    </message>
-    <message>
         <source>⏳ 正在查找应用进程…</source>
         <translation>⏳ Looking for the app&apos;s process…</translation>
     </message>
@@ -2879,6 +2875,10 @@ To clear only this window, choose “Clear this window only”.</translation>
     <message>
         <source>⚠️ %1</source>
         <translation>⚠️ %1</translation>
+    </message>
+    <message>
+        <source>📜 %1</source>
+        <translation>📜 %1</translation>
     </message>
 </context>
 <context>

@@ -217,7 +217,8 @@ void AppLogWindow::set_target(const QString& app_name, const QString& bundle, co
     const qsizetype shown = device_box_->findData(device);
     if (shown >= 0) device_box_->setCurrentIndex(static_cast<int>(shown));
     setWindowTitle(tr("📜 设备日志 - %1 (%2)").arg(app_name, device));
-    heading_->setText(tr("📜 %1  ·  %2").arg(app_name, device));
+    // The device is the box's beside it.
+    heading_->setText(tr("📜 %1").arg(app_name));
     heading_->setToolTip(bundle);
 }
 
