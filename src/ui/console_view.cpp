@@ -88,7 +88,7 @@ ConsoleView::ConsoleView(Theme& theme, bool mac, std::function<void()> on_clear,
                                                 "QPushButton:focus { border-color: %6; }")
                                      .arg(theme.hex(QStringLiteral("text_secondary")), theme.hex(QStringLiteral("bg_primary")),
                                           theme.hex(QStringLiteral("border")), theme.hex(QStringLiteral("text_primary")),
-                                          theme.hex(QStringLiteral("bg_selection")), theme.hex(QStringLiteral("bg_accent"))));
+                                          theme.hex(QStringLiteral("bg_accent")), theme.hex(QStringLiteral("text_secondary"))));
     filter_row->addWidget(hide_details_);
     filter_timer_.setSingleShot(true);
     filter_timer_.setInterval(150);
