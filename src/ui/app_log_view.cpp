@@ -84,15 +84,6 @@ QString AppLogView::shown_text(const LogEntry& e, int* text_at) const {
 
 QString AppLogView::row_text(qsizetype index) const { return shown_text(row(index)); }
 
-std::vector<TextRange> AppLogView::row_highlights(qsizetype index) const {
-    const LogEntry e = row(index);
-    int text_at = 0;
-    const QString shown = shown_text(e, &text_at);
-    std::vector<TextRange> ranges = filter_.highlights(e, QStringView(shown).sliced(text_at, e.text().size()));
-    for (TextRange& range : ranges) range.start += text_at;
-    return ranges;
-}
-
 void AppLogView::set_devices(const QStringList& devices) {
     if (devices == devices_) return;
     devices_ = devices;

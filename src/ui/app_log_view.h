@@ -51,8 +51,6 @@ public:
     LogEntry row(qsizetype index) const;
     // A row as it reads on screen: its device, its text, what was cut.
     QString row_text(qsizetype index) const;
-    // What the filter marks in a row, in its row_text().
-    std::vector<TextRange> row_highlights(qsizetype index) const;
     // Whether the newest line is in view (and new lines keep it there).
     bool at_end() const;
     void scroll_to_end();

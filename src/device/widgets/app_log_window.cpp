@@ -295,6 +295,7 @@ void AppLogWindow::set_levels(LevelMask levels) {
     for (size_t i = 0; i < std::size(kLevels); ++i) {
         const QSignalBlocker quiet(levels_[i]);
         levels_[i]->setChecked(levels & level_bit(kLevels[i]));
+        style_level_button(levels_[i], kLevels[i]);
     }
     apply_filter();
 }
