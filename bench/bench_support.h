@@ -92,6 +92,12 @@ inline void report_target(const QByteArray& name, double value, const char* unit
     report(name, value, unit, text);
 }
 
+// A result whose target is not one number (a ratio to a figure measured beside it, say): whether it
+// was met, and the target as the note says it.
+inline void report_met(const QByteArray& name, double value, const char* unit, bool met, const QString& target) {
+    report(name, value, unit, QStringLiteral("target %1: %2").arg(target, met ? QStringLiteral("met") : QStringLiteral("NOT met")));
+}
+
 }  // namespace quillfern::bench
 
 #include <QtCore/QDir>

@@ -5,6 +5,9 @@
 #include "device/app_log.h"
 #include "sim_support.h"
 
+#include <QtCore/QDateTime>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -36,7 +39,7 @@ struct Collected {
     AppLogCallbacks callbacks() {
         return {[this](std::vector<LogEntry>&& batch) {
                     std::lock_guard lock(mutex);
-                    for (const LogEntry& e : batch) lines.append(e.text);
+                    for (const LogEntry& e : batch) lines.append(e.text());
                 },
                 [this](const FollowStatus& status) {
                     std::lock_guard lock(mutex);
@@ -51,6 +54,9 @@ HdcRunner device_runner() {
     runner.target = kDevice;
     return runner;
 }
+
+// The simulated device's clock (a suite run under a fixed clock moves it).
+QDateTime device_now() { return QDateTime::currentDateTime().addMSecs(qgetenv("HDC_SIM_CLOCK_OFFSET_MS").toLongLong()); }
 
 // Heartbeats every 50 ms instead of the device's 500, so the tests wait less.
 json fast_device() { return {{"devices", {kDevice.toStdString()}}, {"hilog_interval_ms", 50}}; }
@@ -124,6 +130,46 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(sim.live_readers().size(), 0, 5000);
     }
 
+    // hilog ends by itself now and then (here every 2.1 s) and the follow starts it again for the
+    // same process; the new one prints the process's whole buffer first. What the follow shows is
+    // the device's buffer for the process, each line once, in order: nothing repeated, and the
+    // lines logged while no hilog ran are not lost. Three heartbeats share each time stamp.
+    void a_restarted_hilog_repeats_no_line_and_loses_none() {
+        json config = fast_device();
+        config["hilog_reader_lifetime_ms"] = 2100;
+        config["hilog_burst"] = 3;
+        test::SimDevices sim(config);
+        sim.put_bundle(kDevice, kBundle, 3, QStringLiteral("3.0"));
+        sim.start_app(kDevice, kBundle);
+        const qint32 pid = sim.state(kDevice)["running"][kBundle.toStdString()].get<qint32>();
+
+        Collected got;
+        AppLogFollow follow(device_runner(), {kBundle, std::nullopt, 200, -1}, got.callbacks());
+        follow.start();
+        QElapsedTimer running;
+        running.start();
+        // Lines of the app's own beside the heartbeats, also while no hilog runs.
+        for (int n = 0; running.elapsed() < 5000; ++n) {
+            sim.append_log_line(kDevice, QStringLiteral("%1 %2 %2 I A00000/com.example.lab/testTag: own line %3")
+                                             .arg(device_now().toString(QStringLiteral("MM-dd HH:mm:ss.zzz")))
+                                             .arg(pid, 5)
+                                             .arg(n));
+            QThread::msleep(40);
+        }
+        follow.stop();
+        QStringList shown;
+        for (const QString& line : got.snapshot()) {
+            if (!line.contains(QStringLiteral("A00000/"))) continue;  // the follow's own notices
+            shown.append(line);
+        }
+        const QStringList buffer = QString::fromUtf8(sim.shell(kDevice, QStringLiteral("hilog -x -P %1").arg(pid))).split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(buffer.size() > 200, qPrintable(QString::number(buffer.size())));
+        QCOMPARE(QSet<QString>(shown.begin(), shown.end()).size(), shown.size());
+        // All but the very last lines, which came after the follow was stopped.
+        QVERIFY2(shown.size() > buffer.size() - 20, qPrintable(QStringLiteral("%1 of %2").arg(shown.size()).arg(buffer.size())));
+        QCOMPARE(shown, buffer.mid(0, shown.size()));
+    }
+
     // What the follow avoids: hilog started without exec outlives its client on the device. The
     // simulator records it, which is what makes the test above mean something.
     void a_follow_without_exec_leaves_a_reader_behind() {
@@ -175,7 +221,7 @@ private Q_SLOTS:
         const AppLogSnapshot snapshot = read_app_log(device_runner(), kBundle);
         QVERIFY2(snapshot.ok(), qPrintable(snapshot.error));
         QCOMPARE(snapshot.lines.size(), size_t(4));
-        QCOMPARE(snapshot.lines.back().message().toString(), QStringLiteral("error: disk full"));
+        QCOMPARE(QString::fromUtf8(snapshot.lines.back().message()), QStringLiteral("error: disk full"));
         for (const LogEntry& e : snapshot.lines) QCOMPARE(int(e.pid), int(pid));
 
         const HdcResult cleared = clear_device_log(device_runner());

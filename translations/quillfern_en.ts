@@ -39,6 +39,10 @@
         <source>hilog 启动后立即退出</source>
         <translation>hilog ended right after it started</translation>
     </message>
+    <message>
+        <source> … [共 %1 字节]</source>
+        <translation> … [%1 bytes in all]</translation>
+    </message>
 </context>
 <context>
     <name>BugReport</name>
@@ -2024,6 +2028,25 @@ Launch check not finished (cancelled): whether the app keeps running after its s
     </message>
 </context>
 <context>
+    <name>LogFilter</name>
+    <message>
+        <source>正则表达式 %1 无效: %2</source>
+        <translation>The regular expression %1 is not valid: %2</translation>
+    </message>
+    <message>
+        <source>正则表达式 %1 缺少结尾的 /</source>
+        <translation>The regular expression %1 lacks its closing /</translation>
+    </message>
+    <message>
+        <source>pid: 后面应是进程号，而不是“%1”</source>
+        <translation>pid: takes a process ID, not “%1”</translation>
+    </message>
+    <message>
+        <source>level: 后面应是 D、I、W、E、F 之一，而不是“%1”</source>
+        <translation>level: takes one of D, I, W, E, F, not “%1”</translation>
+    </message>
+</context>
+<context>
     <name>NetworkDevices</name>
     <message>
         <source>（没有输出）</source>
@@ -3060,20 +3083,8 @@ Clear the search to choose it again, or pick another.</translation>
         <translation>Show %1 lines (%2)</translation>
     </message>
     <message>
-        <source>筛选日志（标签、内容…）</source>
-        <translation>Filter the log (tag, text…)</translation>
-    </message>
-    <message>
         <source>⏸ 暂停</source>
         <translation>⏸ Pause</translation>
-    </message>
-    <message>
-        <source>清空</source>
-        <translation>Clear</translation>
-    </message>
-    <message>
-        <source>清空设备上的日志缓冲区 (hilog -r)</source>
-        <translation>Empty the device&apos;s log buffer (hilog -r)</translation>
     </message>
     <message>
         <source>保存</source>
@@ -3086,10 +3097,6 @@ Clear the search to choose it again, or pick another.</translation>
     <message>
         <source>📜 设备日志 - %1 (%2)</source>
         <translation>📜 App log - %1 (%2)</translation>
-    </message>
-    <message>
-        <source>📜 %1  ·  %2</source>
-        <translation>📜 %1  ·  %2</translation>
     </message>
     <message>
         <source>⏳ 正在查找应用进程…</source>
@@ -3140,14 +3147,6 @@ Clear the search to choose it again, or pick another.</translation>
         <translation>Clear the device log</translation>
     </message>
     <message>
-        <source>清空设备上的全部日志（hilog -r）？
-
-其他应用的日志也会被清除，此窗口中的日志一并清空。</source>
-        <translation>Empty the device&apos;s whole log buffer (hilog -r)?
-
-Other apps&apos; lines go too, and so do the lines in this window.</translation>
-    </message>
-    <message>
         <source>❌ 清空设备日志失败: %1</source>
         <translation>❌ Could not clear the device log: %1</translation>
     </message>
@@ -3168,6 +3167,72 @@ Other apps&apos; lines go too, and so do the lines in this window.</translation>
     <message>
         <source>💾 已保存: %1</source>
         <translation>💾 Saved: %1</translation>
+    </message>
+    <message>
+        <source>要跟踪日志的设备</source>
+        <translation>The device whose log is followed</translation>
+    </message>
+    <message>
+        <source>筛选：文字  tag:标签  pid:进程  level:W  -排除  /正则/</source>
+        <translation>Filter: text  tag:TAG  pid:PID  level:W  -exclude  /regex/</translation>
+    </message>
+    <message>
+        <source>清空 ▾</source>
+        <translation>Clear ▾</translation>
+    </message>
+    <message>
+        <source>清空此窗口，或清空设备上的日志缓冲区</source>
+        <translation>Clear this window, or the device&apos;s log buffer</translation>
+    </message>
+    <message>
+        <source>仅清空此窗口</source>
+        <translation>Clear this window only</translation>
+    </message>
+    <message>
+        <source>清空设备日志缓冲区 (hilog -r)…</source>
+        <translation>Clear the device&apos;s log buffer (hilog -r)…</translation>
+    </message>
+    <message>
+        <source>文字：行中任意位置（不分大小写）
+tag:文字  标签包含该文字
+pid:数字  该进程的行
+level:W  该级别及以上（D、I、W、E、F）
+/正则/  正则表达式
+-条件  排除符合条件的行
+同类条件满足其一即可，不同类条件须都满足</source>
+        <translation>text: anywhere in the line (case ignored)
+tag:text  the tag holds the text
+pid:number  that process&apos;s lines
+level:W  that level and above (D, I, W, E, F)
+/regex/  a regular expression
+-term  leave out the lines the term matches
+Terms of one kind: any of them; of different kinds: all of them</translation>
+    </message>
+    <message>
+        <source>🧹 已清空此窗口（设备上的日志仍在）</source>
+        <translation>🧹 This window was cleared (the device keeps its log)</translation>
+    </message>
+    <message>
+        <source>清空设备上的全部日志（hilog -r）？
+
+日志缓冲区由所有应用共用：其他应用的日志也会被清除，此窗口中的日志一并清空。
+只想清空此窗口时，请选“仅清空此窗口”。</source>
+        <translation>Clear the device&apos;s whole log (hilog -r)?
+
+Every app shares the log buffer: other apps&apos; lines go too, and this window is cleared with it.
+To clear only this window, choose “Clear this window only”.</translation>
+    </message>
+    <message>
+        <source>最早的 %1 行已丢弃（最多保留 %2 MB 文本）</source>
+        <translation>The oldest %1 lines were dropped (at most %2 MB of text are kept)</translation>
+    </message>
+    <message>
+        <source>⚠️ %1</source>
+        <translation>⚠️ %1</translation>
+    </message>
+    <message>
+        <source>📜 %1</source>
+        <translation>📜 %1</translation>
     </message>
 </context>
 <context>
@@ -3230,6 +3295,22 @@ Other apps&apos; lines go too, and so do the lines in this window.</translation>
     <message>
         <source>保存</source>
         <translation>Save</translation>
+    </message>
+    <message>
+        <source>🔍 筛选控制台</source>
+        <translation>🔍 Filter the console</translation>
+    </message>
+    <message>
+        <source>只显示含有此文字的行（不分大小写）；所有行仍被保留和保存</source>
+        <translation>Show only the lines holding this text (case ignored); every line is still kept and saved</translation>
+    </message>
+    <message>
+        <source>隐藏 𝓋 详情</source>
+        <translation>Hide 𝓋 details</translation>
+    </message>
+    <message>
+        <source>隐藏以 𝓋 开头的详细信息行（它们仍被保留、保存和写入问题报告）</source>
+        <translation>Hide the detail lines that begin with 𝓋 (they are still kept, saved and put in bug reports)</translation>
     </message>
 </context>
 <context>

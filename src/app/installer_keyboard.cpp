@@ -96,7 +96,7 @@ QList<QWidget*> ModernDesignInstaller::tab_order() const {
     order.append({install_button, install_all_button, uninstall_button, connect_device_button, local_install_button, app_log_button,
                   screenshot_button, report_button});
     if (job_progress) order.append(job_progress->cancel_button());
-    order.append({log_text, console->clear_button(), console->save_button()});
+    order.append({console->filter_field(), console->details_button(), log_text, console->clear_button(), console->save_button()});
     return order;
 }
 

@@ -7,6 +7,8 @@
 #include "common/ui_thread.h"
 #include "common/workers.h"
 #include "device/app_log.h"
+#include "device/device_facts.h"
+#include "device/log_ring.h"
 #include "device/widgets/app_log_window.h"
 #include "device/bug_report.h"
 #include "device/widgets/report_dialog.h"
@@ -147,11 +149,15 @@ void ModernDesignInstaller::show_app_log() {
         hooks.closed = [self] {
             if (self) self->stop_app_log_follow();
         };
+        hooks.choose_device = [self](const QString& device) {
+            if (self) self->select_device(device);
+        };
         app_log_window = new ui::AppLogWindow(root, *theme_, log_ring_lines_, std::move(hooks));
     } else {
         app_log_window->add_notice(tr("📜 改为跟踪 %1 (%2)").arg(member_text(*current_app, "name"), selected_device()));
     }
     app_log_window->set_target(member_text(*current_app, "name"), bundle, selected_device());
+    offer_app_log_devices();
     start_app_log_follow();
     app_log_window->show();
     app_log_window->raise();
@@ -186,6 +192,7 @@ void ModernDesignInstaller::start_app_log_follow() {
     AppLogFollowOptions options;
     options.bundle = app_log_window->bundle();
     options.pid_check_ms = app_log_pid_check_ms;
+    options.max_line_bytes = kKeptLineBytes;  // what the window keeps of a line
     app_log_cancel_ = std::make_shared<CancelFlag>();
     HdcRunner runner = worker_runner(app_log_window->device());
     runner.log = nullptr;  // the follow asks for the PID every few seconds: not a console line each time
@@ -211,7 +218,39 @@ void ModernDesignInstaller::stop_app_log_follow() {
     });
 }
 
+void ModernDesignInstaller::offer_app_log_devices() {
+    if (!app_log_window) return;
+    std::vector<ui::AppLogWindow::DeviceChoice> choices;
+    QPointer<ModernDesignInstaller> self(this);
+    for (const DeviceInfo& device : device_list_.usable()) {
+        const QString key = device.id();
+        const auto known = device_descriptions_.find(key);
+        if (known == device_descriptions_.end()) {
+            // Asked once per device, on a worker; the box names the key meanwhile.
+            device_descriptions_[key] = QString();
+            HdcRunner runner = worker_runner(key);
+            runner.log = nullptr;
+            start_worker([self, runner, key] {
+                const DeviceFacts facts = query_device_facts(runner);
+                QStringList parts;
+                for (const QString& part : {facts.model, facts.system_version}) {
+                    if (!part.isEmpty()) parts.append(part);
+                }
+                UiThread::post([self, key, description = parts.join(QStringLiteral(" · "))] {
+                    if (!self) return;
+                    self->device_descriptions_[key] = description;
+                    self->offer_app_log_devices();
+                });
+            });
+        }
+        const QString description = device_descriptions_[key];
+        choices.push_back({key, description.isEmpty() ? key : QStringLiteral("%1  ·  %2").arg(key, description)});
+    }
+    app_log_window->set_devices(choices);
+}
+
 void ModernDesignInstaller::follow_selected_device() {
+    offer_app_log_devices();
     if (!app_log_window || app_log_window->device() == selected_device()) return;
     if (selected_device().isEmpty()) {
         stop_app_log_follow();

@@ -26,6 +26,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
@@ -333,6 +334,12 @@ void ModernDesignInstaller::create_console_panel(QWidget* parent) {
     const Card card = create_card_with_header(parent, tr("💻 控制台输出"), QStringLiteral("bg_danger"));
     console = new ui::ConsoleView(*theme_, is_macos(), [this] { clear_log(); }, [this] { save_log(); }, card.body);
     card.body->layout()->addWidget(console);
+    // The console's filter at the right of its title: no line of the console goes to it.
+    if (auto* title_row = card.frame->findChild<QWidget*>(QStringLiteral("title_row"))) {
+        auto* row = static_cast<QHBoxLayout*>(title_row->layout());
+        row->addStretch(1);
+        row->addWidget(console->filter_bar(), 0, Qt::AlignRight | Qt::AlignVCenter);
+    }
     log_text = console->text();
     cards_[3] = card.frame;
 }

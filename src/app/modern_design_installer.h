@@ -439,6 +439,8 @@ private:
     void stop_app_log_follow();
     // The chosen device changed: an open log window follows it.
     void follow_selected_device();
+    // The log window's device box: each usable device, with its model and system version once asked.
+    void offer_app_log_devices();
     void clear_device_log();
     QString choose_save_file(const QString& suggested, const QString& filters);
     QString selected_version_name() const;
@@ -451,6 +453,7 @@ private:
     std::shared_ptr<BatchHandOver<LogEntry>> app_log_hand_over_;
     CancelToken app_log_cancel_;
     quint64 app_log_run_ = 0;
+    std::map<QString, QString> device_descriptions_;  // device → "MODEL · VERSION" (empty: being asked)
     bool screenshot_running_ = false;
     bool report_running_ = false;
     CancelToken report_cancel_;  // the running report's: "⏹ 取消报告" sets it

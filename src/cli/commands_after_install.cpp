@@ -1,6 +1,8 @@
 #include "cli/command_groups.h"
 
 #include "cli/catalogue_lookup.h"
+#include "cli/console_log.h"
+#include "cli/log_output.h"
 #include "cli/table.h"
 #include "common/cancel.h"
 #include "device/app_log.h"
@@ -50,32 +52,23 @@ const char* state_name(InstalledVersion::State state) {
     return "unknown";
 }
 
+std::string text_of(QByteArrayView utf8) { return std::string(utf8.data(), static_cast<size_t>(utf8.size())); }
+
 ordered entry_json(const LogEntry& e) {
-    if (e.kind != LogEntry::Kind::Device) return {{"text", e.text.toStdString()}};
-    return {{"time", e.time().toString().toStdString()}, {"pid", e.pid},
-            {"tid", e.tid}, {"level", QString(level_letter(e.level)).toStdString()},
-            {"domain", e.domain().toString().toStdString()}, {"process", e.process().toString().toStdString()},
-            {"tag", e.tag().toString().toStdString()}, {"message", e.message().toString().toStdString()}};
+    if (e.kind != LogEntry::Kind::Device) return {{"text", text_of(e.utf8)}};
+    return {{"time", text_of(e.time())}, {"pid", e.pid}, {"tid", e.tid}, {"level", std::string(1, level_letter(e.level).toLatin1())},
+            {"domain", text_of(e.domain())}, {"process", text_of(e.process())}, {"tag", text_of(e.tag())}, {"message", text_of(e.message())}};
 }
 
 // The lines that pass, as one write: a chatty app costs one write per batch, not per line.
 void print_lines(const std::vector<LogEntry>& lines, const LogFilter& filter, bool json_lines) {
-    if (json_lines) {
-        std::string text;
-        for (const LogEntry& e : lines) {
-            if (e.kind != LogEntry::Kind::Notice && filter.accepts(e)) text += entry_json(e).dump() + '\n';
-        }
-        if (!text.empty()) {
-            std::fwrite(text.data(), 1, text.size(), stdout);
-            std::fflush(stdout);
-        }
-        return;
-    }
-    QString text;
+    QByteArray text;
     for (const LogEntry& e : lines) {
-        if (e.kind != LogEntry::Kind::Notice && filter.accepts(e)) text += e.text + u'\n';
+        if (e.kind == LogEntry::Kind::Notice || !filter.accepts(e)) continue;
+        if (json_lines) append_json_line(text, e);
+        else append_plain_line(text, e);
     }
-    if (!text.isEmpty()) write_out(text);
+    if (!text.isEmpty()) write_text(stdout, text);
 }
 
 // The bundle `logs` and `report` work on: --bundle, else the catalogue app's.
@@ -157,7 +150,7 @@ int logs(CommandContext& ctx) {
     const DeviceRef& target = targets->front();
     const QString key = target.id();
     const std::optional<LevelMask> levels = in.levels.isEmpty() ? std::nullopt : parse_level_list(in.levels);
-    const LogFilter filter{levels.value_or(kAllLevels), in.grep};
+    const LogFilter filter(levels.value_or(kAllLevels), in.grep, LogFilter::Syntax::Plain);
     const ordered document{{"device", key.toStdString()}, {"bundle", bundle.toStdString()}};
     const HdcRunner runner = ctx.runner(target);
 
@@ -191,7 +184,7 @@ int logs(CommandContext& ctx) {
     AppLogCallbacks callbacks;
     callbacks.lines = [&](std::vector<LogEntry>&& batch) {
         for (const LogEntry& e : batch) {
-            if (e.kind == LogEntry::Kind::Notice) ctx.log().log(e.text);
+            if (e.kind == LogEntry::Kind::Notice) ctx.log().log(e.text());
         }
         print_lines(batch, filter, in.json);
     };

@@ -1,5 +1,6 @@
 #include "device/app_log.h"
 
+#include "device/follow_resume.h"
 #include "device/hdc_error.h"
 #include "device/hdc_stream.h"
 #include "device/shell_quote.h"
@@ -116,7 +117,7 @@ AppLogSnapshot read_app_log(const HdcRunner& runner, const QString& bundle, int 
         snapshot.error = *failure;
         return snapshot;
     }
-    for (const QString& line : output.out.split(u'\n', Qt::SkipEmptyParts)) snapshot.lines.push_back(parse_hilog_line(line));
+    for (const QStringView line : QStringView(output.out).split(u'\n', Qt::SkipEmptyParts)) snapshot.lines.push_back(parse_hilog_line(line));
     return snapshot;
 }
 
@@ -135,12 +136,19 @@ FollowStatus follow_app_log(const HdcRunner& runner, const AppLogFollowOptions& 
         batch.push_back(LogEntry::notice(text));
         callbacks.lines(std::move(batch));
     };
+    // A hilog started again for the same process shows its buffer first: the lines shown before
+    // are left out.
+    FollowResume resume;
     auto deliver = [&](std::vector<QByteArray>& raw) {
         if (!callbacks.lines) return;
         std::vector<LogEntry> batch;
         batch.reserve(raw.size());
-        for (const QByteArray& line : raw) {
-            if (!line.isEmpty()) batch.push_back(decode_hilog_line(line));
+        for (QByteArray& line : raw) {
+            if (line.isEmpty()) continue;
+            LogEntry entry = decode_hilog_line(std::move(line));
+            if (!resume.admit(entry)) continue;
+            if (options.max_line_bytes >= 0) entry.cut_to(options.max_line_bytes);
+            batch.push_back(std::move(entry));
         }
         if (!batch.empty()) callbacks.lines(std::move(batch));
     };
@@ -171,6 +179,8 @@ FollowStatus follow_app_log(const HdcRunner& runner, const AppLogFollowOptions& 
             continue;
         }
         said_not_running = false;
+        if (process.pid == shown_pid) resume.resume();
+        else resume.reset();
         if (shown_pid < 0) notice(QCoreApplication::translate("AppLog", "📌 应用进程 PID: %1").arg(process.pid));
         else if (process.pid != shown_pid) notice(QCoreApplication::translate("AppLog", "🔄 应用已重新启动，新的 PID: %1").arg(process.pid));
         shown_pid = process.pid;
@@ -239,7 +249,17 @@ void AppLogFollow::stop() {
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
-bool save_log_text(const QString& path, const LogRing& ring, const LogFilter& filter, QString* error, bool crlf) {
+QString cut_note(const LogEntry& entry) {
+    return entry.cut() ? QCoreApplication::translate("AppLog", " … [共 %1 字节]").arg(entry.full_size) : QString();
+}
+
+QString device_label(const LogEntry& entry, const QStringList& devices) {
+    if (devices.size() < 2 || entry.device == 0) return {};
+    return QStringLiteral("[%1] ").arg(devices.value(entry.device - 1));
+}
+
+bool save_log_text(const QString& path, const LogRing& ring, const LogFilter& filter, QString* error, bool crlf,
+                   const QStringList& devices) {
     QSaveFile file(path);
     auto fail = [&] {
         if (error) *error = file.errorString();
@@ -249,9 +269,11 @@ bool save_log_text(const QString& path, const LogRing& ring, const LogFilter& fi
     if (!file.open(QIODevice::WriteOnly)) return fail();
     QByteArray chunk;
     for (qsizetype i = 0; i < ring.size(); ++i) {
-        const LogEntry& entry = ring.at(i);
+        const LogEntry entry = ring.at(i);
         if (!filter.accepts(entry)) continue;
-        chunk += entry.text.toUtf8();
+        if (devices.size() > 1) chunk += device_label(entry, devices).toUtf8();
+        chunk += entry.utf8;
+        if (entry.cut()) chunk += cut_note(entry).toUtf8();
         chunk += crlf ? QByteArrayView("\r\n") : QByteArrayView("\n");
         if (chunk.size() >= 1 << 20) {
             if (file.write(chunk) != chunk.size()) return fail();

@@ -3,6 +3,7 @@
 #include "common/platform.h"
 #include "device/hdc_runner.h"
 #include "device/hilog_line.h"
+#include "device/log_filter.h"
 #include "device/log_ring.h"
 
 #include <QtCore/QString>
@@ -79,6 +80,8 @@ struct AppLogFollowOptions {
     std::optional<LevelMask> device_levels;  // -L on the device; nothing: every level
     int pid_check_ms = 2000;  // how often the PID is asked again, to notice a restart
     int tail = -1;            // the buffer lines shown first for each process (-1: all)
+    // Longer lines are handed over cut (a window keeps no more of them): nothing waits whole.
+    qsizetype max_line_bytes = -1;
 };
 
 struct AppLogCallbacks {
@@ -120,10 +123,17 @@ private:
     std::thread thread_;
 };
 
+// What a line kept cut says after its text: " … [共 65536 字节]".
+QString cut_note(const LogEntry& entry);
+
 // The ring's lines that pass the filter (what the log window shows) as a UTF-8 text file
 // ("保存"), written atomically (never a half file under the name); each line ends in CR LF when
-// `crlf` (the system's rule for saved text), else LF.
+// `crlf` (the system's rule for saved text), else LF. A line kept cut says so. When `devices`
+// names more than one device (entry.device N is devices[N - 1]), each line starts with its
+// device in brackets, as the window shows it.
 bool save_log_text(const QString& path, const LogRing& ring, const LogFilter& filter, QString* error,
-                   bool crlf = platform::saved_text_uses_crlf());
+                   bool crlf = platform::saved_text_uses_crlf(), const QStringList& devices = {});
+// "[DEVICE] " for a line of a log that holds several devices' lines; empty otherwise.
+QString device_label(const LogEntry& entry, const QStringList& devices);
 
 }  // namespace quillfern

@@ -237,7 +237,7 @@ ReportContents ask_device(const HdcRunner& runner, const ReportRequest& request)
             contents.hilog_missing = reason(log.error);
         } else {
             QByteArray text;
-            for (const LogEntry& line : log.lines) text += line.text.toUtf8() + '\n';
+            for (const LogEntry& line : log.lines) text += line.utf8 + '\n';
             contents.hilog = text;
         }
     }
