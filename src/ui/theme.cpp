@@ -117,19 +117,35 @@ QStringList colour_emoji_families() {
 #endif
 }
 
+// The colour face where there is one, then the program's own outlines of every pictograph its
+// texts use (resources/fonts): what the colour face lacks (🧾 and 🧹 before Windows 10 1809, all
+// of them where there is none) is drawn from those at the text's size by every font engine,
+// instead of Qt's fallback finding a box, nothing, or a bitmap face at its full size.
+QStringList pictograph_families() {
+    static const QString own = [] {
+        const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/quillfern-pictographs.ttf"));
+        return QFontDatabase::applicationFontFamilies(id).value(0);
+    }();
+    QStringList families = colour_emoji_families();
+    if (!own.isEmpty()) families.append(own);
+    return families;
+}
+
+QStringList narrowed(const QStringList& wanted) {
+    const QStringList listed = wanted + pictograph_families();  // registers the program's face first
+    return Theme::installed_families(listed, QFontDatabase::families());
+}
+
 }  // namespace
 
-// The pictographs come from a colour emoji face where there is one; Symbola, last, draws them in
-// black and white where there is none (Wine, a bare Linux). Each list is narrowed to the
-// installed families once: Qt looks a missing family up again
-// (a fontconfig substitution, match and sort) for every size and weight that names it, and
-// what it finds for one stands in no differently than the next listed family that is present.
+// Symbola, last, draws other signs in black and white where there is no colour face (Wine, a
+// bare Linux). Each list is narrowed to the installed families once: Qt looks a missing family
+// up again (a fontconfig substitution, match and sort) for every size and weight that names it,
+// and what it finds for one stands in no differently than the next listed family that is present.
 QStringList Theme::ui_families() {
-    static const QStringList families = installed_families(
-        QStringList{QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans CJK SC"),
-                    QStringLiteral("Microsoft YaHei"), QStringLiteral("PingFang SC")} +
-            colour_emoji_families(),
-        QFontDatabase::families());
+    static const QStringList families =
+        narrowed({QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans CJK SC"),
+                  QStringLiteral("Microsoft YaHei"), QStringLiteral("PingFang SC")});
     return families;
 }
 
@@ -137,11 +153,9 @@ QStringList Theme::ui_families() {
 // are the same glyphs as in the monospaced CJK face (one collection, shared outlines and widths),
 // and one face of the collection is opened instead of two.
 QStringList Theme::mono_families() {
-    static const QStringList families = installed_families(
-        QStringList{QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans CJK SC"),
-                    QStringLiteral("Menlo"), QStringLiteral("Microsoft YaHei")} +
-            colour_emoji_families(),
-        QFontDatabase::families());
+    static const QStringList families =
+        narrowed({QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans CJK SC"),
+                  QStringLiteral("Menlo"), QStringLiteral("Microsoft YaHei")});
     return families;
 }
 
