@@ -3,6 +3,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
+#include <QtCore/QLockFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QThread>
 
@@ -130,6 +131,10 @@ void tconn(Sim& sim, const std::vector<Device>& devices, const QStringList& args
         // dropped (a device switched off behind a router).
         QThread::msleep(static_cast<unsigned long>(config.value("tconn_ms", 0)));
         if (device == devices.end()) {
+            // Clients that connect side by side each add their address: one at a time.
+            QLockFile lock(server_state_path() + QStringLiteral(".lock"));
+            lock.setStaleLockTime(0);
+            lock.lock();
             json server = read_json(server_state_path(), json::object());
             json& tried = server["offline_targets"];
             if (std::find(tried.begin(), tried.end(), address.toStdString()) == tried.end()) tried.push_back(address.toStdString());
