@@ -255,12 +255,14 @@ private Q_SLOTS:
         QVERIFY(!h.log_messages().contains(QStringLiteral("💾 设置已保存")));
     }
 
-    void a_missing_download_directory_is_created_at_start() {
+    // A missing download folder is left for the first download to make: a program that never
+    // downloaded leaves no empty folder behind (beside it, one outlived the uninstaller).
+    void a_missing_download_directory_is_not_made_at_start() {
         AppHarness::Options options;
         QTemporaryDir base;
         options.download_dir = base.filePath(QStringLiteral("a/b/c"));
         AppHarness h(options);
-        QVERIFY(QFileInfo(*options.download_dir).isDir());
+        QVERIFY(!QFileInfo::exists(base.filePath(QStringLiteral("a"))));
         QVERIFY(h.log_messages().contains(QStringLiteral("⚙️ 已加载本地设置")));
         QVERIFY(!h.log_messages().contains(QStringLiteral("⚠️ 配置不完整，请先配置服务器和下载目录")));
     }

@@ -73,7 +73,8 @@ void ModernDesignInstaller::configure_server() {
     ui::SettingsDialog::Hooks hooks;
     hooks.choose_directory = [this](QWidget* owner, const QString& start) {
         if (directory_chooser) return directory_chooser(owner, start);
-        return QFileDialog::getExistingDirectory(owner, tr("选择下载目录"), start);
+        // The chooser answers with forward slashes; the field shows the system's own.
+        return QDir::toNativeSeparators(QFileDialog::getExistingDirectory(owner, tr("选择下载目录"), start));
     };
     hooks.stored_download_dir = [this] { return download_dir; };
     hooks.warn = [this](const QString& title, const QString& message) { show_warning(title, message); };

@@ -189,7 +189,9 @@ std::optional<QString> Downloader::app_download_dir(const json& version_info, QS
     QString app_problem = name_problem(app_id);
     if (app_problem.isEmpty() && names_job_lock_file(app_id)) app_problem = QCoreApplication::translate("Downloader", "与下载目录中的任务锁文件同名");
     const QString version_problem = name_problem(version_id);
-    if (app_problem.isEmpty() && version_problem.isEmpty()) return QDir(QDir(context_.download_dir).filePath(app_id)).filePath(version_id);
+    if (app_problem.isEmpty() && version_problem.isEmpty()) {
+        return QDir::toNativeSeparators(QDir(QDir(context_.download_dir).filePath(app_id)).filePath(version_id));
+    }
     if (problem) {
         *problem = !app_problem.isEmpty()
                        ? QCoreApplication::translate("Downloader", "应用ID“%1”不能用作下载目录名：%2").arg(app_id, app_problem)
@@ -464,7 +466,7 @@ Downloader::Fetched Downloader::fetch(const QString& url, const QString& local_p
                 total = offset + length;
             }
             log(QCoreApplication::translate("Downloader", "📍 断点续传: %1 MB / %2 MB").arg(mebibytes(offset), mebibytes(total)));
-            if (hash && !hash->add_file(part_path)) write_error = QCoreApplication::translate("Downloader", "无法读取未完成的文件 %1").arg(part_path);
+            if (hash && !hash->add_file(part_path)) write_error = QCoreApplication::translate("Downloader", "无法读取未完成的文件 %1").arg(QDir::toNativeSeparators(part_path));
         } else {
             return false;  // 401 and the rest: the body is read as an answer, not a file
         }

@@ -47,7 +47,7 @@ std::optional<Json> parse_settings(const QByteArray& bytes, QString& error) {
 
 ParsedFile read_settings_file(const QString& path) {
     QFile file(path);
-    if (QFileInfo(path).isDir()) return {std::nullopt, QCoreApplication::translate("SettingsStore", "%1 是一个目录").arg(path)};
+    if (QFileInfo(path).isDir()) return {std::nullopt, QCoreApplication::translate("SettingsStore", "%1 是一个目录").arg(QDir::toNativeSeparators(path))};
     if (!file.open(QIODevice::ReadOnly)) return {std::nullopt, file.errorString()};
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) return {std::nullopt, file.errorString()};
@@ -67,7 +67,7 @@ bool save_failed(const LogFn& log, const QString& error) {
 // The settings file's folder, made when missing; false (logged) when it cannot be.
 bool make_folder_of(const QString& file_path, const LogFn& log) {
     const QString folder = QFileInfo(file_path).absolutePath();
-    return QDir().mkpath(folder) || save_failed(log, QCoreApplication::translate("SettingsStore", "无法创建目录 %1").arg(folder));
+    return QDir().mkpath(folder) || save_failed(log, QCoreApplication::translate("SettingsStore", "无法创建目录 %1").arg(QDir::toNativeSeparators(folder)));
 }
 
 // The file as it is, members in their order; nothing when it is missing or no JSON object.
@@ -170,7 +170,8 @@ Settings SettingsStore::load(const LogFn& log, bool* key_pending, DownloadDirDef
     const json& document = *parsed.document;
     Settings settings;
     settings.server_base_url = text_member(document, "server_base_url");
-    settings.download_dir = text_member(document, "download_dir");
+    // An earlier version wrote C:/…\downloads on Windows: shown and kept with one kind of slash.
+    settings.download_dir = QDir::toNativeSeparators(text_member(document, "download_dir"));
     settings.api_key = text_member(document, "api_key");
     if (settings.api_key.isEmpty()) {
         if (key_pending) {
