@@ -15,6 +15,10 @@
 #include <QtCore/QThread>
 #include <QtTest/QTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 #include <thread>
 
 using namespace quillfern;
@@ -174,7 +178,13 @@ private Q_SLOTS:
         const QString args_file = dir.filePath(QStringLiteral("args"));
         HdcRunner runner;
         runner.hdc_path = kFake;
-        const QString spaced = QStringLiteral("/tmp/下载 目录/app \"1\"/a.hap");
+        // hdc reads its arguments in the system's ANSI code page (README: a folder name outside it
+        // cannot reach hdc): letters of that page, blanks and quotes arrive as they were.
+        QString folder = QStringLiteral("下载 目录");
+#ifdef Q_OS_WIN
+        if (GetACP() != 936) folder = QStringLiteral("Téléchargements récents");
+#endif
+        const QString spaced = QStringLiteral("/tmp/%1/app \"1\"/a.hap").arg(folder);
         QVERIFY(runner.run({QStringLiteral("--args-file"), args_file, QStringLiteral("file"), QStringLiteral("send"), spaced,
                             QStringLiteral("data/local/tmp/1"), QString()})
                     .success);
