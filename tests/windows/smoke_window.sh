@@ -6,17 +6,17 @@
 # in the work area in the expected language, that Ctrl+Enter installs the first version on the
 # simulated device (two starts), that "🧾 问题报告" → "生成报告" writes a report, that the window
 # stays up throughout and that Wine never shows its crash dialog; keeps a screenshot as
-# smoke-LANGUAGE-INTERFACE.png in the build folder.
+# smoke-LANGUAGE-INTERFACE.png in the build folder (QUILLFERN_SMOKE_NAME in place of "smoke").
 # Run by scripts/test-windows in a Wine session (DISPLAY, WINEPREFIX, WINEPATH,
 # QUILLFERN_WINE_LANGUAGE set): smoke_window.sh BUILD WORK auto|en|zh
 set -euo pipefail
 build=$1
 interface=$3
-work=$2/smoke-$interface
+work=$2/${QUILLFERN_SMOKE_NAME:-smoke}-$interface
 rm -rf "$work" && mkdir -p "$work/device" "$work/downloads"
 stage=$(ls -d "$build"/package/quillfern-*-win64 | head -n 1)
 exe=${QUILLFERN_SMOKE_EXE:-$stage/quillfern.exe}
-shot=$build/smoke-$QUILLFERN_WINE_LANGUAGE-$interface.png
+shot=$build/${QUILLFERN_SMOKE_NAME:-smoke}-$QUILLFERN_WINE_LANGUAGE-$interface.png
 win() { echo "Z:${1//\//\\}"; }
 say() { echo "smoke ($QUILLFERN_WINE_LANGUAGE Windows, interface $interface): $*"; }
 fail() { say "$*" >&2; import -window root "$shot" 2>/dev/null || true; exit 1; }
@@ -38,7 +38,7 @@ crash_windows() {
 still_up() {
     [ -z "$(crash_windows)" ] || fail "Wine's crash dialog is shown ($1)"
     kill -0 "$window_pid" 2>/dev/null || fail "the program ended ($1)"
-    xdotool search --onlyvisible --name '^Quillfern$' >/dev/null 2>&1 || fail "the main window is gone ($1)"
+    xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable' || fail "the main window is gone ($1)"
 }
 
 wine "$build/bin/catalogue-server.exe" --data "$(win "$build/demo-catalogue")" --port 0 >"$work/server.out" 2>/dev/null &
@@ -126,6 +126,14 @@ done
 xdotool windowfocus "$report" 2>/dev/null || true
 sleep 0.5
 xdotool key Return
+sleep 1
+# Still there (the key went elsewhere): a click on "生成报告", the last button at its bottom right.
+if xdotool search --onlyvisible --name "$report_title" >/dev/null 2>&1; then
+    report_geometry=$(xwininfo -id "$report")
+    rw=$(awk '/Width:/ {print $2}' <<<"$report_geometry")
+    rh=$(awk '/Height:/ {print $2}' <<<"$report_geometry")
+    xdotool mousemove --window "$report" $((rw - 60)) $((rh - 28)) click 1
+fi
 for _ in $(seq 150); do
     ls "$work/downloads/reports"/quillfern-report-*.zip >/dev/null 2>&1 && break
     still_up "while the report is written"
