@@ -89,18 +89,11 @@ QFont Theme::font(const QString& role) const { return fonts_.value(role, make_po
 
 QFont Theme::heading_font() const { return make_point_font(ui_families(), 11, true); }
 
-// Symbola joins only where no colour emoji face is installed: as a fallback beside one it
-// still draws a few signs, whose taller lines moved the panel's buttons by a pixel.
 QStringList Theme::installed_families(const QStringList& wanted, const QStringList& installed) {
     QStringList found;
     for (const QString& family : wanted) {
         if (installed.contains(family, Qt::CaseInsensitive)) found.append(family);
     }
-    const QString black_and_white = QStringLiteral("Symbola");
-    const bool colour_emoji = found.contains(QStringLiteral("Noto Color Emoji"), Qt::CaseInsensitive)
-                              || found.contains(QStringLiteral("Segoe UI Emoji"), Qt::CaseInsensitive);
-    if (!found.isEmpty() && !colour_emoji && installed.contains(black_and_white, Qt::CaseInsensitive))
-        found.append(black_and_white);
     return found.isEmpty() ? wanted : found;
 }
 
@@ -138,10 +131,12 @@ QStringList narrowed(const QStringList& wanted) {
 
 }  // namespace
 
-// Symbola, last, draws other signs in black and white where there is no colour face (Wine, a
-// bare Linux). Each list is narrowed to the installed families once: Qt looks a missing family
-// up again (a fontconfig substitution, match and sort) for every size and weight that names it,
-// and what it finds for one stands in no differently than the next listed family that is present.
+// No black-and-white symbol face is named (Symbola was, where no colour face is): the program's
+// own face draws the pictographs, and Symbola's deeper lines moved the panel's buttons by a pixel
+// while the spinner's braille came from it. Each list is narrowed to the installed families once:
+// Qt looks a missing family up again (a fontconfig substitution, match and sort) for every size
+// and weight that names it, and what it finds for one stands in no differently than the next
+// listed family that is present.
 QStringList Theme::ui_families() {
     static const QStringList families =
         narrowed({QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans CJK SC"),

@@ -24,12 +24,12 @@ else
     other=zh
 fi
 
-# The first page, then away with it.
+# The first page (its caption: "CAPTION: PAGE"), then away with it.
 wine "$setup" >/dev/null 2>&1 &
 setup_pid=$!
 page=
 for _ in $(seq 150); do
-    page=$(xdotool search --onlyvisible --name "^$caption\$" 2>/dev/null | head -n 1) && [ -n "$page" ] && break
+    page=$(xdotool search --onlyvisible --name "^$caption" 2>/dev/null | head -n 1) && [ -n "$page" ] && break
     sleep 0.2
 done
 sleep 1
