@@ -8,6 +8,7 @@
 #include "device/shell_quote.h"
 #include "sim_support.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
@@ -102,7 +103,7 @@ private Q_SLOTS:
         QCOMPARE(result.output, text);
         const QStringList lines = log.lines();
         QCOMPARE(lines[0], QStringLiteral("⚡ 执行: ") + command.join(u' '));
-        QCOMPARE(lines[1], QStringLiteral("𝓋 HDC路径: ") + kFake);
+        QCOMPARE(lines[1], QStringLiteral("𝓋 HDC路径: ") + QDir::toNativeSeparators(kFake));
         QCOMPARE(lines[2], QStringLiteral("𝓋 HDC存在: True"));
         QCOMPARE(lines.size(), line.isEmpty() ? 3 : 4);
         if (!line.isEmpty()) QCOMPARE(lines[3], line);
