@@ -139,7 +139,7 @@ private Q_SLOTS:
         QVERIFY(saved > 0);
         QCOMPARE(log.mid(saved, 5), (QStringList{QStringLiteral("💾 设置已保存"), QStringLiteral("✅ 配置已更新"),
                                                   QStringLiteral("🌐 服务器地址: http://127.0.0.1:9/"),
-                                                  QStringLiteral("📁 下载目录: %1").arg(dir), QStringLiteral("🔑 API Key 已设置")}));
+                                                  QStringLiteral("📁 下载目录: %1").arg(QDir::toNativeSeparators(dir)), QStringLiteral("🔑 API Key 已设置")}));
         QVERIFY(QFileInfo(dir).isDir());
         QCOMPARE(h.app()->server_base_url, QStringLiteral("http://127.0.0.1:9/"));
         QCOMPARE(h.app()->api_key, QStringLiteral("key-42"));

@@ -82,7 +82,7 @@ void ModernDesignInstaller::configure_server() {
     hooks.save = [this](const ui::SettingsForm& values) {
         const QString previous[4] = {server_base_url, download_dir, api_key, hdc_server};
         server_base_url = values.server_base_url;
-        download_dir = values.download_dir;
+        download_dir = QDir::toNativeSeparators(values.download_dir);  // C:/… typed: kept as C:\…
         api_key = values.api_key;
         hdc_server = values.hdc_server;
         const LanguageChoice language_before = language_;
