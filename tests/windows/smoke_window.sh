@@ -40,6 +40,20 @@ still_up() {
     kill -0 "$window_pid" 2>/dev/null || fail "the program ended ($1)"
     xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable' || fail "the main window is gone ($1)"
 }
+# Presses a dialog's default button: no window manager gives the dialog the focus here, so it is
+# given it before Return (Wine takes no key events sent to a window directly); where the key went
+# elsewhere and the dialog (by its title) stays, a click DX, DY from its bottom right corner.
+press_default() {
+    local dialog=$1 title=$2 dx=$3 dy=$4 geometry
+    xdotool windowfocus "$dialog" 2>/dev/null || true
+    sleep 0.5
+    xdotool key Return
+    sleep 1
+    xdotool search --onlyvisible --name "$title" >/dev/null 2>&1 || return 0
+    geometry=$(xwininfo -id "$dialog")
+    xdotool mousemove --window "$dialog" $(($(awk '/Width:/ {print $2}' <<<"$geometry") - dx)) \
+        $(($(awk '/Height:/ {print $2}' <<<"$geometry") - dy)) click 1
+}
 
 wine "$build/bin/catalogue-server.exe" --data "$(win "$build/demo-catalogue")" --port 0 >"$work/server.out" 2>/dev/null &
 server_pid=$!
@@ -94,21 +108,9 @@ for _ in $(seq 300); do grep -q '"starts": 1' "$state" 2>/dev/null && break; sti
 grep -q '"starts": 1' "$state" 2>/dev/null || fail "nothing was installed on the simulated device"
 sleep 3
 import -window root "$shot"
-# The success dialog's primary button: no window manager gives the dialog the focus here, so it
-# is given it before the key (Wine takes no key events sent to a window directly).
 dialog=$(xdotool search --onlyvisible --name "$success_title" 2>/dev/null | head -n 1)
 [ -n "$dialog" ] || fail "no success dialog titled \"$success_title\""
-xdotool windowfocus "$dialog" 2>/dev/null || true
-sleep 0.5
-xdotool key Return
-sleep 1
-# Still there: a click on its one button, at the bottom right.
-if xdotool search --onlyvisible --name "$success_title" >/dev/null 2>&1; then
-    dialog_geometry=$(xwininfo -id "$dialog")
-    dw=$(awk '/Width:/ {print $2}' <<<"$dialog_geometry")
-    dh=$(awk '/Height:/ {print $2}' <<<"$dialog_geometry")
-    xdotool mousemove --window "$dialog" $((dw - 49)) $((dh - 32)) click 1
-fi
+press_default "$dialog" "$success_title" 49 32  # its one button
 for _ in $(seq 100); do grep -q '"starts": 2' "$state" && break; sleep 0.2; done
 grep -q '"starts": 2' "$state" || fail "the app was not started again after the success dialog"
 still_up "after the install"
@@ -123,17 +125,7 @@ for _ in $(seq 50); do
     sleep 0.2
 done
 [ -n "$report" ] || fail "no report dialog titled \"$report_title\" after a click on its button (has the layout moved it?)"
-xdotool windowfocus "$report" 2>/dev/null || true
-sleep 0.5
-xdotool key Return
-sleep 1
-# Still there (the key went elsewhere): a click on "生成报告", the last button at its bottom right.
-if xdotool search --onlyvisible --name "$report_title" >/dev/null 2>&1; then
-    report_geometry=$(xwininfo -id "$report")
-    rw=$(awk '/Width:/ {print $2}' <<<"$report_geometry")
-    rh=$(awk '/Height:/ {print $2}' <<<"$report_geometry")
-    xdotool mousemove --window "$report" $((rw - 60)) $((rh - 28)) click 1
-fi
+press_default "$report" "$report_title" 60 28  # "生成报告", the last button
 for _ in $(seq 150); do
     ls "$work/downloads/reports"/quillfern-report-*.zip >/dev/null 2>&1 && break
     still_up "while the report is written"
