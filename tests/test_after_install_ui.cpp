@@ -230,9 +230,10 @@ private Q_SLOTS:
         QCOMPARE(text(report["app"]["bundle"]), kBundle);
         QCOMPARE(text(report["device"]["key"]), QStringLiteral("dev-a"));
         QCOMPARE(text(report["device"]["installed"]["version_name"]), QStringLiteral("1.0.0"));
-        // (operator[] of a const document must not be asked for a member it lacks)
-        QCOMPARE(report["device"].contains("udid"), udid);
-        if (udid) QCOMPARE(text(report["device"]["udid"]), device_udid);
+        // Without the tick the member is not there at all (operator[] of a const json must not be
+        // asked for it).
+        if (udid) QCOMPARE(text(report.at("device").at("udid")), device_udid);
+        else QVERIFY(!report.at("device").contains("udid"));
         const QString last_job = text(report["last_job"]);
         QVERIFY2(last_job.contains(QStringLiteral("天气 1.0.0")) && last_job.contains(QStringLiteral("1 台设备中 1 台安装成功")), qPrintable(last_job));
         QVERIFY(!text(report["quillfern_version"]).isEmpty());

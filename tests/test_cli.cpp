@@ -104,7 +104,7 @@ private Q_SLOTS:
             << "请检查 --hdc-server 给出的地址 127.0.0.1:9999 是否正确";
         QTest::newRow("the settings' hdc server out of reach")
             << QStringList{"devices"} << QByteArray(R"({"connect_fail_ms": 200})")
-            << QByteArray(R"({"server_base_url": "", "hdc_server": "127.0.0.1:9999"})") << 1
+            << QByteArray(R"({"server_base_url": "", "hdc_server": "127.0.0.1:9999", "language": "zh"})") << 1
             << "请检查窗口设置中的“HDC 服务器”地址 127.0.0.1:9999 是否正确（也可以用 --hdc-server 指定另一个）";
         QTest::newRow("a key the catalogue refuses") << QStringList{"--server", "{keyed}", "apps"} << QByteArray("{}") << QByteArray() << 4
                                                      << "请用环境变量 QUILLFERN_API_KEY 给出有效的 API Key";

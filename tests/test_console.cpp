@@ -215,7 +215,7 @@ private Q_SLOTS:
         QCOMPARE(bytes, expected);
         QVERIFY(bytes.endsWith(platform::saved_text_uses_crlf() ? "a.hap\r\n\r\n" : "a.hap\n\n"));
         QVERIFY(!bytes.contains("💾"));
-        QVERIFY(text().contains(QStringLiteral("💾 日志已保存: %1").arg(path)));
+        QVERIFY(text().contains(QStringLiteral("💾 日志已保存: %1").arg(QDir::toNativeSeparators(path))));
         QCOMPARE(answerer.seen().size(), before + 1);
         QCOMPARE(answerer.seen().last().title, QStringLiteral("成功"));
         QCOMPARE(answerer.seen().last().message, QStringLiteral("日志保存成功"));

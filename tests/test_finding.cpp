@@ -443,7 +443,7 @@ private Q_SLOTS:
         activate(*h);  // again, after the install's dialogs
         QTest::keyClick(app->log_text, Qt::Key_S, Qt::ControlModifier);
         QTRY_VERIFY(QFile::exists(path));
-        QVERIFY(h->wait_for_log(QStringLiteral("💾 日志已保存: %1").arg(path)));
+        QVERIFY(h->wait_for_log(QStringLiteral("💾 日志已保存: %1").arg(QDir::toNativeSeparators(path))));
         QFile log(path);
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(log.readAll()).contains(install_line));

@@ -140,7 +140,7 @@ private Q_SLOTS:
         QVERIFY(saved > 0);
         QCOMPARE(log.mid(saved, 5), (QStringList{QStringLiteral("💾 设置已保存"), QStringLiteral("✅ 配置已更新"),
                                                   QStringLiteral("🌐 服务器地址: http://127.0.0.1:9/"),
-                                                  QStringLiteral("📁 下载目录: %1").arg(dir), QStringLiteral("🔑 API Key 已设置")}));
+                                                  QStringLiteral("📁 下载目录: %1").arg(QDir::toNativeSeparators(dir)), QStringLiteral("🔑 API Key 已设置")}));
         QVERIFY(QFileInfo(dir).isDir());
         QCOMPARE(h.app()->server_base_url, QStringLiteral("http://127.0.0.1:9/"));
         QCOMPARE(h.app()->api_key, QStringLiteral("key-42"));
@@ -328,12 +328,14 @@ private Q_SLOTS:
         QVERIFY(!h.log_text().contains(QStringLiteral("legacy-key")));
     }
 
-    void a_missing_download_directory_is_created_at_start() {
+    // A missing download folder is left for the first download to make: a program that never
+    // downloaded leaves no empty folder behind (beside it, one outlived the uninstaller).
+    void a_missing_download_directory_is_not_made_at_start() {
         AppHarness::Options options;
         QTemporaryDir base;
         options.download_dir = base.filePath(QStringLiteral("a/b/c"));
         AppHarness h(options);
-        QVERIFY(QFileInfo(*options.download_dir).isDir());
+        QVERIFY(!QFileInfo::exists(base.filePath(QStringLiteral("a"))));
         QVERIFY(h.log_messages().contains(QStringLiteral("⚙️ 已加载本地设置")));
         QVERIFY(!h.log_messages().contains(QStringLiteral("⚠️ 配置不完整，请先配置服务器和下载目录")));
     }

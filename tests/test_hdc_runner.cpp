@@ -8,12 +8,17 @@
 #include "device/shell_quote.h"
 #include "sim_support.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtTest/QTest>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 #include <thread>
 
@@ -98,7 +103,7 @@ private Q_SLOTS:
         QCOMPARE(result.output, text);
         const QStringList lines = log.lines();
         QCOMPARE(lines[0], QStringLiteral("⚡ 执行: ") + command.join(u' '));
-        QCOMPARE(lines[1], QStringLiteral("𝓋 HDC路径: ") + kFake);
+        QCOMPARE(lines[1], QStringLiteral("𝓋 HDC路径: ") + QDir::toNativeSeparators(kFake));
         QCOMPARE(lines[2], QStringLiteral("𝓋 HDC存在: True"));
         QCOMPARE(lines.size(), line.isEmpty() ? 3 : 4);
         if (!line.isEmpty()) QCOMPARE(lines[3], line);
@@ -174,7 +179,13 @@ private Q_SLOTS:
         const QString args_file = dir.filePath(QStringLiteral("args"));
         HdcRunner runner;
         runner.hdc_path = kFake;
-        const QString spaced = QStringLiteral("/tmp/下载 目录/app \"1\"/a.hap");
+        // hdc reads its arguments in the system's ANSI code page (README: a folder name outside it
+        // cannot reach hdc): letters of that page, blanks and quotes arrive as they were.
+        QString folder = QStringLiteral("下载 目录");
+#ifdef Q_OS_WIN
+        if (GetACP() != 936) folder = QStringLiteral("Téléchargements récents");
+#endif
+        const QString spaced = QStringLiteral("/tmp/%1/app \"1\"/a.hap").arg(folder);
         QVERIFY(runner.run({QStringLiteral("--args-file"), args_file, QStringLiteral("file"), QStringLiteral("send"), spaced,
                             QStringLiteral("data/local/tmp/1"), QString()})
                     .success);

@@ -99,10 +99,8 @@ private Q_SLOTS:
                                       << QStringList{"Noto Sans CJK SC", "Noto Color Emoji"};
         QTest::newRow("case of the name") << QStringList{"segoe ui"} << QStringList{"Segoe UI"};
         QTest::newRow("none installed") << QStringList{"DejaVu Sans"} << wanted;
-        QTest::newRow("Symbola beside a colour emoji face: left out")
-            << QStringList{"Segoe UI", "Noto Color Emoji", "Symbola"} << QStringList{"Segoe UI", "Noto Color Emoji"};
-        QTest::newRow("Symbola without one: last")
-            << QStringList{"Symbola", "Segoe UI"} << QStringList{"Segoe UI", "Symbola"};
+        // The program's own pictographs stand in for a colour face; Symbola is no longer added.
+        QTest::newRow("Symbola, no colour emoji face: left out") << QStringList{"Symbola", "Segoe UI"} << QStringList{"Segoe UI"};
     }
     void installed_families() {
         QFETCH(QStringList, installed);

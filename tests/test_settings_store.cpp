@@ -124,9 +124,10 @@ private Q_SLOTS:
         test::LogRecorder load_log;
         const Settings settings = store().load(load_log.sink());
         QCOMPARE(settings.server_base_url, server);
-        QCOMPARE(settings.download_dir, dir == u"<default>" ? default_dir() : dir);
-        // The default folder is made (by its write test) only when it is the one used.
-        QCOMPARE(QFileInfo::exists(default_dir()), dir == u"<default>");
+        // Shown with the system's separators (backslashes on Windows).
+        QCOMPARE(settings.download_dir, dir == u"<default>" ? default_dir() : QDir::toNativeSeparators(dir));
+        // The default folder is chosen, never made here: the first download makes it.
+        QVERIFY(!QFileInfo::exists(default_dir()));
         QCOMPARE(settings.api_key, key);
         QCOMPARE(load_log.lines().size(), 1);
         if (load_line == u"<failed>") {

@@ -2451,10 +2451,6 @@ Please choose a path without these characters.</translation>
         <translation>Checking connection...</translation>
     </message>
     <message>
-        <source>⚠️ 无法创建下载目录: %1</source>
-        <translation>⚠️ Cannot create the download folder: %1</translation>
-    </message>
-    <message>
         <source>⚠️ 配置不完整，请先配置服务器和下载目录</source>
         <translation>⚠️ Setup incomplete: please set the server and the download folder first</translation>
     </message>

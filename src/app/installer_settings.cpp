@@ -83,7 +83,8 @@ void ModernDesignInstaller::configure_server() {
     ui::SettingsDialog::Hooks hooks;
     hooks.choose_directory = [this](QWidget* owner, const QString& start) {
         if (directory_chooser) return directory_chooser(owner, start);
-        return QFileDialog::getExistingDirectory(owner, tr("选择下载目录"), start);
+        // The chooser answers with forward slashes; the field shows the system's own.
+        return QDir::toNativeSeparators(QFileDialog::getExistingDirectory(owner, tr("选择下载目录"), start));
     };
     hooks.stored_download_dir = [this] { return download_dir; };
     hooks.warn = [this](const QString& title, const QString& message) { show_warning(title, message); };
@@ -91,7 +92,7 @@ void ModernDesignInstaller::configure_server() {
     hooks.save = [this](const ui::SettingsForm& values) {
         const QString previous[4] = {server_base_url, download_dir, api_key, hdc_server};
         server_base_url = values.server_base_url;
-        download_dir = values.download_dir;
+        download_dir = QDir::toNativeSeparators(values.download_dir);  // C:/… typed: kept as C:\…
         api_key = values.api_key;
         hdc_server = values.hdc_server;
         const LanguageChoice language_before = language_;

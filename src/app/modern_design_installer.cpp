@@ -85,10 +85,9 @@ ModernDesignInstaller::ModernDesignInstaller(MainWindow* root_window, InstallerE
     // Detection and the app list never run before the window is painted, even on a slow start.
     QTimer::singleShot(100, this, [this] { after_first_frame([this] { detect_hdc_tool(); }); });
 
+    // The download folder is made by what first needs it (a download, a report, a screenshot),
+    // so a program that never downloaded leaves no empty folder behind.
     load_local_settings();
-    if (!download_dir.isEmpty() && !QFileInfo::exists(download_dir) && !QDir().mkpath(download_dir)) {
-        log(tr("⚠️ 无法创建下载目录: %1").arg(download_dir));
-    }
     if (!check_initial_config()) {
         log(tr("⚠️ 配置不完整，请先配置服务器和下载目录"));
         QTimer::singleShot(200, this, [this] { after_first_frame([this] { show_initial_config_dialog(); }); });
@@ -406,7 +405,7 @@ void ModernDesignInstaller::save_log() {
         show_error(tr("错误"), tr("日志保存失败: %1").arg(error));
         return;
     }
-    log(tr("💾 日志已保存: %1").arg(filename));
+    log(tr("💾 日志已保存: %1").arg(QDir::toNativeSeparators(filename)));
     _show_modal_dialog(tr("成功"), tr("日志保存成功"), QStringLiteral("info"),
                        {{tr("确定"), true}});
 }

@@ -143,6 +143,14 @@ void apply_window_icon(QWidget* window, const QString& resource_dir) {
 
 void prepare_process() {
     platform::prepare_regular_expressions();
+#ifdef Q_OS_WIN
+    // Qt's GDI font engine reads the outline metrics of every face it loads, and a face without
+    // outlines (a bitmap-only colour emoji face such as Noto Color Emoji, which Qt's fallback
+    // reaches for a pictograph no listed face has) gives none: it crashed. DirectWrite reads
+    // such faces, draws Segoe UI Emoji in colour, and is the engine Windows itself uses. A
+    // platform the user names is kept.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "windows:fontengine=directwrite");
+#endif
     // Sizes follow the display's DPI through ui_scale; Qt must not scale them a second time.
     if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     platform::enable_dpi_awareness();

@@ -4,6 +4,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
@@ -209,7 +210,7 @@ HdcOutput HdcRunner::capture(const QStringList& command) const {
     }
     const QStringList args = arguments(command);
     say(QCoreApplication::translate("HdcRunner", "⚡ 执行: %1").arg(args.join(u' ')));
-    say(QCoreApplication::translate("HdcRunner", "𝓋 HDC路径: %1").arg(*hdc_path));
+    say(QCoreApplication::translate("HdcRunner", "𝓋 HDC路径: %1").arg(QDir::toNativeSeparators(*hdc_path)));
     say(QCoreApplication::translate("HdcRunner", "𝓋 HDC存在: %1").arg(QFileInfo::exists(*hdc_path) ? QStringLiteral("True") : QStringLiteral("False")));
     if (before_wait) before_wait();
 

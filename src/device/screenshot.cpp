@@ -187,7 +187,7 @@ ScreenshotResult take_screenshot(const HdcRunner& runner, const QString& local_f
     if (!QFile::rename(partial, target.absoluteFilePath())) {
         QFile::remove(partial);
         result.outcome = ScreenshotResult::Outcome::Failed;
-        result.error = QCoreApplication::translate("Screenshot", "无法保存截图: %1").arg(target.absoluteFilePath());
+        result.error = QCoreApplication::translate("Screenshot", "无法保存截图: %1").arg(QDir::toNativeSeparators(target.absoluteFilePath()));
         say(QStringLiteral("❌ ") + result.error);
         return result;
     }

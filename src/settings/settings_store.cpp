@@ -118,7 +118,7 @@ bool save_failed(const LogFn& log, const QString& error) {
 // The settings file's folder, made when missing; false (logged) when it cannot be.
 bool make_folder_of(const QString& file_path, const LogFn& log) {
     const QString folder = QFileInfo(file_path).absolutePath();
-    return QDir().mkpath(folder) || save_failed(log, QCoreApplication::translate("SettingsStore", "无法创建目录 %1").arg(folder));
+    return QDir().mkpath(folder) || save_failed(log, QCoreApplication::translate("SettingsStore", "无法创建目录 %1").arg(QDir::toNativeSeparators(folder)));
 }
 
 // The file as it is, members in their order; nothing (and why, in `error`) when it cannot be had.
@@ -232,7 +232,8 @@ Settings SettingsStore::load(const LogFn& log, bool* key_pending, DownloadDirDef
     const json& document = *parsed.document;
     Settings settings;
     settings.server_base_url = text_member(document, "server_base_url");
-    settings.download_dir = text_member(document, "download_dir");
+    // An earlier version wrote C:/…\downloads on Windows: shown and kept with one kind of slash.
+    settings.download_dir = QDir::toNativeSeparators(text_member(document, "download_dir"));
     settings.api_key = text_member(document, "api_key");
     if (settings.api_key.isEmpty()) {
         if (key_pending) {

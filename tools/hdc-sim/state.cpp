@@ -21,12 +21,19 @@ qint64 now_ms() {
 
 QDateTime now() { return QDateTime::fromMSecsSinceEpoch(now_ms()); }
 
+// A writer (another invocation, a test) truncates a file and then writes it: a file that is
+// there but does not parse is read again for a moment before it counts as broken.
 json read_json(const QString& path, json fallback) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return fallback;
-    const QByteArray bytes = f.readAll();
-    json value = json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    return value.is_discarded() ? fallback : value;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) return fallback;
+        const QByteArray bytes = f.readAll();
+        json value = json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+        if (!value.is_discarded()) return value;
+        f.close();
+        QThread::msleep(2);
+    }
+    return fallback;
 }
 
 void write_json(const QString& path, const json& value) {
