@@ -136,6 +136,8 @@ public:
     static QString mark_prefix() { return QStringLiteral("📱 "); }
     QColor separator_color() const { return separator_color_; }
     void update_column_separators();
+    // As wide as its headings, at least: a column never cuts its heading.
+    QSize minimumSizeHint() const override;
 
 protected:
     void showEvent(QShowEvent* event) override;
