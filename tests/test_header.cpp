@@ -77,6 +77,12 @@ private Q_SLOTS:
         in.control_right = 100;
         in.left_section_right.reset();
         QCOMPARE(ui::compute_header_alignment(in).segment.x(), -138);
+        // A control panel scrolled past the header's right edge: the segments end at that edge.
+        in.control_right = 1600;
+        in.header_width = 1280;
+        QCOMPARE(ui::compute_header_alignment(in).segment.x(), 1040);
+        in.control_right = 1260;
+        QCOMPARE(ui::compute_header_alignment(in).segment.x(), 1022);
     }
 
     void fallback_logo_geometry_data() {

@@ -29,7 +29,10 @@ HeaderGeometry header_geometry(double ui_scale) {
 
 HeaderAlignment compute_header_alignment(const HeaderAlignmentInput& in) {
     const int right_offset = round_half_even(2 * in.ui_scale);
-    const int x = in.control_right - in.header_left - in.segment.width() + right_offset;
+    int x = in.control_right - in.header_left - in.segment.width() + right_offset;
+    // A control panel scrolled past the header's edge (a window narrower than the workspace):
+    // the segments stay whole in the header.
+    if (in.header_width > 0) x = std::min(x, in.header_width - in.segment.width());
     int left_limit = 0;
     if (in.left_section_right) left_limit = *in.left_section_right - in.header_left + round_half_even(12 * in.ui_scale);
     const int status_x = std::max(left_limit, x - 14 - in.status.width());

@@ -37,6 +37,7 @@ struct HeaderAlignmentInput {
     QSize segment;
     QSize status;
     std::optional<int> left_section_right;  // right edge of the title block, when shown
+    int header_width = 0;                   // 0: not known
     double ui_scale = 1.0;
 };
 struct HeaderAlignment {
