@@ -38,19 +38,33 @@ private Q_SLOTS:
     void window_placement_data() {
         QTest::addColumn<QSize>("screen");
         QTest::addColumn<std::optional<QRect>>("work_area");
+        QTest::addColumn<QSize>("need");   // what the content needs
+        QTest::addColumn<QSize>("frame");  // the window frame's extra width and height
         QTest::addColumn<QRect>("window");
-        QTest::newRow("1080p with task bar") << QSize(1920, 1080) << std::optional<QRect>(QRect(0, 0, 1920, 1040))
-                                             << QRect(320, 88, 1280, 864);
-        QTest::newRow("1080p no work area") << QSize(1920, 1080) << std::optional<QRect>() << QRect(320, 108, 1280, 864);
-        QTest::newRow("1366x768") << QSize(1366, 768) << std::optional<QRect>() << QRect(228, 77, 910, 614);
+        const std::optional<QRect> none;
+        QTest::newRow("1080p with task bar") << QSize(1920, 1080) << std::optional<QRect>(QRect(0, 0, 1920, 1040)) << QSize()
+                                             << QSize() << QRect(320, 88, 1280, 864);
+        QTest::newRow("1080p no work area") << QSize(1920, 1080) << none << QSize() << QSize() << QRect(320, 108, 1280, 864);
+        QTest::newRow("1366x768") << QSize(1366, 768) << none << QSize() << QSize() << QRect(228, 77, 910, 614);
+        QTest::newRow("1080p, content that fits") << QSize(1920, 1080) << none << QSize(1200, 800) << QSize(16, 39)
+                                                  << QRect(320, 108, 1280, 864);
+        QTest::newRow("1366x768, taller content") << QSize(1366, 768) << none << QSize(900, 734) << QSize()
+                                                  << QRect(228, 17, 910, 734);
+        // 1366 x 768 on Windows: a 40 px task bar and a frame of 8 + 8 by 31 + 8
+        QTest::newRow("content taller than the work area") << QSize(1366, 768) << std::optional<QRect>(QRect(0, 0, 1366, 728))
+                                                           << QSize(1240, 856) << QSize(16, 39) << QRect(63, 0, 1240, 689);
+        QTest::newRow("content wider than the screen") << QSize(1366, 768) << none << QSize(1500, 600) << QSize()
+                                                       << QRect(0, 77, 1366, 614);
     }
     void window_placement() {
         QFETCH(QSize, screen);
         QFETCH(std::optional<QRect>, work_area);
+        QFETCH(QSize, need);
+        QFETCH(QSize, frame);
         QFETCH(QRect, window);
-        const QSize size = initial_window_size(screen);
-        QCOMPARE(size, window.size());
-        QCOMPARE(center_xy(size, work_area, screen), window.topLeft());
+        const QRect available = work_area.value_or(QRect(QPoint(0, 0), screen));
+        QCOMPARE(opening_window_geometry(QRect(QPoint(0, 0), screen), work_area, available, need, frame), window);
+        if (need.isEmpty()) QCOMPARE(initial_window_size(screen), window.size());
     }
 
     void scale_factors() {

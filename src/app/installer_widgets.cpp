@@ -8,6 +8,7 @@
 
 #include <QtCore/QDir>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
@@ -113,6 +114,7 @@ void ModernDesignInstaller::align_header_segment() {
     in.control_right = screen_pos(reference).x() + reference->width();
     in.header_left = screen_pos(header_frame).x();
     in.header_height = header_frame->height();
+    in.header_width = header_frame->width();
     in.segment = size_of(header_segment_container);
     in.status = size_of(header_status_container);
     if (header_left_section && header_left_section->isVisible()) {
@@ -146,6 +148,27 @@ void ModernDesignInstaller::create_pulse_animation() {
     QTimer::singleShot(kPulseMs, this, [indicator, rest] {
         if (indicator) indicator->set_background(rest);
     });
+}
+
+// --- window size --------------------------------------------------------------------------
+
+void ModernDesignInstaller::grow_window_to_need() {
+    if (!root->sized_by_program || root->size() != *root->sized_by_program) return;
+    if (root->isMaximized() || root->isFullScreen() || root->isMinimized()) return;
+    const QScreen* screen = root->screen();
+    if (!screen) return;
+    const QRect available = screen->availableGeometry();
+    const QRect frame = root->isVisible() ? root->frameGeometry() : QRect(root->pos(), root->size());
+    const QSize extra = frame.size() - root->size();
+    const QSize grown = root->size().expandedTo(window_need().boundedTo(available.size() - extra));
+    if (grown == root->size()) return;
+    // Grown where it stands, moved only as far as keeps its frame on the work area.
+    const QSize outer = grown + extra;
+    const QPoint at(std::max(available.left(), std::min(frame.left(), available.right() + 1 - outer.width())),
+                    std::max(available.top(), std::min(frame.top(), available.bottom() + 1 - outer.height())));
+    root->sized_by_program = grown;
+    root->resize(grown);
+    if (at != frame.topLeft()) root->move(at);
 }
 
 // --- window drag --------------------------------------------------------------------------
