@@ -120,6 +120,8 @@ private:
         QVERIFY2(!workspace->verticalScrollBar()->isVisible() && !workspace->horizontalScrollBar()->isVisible(), qPrintable(when));
         // Three lines of the console, at least.
         QVERIFY2(app->log_text->viewport()->height() >= 3 * QFontMetrics(app->log_text->font()).height(), qPrintable(when));
+        // The app list's names end in "…" at its edge, not past it.
+        QCOMPARE(app->app_tree->header()->sectionSize(0), app->app_tree->viewport()->width());
         // The status group ends left of the segments.
         const QWidget* status = app->header_status_container;
         QVERIFY2(status->x() + status->width() <= app->header_segment_container->x(), qPrintable(when));

@@ -238,6 +238,13 @@ AppListView::AppListView(const Theme& theme, QWidget* parent) : StripedListView(
     cell_alignment_ = {Qt::AlignLeft};
 }
 
+// As wide as the list, however narrow: a long name ends in "…" rather than past the edge. The
+// last section's stretch only ever widens it, and the hidden heading gets no resize of its own.
+void AppListView::resizeEvent(QResizeEvent* event) {
+    StripedListView::resizeEvent(event);
+    header()->resizeSection(0, viewport()->width());
+}
+
 QItemSelectionModel::SelectionFlags AppListView::selectionCommand(const QModelIndex& index, const QEvent* event) const {
     const QItemSelectionModel::SelectionFlags flags = StripedListView::selectionCommand(index, event);
     // Ctrl+click (or Ctrl+Space) on the selected row would leave none selected while its app
