@@ -43,13 +43,11 @@ private:
     std::unique_ptr<CatalogueServer> server_;
     const QString sig_ = QStringLiteral("demo-release-cert");
 
-    std::unique_ptr<AppHarness> start(const QByteArray& device = "{}", std::optional<QString> download_dir = std::nullopt,
-                                      QSize size = {1280, 864}) {
+    std::unique_ptr<AppHarness> start(const QByteArray& device = "{}", std::optional<QString> download_dir = std::nullopt) {
         AppHarness::Options options;
         options.server_base_url = server_->base_url();
         options.device_config = device;
         options.download_dir = download_dir;
-        options.size = size;
         auto h = std::make_unique<AppHarness>(options);
         h->app()->install_verify_delay_ms = 0;
         h->wait_for_log(QStringLiteral("📝 Selected version: 2.0.0 (version_id=101)"));
@@ -477,18 +475,20 @@ private Q_SLOTS:
     // height (and the console none above its three lines), the detail pane gives up lines for
     // the row: the buttons keep their heights and gaps and move up together.
     void the_buttons_keep_their_height_while_a_job_runs_data() {
-        QTest::addColumn<QSize>("window");
         QTest::addColumn<bool>("spare");
-        QTest::newRow("spare height under the buttons") << QSize(1280, 960) << true;
-        QTest::newRow("none") << QSize(1280, 864) << false;
+        QTest::newRow("spare height under the buttons") << true;
+        QTest::newRow("none") << false;
     }
     void the_buttons_keep_their_height_while_a_job_runs() {
-        QFETCH(QSize, window);
         QFETCH(bool, spare);
-        auto h = start(R"({"devices": ["LAB-A", "LAB-B"], "hang": ["install"]})", std::nullopt, window);
+        auto h = start(R"({"devices": ["LAB-A", "LAB-B"], "hang": ["install"]})");
         ModernDesignInstaller* app = h->app();
         QTRY_VERIFY(app->install_all_button->isVisible());
         pick(*h, 0, 0);
+        // Just what the panels need with the console at its minimum; or room for the row too.
+        const int extra = spare ? app->job_progress->sizeHint().height() + 20 : 0;
+        h->root()->resize(1280, app->window_need().height() + extra);
+        QTest::qWait(50);
         const std::array<QPushButton*, 3> buttons{app->install_button, app->install_all_button, app->uninstall_button};
         // What shows the panel's controls: the viewport of the area they scroll in.
         QWidget* shown = app->control_panel_content->parentWidget();

@@ -9,6 +9,7 @@
 #include "ui/list_views.h"
 #include "ui/log_view.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -206,8 +207,9 @@ private Q_SLOTS:
 };
 
 int main(int argc, char** argv) {
-    // An offscreen display with the three screens.
-    QTemporaryFile config;
+    // An offscreen display with the three screens. The file lies in the working folder: Qt
+    // splits the platform's options at colons, which a Windows path has.
+    QTemporaryFile config(QStringLiteral("test_window_layout-XXXXXX.json"));
     QJsonArray screens;
     int x = 0;
     for (const QSize& size : kScreens) {
@@ -219,7 +221,7 @@ int main(int argc, char** argv) {
     }
     if (!config.open() || config.write(QJsonDocument(QJsonObject{{QStringLiteral("screens"), screens}}).toJson()) < 0) return 1;
     config.flush();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QDir::current().relativeFilePath(config.fileName()).toLocal8Bit());
     QApplication app(argc, argv);
     TestWindowLayout test;
     return QTest::qExec(&test, argc, argv);
