@@ -114,11 +114,14 @@ private:
     static void check(AppHarness& h, int n, const QString& when) {
         ModernDesignInstaller* app = h.app();
         MainWindow* root = h.root();
+        // The cards fit: the workspace does not scroll, so the console shows on the screen. (The
+        // waits let posted layout work, the window's growth and the header's alignment run,
+        // slowly under Wine.)
+        auto* workspace = root->findChild<QScrollArea*>(QStringLiteral("workspace_scroll"));
+        QTRY_VERIFY2(!workspace->verticalScrollBar()->isVisible() && !workspace->horizontalScrollBar()->isVisible(), qPrintable(when));
+        QTRY_VERIFY(!app->header_align_pending());
         const QStringList cut = cut_controls(root);
         QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1, window %2x%3:\n%4").arg(when).arg(root->width()).arg(root->height()).arg(cut.join(u'\n'))));
-        // The cards fit: the workspace does not scroll, so the console shows on the screen.
-        auto* workspace = root->findChild<QScrollArea*>(QStringLiteral("workspace_scroll"));
-        QVERIFY2(!workspace->verticalScrollBar()->isVisible() && !workspace->horizontalScrollBar()->isVisible(), qPrintable(when));
         // Three lines of the console, at least.
         QVERIFY2(app->log_text->viewport()->height() >= 3 * QFontMetrics(app->log_text->font()).height(), qPrintable(when));
         // The app list's names end in "…" at its edge, not past it.
