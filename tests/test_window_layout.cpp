@@ -1,4 +1,5 @@
-// The main window on common screens, in both languages and at 200 %, as devices are attached:
+// The main window on a common screen (QUILLFERN_TEST_SCREEN; ctest runs it for 1366x768,
+// 1920x1080 and 2560x1440, the last also at 200 %), in both languages, as devices are attached:
 // every control shows its whole text, the console keeps its three lines, and the cards fit in the
 // window without the workspace scrolling.
 #include "app/startup.h"
@@ -30,14 +31,10 @@ using test::AppHarness;
 
 namespace {
 
-// The screens of the offscreen display, side by side.
-const QList<QSize> kScreens{{1366, 768}, {1920, 1080}, {2560, 1440}};
-
-QScreen* screen_of_size(QSize size) {
-    for (QScreen* screen : QGuiApplication::screens()) {
-        if (screen->geometry().size() == size) return screen;
-    }
-    return nullptr;
+// The offscreen display's one screen, as QUILLFERN_TEST_SCREEN names it ("1366x768").
+QSize test_screen() {
+    const QStringList sides = qEnvironmentVariable("QUILLFERN_TEST_SCREEN", QStringLiteral("1366x768")).split(u'x');
+    return sides.size() == 2 ? QSize(sides[0].toInt(), sides[1].toInt()) : QSize(1366, 768);
 }
 
 // n devices as the lab has them: USB ones and a network one, whose name is longer than the box.
@@ -118,7 +115,14 @@ private:
         // waits let posted layout work, the window's growth and the header's alignment run,
         // slowly under Wine.)
         auto* workspace = root->findChild<QScrollArea*>(QStringLiteral("workspace_scroll"));
-        QTRY_VERIFY2(!workspace->verticalScrollBar()->isVisible() && !workspace->horizontalScrollBar()->isVisible(), qPrintable(when));
+        const QWidget* grid = workspace->widget();
+        QTRY_VERIFY2(!workspace->verticalScrollBar()->isVisible() && !workspace->horizontalScrollBar()->isVisible(),
+                     qPrintable(QStringLiteral("%1: the workspace scrolls, %2x%3 for a grid of at least %4x%5 in a window %6x%7 (sized %8x%9, needs %10x%11)")
+                                    .arg(when).arg(workspace->width()).arg(workspace->height())
+                                    .arg(grid->minimumSizeHint().width()).arg(grid->minimumSizeHint().height())
+                                    .arg(root->width()).arg(root->height())
+                                    .arg(root->sized_by_program.value_or(QSize()).width()).arg(root->sized_by_program.value_or(QSize()).height())
+                                    .arg(app->window_need().width()).arg(app->window_need().height())));
         QTRY_VERIFY(!app->header_align_pending());
         const QStringList cut = cut_controls(root);
         QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1, window %2x%3:\n%4").arg(when).arg(root->width()).arg(root->height()).arg(cut.join(u'\n'))));
@@ -128,7 +132,12 @@ private:
         QCOMPARE(app->app_tree->header()->sectionSize(0), app->app_tree->viewport()->width());
         // The status group ends left of the segments.
         const QWidget* status = app->header_status_container;
-        QVERIFY2(status->x() + status->width() <= app->header_segment_container->x(), qPrintable(when));
+        QVERIFY2(status->x() + status->width() <= app->header_segment_container->x(),
+                 qPrintable(QStringLiteral("%1: status at %2, %3 wide; segments at %4; title block ends at %5; header %6 wide")
+                                .arg(when).arg(status->x()).arg(status->width()).arg(app->header_segment_container->x())
+                                .arg(app->header_left_section->geometry().right()).arg(app->header_frame->width())));
+        // A window that can grow shows the whole status.
+        QVERIFY2(!static_cast<ui::ElidingLabel*>(app->status_text.data())->elided(), qPrintable(when));
         QCOMPARE(app->device_selector->isVisibleTo(root), n >= 2);
     }
 
@@ -152,7 +161,7 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
-        QCOMPARE(QGuiApplication::screens().size(), kScreens.size());
+        QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), test_screen());
         data_.add_app(1, QStringLiteral("鸿蒙天气 Weather"), 25);
         data_.add_app(2, QStringLiteral("云笔记 CloudNotes"), 3);
         data_.save();
@@ -162,21 +171,22 @@ private Q_SLOTS:
     void cleanup() { install_translation(Language::Chinese); }
 
     void controls_keep_their_text_data() {
-        QTest::addColumn<QSize>("screen");
         QTest::addColumn<double>("dpi");
         QTest::addColumn<bool>("english");
-        for (const bool english : {false, true}) {
-            const char* language = english ? "English" : "Chinese";
-            QTest::addRow("1366x768, %s", language) << QSize(1366, 768) << 96.0 << english;
-            QTest::addRow("1920x1080, %s", language) << QSize(1920, 1080) << 96.0 << english;
-            QTest::addRow("2560x1440, %s", language) << QSize(2560, 1440) << 96.0 << english;
-            QTest::addRow("2560x1440 at 200 %%, %s", language) << QSize(2560, 1440) << 192.0 << english;
+        const QSize screen = test_screen();
+        // 200 % on the largest screen, as Windows laptops with such screens have it.
+        QList<double> dpis{96.0};
+        if (screen.width() >= 2560) dpis.append(192.0);
+        for (const double dpi : dpis) {
+            for (const bool english : {false, true}) {
+                QTest::addRow("%dx%d at %d %%, %s", screen.width(), screen.height(), qRound(dpi / 96 * 100), english ? "English" : "Chinese")
+                    << dpi << english;
+            }
         }
     }
-    // The window opens where start-up opens it, the devices come one by one, and then the user
-    // maximises it.
+    // The window opens where start-up opens it, the devices come one by one, and then it is
+    // maximised.
     void controls_keep_their_text() {
-        QFETCH(QSize, screen);
         QFETCH(double, dpi);
         QFETCH(bool, english);
         QVERIFY(install_translation(english ? Language::English : Language::Chinese));
@@ -187,7 +197,6 @@ private Q_SLOTS:
         options.show = false;
         AppHarness h(options);
         MainWindow* root = h.root();
-        root->setScreen(screen_of_size(screen));
         const QRect opening = opening_geometry(root, h.app()->window_need());
         root->resize(opening.size());
         root->move(opening.topLeft());
@@ -202,26 +211,22 @@ private Q_SLOTS:
             check(h, n, QStringLiteral("%1 device(s)").arg(n));
             if (QTest::currentTestFailed()) return;
         }
-        root->showMaximized();
-        QTRY_VERIFY(root->isMaximized());
+        // Maximised, as the window manager does it: the window with its frame fills the work area.
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        root->setGeometry(area.marginsRemoved(root->windowHandle()->frameMargins()));
         QTest::qWait(100);
         check(h, 4, QStringLiteral("maximised"));
     }
 };
 
 int main(int argc, char** argv) {
-    // An offscreen display with the three screens. The file lies in the working folder: Qt
-    // splits the platform's options at colons, which a Windows path has.
+    // An offscreen display with the one screen. The file lies in the working folder: Qt splits
+    // the platform's options at colons, which a Windows path has.
     QTemporaryFile config(QStringLiteral("test_window_layout-XXXXXX.json"));
-    QJsonArray screens;
-    int x = 0;
-    for (const QSize& size : kScreens) {
-        screens.append(QJsonObject{{QStringLiteral("name"), QStringLiteral("screen-%1x%2").arg(size.width()).arg(size.height())},
-                                   {QStringLiteral("x"), x}, {QStringLiteral("y"), 0},
-                                   {QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()},
-                                   {QStringLiteral("logicalDpi"), 96}, {QStringLiteral("logicalBaseDpi"), 96}, {QStringLiteral("dpr"), 1}});
-        x += size.width();
-    }
+    const QSize size = test_screen();
+    const QJsonArray screens{QJsonObject{{QStringLiteral("name"), QStringLiteral("screen")}, {QStringLiteral("x"), 0}, {QStringLiteral("y"), 0},
+                                         {QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()},
+                                         {QStringLiteral("logicalDpi"), 96}, {QStringLiteral("logicalBaseDpi"), 96}, {QStringLiteral("dpr"), 1}}};
     if (!config.open() || config.write(QJsonDocument(QJsonObject{{QStringLiteral("screens"), screens}}).toJson()) < 0) return 1;
     config.flush();
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QDir::current().relativeFilePath(config.fileName()).toLocal8Bit());

@@ -9,6 +9,7 @@
 #include "common/ui_thread.h"
 #include "ui/console_view.h"
 #include "ui/device_selector.h"
+#include "ui/header_bar.h"
 #include "ui/job_progress.h"
 #include "ui/list_views.h"
 #include "ui/log_view.h"
@@ -206,7 +207,11 @@ QSize ModernDesignInstaller::window_need() const {
     const QSize grid = workspace_grid->need();
     // The bars have fixed heights, which their hints need not know.
     auto height_of = [](const QWidget* bar) { return std::max(bar->sizeHint().height(), bar->minimumHeight()); };
-    return {grid.width() + margins.left() + margins.right(),
+    // The header: its title block, the status and the segments side by side.
+    const int header = ui::header_needed_width(header_frame->layout()->contentsMargins().left() + header_left_section->sizeHint().width(),
+                                               header_status_container->sizeHint(), header_segment_container->size(), ui_scale,
+                                               margins.right());
+    return {std::max(header, grid.width() + margins.left() + margins.right()),
             height_of(header_frame) + margins.top() + grid.height() + margins.bottom() + height_of(status_bar)};
 }
 
