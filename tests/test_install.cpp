@@ -512,16 +512,30 @@ private Q_SLOTS:
 
     // With two devices the panel also shows the device box and "📲 安装到全部设备". The progress
     // row of a running job takes the spare height under the buttons: every button keeps its
-    // height and place, and the row shows whole inside the panel.
+    // height and place, and the row shows whole inside the panel. Where the panel has no spare
+    // height (and the console none above its three lines), the detail pane gives up lines for
+    // the row: the buttons keep their heights and gaps and move up together.
+    void the_buttons_keep_their_height_while_a_job_runs_data() {
+        QTest::addColumn<bool>("spare");
+        QTest::newRow("spare height under the buttons") << true;
+        QTest::newRow("none") << false;
+    }
     void the_buttons_keep_their_height_while_a_job_runs() {
+        QFETCH(bool, spare);
         auto h = start(R"({"devices": ["LAB-A", "LAB-B"], "hang": ["install"]})");
         ModernDesignInstaller* app = h->app();
         QTRY_VERIFY(app->install_all_button->isVisible());
         pick(*h, 0, 0);
+        // Just what the panels need with the console at its minimum; or room for the row too.
+        const int extra = spare ? app->job_progress->sizeHint().height() + 20 : 0;
+        h->root()->resize(1280, app->window_need().height() + extra);
+        QTest::qWait(50);
         const std::array<QPushButton*, 3> buttons{app->install_button, app->install_all_button, app->uninstall_button};
+        // What shows the panel's controls: the viewport of the area they scroll in.
+        QWidget* shown = app->control_panel_content->parentWidget();
         auto places = [&] {
             std::vector<QRect> rects;
-            for (QPushButton* b : buttons) rects.push_back(QRect(b->mapTo(app->control_panel_content, QPoint(0, 0)), b->size()));
+            for (QPushButton* b : buttons) rects.push_back(QRect(b->mapTo(shown, QPoint(0, 0)), b->size()));
             return rects;
         };
         const std::vector<QRect> before = places();
@@ -530,12 +544,20 @@ private Q_SLOTS:
         QTRY_VERIFY(app->job_progress->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(h->device_dir() + QStringLiteral("/hung.pid")), 20000);
         QTest::qWait(50);  // the layout settles
-        QCOMPARE(places(), before);
-        const QRect body = app->control_panel_content->rect();
-        const QRect row(app->job_progress->mapTo(app->control_panel_content, QPoint(0, 0)), app->job_progress->size());
+        std::vector<QRect> after = places();
+        if (spare) {
+            QCOMPARE(after, before);
+        } else {
+            const int moved = before.front().top() - after.front().top();
+            QVERIFY2(moved > 0, qPrintable(QString::number(moved)));
+            for (QRect& r : after) r.translate(0, moved);
+            QCOMPARE(after, before);
+        }
+        const QRect body = shown->rect();
+        const QRect row(app->job_progress->mapTo(shown, QPoint(0, 0)), app->job_progress->size());
         QVERIFY2(body.contains(row), qPrintable(QStringLiteral("row %1,%2 %3x%4 in a body %5 high").arg(row.x()).arg(row.y()).arg(row.width()).arg(row.height()).arg(body.height())));
         QCOMPARE(row.height(), app->job_progress->sizeHint().height());
-        QVERIFY(row.top() >= before.back().bottom());
+        QVERIFY(row.top() >= places().back().bottom());
         QTest::mouseClick(app->job_progress->cancel_button(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!app->install_running(), 20000);
     }

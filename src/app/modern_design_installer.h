@@ -61,6 +61,7 @@ class StatusIndicator;
 class Toast;
 class VersionTableView;
 class LogView;
+class ScrollPane;
 class StatusBar;
 class TextArea;
 class WorkspaceGrid;
@@ -111,6 +112,12 @@ public:
     void create_console_panel(QWidget* parent);
     void create_app_info_section(QWidget* parent);
     void create_action_buttons(QWidget* parent);
+    // The window's size at which every panel shows all of its controls and the console its
+    // three lines, nothing scrolled.
+    QSize window_need() const;
+    // A window still at the size start-up gave it grows to window_need(), as far as its
+    // screen's work area goes; it never shrinks by itself.
+    void grow_window_to_need();
 
     // --- console and status bar -------------------------------------------------------------
     void log(const QString& message);
@@ -332,6 +339,7 @@ private:
     ui::ClockStamp log_stamp_;
     QWidget* content_area_ = nullptr;
     std::array<QWidget*, 4> cards_{};
+    ui::ScrollPane* control_scroll_ = nullptr;
     QTimer header_align_timer_;
     int header_align_passes_ = 0;
     bool drag_bound_ = false;

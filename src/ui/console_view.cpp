@@ -16,6 +16,8 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+
 namespace quillfern::ui {
 namespace {
 
@@ -152,7 +154,6 @@ QString ClockStamp::now() {
 
 StatusBar::StatusBar(const Theme& theme, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("status_bar"));
-    setFixedHeight(30);
     fill_background(this, theme.color(QStringLiteral("bg_secondary")));
 
     auto* layout = new QHBoxLayout(this);
@@ -173,6 +174,8 @@ StatusBar::StatusBar(const Theme& theme, QWidget* parent) : QWidget(parent) {
     layout->addWidget(status_info_, 1);
     layout->addWidget(time_label_, 0);
     update_time();
+    // 30 px, unless the text is taller (a large scale): then as tall as it with its margins.
+    setFixedHeight(std::max(30, layout->minimumSize().height()));
 }
 
 void StatusBar::set_message(const QString& message) {

@@ -2,6 +2,7 @@
 
 #include "ui/scroll_bar.h"
 #include "ui/theme.h"
+#include "ui/workspace.h"
 
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
@@ -237,6 +238,13 @@ AppListView::AppListView(const Theme& theme, QWidget* parent) : StripedListView(
     cell_alignment_ = {Qt::AlignLeft};
 }
 
+// As wide as the list, however narrow: a long name ends in "…" rather than past the edge. The
+// last section's stretch only ever widens it, and the hidden heading gets no resize of its own.
+void AppListView::resizeEvent(QResizeEvent* event) {
+    StripedListView::resizeEvent(event);
+    header()->resizeSection(0, viewport()->width());
+}
+
 QItemSelectionModel::SelectionFlags AppListView::selectionCommand(const QModelIndex& index, const QEvent* event) const {
     const QItemSelectionModel::SelectionFlags flags = StripedListView::selectionCommand(index, event);
     // Ctrl+click (or Ctrl+Space) on the selected row would leave none selected while its app
@@ -351,13 +359,19 @@ void VersionTableView::fit_columns() {
     const int width = viewport()->width();
     if (width <= 0) return;
     fitting_ = true;
-    int given = 0;
-    for (int c = 0; c < 4; ++c) {
-        const int size = c == 3 ? width - given : static_cast<int>(width * column_shares_[static_cast<size_t>(c)]);
-        given += size;
-        header()->resizeSection(c, std::max(header()->minimumSectionSize(), size));
-    }
+    // Each column keeps its share, and at least its heading.
+    std::vector<int> headings;
+    for (int c = 0; c < 4; ++c) headings.push_back(header()->sectionSizeHint(c));
+    const std::vector<int> sizes = share_widths(width, {column_shares_.begin(), column_shares_.end()}, headings, 3);
+    for (int c = 0; c < 4; ++c) header()->resizeSection(c, std::max(header()->minimumSectionSize(), sizes[static_cast<size_t>(c)]));
     fitting_ = false;
+}
+
+QSize VersionTableView::minimumSizeHint() const {
+    const QSize base = StripedListView::minimumSizeHint();
+    int headings = 0;
+    for (int c = 0; c < columnCount(); ++c) headings += header()->sectionSizeHint(c);
+    return {std::max(base.width(), headings + 2 * frameWidth()), base.height()};
 }
 
 void VersionTableView::showEvent(QShowEvent* event) {

@@ -114,6 +114,7 @@ public:
 
 protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override;
+    void resizeEvent(QResizeEvent* event) override;
 };
 
 // The version table with its column separators and near-end report.
@@ -136,6 +137,8 @@ public:
     static QString mark_prefix() { return QStringLiteral("📱 "); }
     QColor separator_color() const { return separator_color_; }
     void update_column_separators();
+    // As wide as its headings, at least: a column never cuts its heading.
+    QSize minimumSizeHint() const override;
 
 protected:
     void showEvent(QShowEvent* event) override;

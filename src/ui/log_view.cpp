@@ -350,7 +350,8 @@ bool LogView::at_end() {
 
 QSize LogView::sizeHint() const { return {1, requested_lines_ * row_height() + 2 * padding_}; }
 
-QSize LogView::minimumSizeHint() const { return {1, row_height() + 2 * padding_}; }
+// Fewer than three lines show too little of a log to follow it.
+QSize LogView::minimumSizeHint() const { return {1, std::min(3, requested_lines_) * row_height() + 2 * padding_}; }
 
 QTextLayout* LogView::layout_for(const QString& segment) {
     auto it = layouts_.find(segment);

@@ -42,6 +42,7 @@ AppHarness::AppHarness(Options options) {
     if (options.queue_answers) options.queue_answers(*dialogs_);
     root_ = std::make_unique<MainWindow>();
     root_->resize(options.size);
+    if (options.dpi) root_->system_dpi = options.dpi;
     app_ = new ModernDesignInstaller(root_.get(), {app_dir(), options.settle_after_first_frame});
     app_->launch_check_override_ms = options.launch_check_ms;
     if (options.show) {

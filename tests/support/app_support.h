@@ -21,6 +21,8 @@ public:
         QStringList network_devices;  // remembered network devices, written to the settings file when set
         bool show = true;
         QSize size{1280, 864};
+        // The DPI start-up would have measured on the window (192: a screen at 200 %).
+        std::optional<double> dpi;
         std::function<void(const QString& app_dir)> prepare_app_dir;
         // A simulated device in the program's resource directory, with this config.json.
         std::optional<QByteArray> device_config;
