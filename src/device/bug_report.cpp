@@ -1,5 +1,6 @@
 #include "device/bug_report.h"
 
+#include "common/modules.h"
 #include "device/app_log.h"
 #include "device/device_commands.h"
 #include "device/device_list.h"
@@ -15,7 +16,6 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimeZone>
 #include <nlohmann/json.hpp>
-#include <zip.h>
 
 #include <memory>
 
@@ -39,14 +39,7 @@ QString file_safe(const QString& text) {
 // How long one question to the device may take, within the report's own bound.
 constexpr int kQuestionTimeoutMs = 15000;
 
-// A path as libzip takes it: UTF-8 on Windows, the file system's encoding elsewhere.
-QByteArray zip_path(const QString& path) {
-#ifdef Q_OS_WIN
-    return path.toUtf8();
-#else
-    return QFile::encodeName(path);
-#endif
-}
+constexpr char kZipModule[] = "quillfern_zip";
 
 std::string utf8(const QString& text) { return text.toStdString(); }
 
@@ -276,38 +269,11 @@ bool write_zip_atomically(const QString& path, const std::vector<ReportMember>& 
     };
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) return fail(QCoreApplication::translate("BugReport", "无法创建目录 %1").arg(folder));
-    // libzip writes the archive into a temporary file beside `path` and renames it over `path`
-    // when closed: the name gets the whole zip or nothing, and nothing is held in memory.
-    int code = 0;
-    zip_t* archive = zip_open(zip_path(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!archive) {
-        zip_error_t zip_error;
-        zip_error_init_with_code(&zip_error, code);
-        const QString why = QString::fromUtf8(zip_error_strerror(&zip_error));
-        zip_error_fini(&zip_error);
-        return fail(why);
-    }
-    for (const ReportMember& member : members) {
-        zip_source_t* source = member.file.isEmpty()
-                                   ? zip_source_buffer(archive, member.bytes.constData(), static_cast<zip_uint64_t>(member.bytes.size()), 0)
-                                   : zip_source_file(archive, zip_path(member.file).constData(), 0, -1);
-        const zip_int64_t index = source ? zip_file_add(archive, member.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
-        if (index < 0) {
-            if (source) zip_source_free(source);
-            const QString why = QString::fromUtf8(zip_strerror(archive));
-            zip_discard(archive);
-            return fail(why);
-        }
-        // A JPEG is compressed already. Members unpack as plain files the user may read (0644).
-        if (member.name.endsWith(QStringLiteral(".jpeg"))) zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
-        zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX, 0100644u << 16);
-    }
-    if (zip_close(archive) != 0) {
-        const QString why = QString::fromUtf8(zip_strerror(archive));
-        zip_discard(archive);
-        return fail(why);
-    }
-    return true;
+    using WriteZip = bool (*)(const QString*, const std::vector<ReportMember>*, QString*);
+    const auto write_zip = reinterpret_cast<WriteZip>(module_function(kZipModule, "quillfern_write_zip"));
+    if (!write_zip) return fail(QCoreApplication::translate("BugReport", "无法写入 zip 文件（缺少模块 %1）").arg(QString::fromLatin1(kZipModule)));
+    QString why;
+    return write_zip(&path, &members, &why) || fail(why);
 }
 
 ReportResult write_bug_report(const HdcRunner& runner, const ReportRequest& request) {
