@@ -17,6 +17,7 @@
 #include <QtWidgets/QApplication>
 
 #include <future>
+#include <utility>
 
 #ifdef QUILLFERN_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
@@ -93,7 +94,8 @@ std::optional<double> measure_dpi(MainWindow* root) {
 
 QString window_icon_path(const QString& resource_dir) { return QDir(resource_dir).filePath(QStringLiteral("logo.png")); }
 
-// logo.png decoded, with what tells one version of the file from another.
+// logo.png decoded, with what tells one version of the file from another (the pixels go to the
+// icon once it is made).
 struct DecodedIcon {
     QString path;
     qint64 size = -1;
@@ -134,7 +136,8 @@ void apply_window_icon(QWidget* window, const QString& resource_dir) {
             pending_icon = {};
         }
         if (!decoded_icon.is_of(file)) decoded_icon = decode_window_icon(file.filePath());
-        applied_icon = decoded_icon.image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(decoded_icon.image));
+        // The pixmap takes the decoded pixels over; only what tells the file's versions apart stays.
+        applied_icon = decoded_icon.image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(std::move(decoded_icon.image)));
     }
     if (applied_icon.isNull()) return;
     if (window->windowIcon().cacheKey() != applied_icon.cacheKey()) window->setWindowIcon(applied_icon);
