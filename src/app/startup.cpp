@@ -19,10 +19,6 @@
 #include <future>
 #include <utility>
 
-#ifdef QUILLFERN_HAVE_FONTCONFIG
-#include <fontconfig/fontconfig.h>
-#endif
-
 namespace quillfern {
 namespace {
 
@@ -121,10 +117,6 @@ DecodedIcon decoded_icon;
 QIcon applied_icon;
 std::shared_future<DecodedIcon> pending_icon;
 
-// The font configuration, loaded ahead of Qt, which would load it at the first font use on the
-// main thread.
-std::future<void> font_config_loaded;
-
 }  // namespace
 
 void apply_window_icon(QWidget* window, const QString& resource_dir) {
@@ -157,11 +149,6 @@ void prepare_process() {
     // Sizes follow the display's DPI through ui_scale; Qt must not scale them a second time.
     if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     platform::enable_dpi_awareness();
-#ifdef QUILLFERN_HAVE_FONTCONFIG
-    // Loaded on a second thread, the font configuration overlaps the display connection and
-    // the window's construction; start_application waits for it before the first font use.
-    font_config_loaded = std::async(std::launch::async, [] { FcInit(); });
-#endif
 }
 
 void prepare_application() {
@@ -202,7 +189,6 @@ Application start_application(InstallerEnvironment environment) {
     root->resize(initial.size());
     root->move(initial.topLeft());
 
-    if (font_config_loaded.valid()) font_config_loaded.get();
     app.controller = new ModernDesignInstaller(root, environment);
     // Two thirds by four fifths of a small screen (1366 x 768, or any at 200 %) is too little:
     // the window opens at what its content needs, as far as the work area goes; what does not
