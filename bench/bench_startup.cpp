@@ -13,6 +13,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
@@ -23,6 +24,9 @@ using namespace quillfern;
 namespace {
 
 constexpr int kRounds = 7;
+// Each child starts on an idle display: just after the previous child ended, the X server is
+// still taking its window down, which held every child's connection back by 10-15 ms alike.
+constexpr int kSettleMs = 200;
 // The time is held against the window that draws the same texts (fonts cost both sides alike);
 // the bare window's time is shown beside it. The memory is held against the bare window.
 constexpr double kTextTimeTarget = 1.15;
@@ -59,6 +63,7 @@ double value_after(const QByteArray& out, const char* tag) {
 Run run_child(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QThread::msleep(kSettleMs);
     QElapsedTimer timer;
     timer.start();
     process.start(program, arguments);
