@@ -1,6 +1,7 @@
 #include "ui/workspace.h"
 
 #include "common/numbers.h"
+#include "ui/line_label.h"
 #include "ui/scroll_bar.h"
 #include "ui/theme.h"
 
@@ -74,7 +75,7 @@ QWidget* create_panel_header(const Theme& theme, QWidget* parent, const QString&
     row->setObjectName(QStringLiteral("title_row"));
     auto* row_layout = new QHBoxLayout(row);
     row_layout->setContentsMargins(0, 0, 0, 0);
-    auto* label = new QLabel(title, row);
+    auto* label = new LineLabel(title, row);
     label->setObjectName(QStringLiteral("panel_title"));
     label->setTextFormat(Qt::PlainText);
     label->setFont(theme.font(QStringLiteral("heading")));
