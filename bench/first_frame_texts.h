@@ -17,7 +17,6 @@
 #include <QtGui/QPaintDevice>
 #include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
-#include <QtGui/QScreen>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGroupBox>
@@ -27,8 +26,8 @@
 
 #include <climits>
 #include <cstdlib>
-#include <vector>
 #include <utility>
+#include <vector>
 
 namespace quillfern::bench {
 
@@ -56,7 +55,6 @@ struct PaintedText {
 class TextRecorder final : public QPaintDevice {
 public:
     explicit TextRecorder(const QWidget& window) : size_(window.size()), dpi_(window.logicalDpiY()) {}
-    ~TextRecorder() override = default;
     QPaintEngine* paintEngine() const override { return &engine_; }
     const std::vector<PaintedText>& texts() const { return engine_.texts; }
 
