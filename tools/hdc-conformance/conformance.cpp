@@ -165,6 +165,10 @@ std::vector<Row> make_table() {
              w.hdc(shell(d0, folder_command(kFolder)));
          },
          {}},
+        // The client splits its command line again at double quotes and drops them: a local
+        // path holding one takes the remote path with it, one holding two names another file.
+        {QStringLiteral("local files: send a path holding a double quote"), send(d0, QStringLiteral("q\"x.hap"), kFolder), {}, {}},
+        {QStringLiteral("local files: send a path holding two double quotes"), send(d0, QStringLiteral("a\"\".hsp"), kFolder), {}, {}},
         {QStringLiteral("local files: install an entry, a feature and two HSPs"),
          shell(d0, QStringLiteral("bm install -p %1/a.hsp -p '%1/%2' -p %1/feature.hap -p %1/a.hap").arg(kFolder, kOddName)),
          [](World& w) {

@@ -135,6 +135,10 @@ void tconn(Sim& sim, const std::vector<Device>& devices, const QStringList& args
 // files.cpp
 QStringList device_components(const QString& path);
 QString host_path(const DeviceSession& session, const QString& device_path);
+// The words after `file` as the client reads them: it joins them with blanks (one holding a blank
+// wrapped in double quotes) and splits that line again, where a double quote opens or closes a
+// quoted part and is dropped, so a path holding one is no longer the word that was given.
+QStringList client_words(const QStringList& words);
 void run_file_send(Sim& sim, DeviceSession& session, const QStringList& args);
 
 // shell.cpp
