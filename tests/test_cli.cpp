@@ -298,6 +298,29 @@ private Q_SLOTS:
         }
     }
 
+#ifndef Q_OS_WIN  // no Windows path holds a double quote
+    // A download folder hdc cannot send from ends the job before any device command: the
+    // device keeps the version it holds, and the reason names the folder.
+    void a_download_folder_hdc_cannot_take_costs_the_device_nothing() {
+        const Run first = cli_.run({QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--download-dir"),
+                                    QStringLiteral("{downloads}"), QStringLiteral("install"), QStringLiteral("2"), QStringLiteral("--device"),
+                                    QStringLiteral("FMR0223C13000649")},
+                                   "{}");
+        QVERIFY2(first.exit == 0, qPrintable(first.err));
+        const Run quoted = cli_.run_again({QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--download-dir"),
+                                           QStringLiteral("{downloads}/dl\"q"), QStringLiteral("install"), QStringLiteral("2"),
+                                           QStringLiteral("--device"), QStringLiteral("FMR0223C13000649")},
+                                          "{}");
+        QVERIFY2(quoted.exit == 1, qPrintable(QStringLiteral("exit %1\n%2").arg(quoted.exit).arg(quoted.err)));
+        const QString reason = quoted.err.trimmed().section(QStringLiteral("quillfern-cli: "), -1);
+        QVERIFY2(reason.contains(QStringLiteral("路径中有双引号（\"）")) && reason.contains(QStringLiteral("dl\"q")), qPrintable(quoted.err.right(800)));
+        for (const QString& ran : quoted.err.split(u'\n').filter(QStringLiteral("⚡ 执行: "))) QVERIFY2(ran.endsWith(QStringLiteral("list targets -v")), qPrintable(ran));
+        const Run installed = cli_.run_again({QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--json"), QStringLiteral("installed"), QStringLiteral("2")}, "{}");
+        QCOMPARE(installed.exit, 0);
+        QVERIFY2(installed.document["devices"][0]["state"] == "installed", qPrintable(installed.out));
+    }
+#endif
+
     // The key comes from QUILLFERN_API_KEY and never shows, not even when the server refuses it.
     void the_key_is_sent_and_never_shown() {
         QProcessEnvironment env;

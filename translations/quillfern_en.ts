@@ -1735,6 +1735,24 @@ Reconnect the device (quillfern-cli devices lists the devices HDC sees), then in
         <translation>❓ %1: %2
 %3</translation>
     </message>
+    <message>
+        <source>❌ 下载目录的路径中有%1，hdc 无法从中传送安装包: %2</source>
+        <translation>❌ The download folder&apos;s path holds %1, and hdc cannot send packages from it: %2</translation>
+    </message>
+    <message>
+        <source>设置中的“下载目录”</source>
+        <translation>“Download folder” in the settings</translation>
+    </message>
+    <message>
+        <source>下载目录的路径中有%1，hdc 无法从中传送安装包：
+%2
+
+请换一个下载目录（%3）。</source>
+        <translation>The download folder&apos;s path holds %1, and hdc cannot send packages from it:
+%2
+
+Choose another download folder (%3).</translation>
+    </message>
 </context>
 <context>
     <name>InstalledVersion</name>
@@ -1976,6 +1994,14 @@ Move or rename the file to a path without double quotes.</translation>
         <translation>The path of %1 holds a control character (%2) and cannot be installed: %3
 
 Move or rename the file to a path without control characters.</translation>
+    </message>
+    <message>
+        <source>双引号（&quot;）</source>
+        <translation>a double quote (&quot;)</translation>
+    </message>
+    <message>
+        <source>控制字符（%1）</source>
+        <translation>a control character (%1)</translation>
     </message>
 </context>
 <context>
