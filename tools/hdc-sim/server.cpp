@@ -130,6 +130,10 @@ void tconn(Sim& sim, const std::vector<Device>& devices, const QStringList& args
         // dropped (a device switched off behind a router).
         QThread::msleep(static_cast<unsigned long>(config.value("tconn_ms", 0)));
         if (device == devices.end()) {
+            // Tries run at once (a program reconnects its devices together): one at a time here,
+            // or one's address is lost.
+            QLockFile server_lock(server_state_path() + QStringLiteral(".lock"));
+            server_lock.lock();
             json server = read_json(server_state_path(), json::object());
             json& tried = server["offline_targets"];
             if (std::find(tried.begin(), tried.end(), address.toStdString()) == tried.end()) tried.push_back(address.toStdString());
