@@ -319,6 +319,22 @@ private Q_SLOTS:
         QCOMPARE(installed.exit, 0);
         QVERIFY2(installed.document["devices"][0]["state"] == "installed", qPrintable(installed.out));
     }
+
+    // hdc writes its working folder into every transfer's command line: the program's own
+    // working folder, wherever it was started, never reaches it.
+    void a_working_folder_holding_a_double_quote_installs() {
+        QTemporaryDir base;
+        const QString folder = base.filePath(QStringLiteral("c\"wd"));
+        QVERIFY(QDir().mkpath(folder));
+        QProcess process;
+        process.setWorkingDirectory(folder);
+        cli_.start(process, {QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--download-dir"), QStringLiteral("{downloads}"),
+                             QStringLiteral("install"), QStringLiteral("2")},
+                   "{}");
+        const Run result = test::CliRunner::finish(process);
+        QVERIFY2(result.exit == 0, qPrintable(result.err.right(800)));
+        QCOMPARE(cli_.starts_on(QStringLiteral("FMR0223C13000649"), "com.example.lab"), 2);
+    }
 #endif
 
     // The key comes from QUILLFERN_API_KEY and never shows, not even when the server refuses it.

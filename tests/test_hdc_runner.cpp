@@ -3,7 +3,9 @@
 #include "core_support.h"
 #include "device/device_list.h"
 #include "device/hdc_error.h"
+#include "device/hdc_child.h"
 #include "device/hdc_runner.h"
+#include "device/hdc_stream.h"
 #include "device/network_devices.h"
 #include "device/shell_quote.h"
 #include "sim_support.h"
@@ -11,10 +13,12 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtTest/QTest>
 
+#include <atomic>
 #include <thread>
 
 using namespace quillfern;
@@ -167,6 +171,31 @@ private Q_SLOTS:
         QVERIFY(runner.run({QStringLiteral("list"), QStringLiteral("targets")}).success);
         QCOMPARE(pid_in("server.pid"), server);
         test::end_process(server);
+    }
+
+    // The clients that stream (a log follow) are among those the program ends on its way out
+    // (a second Ctrl+C, the window's SIGTERM).
+    void ending_the_running_clients_ends_a_stream_too() {
+        test::SimDevices sim(nlohmann::json{{"devices", {"dev-a"}}, {"hilog_interval_ms", 50}});
+        sim.put_bundle(QStringLiteral("dev-a"), QStringLiteral("com.example.lab"), 1, QStringLiteral("1.0"));
+        sim.start_app(QStringLiteral("dev-a"), QStringLiteral("com.example.lab"));
+        HdcRunner runner;
+        runner.hdc_path = test::SimDevices::hdc();
+        runner.target = QStringLiteral("dev-a");
+        std::atomic<bool> give_up{false};
+        std::atomic<int> lines{0};
+        StreamEnd end;
+        std::thread follow([&] {
+            end = stream_hdc(runner, {QStringLiteral("shell"), QStringLiteral("exec hilog")},
+                             [&](std::vector<QByteArray>& batch) { lines += int(batch.size()); }, [&] { return give_up.load(); });
+        });
+        const auto join = qScopeGuard([&] {
+            give_up = true;
+            follow.join();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(lines > 0 && sim.live_readers().size() == 1, 20000);
+        kill_running_clients();
+        QTRY_VERIFY_WITH_TIMEOUT(sim.live_readers().isEmpty(), 5000);
     }
 
     void arguments_arrive_intact() {

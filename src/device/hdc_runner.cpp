@@ -1,21 +1,11 @@
 #include "device/hdc_runner.h"
 
-#include "common/ui_thread.h"
+#include "device/hdc_child.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QFileInfo>
-#include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
-
-#include <atomic>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
-#include <signal.h>
-#include <unistd.h>
-#endif
 
 namespace quillfern {
 
@@ -117,65 +107,6 @@ QString decode_output(const QByteArray& bytes) {
     return text;
 }
 
-void prepare_child(QProcess& process) {
-#ifdef Q_OS_WIN
-    process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* args) {
-        args->flags |= CREATE_NO_WINDOW;
-        args->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
-        args->startupInfo->wShowWindow = SW_HIDE;
-    });
-#else
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
-#endif
-}
-
-namespace {
-
-// The clients running now, in slots a signal handler can read without locking.
-constexpr int kClientSlots = 64;
-std::atomic<qint64> g_clients[kClientSlots];
-
-// Holds a running client's process id in a slot for as long as it lives.
-class RunningClient final {
-public:
-    explicit RunningClient(qint64 pid) {
-        for (slot_ = 0; slot_ < kClientSlots; ++slot_) {
-            qint64 empty = 0;
-            if (g_clients[slot_].compare_exchange_strong(empty, pid)) return;
-        }
-    }
-    ~RunningClient() {
-        if (slot_ < kClientSlots) g_clients[slot_].store(0);
-    }
-    RunningClient(const RunningClient&) = delete;
-    RunningClient& operator=(const RunningClient&) = delete;
-
-private:
-    int slot_ = 0;
-};
-
-}  // namespace
-
-void kill_child(QProcess& process) {
-    process.kill();
-    process.waitForFinished(5000);
-}
-
-void kill_running_clients() {
-    for (std::atomic<qint64>& client : g_clients) {
-        const qint64 pid = client.load();
-        if (pid <= 0) continue;
-#ifdef Q_OS_WIN
-        if (HANDLE handle = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid))) {
-            TerminateProcess(handle, 1);
-            CloseHandle(handle);
-        }
-#else
-        ::kill(static_cast<pid_t>(pid), SIGKILL);
-#endif
-    }
-}
-
 HdcRunner::Classified HdcRunner::classify(const QString& out, const QString& err, int exit_code, bool show_output,
                                           const std::optional<Confirmation>& confirmation) {
     return classify_output(out, err, exit_code, show_output, false, confirmation);
@@ -208,27 +139,24 @@ HdcOutput HdcRunner::capture(const QStringList& command) const {
     say(QCoreApplication::translate("HdcRunner", "𝓋 HDC存在: %1").arg(QFileInfo::exists(*hdc_path) ? QStringLiteral("True") : QStringLiteral("False")));
     if (before_wait) before_wait();
 
-    QProcess process;
-    prepare_child(process);
-    process.start(*hdc_path, args);
-    if (!process.waitForStarted(10000)) {
+    HdcChild child;
+    QProcess& process = child.process();
+    if (!child.start(*hdc_path, args)) {
         output.failure = process.errorString();
         say(QCoreApplication::translate("HdcRunner", "❌ 执行异常: %1").arg(output.failure));
         return output;
     }
-    process.closeWriteChannel();
-    const RunningClient running(process.processId());
     QDeadlineTimer deadline(timeout_ms);
     while (!process.waitForFinished(100)) {
         if (process.state() == QProcess::NotRunning) break;
         if (stopped()) {
-            kill_child(process);
+            child.kill();
             output.failure = QCoreApplication::translate("HdcRunner", "已取消");
             output.cut = HdcResult::Cut::Cancelled;
             return output;
         }
         if (deadline.hasExpired()) {
-            kill_child(process);
+            child.kill();
             say(QCoreApplication::translate("HdcRunner", "⏰ 命令超时"));
             output.failure = QCoreApplication::translate("HdcRunner", "命令执行超时");
             output.cut = HdcResult::Cut::TimedOut;

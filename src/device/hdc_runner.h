@@ -4,8 +4,6 @@
 
 #include <QtCore/QStringList>
 
-class QProcess;
-
 #include <functional>
 #include <optional>
 
@@ -91,17 +89,5 @@ bool is_hdc_server_address(const QString& text);
 // "HDC 服务器" as the user writes it: addresses separated by commas, semicolons or blanks, each
 // once. Empty: the local server alone (an empty list). Nothing when one of them is no address.
 std::optional<QStringList> parse_hdc_servers(const QString& text);
-
-// Starts a child for a run: its own process group, so a Ctrl+C in the terminal reaches only this
-// program, which ends its children itself; on Windows no console window.
-void prepare_child(QProcess& process);
-// Kills the child and reaps it. Only the child: when no hdc server runs, the client starts one
-// in its own process group, and that server (with every other program's session on it) must
-// outlive a cancelled or timed-out run.
-void kill_child(QProcess& process);
-
-// Ends every hdc client still running (not the hdc server). Safe to call from a signal handler:
-// a second Ctrl+C ends the program at once, and its clients must not run on without it.
-void kill_running_clients();
 
 }  // namespace quillfern

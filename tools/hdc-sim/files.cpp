@@ -30,12 +30,9 @@ QString host_path(const DeviceSession& session, const QString& device_path) {
     return path;
 }
 
-QStringList client_words(const QStringList& words) {
-    QString line;
-    for (const QString& word : words) {
-        if (!line.isEmpty()) line += u' ';
-        line += word.contains(u' ') ? u'"' + word + u'"' : word;
-    }
+QStringList client_words(const QString& cwd, const QStringList& words) {
+    QString line = QStringLiteral("remote -cwd \"%1/\"").arg(cwd);
+    for (const QString& word : words) line += u' ' + (word.contains(u' ') ? u'"' + word + u'"' : word);
     QStringList split;
     QString current;
     bool quoted = false;
@@ -55,13 +52,17 @@ QStringList client_words(const QStringList& words) {
         }
     }
     if (text) split.append(current);
-    return split;
+    // The options the client put first: `remote`, and `-cwd` with the folder after it.
+    qsizetype first = 0;
+    if (split.value(first) == u"remote") ++first;
+    if (split.value(first) == u"-cwd" && first + 1 < split.size()) first += 2;
+    return split.mid(first);
 }
 
 void run_file_send(Sim& sim, DeviceSession& session, const QStringList& args) {
     if (args.value(1) != u"send") return sim.hdc_message(QStringLiteral("[Fail]There is no remote path"));
     // The client's own checks, before it reaches the device: LF only.
-    const QStringList paths = client_words(args.mid(2));
+    const QStringList paths = client_words(QDir::currentPath(), args.mid(2));
     if (paths.isEmpty()) return sim.device_output(QStringLiteral("[Fail]There is no local and remote path\n"));
     if (paths.size() == 1) return sim.device_output(QStringLiteral("[Fail]There is no remote path\n"));
     if (session.hangs("send")) hang_forever();
