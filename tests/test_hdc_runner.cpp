@@ -173,6 +173,43 @@ private Q_SLOTS:
         test::end_process(server);
     }
 
+    // What a run may return is bounded: past the limit the child is ended and the run fails
+    // saying so, in the log and in its result; capture() keeps the whole lines that came first.
+    void an_answer_past_the_limit_is_cut_data() {
+        QTest::addColumn<int>("lines");  // of 1,000 bytes each; -1: printed without end
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("within the limit") << 1000 << false;
+        QTest::newRow("past the limit") << 3000 << true;
+        QTest::newRow("without end") << -1 << true;
+    }
+    void an_answer_past_the_limit_is_cut() {
+        QFETCH(int, lines);
+        QFETCH(bool, cut);
+        const QString line(999, u'x');
+        const QStringList command{QStringLiteral("--lines"), QString::number(lines), line};
+        test::LogRecorder log;
+        HdcRunner runner;
+        runner.hdc_path = kFake;
+        runner.log = log.sink();
+        runner.max_output_bytes = 1 << 20;
+        const HdcResult result = runner.run(command);
+        const HdcOutput output = runner.capture(command);
+        if (!cut) {
+            QVERIFY(result.success);
+            QCOMPARE(result.output.size(), 1000 * lines);
+            QVERIFY(output.finished);
+            return;
+        }
+        QVERIFY(!result.success);
+        QCOMPARE(int(result.cut), int(HdcResult::Cut::TooLong));
+        QCOMPARE(result.output, QStringLiteral("输出超过 1.00 MiB 的上限，已截断"));
+        QCOMPARE(log.lines().count(QStringLiteral("✂️ 输出超过 1.00 MiB 的上限，已截断并结束命令")), 2);
+        QVERIFY(!output.finished);
+        QCOMPARE(int(output.cut), int(HdcResult::Cut::TooLong));
+        QCOMPARE(output.out.size(), (1 << 20) / 1000 * 1000);
+        QCOMPARE(output.out.split(u'\n', Qt::SkipEmptyParts), QStringList(output.out.size() / 1000, line));
+    }
+
     // The clients that stream (a log follow) are among those the program ends on its way out
     // (a second Ctrl+C, the window's SIGTERM).
     void ending_the_running_clients_ends_a_stream_too() {

@@ -229,6 +229,10 @@ Check the device again later, or uninstall once more.</translation>
         <source>无法查看设备上的 %1（%2）</source>
         <translation>Could not check %1 on the device (%2)</translation>
     </message>
+    <message>
+        <source>输出过长</source>
+        <translation>the output was too long</translation>
+    </message>
 </context>
 <context>
     <name>CatalogueClient</name>
@@ -1420,6 +1424,14 @@ Check the “HDC server” address in the window&apos;s settings (or give one wi
     <message>
         <source>⏰ 命令超时</source>
         <translation>⏰ Command timed out</translation>
+    </message>
+    <message>
+        <source>✂️ 输出超过 %1 的上限，已截断并结束命令</source>
+        <translation>✂️ The output passed the %1 limit: cut there and the command ended</translation>
+    </message>
+    <message>
+        <source>输出超过 %1 的上限，已截断</source>
+        <translation>The output passed the %1 limit and was cut</translation>
     </message>
 </context>
 <context>

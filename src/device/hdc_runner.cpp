@@ -5,6 +5,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QFileInfo>
+#include <QtCore/QLocale>
 #include <QtCore/QRegularExpression>
 
 namespace quillfern {
@@ -67,6 +68,30 @@ HdcRunner::Classified classify_output(const QString& out, const QString& err, in
     else if (text.isEmpty()) text = QCoreApplication::translate("HdcRunner", "未知错误（退出码 %1）").arg(exit_code);
     return {{false, text}, QCoreApplication::translate("HdcRunner", "❌ 执行失败: %1").arg(text)};
 }
+
+// One stream of a child's output: its first `limit` bytes, cut back to whole lines once more
+// came (so no character or line is split), and whether more came.
+class BoundedOutput final {
+public:
+    explicit BoundedOutput(qint64 limit) : limit_(std::max<qint64>(limit, 0)) {}
+    void add(const QByteArray& chunk) {
+        if (chunk.isEmpty() || cut_) return;
+        if (bytes_.size() + chunk.size() <= limit_) {
+            bytes_ += chunk;
+            return;
+        }
+        bytes_ += QByteArrayView(chunk).first(limit_ - bytes_.size());
+        bytes_.truncate(bytes_.lastIndexOf('\n') + 1);
+        cut_ = true;
+    }
+    const QByteArray& bytes() const { return bytes_; }
+    bool cut() const { return cut_; }
+
+private:
+    qint64 limit_;
+    QByteArray bytes_;
+    bool cut_ = false;
+};
 
 }  // namespace
 
@@ -139,8 +164,14 @@ HdcOutput HdcRunner::capture(const QStringList& command) const {
     say(QCoreApplication::translate("HdcRunner", "𝓋 HDC存在: %1").arg(QFileInfo::exists(*hdc_path) ? QStringLiteral("True") : QStringLiteral("False")));
     if (before_wait) before_wait();
 
+    // Kept as it comes, each stream up to the limit and the rest dropped: declared before the
+    // child, whose end may still deliver output.
+    BoundedOutput out(max_output_bytes);
+    BoundedOutput err(max_output_bytes);
     HdcChild child;
     QProcess& process = child.process();
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, [&] { out.add(process.readAllStandardOutput()); });
+    QObject::connect(&process, &QProcess::readyReadStandardError, [&] { err.add(process.readAllStandardError()); });
     if (!child.start(*hdc_path, args)) {
         output.failure = process.errorString();
         say(QCoreApplication::translate("HdcRunner", "❌ 执行异常: %1").arg(output.failure));
@@ -155,6 +186,7 @@ HdcOutput HdcRunner::capture(const QStringList& command) const {
             output.cut = HdcResult::Cut::Cancelled;
             return output;
         }
+        if (out.cut() || err.cut()) break;
         if (deadline.hasExpired()) {
             child.kill();
             say(QCoreApplication::translate("HdcRunner", "⏰ 命令超时"));
@@ -163,12 +195,23 @@ HdcOutput HdcRunner::capture(const QStringList& command) const {
             return output;
         }
     }
+    out.add(process.readAllStandardOutput());
+    err.add(process.readAllStandardError());
+    output.out = decode_output(out.bytes());
+    output.err = decode_output(err.bytes());
+    if (out.cut() || err.cut()) {
+        // Whatever the rest would have said, an answer cut short is no answer to judge.
+        if (process.state() != QProcess::NotRunning) child.kill();
+        const QString limit = QLocale::c().formattedDataSize(max_output_bytes);
+        say(QCoreApplication::translate("HdcRunner", "✂️ 输出超过 %1 的上限，已截断并结束命令").arg(limit));
+        output.failure = QCoreApplication::translate("HdcRunner", "输出超过 %1 的上限，已截断").arg(limit);
+        output.cut = HdcResult::Cut::TooLong;
+        return output;
+    }
     output.finished = true;
     output.crashed = process.exitStatus() == QProcess::CrashExit;
     if (output.crashed) output.failure = process.errorString();
     output.exit_code = process.exitCode();
-    output.out = decode_output(process.readAllStandardOutput());
-    output.err = decode_output(process.readAllStandardError());
     return output;
 }
 

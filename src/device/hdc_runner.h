@@ -11,9 +11,10 @@ namespace quillfern {
 
 // The outcome of one hdc run: the full standard output on success, the failure text otherwise.
 struct HdcResult {
-    // What ended a run before the child did: the job's cancel (or the program closing), or the
-    // time-out. The command may still be at work on the device.
-    enum class Cut { No, Cancelled, TimedOut };
+    // What ended a run before the child did: the job's cancel (or the program closing), the
+    // time-out, or more output than a run may return. The command may still be at work on the
+    // device.
+    enum class Cut { No, Cancelled, TimedOut, TooLong };
     bool success = false;
     QString output;
     Cut cut = Cut::No;
@@ -37,7 +38,9 @@ struct Confirmation {
 
 // What one hdc child printed, before any rule judged it.
 struct HdcOutput {
-    bool finished = false;  // the child ran to its end; otherwise `failure` says why not
+    // The child ran to its end; otherwise `failure` says why not. Cut short for printing too much
+    // (TooLong), `out` and `err` hold what came up to the limit, in whole lines.
+    bool finished = false;
     QString failure;
     HdcResult::Cut cut = HdcResult::Cut::No;  // what ended it, when it was running
     bool crashed = false;
@@ -63,6 +66,10 @@ public:
     // Runs before the calling thread blocks on the child, so held-back log lines get painted.
     std::function<void()> before_wait;
     int timeout_ms = 30000;
+    // What one run may print on each stream. A question's answer is small; one past this (the dump
+    // of a huge bundle, a log that prints without end) is cut here, the child ended, and the run
+    // fails saying so, rather than held whole in memory.
+    qint64 max_output_bytes = qint64(8) << 20;
 
     HdcResult run(const QStringList& command, bool show_output = true, const std::optional<Confirmation>& confirmation = {}) const;
     // Runs the child and hands back what it printed, unjudged (for listings, where a device's
