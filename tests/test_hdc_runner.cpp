@@ -2,8 +2,8 @@
 // child processes: a fake child for exact outputs and the device simulator for hdc's own behaviour.
 #include "core_support.h"
 #include "device/device_list.h"
-#include "device/hdc_error.h"
 #include "device/hdc_child.h"
+#include "device/hdc_error.h"
 #include "device/hdc_runner.h"
 #include "device/hdc_stream.h"
 #include "device/network_devices.h"
@@ -221,10 +221,9 @@ private Q_SLOTS:
         runner.target = QStringLiteral("dev-a");
         std::atomic<bool> give_up{false};
         std::atomic<int> lines{0};
-        StreamEnd end;
         std::thread follow([&] {
-            end = stream_hdc(runner, {QStringLiteral("shell"), QStringLiteral("exec hilog")},
-                             [&](std::vector<QByteArray>& batch) { lines += int(batch.size()); }, [&] { return give_up.load(); });
+            stream_hdc(runner, {QStringLiteral("shell"), QStringLiteral("exec hilog")},
+                       [&](std::vector<QByteArray>& batch) { lines += int(batch.size()); }, [&] { return give_up.load(); });
         });
         const auto join = qScopeGuard([&] {
             give_up = true;
