@@ -22,11 +22,17 @@ qint64 now_ms() {
 QDateTime now() { return QDateTime::fromMSecsSinceEpoch(now_ms()); }
 
 json read_json(const QString& path, json fallback) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return fallback;
-    const QByteArray bytes = f.readAll();
-    json value = json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    return value.is_discarded() ? fallback : value;
+    // Other invocations rewrite these files while this one reads them without the device's lock
+    // (the listing, a device's key): an empty or cut-off file is one being written, read again.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) return fallback;
+        const QByteArray bytes = f.readAll();
+        json value = json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+        if (!value.is_discarded()) return value;
+        QThread::msleep(2);
+    }
+    return fallback;
 }
 
 void write_json(const QString& path, const json& value) {
