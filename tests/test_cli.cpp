@@ -321,6 +321,45 @@ private Q_SLOTS:
         }
     }
 
+#ifndef Q_OS_WIN  // no Windows path holds a double quote
+    // A download folder hdc cannot send from ends the job before any device command: the
+    // device keeps the version it holds, and the reason names the folder.
+    void a_download_folder_hdc_cannot_take_costs_the_device_nothing() {
+        const Run first = cli_.run({QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--download-dir"),
+                                    QStringLiteral("{downloads}"), QStringLiteral("install"), QStringLiteral("2"), QStringLiteral("--device"),
+                                    QStringLiteral("FMR0223C13000649")},
+                                   "{}");
+        QVERIFY2(first.exit == 0, qPrintable(first.err));
+        const Run quoted = cli_.run_again({QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--download-dir"),
+                                           QStringLiteral("{downloads}/dl\"q"), QStringLiteral("install"), QStringLiteral("2"),
+                                           QStringLiteral("--device"), QStringLiteral("FMR0223C13000649")},
+                                          "{}");
+        QVERIFY2(quoted.exit == 1, qPrintable(QStringLiteral("exit %1\n%2").arg(quoted.exit).arg(quoted.err)));
+        const QString reason = quoted.err.trimmed().section(QStringLiteral("quillfern-cli: "), -1);
+        QVERIFY2(reason.contains(QStringLiteral("路径中有双引号（\"）")) && reason.contains(QStringLiteral("dl\"q")), qPrintable(quoted.err.right(800)));
+        for (const QString& ran : quoted.err.split(u'\n').filter(QStringLiteral("⚡ 执行: "))) QVERIFY2(ran.endsWith(QStringLiteral("list targets -v")), qPrintable(ran));
+        const Run installed = cli_.run_again({QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--json"), QStringLiteral("installed"), QStringLiteral("2")}, "{}");
+        QCOMPARE(installed.exit, 0);
+        QVERIFY2(installed.document["devices"][0]["state"] == "installed", qPrintable(installed.out));
+    }
+
+    // hdc writes its working folder into every transfer's command line: the program's own
+    // working folder, wherever it was started, never reaches it.
+    void a_working_folder_holding_a_double_quote_installs() {
+        QTemporaryDir base;
+        const QString folder = base.filePath(QStringLiteral("c\"wd"));
+        QVERIFY(QDir().mkpath(folder));
+        QProcess process;
+        process.setWorkingDirectory(folder);
+        cli_.start(process, {QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--download-dir"), QStringLiteral("{downloads}"),
+                             QStringLiteral("install"), QStringLiteral("2")},
+                   "{}");
+        const Run result = test::CliRunner::finish(process);
+        QVERIFY2(result.exit == 0, qPrintable(result.err.right(800)));
+        QCOMPARE(cli_.starts_on(QStringLiteral("FMR0223C13000649"), "com.example.lab"), 2);
+    }
+#endif
+
     // The key comes from QUILLFERN_API_KEY and never shows, not even when the server refuses it.
     // Three devices, one whose app crashes: the crash is counted apart from the installs, and
     // the devices are watched at the same time (three devices cost one check, not three).

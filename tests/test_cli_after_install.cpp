@@ -9,6 +9,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
+#include <csignal>
+
 using namespace quillfern;
 using nlohmann::json;
 using test::CliRunner;
@@ -92,9 +94,20 @@ private Q_SLOTS:
         QCOMPARE(messages, shown);
     }
 
-    // Ctrl+C ends a follow with status 0, and nothing is left running on the device.
-    void ctrl_c_ends_a_follow_and_leaves_nothing_on_the_device() {
-        if (!test::can_interrupt()) QSKIP("no Ctrl+C for a child without a console (Windows)");
+    // However the program ends, nothing of a follow runs on: Ctrl+C, SIGTERM and SIGHUP (the
+    // terminal closed) end it with status 0; when the program is killed, the system ends its hdc
+    // client with it (and with the client, the device's reader).
+    void a_follow_ends_with_the_program_and_leaves_nothing_on_the_device_data() {
+        QTest::addColumn<int>("signal");  // 0: killed (SIGKILL; TerminateProcess on Windows)
+#ifndef Q_OS_WIN
+        QTest::newRow("Ctrl+C") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+#endif
+        QTest::newRow("killed") << 0;
+    }
+    void a_follow_ends_with_the_program_and_leaves_nothing_on_the_device() {
+        QFETCH(int, signal);
         test::SimDevices sim(json{{"devices", {"dev-a"}}, {"hilog_interval_ms", 50}});
         sim.put_bundle(QStringLiteral("dev-a"), kBundle, 1000100, QStringLiteral("3.1.0"));
         sim.start_app(QStringLiteral("dev-a"), kBundle);
@@ -103,13 +116,21 @@ private Q_SLOTS:
                    sim, with_key());
         QByteArray out;
         QTRY_VERIFY_WITH_TIMEOUT((out += cli.readAllStandardOutput()).count("heartbeat") >= 3, 20000);
-        QCOMPARE(sim.live_readers().size(), 1);
-        QVERIFY(test::interrupt(cli.processId()));
-        const Run r = CliRunner::finish(cli);
-        QCOMPARE(r.exit, 0);
-        QVERIFY(!(out + r.out.toUtf8()).contains("Ability onCreate"));  // --grep applied
-        QVERIFY2(r.err.contains(QStringLiteral("📌 应用进程 PID: 20011")), qPrintable(r.err));
-        QTRY_COMPARE_WITH_TIMEOUT(sim.live_readers().size(), 0, 5000);
+        const QList<qint64> readers = sim.live_readers();
+        QCOMPARE(readers.size(), 1);
+        if (signal == 0) {
+            cli.kill();
+            QVERIFY(cli.waitForFinished(10000));
+        } else {
+#ifndef Q_OS_WIN
+            QCOMPARE(::kill(static_cast<pid_t>(cli.processId()), signal), 0);
+#endif
+            const Run r = CliRunner::finish(cli);
+            QCOMPARE(r.exit, 0);
+            QVERIFY(!(out + r.out.toUtf8()).contains("Ability onCreate"));  // --grep applied
+            QVERIFY2(r.err.contains(QStringLiteral("📌 应用进程 PID: 20011")), qPrintable(r.err));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(test::process_gone(readers[0]), 5000);
     }
 
     void a_screenshot_is_saved_or_the_refusal_said_data() {

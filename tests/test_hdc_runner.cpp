@@ -2,8 +2,10 @@
 // child processes: a fake child for exact outputs and the device simulator for hdc's own behaviour.
 #include "core_support.h"
 #include "device/device_list.h"
+#include "device/hdc_child.h"
 #include "device/hdc_error.h"
 #include "device/hdc_runner.h"
+#include "device/hdc_stream.h"
 #include "device/network_devices.h"
 #include "device/shell_quote.h"
 #include "sim_support.h"
@@ -12,9 +14,12 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtTest/QTest>
+
+#include <atomic>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -172,6 +177,67 @@ private Q_SLOTS:
         QVERIFY(runner.run({QStringLiteral("list"), QStringLiteral("targets")}).success);
         QCOMPARE(pid_in("server.pid"), server);
         test::end_process(server);
+    }
+
+    // What a run may return is bounded: past the limit the child is ended and the run fails
+    // saying so, in the log and in its result; capture() keeps the whole lines that came first.
+    void an_answer_past_the_limit_is_cut_data() {
+        QTest::addColumn<int>("lines");  // of 1,000 bytes each; -1: printed without end
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("within the limit") << 1000 << false;
+        QTest::newRow("past the limit") << 3000 << true;
+        QTest::newRow("without end") << -1 << true;
+    }
+    void an_answer_past_the_limit_is_cut() {
+        QFETCH(int, lines);
+        QFETCH(bool, cut);
+        const QString line(999, u'x');
+        const QStringList command{QStringLiteral("--lines"), QString::number(lines), line};
+        test::LogRecorder log;
+        HdcRunner runner;
+        runner.hdc_path = kFake;
+        runner.log = log.sink();
+        runner.max_output_bytes = 1 << 20;
+        const HdcResult result = runner.run(command);
+        const HdcOutput output = runner.capture(command);
+        if (!cut) {
+            QVERIFY(result.success);
+            QCOMPARE(result.output.size(), 1000 * lines);
+            QVERIFY(output.finished);
+            return;
+        }
+        QVERIFY(!result.success);
+        QCOMPARE(int(result.cut), int(HdcResult::Cut::TooLong));
+        QCOMPARE(result.output, QStringLiteral("输出超过 1.00 MiB 的上限，已截断"));
+        QCOMPARE(log.lines().count(QStringLiteral("⚠️ 输出超过 1.00 MiB 的上限，已截断并结束命令")), 2);
+        QVERIFY(!output.finished);
+        QCOMPARE(int(output.cut), int(HdcResult::Cut::TooLong));
+        QCOMPARE(output.out.size(), (1 << 20) / 1000 * 1000);
+        QCOMPARE(output.out.split(u'\n', Qt::SkipEmptyParts), QStringList(output.out.size() / 1000, line));
+    }
+
+    // The clients that stream (a log follow) are among those the program ends on its way out
+    // (a second Ctrl+C, the window's SIGTERM).
+    void ending_the_running_clients_ends_a_stream_too() {
+        test::SimDevices sim(nlohmann::json{{"devices", {"dev-a"}}, {"hilog_interval_ms", 50}});
+        sim.put_bundle(QStringLiteral("dev-a"), QStringLiteral("com.example.lab"), 1, QStringLiteral("1.0"));
+        sim.start_app(QStringLiteral("dev-a"), QStringLiteral("com.example.lab"));
+        HdcRunner runner;
+        runner.hdc_path = test::SimDevices::hdc();
+        runner.target = QStringLiteral("dev-a");
+        std::atomic<bool> give_up{false};
+        std::atomic<int> lines{0};
+        std::thread follow([&] {
+            stream_hdc(runner, {QStringLiteral("shell"), QStringLiteral("exec hilog")},
+                       [&](std::vector<QByteArray>& batch) { lines += int(batch.size()); }, [&] { return give_up.load(); });
+        });
+        const auto join = qScopeGuard([&] {
+            give_up = true;
+            follow.join();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(lines > 0 && sim.live_readers().size() == 1, 20000);
+        kill_running_clients();
+        QTRY_VERIFY_WITH_TIMEOUT(sim.live_readers().isEmpty(), 5000);
     }
 
     void arguments_arrive_intact() {

@@ -7,6 +7,7 @@
 #include "ui/job_progress.h"
 #include "ui/list_views.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QScopeGuard>
 #include <QtTest/QTest>
@@ -152,6 +153,29 @@ private Q_SLOTS:
         QVERIFY(!state.contains("injections"));
         QVERIFY(h->device_log().back()["device_command"] == "aa start -a EntryAbility -b com.example.one -m entry");
     }
+
+#ifndef Q_OS_WIN  // no Windows path holds a double quote
+    // hdc splits `file send`'s paths at double quotes: a download folder holding one is refused
+    // before anything is fetched and before any device command, so the device keeps its app.
+    void a_download_folder_hdc_cannot_take_is_refused_before_the_device_is_touched() {
+        QTemporaryDir base;
+        const QString folder = base.filePath(QStringLiteral("dl\"q"));
+        auto h = start("{}", folder);
+        json state = h->device_state();
+        state["installed"]["com.example.one"] = {{"versionCode", 1}, {"versionName", "1.0.0"}, {"mainElement", "EntryAbility"},
+                                                 {"modules", {{{"name", "entry"}, {"type", "entry"}, {"mainElement", "EntryAbility"}}}}};
+        h->set_device_state(state);
+        pick(*h, 0, 0);
+        install(*h);
+        QCOMPARE(h->dialogs().seen().size(), 1);
+        QCOMPARE(h->dialogs().seen().last().title, QStringLiteral("错误"));
+        QVERIFY2(h->dialogs().seen().last().message.contains(QStringLiteral("路径中有双引号（\"）")), qPrintable(h->dialogs().seen().last().message));
+        QVERIFY2(h->dialogs().seen().last().message.contains(QDir::toNativeSeparators(folder)), qPrintable(h->dialogs().seen().last().message));
+        QCOMPARE(device_commands(*h), QStringList());
+        QVERIFY(h->device_state()["installed"].contains("com.example.one"));
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/1")));
+    }
+#endif
 
     // hdc's `file send` never makes folders: whatever the device holds at the deploy path, the
     // packages must end up inside a folder there.

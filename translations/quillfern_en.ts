@@ -241,6 +241,10 @@ Check the device again later, or uninstall once more.</translation>
         <source>无法查看设备上的 %1（%2）</source>
         <translation>Could not check %1 on the device (%2)</translation>
     </message>
+    <message>
+        <source>输出过长</source>
+        <translation>the output was too long</translation>
+    </message>
 </context>
 <context>
     <name>CatalogueClient</name>
@@ -1508,6 +1512,14 @@ Check the “HDC server” address in the window&apos;s settings (or give one wi
         <source>⏰ 命令超时</source>
         <translation>⏰ Command timed out</translation>
     </message>
+    <message>
+        <source>⚠️ 输出超过 %1 的上限，已截断并结束命令</source>
+        <translation>⚠️ The output passed the %1 limit: cut there and the command ended</translation>
+    </message>
+    <message>
+        <source>输出超过 %1 的上限，已截断</source>
+        <translation>The output passed the %1 limit and was cut</translation>
+    </message>
 </context>
 <context>
     <name>HttpClient</name>
@@ -1817,6 +1829,24 @@ Reconnect the device (quillfern-cli devices lists the devices HDC sees), then in
     <message>
         <source>应用版本 %1：%2 台设备中 %3 台安装成功</source>
         <translation>App version %1: installed on %3 of %2 devices</translation>
+    </message>
+    <message>
+        <source>❌ 下载目录的路径中有%1，hdc 无法从中传送安装包: %2</source>
+        <translation>❌ The download folder&apos;s path holds %1, and hdc cannot send packages from it: %2</translation>
+    </message>
+    <message>
+        <source>设置中的“下载目录”</source>
+        <translation>“Download folder” in the settings</translation>
+    </message>
+    <message>
+        <source>下载目录的路径中有%1，hdc 无法从中传送安装包：
+%2
+
+请换一个下载目录（%3）。</source>
+        <translation>The download folder&apos;s path holds %1, and hdc cannot send packages from it:
+%2
+
+Choose another download folder (%3).</translation>
     </message>
 </context>
 <context>
@@ -2244,6 +2274,14 @@ Move or rename the file to a path without double quotes.</translation>
         <translation>The path of %1 holds a control character (%2) and cannot be installed: %3
 
 Move or rename the file to a path without control characters.</translation>
+    </message>
+    <message>
+        <source>双引号（&quot;）</source>
+        <translation>a double quote (&quot;)</translation>
+    </message>
+    <message>
+        <source>控制字符（%1）</source>
+        <translation>a control character (%1)</translation>
     </message>
 </context>
 <context>

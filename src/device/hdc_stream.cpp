@@ -1,5 +1,6 @@
 #include "device/hdc_stream.h"
 
+#include "device/hdc_child.h"
 #include "device/hilog_line.h"
 
 #include <QtCore/QCoreApplication>
@@ -32,15 +33,13 @@ StreamEnd stream_hdc(const HdcRunner& runner, const QStringList& command,
     const QStringList args = runner.arguments(command);
     if (runner.log) runner.log(QCoreApplication::translate("HdcRunner", "⚡ 执行: %1").arg(args.join(u' ')));
 
-    QProcess process;
-    prepare_child(process);
-    process.start(*runner.hdc_path, args);
-    if (!process.waitForStarted(10000)) {
+    HdcChild child;
+    QProcess& process = child.process();
+    if (!child.start(*runner.hdc_path, args)) {
         end.reason = StreamEnd::Reason::StartFailed;
         end.error = process.errorString();
         return end;
     }
-    process.closeWriteChannel();
 
     LineSplitter splitter;
     std::vector<QByteArray> batch;
@@ -59,7 +58,7 @@ StreamEnd stream_hdc(const HdcRunner& runner, const QStringList& command,
     };
     for (;;) {
         if (stopping()) {
-            kill_child(process);
+            child.kill();
             end.reason = StreamEnd::Reason::Stopped;
             break;
         }

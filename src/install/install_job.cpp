@@ -1,5 +1,6 @@
 #include "install/install_job.h"
 
+#include "common/front_end.h"
 #include "common/parallel.h"
 #include "device/device_list.h"
 #include "device/hdc_error.h"
@@ -69,6 +70,22 @@ JobReport cancelled_report(const JobUi& ui, JobReport report) {
     return report;
 }
 
+// hdc cannot send from a folder whose path it would split (the downloaded files' own names are
+// held to stricter rules). Found at the first upload, that would come after the app was stopped
+// and the device's version removed: the job ends before anything is fetched or sent.
+bool refuse_unsendable_folder(const QString& download_dir, const JobUi& ui) {
+    const QString folder = QDir::toNativeSeparators(QFileInfo(download_dir).absoluteFilePath());
+    const std::optional<QString> character = hdc_refused_character(folder);
+    if (!character) return false;
+    const QString shown = escape_controls(folder);
+    ui.log(QCoreApplication::translate("InstallJob", "❌ 下载目录的路径中有%1，hdc 无法从中传送安装包: %2").arg(*character, shown));
+    const QString where = front_end().command_line ? QStringLiteral("--download-dir") : QCoreApplication::translate("InstallJob", "设置中的“下载目录”");
+    ui.show_error(QCoreApplication::translate("InstallJob", "错误"),
+                  QCoreApplication::translate("InstallJob", "下载目录的路径中有%1，hdc 无法从中传送安装包：\n%2\n\n请换一个下载目录（%3）。")
+                      .arg(*character, shown, where));
+    return true;
+}
+
 // The job up to the device steps: downloads, local files and the plan. Nothing when the job
 // ended; the user has been told (a dialog, or the cancel line) and `report` says how it ended.
 std::optional<Plan> prepare(const InstallContext& context, const CatalogueVersion& version, ProgressMeter& meter, JobReport& report) {
@@ -79,6 +96,7 @@ std::optional<Plan> prepare(const InstallContext& context, const CatalogueVersio
         report.message = notes.last();
         return std::nullopt;
     };
+    if (refuse_unsendable_folder(context.download_dir, ui)) return end(JobReport::End::Failed);
     DownloadContext download{context.download_dir, context.base_url, context.api_key, context.app.id, ui.log, ui.show_error};
     download.cancel = context.cancel;
     download.version_details = context.version_details;

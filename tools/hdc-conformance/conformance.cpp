@@ -50,6 +50,17 @@ auto fresh(int devices) {
 // A follow ended by the client once its first heartbeat came.
 Printed follow(World& w, const QStringList& args) { return w.run_until(w.expanded(args), QByteArrayLiteral("heartbeat")); }
 
+// A run of the client from a working folder holding a double quote.
+Printed in_quoted_folder(World& w, const QStringList& args) {
+    const QString folder = QDir(w.local_dir).filePath(QStringLiteral("c\"wd"));
+    QDir().mkpath(folder);
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(folder);
+    Printed printed = w.hdc(args);
+    QDir::setCurrent(before);
+    return printed;
+}
+
 // What runs on the device a moment after the client went.
 Printed readers(World& w, const QStringList&) {
     QThread::msleep(1500);
@@ -177,6 +188,18 @@ std::vector<Row> make_table() {
              w.hdc(shell(d0, folder_command(kFolder)));
          },
          {}},
+        // The client splits its command line again at double quotes and drops them: a local
+        // path holding one takes the remote path with it, one holding two names another file.
+        {QStringLiteral("local files: send a path holding a double quote"), send(d0, QStringLiteral("q\"x.hap"), kFolder), {}, {}},
+        {QStringLiteral("local files: send a path holding two double quotes"), send(d0, QStringLiteral("a\"\".hsp"), kFolder), {}, {}},
+        // The client writes its working folder between double quotes into the same line.
+        {QStringLiteral("local files: send from a working folder holding a double quote"), send(d0, QStringLiteral("a.hsp"), kFolder), {},
+#ifdef Q_OS_WIN
+         QStringLiteral("no Windows folder holds a double quote"),
+#else
+         {},
+#endif
+         in_quoted_folder},
         {QStringLiteral("local files: install an entry, a feature and two HSPs"),
          shell(d0, QStringLiteral("bm install -p %1/a.hsp -p '%1/%2' -p %1/feature.hap -p %1/a.hap").arg(kFolder, kOddName)),
          [](World& w) {

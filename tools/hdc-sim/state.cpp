@@ -21,10 +21,11 @@ qint64 now_ms() {
 
 QDateTime now() { return QDateTime::fromMSecsSinceEpoch(now_ms()); }
 
-// A writer (another invocation, a test) truncates a file and then writes it: a file that is
-// there but does not parse is read again for a moment before it counts as broken.
+// A writer (another invocation, a test) truncates a file and then writes it, and the listing and a
+// device's key are read without the device's lock: a file that is there but does not parse is
+// read again for a moment before it counts as broken.
 json read_json(const QString& path, json fallback) {
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) return fallback;
         const QByteArray bytes = f.readAll();
