@@ -59,6 +59,16 @@ std::optional<FaultListEntry> read_header(const FaultLogName& name, const QStrin
     return entry;
 }
 
+// Why an answer without its end marker cannot be used. The device prints before the marker, so
+// what came without it stopped short: the device went away in the middle (as the real client
+// shows it), unless hdc said otherwise.
+QString stopped_short(const HdcOutput& output, bool& device_gone) {
+    const QString printed = (output.out + u'\n' + output.err).trimmed();
+    if (!output.finished || printed.isEmpty() || printed.contains(QStringLiteral("[Fail]"))) return unanswered(output, device_gone);
+    device_gone = true;
+    return QCoreApplication::translate("FaultList", "设备的回答中途中断：与设备的连接可能已中断。");
+}
+
 }  // namespace
 
 std::optional<DeviceClock> read_device_clock(const QString& line) {
@@ -151,22 +161,21 @@ FaultList list_app_faults(const HdcRunner& runner, const FaultListRequest& reque
     const qsizetype dump_at = clock_at < 0 ? -1 : lines.indexOf(kDumpRead, clock_at + 1);
     const std::optional<QStringList> listed = dump_at < 0 ? std::nullopt : listed_lines(lines.mid(dump_at + 1).join(u'\n'));
     if (!listed) {
-        list.error = unanswered(overview, list.device_gone);
+        list.error = stopped_short(overview, list.device_gone);
         return list;
     }
     list.clock = read_device_clock(lines.value(clock_at - 1));
 
     // The install that counts: this program's, while the device still holds the bundle; else
     // the device's own record of it.
-    HdcResult dump;
-    dump.success = true;
-    dump.output = lines.mid(clock_at + 1, dump_at - clock_at - 1).join(u'\n');
-    const InstalledVersion held = read_bundle_dump(dump);
+    // Judged as a `bm dump` run of its own is.
+    const QString dump = lines.mid(clock_at + 1, dump_at - clock_at - 1).join(u'\n');
+    const InstalledVersion held = read_bundle_dump(HdcRunner::classify(dump, {}, 0, false).result);
     if (held.state == InstalledVersion::State::NotInstalled) {
         list.last_install.source = LastInstall::Source::NotInstalled;
     } else if (request.this_run) {
         list.last_install = *request.this_run;
-    } else if (const std::optional<qint64> installed = held.state == InstalledVersion::State::Installed ? read_install_time(dump.output) : std::nullopt) {
+    } else if (const std::optional<qint64> installed = held.state == InstalledVersion::State::Installed ? read_install_time(dump) : std::nullopt) {
         list.last_install.source = LastInstall::Source::Device;
         list.last_install.device_ms = *installed;
     }
@@ -198,7 +207,7 @@ FaultList list_app_faults(const HdcRunner& runner, const FaultListRequest& reque
         const qsizetype end_at = answer.finished ? answer.out.lastIndexOf(u'\n' + end + u'\n') : -1;
         if (end_at < 0) {
             list.entries.clear();
-            list.error = unanswered(answer, list.device_gone);
+            list.error = stopped_short(answer, list.device_gone);
             return list;
         }
         // Before the first marker there is nothing; after each, one log's part, in order.

@@ -152,6 +152,7 @@ std::optional<int> run_file_tools(Sim& sim, DeviceSession& session, const QStrin
         QStringList paths = words.mid(1);
         paths.removeAll(QStringLiteral("-1"));
         if (paths.size() != 1) return std::nullopt;
+        if (forced_step(sim, session, "ls")) return 1;
         const QFileInfo info(host_path(session, paths[0]));
         if (!info.exists()) {
             sim.device_output(QStringLiteral("ls: cannot access '%1': No such file or directory\n").arg(paths[0]));
@@ -165,6 +166,7 @@ std::optional<int> run_file_tools(Sim& sim, DeviceSession& session, const QStrin
         return 0;
     }
     if (words.value(0) == u"head" && words.size() == 4 && words[1] == u"-c") {
+        if (forced_step(sim, session, "head")) return 1;
         QFile file(host_path(session, words[3]));
         if (!QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly)) {
             sim.device_output(QStringLiteral("head: cannot open '%1' for reading: No such file or directory\n").arg(words[3]));
