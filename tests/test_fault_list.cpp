@@ -8,7 +8,6 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -24,35 +23,8 @@ const QString kKey = QString::fromLatin1(kDevice);
 const QString kBundle = QStringLiteral("com.example.lab");
 const QString kFolder = QStringLiteral("/data/log/faultlog/faultlogger");
 
-// A fault log as the device's fault logger writes it: the lab's log of that kind, made the
-// bundle's, written at `ms` by the device's clock; `padding` bytes of the app's log lines after it.
 QString put_fault(const test::SimDevices& sim, const QString& kind, const QString& bundle, qint64 ms, int padding = 0) {
-    QDir samples(test::source_path(QStringLiteral("tests/data/faultlogs")));
-    const QString sample = samples.entryList({kind + QStringLiteral("-*.log")}).value(0);
-    QFile in(samples.filePath(sample));
-    if (!in.open(QIODevice::ReadOnly)) return {};
-    QString text = QString::fromUtf8(in.readAll()).replace(QStringLiteral("com.quillfern.demo.weather"), bundle);
-    text.replace(QRegularExpression(QStringLiteral("Timestamp:[^\n]*")),
-                 QStringLiteral("Timestamp:") + QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
-    text += QString(padding, u'x');
-    const QString name = QStringLiteral("%1-%2-20010608-%3.log").arg(kind, bundle).arg(ms);
-    const QString folder = sim.device_file(kKey, kFolder);
-    QDir().mkpath(folder);
-    QFile out(QDir(folder).filePath(name));
-    if (!out.open(QIODevice::WriteOnly)) return {};
-    out.write(text.toUtf8());
-    return name;
-}
-
-// The device's clock now, as it tells it.
-qint64 device_now(const test::SimDevices& sim) { return QString::fromUtf8(sim.shell(kKey, QStringLiteral("date +%s"))).trimmed().toLongLong() * 1000; }
-
-void set_install_time(const test::SimDevices& sim, qint64 install_ms, qint64 update_ms = 0) {
-    json state = sim.state(kKey);
-    state["installed"][kBundle.toStdString()]["installTime"] = install_ms;
-    if (update_ms) state["installed"][kBundle.toStdString()]["updateTime"] = update_ms;
-    QFile file(test::sim_device_folder(sim.state_dir(), kKey) + QStringLiteral("/state.json"));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(QByteArray::fromStdString(state.dump()));
+    return test::put_fault_log(sim.device_file(kKey, kFolder), kind, bundle, ms, padding);
 }
 
 HdcRunner runner() {
@@ -94,7 +66,7 @@ private Q_SLOTS:
     void the_listing_holds_this_apps_logs_newest_first() {
         test::SimDevices sim(json{{"devices", {kDevice}}});
         sim.put_bundle(kKey, kBundle, 1000100, QStringLiteral("3.1.0"));
-        const qint64 t = device_now(sim) - 60000;
+        const qint64 t = test::sim_clock_ms() - 60000;
         const QString js = put_fault(sim, QStringLiteral("jscrash"), kBundle, t);
         const QString cpp = put_fault(sim, QStringLiteral("cppcrash"), kBundle, t + 1000);
         const QString freeze = put_fault(sim, QStringLiteral("appfreeze"), kBundle, t + 2000);
@@ -113,7 +85,7 @@ private Q_SLOTS:
             QCOMPARE(e.log.process_life_time, QStringLiteral("1s"));
             QCOMPARE(e.bytes, QFileInfo(QDir(sim.device_file(kKey, kFolder)).filePath(e.log.name.file)).size());
         }
-        QVERIFY(list.clock && std::abs(list.clock->now_ms - device_now(sim)) < 5000);
+        QVERIFY(list.clock && std::abs(list.clock->now_ms - test::sim_clock_ms()) < 5000);
         for (const QString& asked : device_requests(sim)) {
             for (const QString& other : others) QVERIFY2(!asked.contains(other), qPrintable(asked));
         }
@@ -140,11 +112,11 @@ private Q_SLOTS:
         QFETCH(int, source);
         test::SimDevices sim(json{{"devices", {kDevice}}});
         if (installed) sim.put_bundle(kKey, kBundle, 1000100, QStringLiteral("3.1.0"));
-        const qint64 t = device_now(sim) - 60000;
+        const qint64 t = test::sim_clock_ms() - 60000;
         const QString js = put_fault(sim, QStringLiteral("jscrash"), kBundle, t);
         put_fault(sim, QStringLiteral("cppcrash"), kBundle, t + 1000);
         put_fault(sim, QStringLiteral("appfreeze"), kBundle, t + 2000);
-        if (installed && install_at != -100) set_install_time(sim, t + install_at * 1000);
+        if (installed && install_at != -100) sim.set_install_time(kKey, kBundle, t + install_at * 1000);
         FaultListRequest request{kBundle};
         if (this_run) {
             LastInstall mine;
@@ -220,7 +192,7 @@ private Q_SLOTS:
     // 90 minutes ago by its own clock, and a wall time is read in the device's zone.
     void since_goes_by_the_devices_clock() {
         test::SimDevices sim(json{{"devices", {kDevice}}});
-        const qint64 now = device_now(sim);
+        const qint64 now = test::sim_clock_ms();
         const QString old = put_fault(sim, QStringLiteral("jscrash"), kBundle, now - 90 * 60000);
         const QString recent = put_fault(sim, QStringLiteral("cppcrash"), kBundle, now - 10 * 60000);
         FaultListRequest request{kBundle};
@@ -248,7 +220,7 @@ private Q_SLOTS:
         QFETCH(QString, step);
         test::SimDevices sim(json{{"devices", {{{"key", kDevice}, {"drop_during", {{step.toStdString(), 1}}}}}}});
         sim.put_bundle(kKey, kBundle, 1000100, QStringLiteral("3.1.0"));
-        put_fault(sim, QStringLiteral("jscrash"), kBundle, device_now(sim) - 1000);
+        put_fault(sim, QStringLiteral("jscrash"), kBundle, test::sim_clock_ms() - 1000);
         const FaultList list = list_app_faults(runner(), {kBundle});
         QVERIFY(!list.ok);
         QVERIFY(list.device_gone);
@@ -260,7 +232,7 @@ private Q_SLOTS:
     // one by name; another app's never come to this computer; one too large is named, not copied.
     void pull_copies_this_apps_logs_by_name() {
         test::SimDevices sim(json{{"devices", {kDevice}}});
-        const qint64 t = device_now(sim) - 60000;
+        const qint64 t = test::sim_clock_ms() - 60000;
         const QString js = put_fault(sim, QStringLiteral("jscrash"), kBundle, t);
         const QString big = put_fault(sim, QStringLiteral("cppcrash"), kBundle, t + 1000, 5000);
         const QString other = put_fault(sim, QStringLiteral("appfreeze"), QStringLiteral("com.other"), t + 2000);
@@ -294,11 +266,11 @@ private Q_SLOTS:
     void the_report_takes_the_newest_logs_since_the_install() {
         test::SimDevices sim(json{{"devices", {kDevice}}});
         sim.put_bundle(kKey, kBundle, 1000100, QStringLiteral("3.1.0"));
-        const qint64 t = device_now(sim) - 60000;
+        const qint64 t = test::sim_clock_ms() - 60000;
         put_fault(sim, QStringLiteral("appfreeze"), kBundle, t - 5000);
         QStringList after;
         for (int i = 0; i < 7; ++i) after.prepend(put_fault(sim, i % 2 ? QStringLiteral("jscrash") : QStringLiteral("cppcrash"), kBundle, t + i * 1000));
-        set_install_time(sim, t - 1000);
+        sim.set_install_time(kKey, kBundle, t - 1000);
         const RecentFaults recent = recent_fault_logs(runner(), kBundle, std::nullopt, 5, 600);
         QVERIFY2(recent.ok, qPrintable(recent.error));
         QStringList files;
