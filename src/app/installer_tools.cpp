@@ -65,7 +65,7 @@ QString ModernDesignInstaller::choose_save_file(const QString& suggested, const 
 
 void ModernDesignInstaller::create_tool_buttons(QWidget* parent) {
     auto* layout = static_cast<QVBoxLayout*>(parent->layout());
-    // A row of three quiet buttons, each as wide as its text asks, sharing what is left.
+    // A row of quiet buttons, each as wide as its text asks, sharing what is left.
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("tool_buttons"));
     auto* row_layout = new QHBoxLayout(row);
@@ -96,6 +96,8 @@ void ModernDesignInstaller::create_tool_buttons(QWidget* parent) {
                              &ModernDesignInstaller::take_screenshot);
     report_button = make(tr("🧾 问题报告"), QStringLiteral("report_button"),
                          tr("把版本、设备信息、日志和截图打包成一个 zip 文件"), &ModernDesignInstaller::write_bug_report);
+    fault_logs_button = make(tr("🧯 故障日志"), QStringLiteral("fault_logs_button"), tr("所选应用在设备上的故障日志（崩溃、无响应），标出最后一次安装之后的"),
+                             &ModernDesignInstaller::show_fault_logs);
     layout->addWidget(row);
     update_tool_buttons();
 }
@@ -105,6 +107,7 @@ void ModernDesignInstaller::update_tool_buttons() {
     if (app_log_button) app_log_button->setEnabled(device);
     if (screenshot_button) screenshot_button->setEnabled(device && !screenshot_running_);
     if (report_button) report_button->setEnabled(!report_running_);
+    if (fault_logs_button) fault_logs_button->setEnabled(device);
 }
 
 // --- the app's live log -------------------------------------------------------------------
@@ -208,6 +211,7 @@ void ModernDesignInstaller::stop_app_log_follow() {
 }
 
 void ModernDesignInstaller::follow_selected_device() {
+    fault_list_follow_device();
     if (!app_log_window || app_log_window->device() == selected_device()) return;
     if (selected_device().isEmpty()) {
         stop_app_log_follow();
