@@ -65,7 +65,7 @@ private Q_SLOTS:
         QFile on_device(QDir(faults).filePath(files[0]));
         QVERIFY(on_device.open(QIODevice::ReadOnly));
         const QByteArray whole = on_device.readAll();
-        QCOMPARE(viewer->text_view()->toPlainText() + u'\n', QString::fromUtf8(whole));
+        QCOMPARE(viewer->text_view()->toPlainText(), QString::fromUtf8(whole));
         QVERIFY(viewer->windowTitle().contains(files[0]));
         QVERIFY(viewer->text_view()->font().fixedPitch() || QFontInfo(viewer->text_view()->font()).fixedPitch());
 
@@ -100,7 +100,7 @@ private Q_SLOTS:
         QCOMPARE(suggested, files[0]);
         QFile copy(saved);
         QVERIFY(copy.open(QIODevice::ReadOnly));
-        QCOMPARE(copy.readAll() + '\n', whole);
+        QCOMPARE(copy.readAll(), whole);
         QVERIFY(viewer->caption()->text().startsWith(QStringLiteral("✅ 已另存为")));
         viewer->close();
     }
