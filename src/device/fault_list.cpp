@@ -140,11 +140,9 @@ QString last_install_time(const FaultList& list) {
 QString last_install_text(const FaultList& list) {
     switch (list.last_install.source) {
         case LastInstall::Source::ThisRun:
-            return QCoreApplication::translate("FaultList", "最后一次安装：本程序 %1 开始的安装；之后出现的故障日志标为 🆕（安装开始时设备上已有的不算）")
-                .arg(last_install_time(list));
+            return QCoreApplication::translate("FaultList", "最后一次安装：本程序 %1 开始的安装（开始时设备上已有的故障日志算在它之前）").arg(last_install_time(list));
         case LastInstall::Source::Device:
-            return QCoreApplication::translate("FaultList", "最后一次安装：设备时钟 %1（bm dump 的安装时间）；设备在此之后写下的故障日志标为 🆕")
-                .arg(last_install_time(list));
+            return QCoreApplication::translate("FaultList", "最后一次安装：设备时钟 %1（bm dump 的安装时间，与故障日志的时间同为设备时钟）").arg(last_install_time(list));
         case LastInstall::Source::NotInstalled: return QCoreApplication::translate("FaultList", "应用未安装在此设备上：没有可比较的安装");
         case LastInstall::Source::Unknown: break;
     }

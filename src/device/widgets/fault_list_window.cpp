@@ -156,7 +156,8 @@ void FaultListWindow::show_list(const FaultList& list) {
     if (!selected.isEmpty() && view_->has_row(selected)) view_->select_row(selected);
     else if (!list_.entries.empty()) view_->select_row(list_.entries.front().log.name.file);
 
-    QStringList notes{last_install_text(list_)};
+    const bool known = list_.last_install.source == LastInstall::Source::ThisRun || list_.last_install.source == LastInstall::Source::Device;
+    QStringList notes{known ? tr("%1；之后的故障日志标为 %2").arg(last_install_text(list_), new_mark()) : last_install_text(list_)};
     if (list_.folder_unreadable) notes.append(tr("⚠️ 设备的故障日志目录无法读取（Permission denied），这里可能缺少故障日志。"));
     install_->setText(notes.join(u'\n'));
     QString status = list_.entries.empty() ? tr("没有故障日志")
