@@ -75,7 +75,8 @@ FaultListWindow::FaultListWindow(QWidget* main_window, const Theme& theme, Hooks
     const int widths[kColumns] = {36, 200, 110, 420, 90};
     for (int c = 0; c < kColumns; ++c) {
         header->setSectionResizeMode(c, c == kReason ? QHeaderView::Stretch : QHeaderView::Interactive);
-        header->resizeSection(c, widths[c]);
+        // Each heading whole, in every language.
+        header->resizeSection(c, std::max(widths[c], header->sectionSizeHint(c)));
     }
     card_layout->addWidget(view_->container());
     content->addWidget(card, 1);
