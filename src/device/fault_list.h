@@ -78,8 +78,8 @@ QString last_install_text(const FaultList& list);
 // of this run); empty when there is none.
 QString last_install_time(const FaultList& list);
 
-// Two questions and more: the device's clock, the bundle's dump and the folder's names in one
-// shell round trip; then the headers and sizes of the app's own logs, a batch at a time. Each
+// One shell round trip for the device's clock, the bundle's dump and the folder's names, then
+// the headers and sizes of the app's own logs, by name, a batch to a round trip. Each question
 // is bounded by the runner's time-out; its cancel ends the listing (not ok, no error).
 FaultList list_app_faults(const HdcRunner& runner, const FaultListRequest& request);
 
