@@ -3,9 +3,13 @@
 // - a fault log's fields are single lines and at most the first 5 frames are kept;
 // - only fault logs of exactly the bundle asked for are listed, named KIND-BUNDLE-UID-MS.log,
 //   newest first;
-// - a look counts as answered only when its end marker came, and then lists only that bundle's.
+// - a look counts as answered only when its end marker came, and then lists only that bundle's;
+// - the fault-log tools' readers of the device's clock and dump, and of --since, give only
+//   usable values.
+#include "device/fault_list.h"
 #include "device/fault_log.h"
 #include "device/launch_check.h"
+#include "device/last_install.h"
 
 #include <cstdlib>
 
@@ -38,6 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     for (const QString& field : {log.reason, log.error, log.message, log.timestamp, log.process_life_time, log.version}) check(!field.contains(u'\n'));
     check(log.frames.size() <= 5);
     check(!fault_summary(log).isEmpty());
+
+    if (const std::optional<DeviceClock> clock = read_device_clock(text)) check(clock->now_ms >= 0 && std::abs(clock->utc_offset_s) < 100 * 3600);
+    if (const std::optional<qint64> installed = read_install_time(text)) check(*installed > 0);
+    if (const std::optional<FaultSince> since = parse_fault_since(text.left(64))) {
+        check(since->kind != FaultSince::Kind::Back || since->ms >= 0);
+        check(resolve_since(*since, DeviceClock{1700000000000, 8 * 3600}).has_value());
+    }
 
     const QStringList lines = text.split(u'\n');
     for (const QString& bundle : {QStringLiteral("com.x"), QStringLiteral("com.x.demo"), QStringLiteral("com.my-app")}) {

@@ -177,7 +177,7 @@ private Q_SLOTS:
             // The whole log, as the device holds it.
             QFile on_device(faults + outcome.launch->fault->name.file);
             QVERIFY(on_device.open(QIODevice::ReadOnly));
-            QCOMPARE(outcome.launch->fault->text, QString::fromUtf8(on_device.readAll()).chopped(1));
+            QCOMPARE(outcome.launch->fault->text, QString::fromUtf8(on_device.readAll()));
         }
         QCOMPARE(report.devices_changed(), outcome.kind == DeviceOutcome::Kind::Unknown);
         // The other app did fault while this one was watched.

@@ -583,10 +583,6 @@ The server can be reached, but what it sent is no catalogue data this program ca
         <translation>%1 takes one --device</translation>
     </message>
     <message>
-        <source>logs 需要 APP_ID 或 --bundle NAME（二者之一）</source>
-        <translation>logs needs APP_ID or --bundle NAME (one of them)</translation>
-    </message>
-    <message>
         <source>--level 需要用逗号分隔的级别（D、I、W、E、F），而不是“%1”</source>
         <translation>--level needs levels of D, I, W, E, F separated by commas, not &apos;%1&apos;</translation>
     </message>
@@ -613,6 +609,46 @@ The server can be reached, but what it sent is no catalogue data this program ca
     <message>
         <source>⚠️ 网络设备 %1 没有从设置中移除，之后可能会被重新连接: %2</source>
         <translation>⚠️ Network device %1 was not removed from the settings and may be connected again later: %2</translation>
+    </message>
+    <message>
+        <source>🧯 读取故障日志: %1（设备 %2）</source>
+        <translation>🧯 Reading fault logs: %1 (device %2)</translation>
+    </message>
+    <message>
+        <source>无法读取故障日志: %1</source>
+        <translation>Cannot read the fault logs: %1</translation>
+    </message>
+    <message>
+        <source>🧯 %1 个故障日志，其中 %2 个在最后一次安装之后</source>
+        <translation>🧯 Fault logs: %1, of which %2 after the last install</translation>
+    </message>
+    <message>
+        <source>⚠️ 设备的故障日志目录无法读取（Permission denied）</source>
+        <translation>⚠️ The device&apos;s fault-log folder cannot be read (Permission denied)</translation>
+    </message>
+    <message>
+        <source>⚠️ 另有 %1 个更早的故障日志未列出（最多列出 %2 个）</source>
+        <translation>⚠️ %1 older fault logs not listed (at most %2 are)</translation>
+    </message>
+    <message>
+        <source>📥 %1</source>
+        <translation>📥 %1</translation>
+    </message>
+    <message>
+        <source>❌ %1: %2</source>
+        <translation>❌ %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 需要 APP_ID 或 --bundle NAME（二者之一）</source>
+        <translation>%1 needs APP_ID or --bundle NAME (one of them)</translation>
+    </message>
+    <message>
+        <source>--since 需要 ISO 日期时间（如 2027-01-04T21:30）或时长（如 30m、1h、2d），而不是“%1”</source>
+        <translation>--since needs an ISO date-time (such as 2027-01-04T21:30) or a duration (such as 30m, 1h, 2d), not &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>--pull 需要一个文件夹</source>
+        <translation>--pull needs a folder</translation>
     </message>
 </context>
 <context>
@@ -1051,6 +1087,65 @@ The file was deleted and nothing was installed. Please ask the publisher to conf
     <message>
         <source>含有 Windows 文件名不允许的字符“%1”</source>
         <translation>it holds “%1”, which no Windows file name may hold</translation>
+    </message>
+</context>
+<context>
+    <name>FaultList</name>
+    <message>
+        <source>设备的回答中途中断：与设备的连接可能已中断。</source>
+        <translation>The device&apos;s answer stopped short: the connection to the device may be lost.</translation>
+    </message>
+    <message>
+        <source>最后一次安装：本程序 %1 开始的安装（开始时设备上已有的故障日志算在它之前）</source>
+        <translation>Last install: this program&apos;s, begun %1 (the fault logs on the device when it began count as before it)</translation>
+    </message>
+    <message>
+        <source>最后一次安装：设备时钟 %1（bm dump 的安装时间，与故障日志的时间同为设备时钟）</source>
+        <translation>Last install: %1 by the device&apos;s clock (bm dump&apos;s install time, on the same clock as the fault logs&apos; times)</translation>
+    </message>
+    <message>
+        <source>应用未安装在此设备上：没有可比较的安装</source>
+        <translation>The app is not installed on this device: there is no install to compare with</translation>
+    </message>
+    <message>
+        <source>设备没有给出应用的安装时间：无法标出最后一次安装之后的故障日志</source>
+        <translation>The device gave no install time for the app: the fault logs after the last install cannot be marked</translation>
+    </message>
+    <message>
+        <source>设备的时钟无法读取（date +%s%z 回答了“%1”），无法按设备时间筛选。</source>
+        <translation>The device&apos;s clock cannot be read (date +%s%z answered &apos;%1&apos;): cannot filter by the device&apos;s time.</translation>
+    </message>
+    <message>
+        <source>文件名不能用作本机文件名: %1</source>
+        <translation>The name cannot be used for a file on this computer: %1</translation>
+    </message>
+    <message>
+        <source>无法创建文件夹 %1</source>
+        <translation>Cannot create the folder %1</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>cancelled</translation>
+    </message>
+    <message>
+        <source>未复制：与设备的连接已中断</source>
+        <translation>not copied: the connection to the device was lost</translation>
+    </message>
+    <message>
+        <source>未复制：文件有 %1 MB，超过 %2 MB</source>
+        <translation>not copied: the file has %1 MB, more than %2 MB</translation>
+    </message>
+    <message>
+        <source>传输未完成：设备没有回答，与设备的连接可能已中断。</source>
+        <translation>The transfer did not finish: the device did not answer; the connection to it may be lost.</translation>
+    </message>
+    <message>
+        <source>未复制：收到的文件超过 %1 MB</source>
+        <translation>not copied: the file received has more than %1 MB</translation>
+    </message>
+    <message>
+        <source>无法保存为 %1</source>
+        <translation>Cannot save it as %1</translation>
     </message>
 </context>
 <context>
@@ -3074,6 +3169,42 @@ Clear the search to choose it again, or pick another.</translation>
         <source>停止收集，不写入报告</source>
         <translation>Stop gathering; no report is written</translation>
     </message>
+    <message>
+        <source>该应用没有包名（bundle_name），无法查看它的故障日志。</source>
+        <translation>This app has no bundle name (bundle_name): its fault logs cannot be found.</translation>
+    </message>
+    <message>
+        <source>故障日志</source>
+        <translation>Fault logs</translation>
+    </message>
+    <message>
+        <source>🧯 读取故障日志: %1 (%2)</source>
+        <translation>🧯 Reading fault logs: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>❌ 无法读取故障日志: %1</source>
+        <translation>❌ Cannot read the fault logs: %1</translation>
+    </message>
+    <message>
+        <source>无法读取故障日志: %1</source>
+        <translation>Cannot read the fault logs: %1</translation>
+    </message>
+    <message>
+        <source>🧯 %1 个故障日志，其中 %2 个在最后一次安装之后</source>
+        <translation>🧯 Fault logs: %1, of which %2 after the last install</translation>
+    </message>
+    <message>
+        <source>设备 %1 已断开</source>
+        <translation>Device %1 disconnected</translation>
+    </message>
+    <message>
+        <source>🧯 故障日志</source>
+        <translation>🧯 Fault logs</translation>
+    </message>
+    <message>
+        <source>所选应用在设备上的故障日志（崩溃、无响应），标出最后一次安装之后的</source>
+        <translation>The selected app&apos;s fault logs on the device (crashes, freezes), those after the last install marked</translation>
+    </message>
 </context>
 <context>
     <name>quillfern::ui::AppLogView</name>
@@ -3359,6 +3490,101 @@ To clear only this window, choose “Clear this window only”.</translation>
     <message>
         <source>📦 松开鼠标，安装这些 HAP/HSP 文件</source>
         <translation>📦 Release to install these HAP/HSP files</translation>
+    </message>
+</context>
+<context>
+    <name>quillfern::ui::FaultListWindow</name>
+    <message>
+        <source>🧯 故障日志</source>
+        <translation>🧯 Fault logs</translation>
+    </message>
+    <message>
+        <source>🔄 刷新</source>
+        <translation>🔄 Refresh</translation>
+    </message>
+    <message>
+        <source>重新读取设备上的故障日志 (F5)</source>
+        <translation>Read the fault logs on the device again (F5)</translation>
+    </message>
+    <message>
+        <source>查看</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <source>打开所选的故障日志（双击或 Enter）</source>
+        <translation>Open the selected fault log (double-click or Enter)</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Kind</translation>
+    </message>
+    <message>
+        <source>原因</source>
+        <translation>Reason</translation>
+    </message>
+    <message>
+        <source>进程存活</source>
+        <translation>Process life</translation>
+    </message>
+    <message>
+        <source>🧯 %1 · %2</source>
+        <translation>🧯 %1 · %2</translation>
+    </message>
+    <message>
+        <source>🧯 故障日志 - %1 - %2</source>
+        <translation>🧯 Fault logs - %1 - %2</translation>
+    </message>
+    <message>
+        <source>⏳ 正在读取设备 %1 上的故障日志…</source>
+        <translation>⏳ Reading the fault logs on device %1…</translation>
+    </message>
+    <message>
+        <source>🆕 设备在最后一次安装之后写下</source>
+        <translation>🆕 written by the device after the last install</translation>
+    </message>
+    <message>
+        <source>%1；之后的故障日志标为 %2</source>
+        <translation>%1; the fault logs after it are marked %2</translation>
+    </message>
+    <message>
+        <source>⚠️ 设备的故障日志目录无法读取（Permission denied），这里可能缺少故障日志。</source>
+        <translation>⚠️ The device&apos;s fault-log folder cannot be read (Permission denied): fault logs may be missing here.</translation>
+    </message>
+    <message>
+        <source>没有故障日志</source>
+        <translation>No fault logs</translation>
+    </message>
+    <message>
+        <source>共 %1 个故障日志，其中 %2 个在最后一次安装之后</source>
+        <translation>Fault logs: %1, of which %2 after the last install</translation>
+    </message>
+    <message>
+        <source>；另有 %1 个更早的未列出</source>
+        <translation>; %1 older ones not listed</translation>
+    </message>
+    <message>
+        <source>%1 · 读取于 %2</source>
+        <translation>%1 · read at %2</translation>
+    </message>
+    <message>
+        <source>设备 %1 上没有 %2 的故障日志</source>
+        <translation>Device %1 holds no fault logs of %2</translation>
+    </message>
+    <message>
+        <source>⏳ 正在读取 %1…</source>
+        <translation>⏳ Reading %1…</translation>
+    </message>
+    <message>
+        <source>已打开 %1</source>
+        <translation>Opened %1</translation>
+    </message>
+    <message>
+        <source>❌ %1 无法读取: %2</source>
+        <translation>❌ %1 cannot be read: %2</translation>
     </message>
 </context>
 <context>

@@ -67,7 +67,7 @@ QString ModernDesignInstaller::choose_save_file(const QString& suggested, const 
 
 void ModernDesignInstaller::create_tool_buttons(QWidget* parent) {
     auto* layout = static_cast<QVBoxLayout*>(parent->layout());
-    // A row of three quiet buttons, each as wide as its text asks, sharing what is left.
+    // A row of quiet buttons, each as wide as its text asks, sharing what is left.
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("tool_buttons"));
     auto* row_layout = new QHBoxLayout(row);
@@ -98,6 +98,8 @@ void ModernDesignInstaller::create_tool_buttons(QWidget* parent) {
                              &ModernDesignInstaller::take_screenshot);
     report_button = make(tr("🧾 问题报告"), QStringLiteral("report_button"),
                          tr("把版本、设备信息、日志和截图打包成一个 zip 文件"), &ModernDesignInstaller::write_bug_report);
+    fault_logs_button = make(tr("🧯 故障日志"), QStringLiteral("fault_logs_button"), tr("所选应用在设备上的故障日志（崩溃、无响应），标出最后一次安装之后的"),
+                             &ModernDesignInstaller::show_fault_logs);
     layout->addWidget(row);
     update_tool_buttons();
 }
@@ -111,6 +113,7 @@ void ModernDesignInstaller::update_tool_buttons() {
         report_button->setText(report_running_ ? tr("⏹ 取消报告") : tr("🧾 问题报告"));
         report_button->setToolTip(report_running_ ? tr("停止收集，不写入报告") : tr("把版本、设备信息、日志和截图打包成一个 zip 文件"));
     }
+    if (fault_logs_button) fault_logs_button->setEnabled(device);
 }
 
 // --- the app's live log -------------------------------------------------------------------
@@ -251,6 +254,7 @@ void ModernDesignInstaller::offer_app_log_devices() {
 
 void ModernDesignInstaller::follow_selected_device() {
     offer_app_log_devices();
+    fault_list_follow_device();
     if (!app_log_window || app_log_window->device() == selected_device()) return;
     if (selected_device().isEmpty()) {
         stop_app_log_follow();

@@ -102,6 +102,7 @@ ModernDesignInstaller::ModernDesignInstaller(MainWindow* root_window, InstallerE
 ModernDesignInstaller::~ModernDesignInstaller() {
     if (choice_save_timer_.isActive()) save_choice(true);
     stop_app_log_follow();
+    stop_fault_list_work();
 }
 
 bool ModernDesignInstaller::run_on_ui_thread(std::function<void()> call) { return UiThread::post(std::move(call)); }

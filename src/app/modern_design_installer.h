@@ -8,6 +8,7 @@
 #include "device/device_list.h"
 #include "device/hdc_runner.h"
 #include "device/installed_version.h"
+#include "device/last_install.h"
 #include "device/log_ring.h"
 #include "device/network_devices.h"
 #include "install/install_job.h"
@@ -38,6 +39,7 @@ namespace quillfern {
 
 class SettingsStore;
 class AppLogFollow;
+struct FaultListEntry;
 struct LogEntry;
 template <typename T>
 class BatchHandOver;
@@ -47,6 +49,7 @@ class ConsoleView;
 class AppListView;
 class AppLogWindow;
 class ScreenshotViewer;
+class FaultListWindow;
 class FaultLogViewer;
 class DeviceSelector;
 class DropHint;
@@ -256,6 +259,12 @@ public:
     void take_screenshot();
     // "🧾 问题报告": everything a bug report needs, in one zip.
     void write_bug_report();
+    // "🧯 故障日志": the selected app's fault logs on the chosen device, in a window of its own
+    // that lists them again on request and when the chosen device changes.
+    void show_fault_logs();
+    // The installs this window made, per device and bundle, while it runs: what "after the last
+    // install" means when this run installed the app.
+    const std::shared_ptr<InstallMemory>& install_memory() const { return install_memory_; }
     // The last job's outcome in words, for the report; empty: none yet.
     QString last_job_outcome() const { return last_job_; }
     int app_log_pid_check_ms = 2000;
@@ -293,9 +302,11 @@ public:
     QPointer<QPushButton> app_log_button;
     QPointer<QPushButton> screenshot_button;
     QPointer<QPushButton> report_button;
+    QPointer<QPushButton> fault_logs_button;
     QPointer<ui::ListFootnote> installed_label;  // under the version table
     QPointer<ui::AppLogWindow> app_log_window;
     QPointer<ui::ScreenshotViewer> screenshot_viewer;
+    QPointer<ui::FaultListWindow> fault_list_window;
     QPointer<ui::DeviceSelector> device_selector;
     QPointer<ui::JobProgress> job_progress;
     QPointer<ui::LogView> log_text;
@@ -466,6 +477,16 @@ private:
     bool report_running_ = false;
     CancelToken report_cancel_;  // the running report's: "⏹ 取消报告" sets it
     QString last_job_;
+    // The fault-log window's listing and the log it fetches to show (app/installer_faults.cpp).
+    void refresh_fault_list();
+    void open_listed_fault_log(const FaultListEntry& entry);
+    // The chosen device changed: an open fault-log window lists that device's.
+    void fault_list_follow_device();
+    void stop_fault_list_work();
+    std::shared_ptr<InstallMemory> install_memory_ = std::make_shared<InstallMemory>();
+    CancelToken fault_list_cancel_;
+    CancelToken fault_open_cancel_;
+    quint64 fault_list_run_ = 0;
     qsizetype log_ring_lines_ = kDefaultLogRingLines;  // as the settings file holds it
     QPoint drag_pointer_origin_;
     QPoint drag_window_origin_;

@@ -89,4 +89,23 @@ std::optional<json> CatalogueLookup::find_version(const QString& app_id, const Q
     return std::nullopt;
 }
 
+std::optional<QString> bundle_of(CommandContext& ctx, const QString& app_id, int& exit, json* app, std::optional<CatalogueConnection>* connection_out) {
+    const std::optional<CatalogueConnection> connection = ctx.catalogue();
+    if (!connection) {
+        exit = ctx.no_catalogue();
+        return std::nullopt;
+    }
+    if (connection_out) *connection_out = connection;
+    CatalogueLookup lookup(ctx, *connection);
+    const std::optional<json> found = lookup.find_app(app_id, exit);
+    if (!found) return std::nullopt;
+    if (app) *app = *found;
+    const QString bundle = member_text(*found, "bundle_name");
+    if (bundle.isEmpty()) {
+        exit = ctx.fail(kExitCatalogue, QStringLiteral("the catalogue gives app %1 no bundle_name").arg(app_id));
+        return std::nullopt;
+    }
+    return bundle;
+}
+
 }  // namespace quillfern::cli

@@ -30,4 +30,9 @@ private:
     int loaded_ = 0;  // versions received so far
 };
 
+// The bundle a command on an installed app works on: the catalogue app's bundle_name; nothing
+// after saying why not. `app` and `connection_out`, when given, get the app and the connection.
+std::optional<QString> bundle_of(CommandContext& ctx, const QString& app_id, int& exit, json* app = nullptr,
+                                 std::optional<CatalogueConnection>* connection_out = nullptr);
+
 }  // namespace quillfern::cli

@@ -71,27 +71,6 @@ void print_lines(const std::vector<LogEntry>& lines, const LogFilter& filter, bo
     if (!text.isEmpty()) write_text(stdout, text);
 }
 
-// The bundle `logs` and `report` work on: --bundle, else the catalogue app's.
-std::optional<QString> bundle_of(CommandContext& ctx, const QString& app_id, int& exit, json* app = nullptr,
-                                 std::optional<CatalogueConnection>* connection_out = nullptr) {
-    const std::optional<CatalogueConnection> connection = ctx.catalogue();
-    if (!connection) {
-        exit = ctx.no_catalogue();
-        return std::nullopt;
-    }
-    if (connection_out) *connection_out = connection;
-    CatalogueLookup lookup(ctx, *connection);
-    const std::optional<json> found = lookup.find_app(app_id, exit);
-    if (!found) return std::nullopt;
-    if (app) *app = *found;
-    const QString bundle = member_text(*found, "bundle_name");
-    if (bundle.isEmpty()) {
-        exit = ctx.fail(kExitCatalogue, QStringLiteral("the catalogue gives app %1 no bundle_name").arg(app_id));
-        return std::nullopt;
-    }
-    return bundle;
-}
-
 }  // namespace
 
 int installed(CommandContext& ctx) {

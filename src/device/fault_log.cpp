@@ -182,7 +182,7 @@ QStringList fault_fetch_command(const QString& file, qint64 max_bytes) {
 FaultLogFetch fetch_fault_log(const HdcRunner& runner, const FaultLogName& name, qint64 max_bytes) {
     FaultLogFetch fetch;
     const HdcOutput output = runner.capture(fault_fetch_command(name.file, max_bytes));
-    // The log, the blank line echo adds, the marker.
+    // The log, the line end echo adds, the marker: the log keeps its own last line end.
     const QString end = u'\n' + kFetched + u'\n';
     const qsizetype at = output.finished ? output.out.lastIndexOf(end) : -1;
     if (at < 0) {
@@ -190,10 +190,9 @@ FaultLogFetch fetch_fault_log(const HdcRunner& runner, const FaultLogName& name,
         return fetch;
     }
     QString text = output.out.left(at);
-    if (text.endsWith(u'\n')) text.chop(1);
     static const QString missing = QStringLiteral("head: ");
-    if (text.startsWith(missing) && !text.contains(u'\n')) {
-        fetch.error = text.trimmed();
+    if (const QString line = text.trimmed(); line.startsWith(missing) && !line.contains(u'\n')) {
+        fetch.error = line;
         return fetch;
     }
     const bool cut = text.toUtf8().size() > max_bytes;

@@ -45,6 +45,8 @@ FaultBaseline read_fault_baseline(const HdcRunner& runner, const QString& bundle
     const FaultLogListing listing = list_fault_logs(quiet, bundle);
     FaultBaseline baseline;
     baseline.ok = listing.ok;
+    baseline.bundle = bundle;
+    baseline.taken = QDateTime::currentDateTime();
     for (const FaultLogName& name : listing.logs) baseline.files.append(name.file);
     return baseline;
 }

@@ -3,6 +3,7 @@
 #include "device/fault_log.h"
 #include "device/hdc_runner.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -22,7 +23,9 @@ inline constexpr int kMaxLaunchCheckSeconds = 60;
 // The fault logs the device held of the bundle before the install touched it.
 struct FaultBaseline {
     bool ok = false;  // false: the device did not answer; the check's first look stands in
+    QString bundle;
     QStringList files;
+    QDateTime taken;  // on this computer's clock
 };
 FaultBaseline read_fault_baseline(const HdcRunner& runner, const QString& bundle);
 

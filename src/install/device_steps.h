@@ -30,6 +30,9 @@ struct DeviceOutcome {
     bool device_gone = false;  // the failure says (or may mean) that the device went away
     std::optional<InstalledVersion> holds;
     std::optional<LaunchVerdict> launch;  // the launch check after the starts, when it ran
+    // The bundle's fault logs when the install began, kept once the install went through: what
+    // came after them came after this install.
+    std::optional<FaultBaseline> faults_before;
 };
 
 enum class OnFailure { GoOn, End, Verify };

@@ -239,6 +239,7 @@ JobReport install_on_one(const InstallContext& context, const Prepare& prepare, 
     DeviceOutcome& outcome = report.outcomes.back();
     // Both starts and the check before the outcome is shown: the dialog reports, it does not gate.
     if (outcome.kind == DeviceOutcome::Kind::Installed) {
+        if (baseline.ok) outcome.faults_before = baseline;
         start_again(*plan, runner, ui.log);
         if (checking) judge_launch(launch_settings(context, *plan), runner, baseline, outcome, ui.log);
     }
@@ -305,6 +306,7 @@ JobReport install_on_several(const InstallContext& context, const Prepare& prepa
         const HdcRunner runner = make_runner(context, &devices[i], log);
         if (checking) baselines[i] = note_fault_baseline(runner, plan->bundle, log);
         outcomes[i] = run_device_steps(*plan, runner, log, context.verify_delay_ms, meter);
+        if (outcomes[i].kind == DeviceOutcome::Kind::Installed && baselines[i].ok) outcomes[i].faults_before = baselines[i];
     });
     if (stop_requested(context.cancel)) {
         report.outcomes = std::move(outcomes);

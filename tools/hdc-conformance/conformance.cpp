@@ -72,6 +72,12 @@ const QString kFaults = QStringLiteral("/data/log/faultlog/faultlogger");
 // The launch check's poll and fetch, word for word.
 const QString kLaunchPoll = QStringLiteral("pidof %1 || echo quillfern-not-running; ls -1 %2; echo quillfern-faults-listed").arg(kBundle, kFaults);
 const QString kFaultFetch = QStringLiteral("head -c 2097153 %1/{fault0}; echo; echo quillfern-fault-log-end").arg(kFaults);
+// The fault-log tools' listing: the clock, the bundle's dump and the folder's names in one
+// question, then each log's size and header by its name.
+const QString kFaultOverview = QStringLiteral("date +%s%z; echo quillfern-clock-read; bm dump -n %1; echo quillfern-bundle-read; ls -1 %2; echo quillfern-faults-listed")
+                                   .arg(kBundle, kFaults);
+const QString kFaultHeader =
+    QStringLiteral("echo quillfern-fault-0; wc -c %1/{fault0}; head -c 4096 %1/{fault0}; echo; echo quillfern-fault-0-end").arg(kFaults);
 
 // `file recv` of a folder, and what it left in the local folder.
 Printed received_folder(World& w, const QStringList& args) {
@@ -268,6 +274,14 @@ std::vector<Row> make_table() {
         {QStringLiteral("file recv, an empty folder"),
          {QStringLiteral("-t"), d0, QStringLiteral("file"), QStringLiteral("recv"), QStringLiteral("/data/local/tmp/q-empty"), QStringLiteral("{local}/empty")},
          [](World& w) { w.hdc(shell(d0, QStringLiteral("mkdir -p /data/local/tmp/q-empty"))); }, {}, received_folder},
+
+        // The fault-log tools: the listing, a log's size and header, one log received by its name.
+        {QStringLiteral("fault logs: clock, dump and folder in one question"), shell(d0, kFaultOverview), {}, {}},
+        {QStringLiteral("fault logs: a log's size and header by its name"), shell(d0, kFaultHeader), {}, {}},
+        {QStringLiteral("fault logs: wc -c, no such file"), shell(d0, QStringLiteral("wc -c %1/nosuch.log").arg(kFaults)), {}, {}},
+        {QStringLiteral("file recv, one fault log by its name"),
+         {QStringLiteral("-t"), d0, QStringLiteral("file"), QStringLiteral("recv"), kFaults + QStringLiteral("/{fault0}"), QStringLiteral("{local}/{fault0}.part")},
+         {}, {}},
     };
 }
 
@@ -289,6 +303,8 @@ QByteArray normalize(QByteArray bytes, World& world, const QString& local_dir, b
         {QRegularExpression(QStringLiteral("\\[F\\]\\[[0-9-]+ [0-9:.]+\\]")), QStringLiteral("[F][{time}]")},
         {QRegularExpression(QStringLiteral("channelId:\\d+")), QStringLiteral("channelId:{n}")},
         {QRegularExpression(QStringLiteral("\"(installTime|uid)\": \\d+")), QStringLiteral("\"\\1\": {n}")},
+        // `date +%s%z`: the device's clock and zone.
+        {QRegularExpression(QStringLiteral("^\\d{9,11}[+-]\\d{4}$"), QRegularExpression::MultilineOption), QStringLiteral("{clock}")},
     };
     for (const auto& [pattern, replacement] : varying) text.replace(pattern, replacement);
     // A fault log: its name's milliseconds, its time, and its process's PID wherever it shows.

@@ -68,7 +68,7 @@
 //                                           /data/log/faultlog/faultlogger, as on the device lab;
 //                                           "exit" ends it without one; S 0: it never runs
 // Step names for hang/fail: version, list, udid, force-stop, uninstall, rm, mkdir, send, install,
-// start, dump, dump-a, pidof, hilog, snapshot, param, recv.
+// start, dump, dump-a, pidof, hilog, snapshot, param, recv, ls, head.
 #include "sim.h"
 
 #include <QtCore/QCoreApplication>
