@@ -108,7 +108,7 @@ ParsedFile read_settings_file(const QString& path) {
 }
 
 // The members save() writes itself (some only when set): the rest of a file is kept as it is.
-const std::string kOwnMembers[] = {"server_base_url", "download_dir", "api_key", "hdc_server", "selected_app_id", "selected_version_id", "language", "log_ring_lines", "launch_check_seconds"};
+const std::string kOwnMembers[] = {"server_base_url", "download_dir", "api_key", "hdc_server", "selected_app_id", "selected_version_id", "language", "log_ring_lines", "launch_check_seconds", "new_build_check_minutes"};
 
 bool save_failed(const LogFn& log, const QString& error) {
     log(QCoreApplication::translate("SettingsStore", "❌ 设置保存失败: %1").arg(error));
@@ -199,6 +199,20 @@ int launch_check_seconds_member(const json& document, const LogFn& log) {
     return kDefaultLaunchCheckSeconds;
 }
 
+// The new-build check's minutes: a whole number from 0 (off) to a day, else the default.
+int new_build_check_minutes_member(const json& document, const LogFn& log) {
+    const auto it = document.find("new_build_check_minutes");
+    if (it == document.end()) return kDefaultNewBuildCheckMinutes;
+    if (it->is_number_integer()) {
+        const qint64 minutes = it->get<qint64>();
+        if (minutes >= 0 && minutes <= kMaxNewBuildCheckMinutes) return static_cast<int>(minutes);
+    }
+    log(QCoreApplication::translate("SettingsStore", "⚠️ 新版本检查间隔设置无效（应为 0 到 %1 之间的整数分钟，0 为不检查），已使用默认值 %2")
+            .arg(kMaxNewBuildCheckMinutes)
+            .arg(kDefaultNewBuildCheckMinutes));
+    return kDefaultNewBuildCheckMinutes;
+}
+
 }  // namespace
 
 LanguageChoice stored_language_choice(const QString& path) {
@@ -251,6 +265,7 @@ Settings SettingsStore::load(const LogFn& log, bool* key_pending, DownloadDirDef
     settings.language = language_choice_from_key(text_member(document, "language"));
     settings.log_ring_lines = log_ring_lines_member(document, log);
     settings.launch_check_seconds = launch_check_seconds_member(document, log);
+    settings.new_build_check_minutes = new_build_check_minutes_member(document, log);
     if (member_falsy(document, "download_dir") || settings.download_dir.isEmpty()) {
         settings.download_dir = fill ? default_download_dir() : QString();
     }
@@ -302,6 +317,7 @@ QByteArray SettingsStore::serialize(const Settings& settings) {
     if (settings.language != LanguageChoice::Automatic) document["language"] = language_choice_key(settings.language).toStdString();
     if (settings.log_ring_lines != kDefaultLogRingLines) document["log_ring_lines"] = static_cast<qint64>(settings.log_ring_lines);
     if (settings.launch_check_seconds != kDefaultLaunchCheckSeconds) document["launch_check_seconds"] = settings.launch_check_seconds;
+    if (settings.new_build_check_minutes != kDefaultNewBuildCheckMinutes) document["new_build_check_minutes"] = settings.new_build_check_minutes;
     return QByteArray::fromStdString(document.dump(2));
 }
 
