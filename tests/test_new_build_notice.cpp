@@ -44,12 +44,47 @@ private:
         if (!h->wait_for_log(QStringLiteral("📝 Selected version: 2.0.0 (version_id=101)"))) return nullptr;
         return h;
     }
+    // The look for new builds every kCheckMs.
+    static AppHarness::Options checking() {
+        AppHarness::Options options;
+        options.new_build_check_ms = kCheckMs;
+        return options;
+    }
+    // App 2 (25 versions) chosen, its first page shown, the check every kCheckMs.
+    std::unique_ptr<AppHarness> start_on_app_2() {
+        auto h = start(checking());
+        if (!h || !h->app()->app_tree->select_row(QStringLiteral("1"))) return nullptr;
+        if (!h->wait_for_log(QStringLiteral("📦 已加载第 1 页，共 20 个版本 (总计 20/25)"))) return nullptr;
+        return h;
+    }
+    // Versions 5.0.1 to 5.0.COUNT of app 2, published while the window is hidden.
+    bool publish_while_hidden(AppHarness& h, int count) {
+        h.root()->hide();
+        settled_requests();
+        for (int i = 1; i <= count; ++i) {
+            if (!server_->publish(QStringLiteral("2"), QStringLiteral("5.0.%1").arg(i)).is_object()) return false;
+        }
+        h.root()->showNormal();
+        return true;
+    }
     int first_page_requests() {
         int n = 0;
         for (const json& request : server_->requests()) {
             if (QString::fromStdString(request.value("target", std::string())) == kFirstPage) ++n;
         }
         return n;
+    }
+    // The requests for page 1 once none came for a few intervals (or after 200 of them): a check
+    // asked before the window stopped asking has reached the server.
+    int settled_requests() {
+        int seen = first_page_requests();
+        for (int quiet = 0, round = 0; quiet < 5 && round < 200; ++quiet, ++round) {
+            QTest::qWait(kCheckMs);
+            const int now = first_page_requests();
+            if (now != seen) quiet = -1;
+            seen = now;
+        }
+        return seen;
     }
     // Waits until the window has asked for page 1 `more` times more than it had.
     bool wait_for_checks(int more) {
@@ -90,9 +125,7 @@ private Q_SLOTS:
     // Nothing new: nothing changes. A version published meanwhile: on top of the table with its
     // mark, the user's selection left where it was, one notice; its click selects the version.
     void a_new_build_is_marked_and_one_click_on_the_notice_selects_it() {
-        AppHarness::Options options;
-        options.new_build_check_ms = kCheckMs;
-        auto h = start(options);
+        auto h = start(checking());
         QVERIFY(h);
         ModernDesignInstaller* app = h->app();
         ui::VersionTableView* table = app->version_tree;
@@ -139,9 +172,7 @@ private Q_SLOTS:
     // A new build the version filter does not show waits aside like any other row; asked for
     // by a click on its notice, the filter gives way.
     void a_new_build_the_filter_hides_is_shown_by_its_notice() {
-        AppHarness::Options options;
-        options.new_build_check_ms = kCheckMs;
-        auto h = start(options);
+        auto h = start(checking());
         QVERIFY(h);
         ModernDesignInstaller* app = h->app();
         auto* filter = h->root()->findChild<ui::FilterField*>(QStringLiteral("version_filter"));
@@ -164,17 +195,10 @@ private Q_SLOTS:
     // newest first, above the versions listed; the pages loaded after them count every version
     // once, though the new ones pushed the later pages down.
     void a_run_of_new_builds_comes_whole_and_later_pages_count_each_version_once() {
-        AppHarness::Options options;
-        options.new_build_check_ms = kCheckMs;
-        auto h = start(options);
+        auto h = start_on_app_2();
         QVERIFY(h);
         ModernDesignInstaller* app = h->app();
-        QVERIFY(app->app_tree->select_row(QStringLiteral("1")));
-        QVERIFY(h->wait_for_log(QStringLiteral("📦 已加载第 1 页，共 20 个版本 (总计 20/25)")));
-        h->root()->hide();
-        QTest::qWait(3 * kCheckMs);
-        for (int i = 1; i <= 21; ++i) QVERIFY(server_->publish(QStringLiteral("2"), QStringLiteral("5.0.%1").arg(i)).is_object());
-        h->root()->showNormal();
+        QVERIFY(publish_while_hidden(*h, 21));
         QTRY_VERIFY(notice_shown(*h, QStringLiteral("5.0.21")));
         ui::VersionTableView* table = app->version_tree;
         QCOMPARE(table->topLevelItemCount(), 41);
@@ -193,19 +217,12 @@ private Q_SLOTS:
     // More new builds than one check reads: the table loads afresh from the first page, the
     // newest on top and the version chosen before chosen again.
     void a_run_longer_than_a_check_reads_loads_the_table_afresh() {
-        AppHarness::Options options;
-        options.new_build_check_ms = kCheckMs;
-        auto h = start(options);
+        auto h = start_on_app_2();
         QVERIFY(h);
         ModernDesignInstaller* app = h->app();
-        QVERIFY(app->app_tree->select_row(QStringLiteral("1")));
-        QVERIFY(h->wait_for_log(QStringLiteral("📦 已加载第 1 页，共 20 个版本 (总计 20/25)")));
         QVERIFY(app->version_tree->select_row(QStringLiteral("ver_203")));
         QVERIFY(h->wait_for_log(QStringLiteral("📝 Selected version: 1.0.3 (version_id=203)")));
-        h->root()->hide();
-        QTest::qWait(3 * kCheckMs);
-        for (int i = 1; i <= 201; ++i) QVERIFY(server_->publish(QStringLiteral("2"), QStringLiteral("5.0.%1").arg(i)).is_object());
-        h->root()->showNormal();
+        QVERIFY(publish_while_hidden(*h, 201));
         QVERIFY(h->wait_for_log(notice(QStringLiteral("5.0.201"))));
         QVERIFY(h->wait_for_log(QStringLiteral("📦 已加载第 11 页，共 20 个版本 (总计 220/226)")));
         QTRY_COMPARE(app->version_tree->selected_ids(), QStringList{QStringLiteral("ver_203")});
@@ -223,9 +240,7 @@ private Q_SLOTS:
     }
     void the_check_waits_for_a_job_and_a_window_out_of_sight() {
         QFETCH(QString, state);
-        AppHarness::Options options;
-        options.new_build_check_ms = kCheckMs;
-        auto h = start(options);
+        auto h = start(checking());
         QVERIFY(h);
         ModernDesignInstaller* app = h->app();
         if (state == u"job") {
@@ -238,8 +253,7 @@ private Q_SLOTS:
         } else {
             h->root()->showMinimized();
         }
-        QTest::qWait(3 * kCheckMs);  // a check asked before lets its answer go
-        const int asked = first_page_requests();
+        const int asked = settled_requests();
         server_->publish(QStringLiteral("1"), QStringLiteral("3.0.0"));
         QTest::qWait(15 * kCheckMs);
         QCOMPARE(first_page_requests(), asked);
@@ -265,9 +279,7 @@ private Q_SLOTS:
     }
     void a_catalogue_out_of_order_is_said_once() {
         QFETCH(bool, down);
-        AppHarness::Options options;
-        options.new_build_check_ms = kCheckMs;
-        auto h = start(options);
+        auto h = start(checking());
         QVERIFY(h);
         const qsizetype dialogs = h->dialogs().seen().size();
         const QString said = QStringLiteral("⚠️ 新版本检查失败，将在下次检查时重试: ");
