@@ -47,7 +47,6 @@ public:
     void clear_versions();
 
     bool is_current_run(quint64 run) const { return run == run_; }
-    quint64 run() const { return run_; }
     // An answer of the current run arrived: the in-flight mark is cleared.
     void answer_arrived() { loading_ = false; }
 

@@ -25,7 +25,8 @@ QPainterPath toast_shape(const ToastGeometry& geometry);
 // has a height.
 QPoint toast_position(const QRect& main_window, std::optional<QRect> header, const ToastGeometry& geometry);
 
-// One reused notice window: frameless, always on top, never focused, transparent to the mouse.
+// One reused notice window: frameless, always on top, never focused, and transparent to the
+// mouse while it shows a plain message.
 class Toast final : public QWidget {
     Q_OBJECT
 public:
