@@ -215,7 +215,7 @@ private Q_SLOTS:
     }
 
     // More new builds than one check reads: the table loads afresh from the first page, the
-    // newest on top and the version chosen before chosen again.
+    // newest on top and the version chosen before chosen again; the notice selects the newest.
     void a_run_longer_than_a_check_reads_loads_the_table_afresh() {
         auto h = start_on_app_2();
         QVERIFY(h);
@@ -228,6 +228,10 @@ private Q_SLOTS:
         QTRY_COMPARE(app->version_tree->selected_ids(), QStringList{QStringLiteral("ver_203")});
         QCOMPARE(app->version_tree->topLevelItem(0)->text(1), QStringLiteral("5.0.201"));
         QCOMPARE(app->version_tree->topLevelItemCount(), 220);
+        // Its notice still selects the newest.
+        QVERIFY(toast(*h)->clickable());
+        QTest::mouseClick(toast(*h), Qt::LeftButton, {}, toast(*h)->rect().center());
+        QCOMPARE(app->version_tree->selected_ids(), QStringList{app->version_tree->row_id(app->version_tree->topLevelItem(0))});
     }
 
     // While a job runs, and while the window is hidden or minimised, the catalogue is not asked;

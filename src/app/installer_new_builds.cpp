@@ -71,22 +71,22 @@ void ModernDesignInstaller::apply_new_builds(quint64 generation, const NewBuilds
     if (result.entries.empty()) return;
     for (auto it = result.entries.rbegin(); it != result.entries.rend(); ++it) log(tr("🆕 新版本 %1 已发布").arg(version_text(*it)));
     const QString newest = version_text(result.entries.front());
-    if (!result.complete) {
+    if (result.complete) {
+        versions_total_ = text_form(result.total);
+        add_new_builds(result.entries);
+    } else {
         // More new builds than one check reads: the table starts over from the first page, the
         // selection kept as a refresh keeps it.
-        show_toast(tr("🆕 新版本 %1 已发布").arg(newest));
         if (const std::optional<Choice> choice = current_choice(); choice && !choice->version_id.isEmpty()) {
             restoring_app_ = current_app_ref_;
             restoring_version_ = choice->version_id;
         }
         load_version_list_async(true, 1, false);
-        return;
     }
-    versions_total_ = text_form(result.total);
-    add_new_builds(result.entries);
-    const QString row = version_pager.row_ids().isEmpty() ? QString() : version_pager.row_ids().constFirst();
+    // The newest is the first row once its page is there.
+    const QString row = VersionPager::make_row(read_version(result.entries.front()), 0).id;
     QPointer<ModernDesignInstaller> self(this);
-    show_toast(tr("🆕 新版本 %1 已发布").arg(newest), [self, generation, row] {
+    show_toast(tr("🆕 新版本 %1 已发布").arg(newest), [self, generation = new_build_generation_, row] {
         if (self) self->select_new_build(generation, row);
     });
 }
