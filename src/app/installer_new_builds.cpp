@@ -86,8 +86,8 @@ void ModernDesignInstaller::apply_new_builds(quint64 generation, const NewBuilds
     // The newest is the first row once its page is there.
     const QString row = VersionPager::make_row(read_version(result.entries.front()), 0).id;
     QPointer<ModernDesignInstaller> self(this);
-    show_toast(tr("🆕 新版本 %1 已发布").arg(newest), [self, generation = new_build_generation_, row] {
-        if (self) self->select_new_build(generation, row);
+    show_toast(tr("🆕 新版本 %1 已发布").arg(newest), [self, table = new_build_generation_, row] {
+        if (self) self->select_new_build(table, row);
     });
 }
 
