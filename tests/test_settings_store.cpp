@@ -357,7 +357,8 @@ private Q_SLOTS:
         QCOMPARE(stored_language_choice(store().path()), LanguageChoice::Automatic);
     }
 
-    // The numbers the file keeps (the log window's line count, the launch check's seconds):
+    // The numbers the file keeps (the log window's line count, the launch check's seconds, the
+    // new-build check's minutes):
     // written only when they differ from the default; a value out of range or of the wrong type
     // reads as the default, with a warning.
     void the_numbers_are_kept_and_checked_data() {
@@ -367,6 +368,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("warned");
         const QByteArray lines = "log_ring_lines";
         const QByteArray check = "launch_check_seconds";
+        const QByteArray builds = "new_build_check_minutes";
         QTest::newRow("lines absent") << lines << QByteArray() << qint64(kDefaultLogRingLines) << false;
         QTest::newRow("lines set") << lines << QByteArray("50000") << qint64(50000) << false;
         QTest::newRow("too few lines") << lines << QByteArray("10") << qint64(kDefaultLogRingLines) << true;
@@ -378,12 +380,18 @@ private Q_SLOTS:
         QTest::newRow("too long a check") << check << QByteArray("61") << qint64(kDefaultLaunchCheckSeconds) << true;
         QTest::newRow("a negative check") << check << QByteArray("-1") << qint64(kDefaultLaunchCheckSeconds) << true;
         QTest::newRow("a check of 2.5 s") << check << QByteArray("2.5") << qint64(kDefaultLaunchCheckSeconds) << true;
+        QTest::newRow("new builds absent") << builds << QByteArray() << qint64(kDefaultNewBuildCheckMinutes) << false;
+        QTest::newRow("new builds off") << builds << QByteArray("0") << qint64(0) << false;
+        QTest::newRow("new builds once a day") << builds << QByteArray("1440") << qint64(1440) << false;
+        QTest::newRow("new builds more than a day apart") << builds << QByteArray("1441") << qint64(kDefaultNewBuildCheckMinutes) << true;
+        QTest::newRow("new builds as text") << builds << QByteArray("\"5\"") << qint64(kDefaultNewBuildCheckMinutes) << true;
     }
     void the_numbers_are_kept_and_checked() {
         QFETCH(QByteArray, name);
         QFETCH(QByteArray, member);
         const auto value_of = [&name](const Settings& settings) {
-            return name == "log_ring_lines" ? qint64(settings.log_ring_lines) : qint64(settings.launch_check_seconds);
+            if (name == "log_ring_lines") return qint64(settings.log_ring_lines);
+            return name == "launch_check_seconds" ? qint64(settings.launch_check_seconds) : qint64(settings.new_build_check_minutes);
         };
         write_file("{\"server_base_url\": \"http://h\"" + (member.isEmpty() ? QByteArray() : ", \"" + name + "\": " + member) + "}");
         test::LogRecorder log;

@@ -2544,6 +2544,10 @@ Please choose a path without these characters.</translation>
         <source>📋 无法读取的设置文件已另存为: %1</source>
         <translation>📋 The unreadable settings file was copied to: %1</translation>
     </message>
+    <message>
+        <source>⚠️ 新版本检查间隔设置无效（应为 0 到 %1 之间的整数分钟，0 为不检查），已使用默认值 %2</source>
+        <translation>⚠️ The new-build check interval is not valid (whole minutes from 0 to %1, 0 for none); using the default, %2</translation>
+    </message>
 </context>
 <context>
     <name>quillfern::ModernDesignInstaller</name>
@@ -3204,6 +3208,14 @@ Clear the search to choose it again, or pick another.</translation>
     <message>
         <source>所选应用在设备上的故障日志（崩溃、无响应），标出最后一次安装之后的</source>
         <translation>The selected app&apos;s fault logs on the device (crashes, freezes), those after the last install marked</translation>
+    </message>
+    <message>
+        <source>⚠️ 新版本检查失败，将在下次检查时重试: %1</source>
+        <translation>⚠️ Could not check for new builds; trying again at the next check: %1</translation>
+    </message>
+    <message>
+        <source>🆕 新版本 %1 已发布</source>
+        <translation>🆕 New build %1 published</translation>
     </message>
 </context>
 <context>
@@ -3899,6 +3911,26 @@ Please enter host:port (for example 192.168.1.20:8710), separate several machine
     <message>
         <source>更改界面语言后，重新启动 Quillfern 才会生效。</source>
         <translation>A new language takes effect when Quillfern starts again.</translation>
+    </message>
+    <message>
+        <source>🆕 新版本检查:</source>
+        <translation>🆕 Check for new builds:</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>每分钟</source>
+        <translation>Every minute</translation>
+    </message>
+    <message>
+        <source>每 %1 分钟</source>
+        <translation>Every %1 minutes</translation>
+    </message>
+    <message>
+        <source>有新版本发布时提示，不会自动安装。</source>
+        <translation>Announces new builds; installs nothing by itself.</translation>
     </message>
 </context>
 <context>

@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "catalogue/catalogue_client.h"
 #include "catalogue/catalogue_filter.h"
+#include "catalogue/new_builds.h"
 #include "catalogue/version_pager.h"
 #include "common/language.h"
 #include "device/device_list.h"
@@ -154,7 +155,8 @@ public:
     // --- list views, toast, spinner ---------------------------------------------------------
     ui::AppListView* create_modern_app_treeview(QWidget* parent);
     ui::VersionTableView* create_modern_treeview(QWidget* parent);
-    void show_toast(const QString& message);
+    // With `on_click`, a notice to act on: a click on it hides it and calls `on_click`.
+    void show_toast(const QString& message, std::function<void()> on_click = {});
     void _install_spinner_start(const QString& base_text = {});
     void _install_spinner_stop();
 
@@ -194,6 +196,20 @@ public:
     std::optional<json> apps_config;
     std::optional<json> current_app;
     VersionPager version_pager;
+
+    // --- new builds ------------------------------------------------------------------------
+    // While an app is selected and the window shown, the catalogue is asked every
+    // new_build_check_minutes (0: never) for versions newer than the table lists; each is put on
+    // top of the table with a mark, and a notice names the newest (a click on it selects that
+    // one). Never while a job runs or a page loads. new_build_check_override_ms, when set, is
+    // the interval instead (tests).
+    int new_build_check_minutes = kDefaultNewBuildCheckMinutes;
+    std::optional<int> new_build_check_override_ms;
+    void check_new_builds();
+    // The check's interval while its clock runs; nothing while it is off or no app is selected.
+    std::optional<int> new_build_check_interval_ms() const {
+        return new_build_timer_.isActive() ? std::optional<int>(new_build_timer_.interval()) : std::nullopt;
+    }
 
     // --- device ----------------------------------------------------------------------------
     // A runner for this thread: the UI thread logs directly and paints before blocking. It
@@ -384,6 +400,17 @@ private:
     quint64 apps_generation_ = 0;
     void apply_app_list(const CatalogueResult& result);
     void apply_versions_page(quint64 run, std::optional<AppRef> app, bool select_first, const VersionsPageResult& result);
+    // The new-build check's clock starts over (a change of app, a refresh, a settings save):
+    // an answer under way no longer counts.
+    void restart_new_build_clock();
+    bool new_build_check_allowed() const;
+    void apply_new_builds(quint64 generation, const NewBuildsResult& result);
+    void add_new_builds(const std::vector<json>& entries);
+    void select_new_build(quint64 generation, const QString& row);
+    QTimer new_build_timer_;
+    quint64 new_build_generation_ = 0;
+    bool new_build_check_running_ = false;
+    bool new_build_failure_said_ = false;  // until a check works again
 
     // Finding things: the filters over the app list and the version table, the pager's look-ahead
     // for a filter's matches or a remembered version, the remembered choice, the keyboard. The
