@@ -97,7 +97,7 @@ void ModernDesignInstaller::create_tool_buttons(QWidget* parent) {
     screenshot_button = make(tr("📸 截屏"), QStringLiteral("screenshot_button"), tr("截取设备屏幕并保存到下载目录的 screenshots 文件夹"),
                              &ModernDesignInstaller::take_screenshot);
     report_button = make(tr("🧾 问题报告"), QStringLiteral("report_button"),
-                         tr("把版本、设备信息、日志和截图打包成一个 zip 文件"), &ModernDesignInstaller::write_bug_report);
+                         tr("把版本、设备信息、日志、故障日志和截图打包成一个 zip 文件"), &ModernDesignInstaller::write_bug_report);
     fault_logs_button = make(tr("🧯 故障日志"), QStringLiteral("fault_logs_button"), tr("所选应用在设备上的故障日志（崩溃、无响应），标出最后一次安装之后的"),
                              &ModernDesignInstaller::show_fault_logs);
     layout->addWidget(row);
@@ -111,7 +111,7 @@ void ModernDesignInstaller::update_tool_buttons() {
     // While a report runs, its button cancels it.
     if (report_button) {
         report_button->setText(report_running_ ? tr("⏹ 取消报告") : tr("🧾 问题报告"));
-        report_button->setToolTip(report_running_ ? tr("停止收集，不写入报告") : tr("把版本、设备信息、日志和截图打包成一个 zip 文件"));
+        report_button->setToolTip(report_running_ ? tr("停止收集，不写入报告") : tr("把版本、设备信息、日志、故障日志和截图打包成一个 zip 文件"));
     }
     if (fault_logs_button) fault_logs_button->setEnabled(device);
 }
@@ -353,6 +353,7 @@ void ModernDesignInstaller::write_bug_report() {
     request.quillfern_version = QStringLiteral(QUILLFERN_VERSION);
     request.output_folder = reports_folder(download_dir);
     request.time = QDateTime::currentDateTime();
+    request.this_run = install_memory_->find(device, request.bundle);
     HdcRunner runner = worker_runner(device);
     report_cancel_ = std::make_shared<CancelFlag>();
     runner.cancel = report_cancel_;
