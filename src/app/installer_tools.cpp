@@ -52,6 +52,23 @@ HdcRunner ModernDesignInstaller::worker_runner(const QString& device) {
     return runner;
 }
 
+std::optional<QString> ModernDesignInstaller::tool_bundle(const QString& title, const QString& no_bundle) {
+    if (!current_app) {
+        show_warning(tr("警告"), tr("请先选择应用"));
+        return std::nullopt;
+    }
+    const QString bundle = member_text(*current_app, "bundle_name");
+    if (bundle.isEmpty()) {
+        show_error(tr("错误"), no_bundle);
+        return std::nullopt;
+    }
+    if (selected_device().isEmpty() || !hdc_path) {
+        show_error(title, tr("未检测到已连接设备，请通过 USB 连接鸿蒙设备并完成 HDC 授权后重试。"));
+        return std::nullopt;
+    }
+    return bundle;
+}
+
 QString ModernDesignInstaller::selected_version_name() const {
     if (!version_tree) return {};
     const QStringList selected = version_tree->selected_ids();
@@ -119,19 +136,9 @@ void ModernDesignInstaller::update_tool_buttons() {
 // --- the app's live log -------------------------------------------------------------------
 
 void ModernDesignInstaller::show_app_log() {
-    if (!current_app) {
-        show_warning(tr("警告"), tr("请先选择应用"));
-        return;
-    }
-    const QString bundle = member_text(*current_app, "bundle_name");
-    if (bundle.isEmpty()) {
-        show_error(tr("错误"), tr("该应用没有包名（bundle_name），无法查看它的日志。"));
-        return;
-    }
-    if (selected_device().isEmpty() || !hdc_path) {
-        show_error(tr("设备日志"), tr("未检测到已连接设备，请通过 USB 连接鸿蒙设备并完成 HDC 授权后重试。"));
-        return;
-    }
+    const std::optional<QString> chosen = tool_bundle(tr("设备日志"), tr("该应用没有包名（bundle_name），无法查看它的日志。"));
+    if (!chosen) return;
+    const QString bundle = *chosen;
     if (app_log_window && app_log_window->bundle() == bundle && app_log_window->device() == selected_device()) {
         app_log_window->raise();
         app_log_window->activateWindow();
