@@ -218,20 +218,25 @@ private Q_SLOTS:
     }
 
     // A device that gives no fault log to look at: the report says why under faults/, like any
-    // other missing part, and is written all the same.
+    // other missing part, and is written all the same; a listed log that cannot be fetched is
+    // named under its own name.
     void no_fault_logs_to_be_had_are_named_data() {
         QTest::addColumn<QByteArray>("device");  // the device's switches
         QTest::addColumn<bool>("installed");
+        QTest::addColumn<QString>("part");  // the missing part, by the start of its name
         QTest::addColumn<QString>("reason");
-        QTest::newRow("lost while listing") << QByteArray(R"({"drop_during": {"ls": 1}})") << true << QStringLiteral("无法列出故障日志：");
+        QTest::newRow("lost while listing") << QByteArray(R"({"drop_during": {"ls": 1}})") << true << "faults/" << QStringLiteral("无法列出故障日志：");
         QTest::newRow("folder unreadable")
-            << QByteArray(R"({"fail": {"ls": "ls: cannot open directory '/data/log/faultlog/faultlogger': Permission denied"}})") << true
+            << QByteArray(R"({"fail": {"ls": "ls: cannot open directory '/data/log/faultlog/faultlogger': Permission denied"}})") << true << "faults/"
             << QStringLiteral("设备的故障日志目录无法读取（Permission denied）");
-        QTest::newRow("not installed") << QByteArray("{}") << false << QStringLiteral("应用未安装在此设备上");
+        QTest::newRow("not installed") << QByteArray("{}") << false << "faults/" << QStringLiteral("应用未安装在此设备上");
+        QTest::newRow("a log not fetched") << QByteArray(R"({"fail": {"head": "head: error reading: Input/output error"}})") << true
+                                           << "faults/jscrash-" << QStringLiteral("head: error reading");
     }
     void no_fault_logs_to_be_had_are_named() {
         QFETCH(QByteArray, device);
         QFETCH(bool, installed);
+        QFETCH(QString, part);
         QFETCH(QString, reason);
         json config = json::parse(device.toStdString());
         config["key"] = kDevice.toStdString();
@@ -241,14 +246,15 @@ private Q_SLOTS:
         QTemporaryDir out;
         const ReportResult result = write_bug_report(sim_runner(), request_for(kDevice, out.path()));
         QVERIFY2(result.ok, qPrintable(result.error));
-        const auto it = std::find_if(result.missing.begin(), result.missing.end(), [](const ReportPart& p) { return p.name == u"faults/"; });
+        const auto it = std::find_if(result.missing.begin(), result.missing.end(), [&](const ReportPart& p) { return p.name.startsWith(part); });
         QVERIFY(it != result.missing.end());
         QVERIFY2(it->missing.startsWith(reason), qPrintable(it->missing));
         const auto members = test::zip_members(result.file);
         QVERIFY(names(members).filter(QStringLiteral("faults/")).isEmpty());
-        QVERIFY(QString::fromUtf8(member(members, QStringLiteral("report.md"))).contains(QStringLiteral("- faults/: 缺失（") + reason));
+        QVERIFY(QString::fromUtf8(member(members, QStringLiteral("report.md"))).contains(QStringLiteral("- %1: 缺失（%2").arg(it->name, reason)));
         const json report = json::parse(member(members, QStringLiteral("report.json")).toStdString());
-        QVERIFY(report["faults"].is_null());
+        // Listed, the logs are named there, though none could be had.
+        QCOMPARE(report["faults"].is_null(), part == u"faults/");
     }
 
     // The key and every UDID this process has seen, in whatever form the app or the console wrote
