@@ -75,7 +75,8 @@ QString flattened(QString text) {
 QStringList forms_held(const QByteArray& member, const QString& secret) {
     const QString text = flattened(QString::fromUtf8(member));
     QStringList held;
-    const QString json_form = QString(secret).replace(QStringLiteral("/"), QStringLiteral("\\/"));
+    const QString json_form =
+        QString(secret).replace(QStringLiteral("\\"), QStringLiteral("\\\\")).replace(QStringLiteral("\""), QStringLiteral("\\\"")).replace(QStringLiteral("/"), QStringLiteral("\\/"));
     for (const QString& form : {secret, QString::fromUtf8(QUrl::toPercentEncoding(secret)), json_form}) {
         if (text.contains(flattened(form))) held.append(form);
     }
@@ -274,6 +275,15 @@ private Q_SLOTS:
                                 QStringLiteral("{\"key\":\"%1\"}").arg(QString(key).replace(u'/', QStringLiteral("\\/")))};
         QTest::newRow("UDID not asked for") << key << lines << false;
         QTest::newRow("UDID asked for") << key << lines << true;
+        // Every backslash may be the key's own or half of a JSON escape: a search that tries each
+        // way in turn gives up long before the end, and must not leave the key behind.
+        const QString slashes = QStringLiteral("x") + QString(30, u'\\') + QStringLiteral("`\\x\\n");
+        const QString json_slashes = QString(slashes).replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
+        QTest::newRow("a key of backslashes")
+            << slashes
+            << QStringList{QStringLiteral("{\"key\":\"%1\"}").arg(json_slashes), QStringLiteral("GET /x?key=%1").arg(QString::fromUtf8(QUrl::toPercentEncoding(slashes))),
+                           QStringLiteral("key %1").arg(slashes), QStringLiteral("udid=%1").arg(udid.toLower())}
+            << false;
     }
     void no_member_holds_a_secret_in_any_form() {
         QFETCH(QString, key);
