@@ -169,6 +169,7 @@ private Q_SLOTS:
     void report_writes_the_zip_without_the_key() {
         test::SimDevices sim(json{{"devices", {"dev-a"}}});
         sim.put_bundle(QStringLiteral("dev-a"), kBundle, 1000100, QStringLiteral("3.1.0"));
+        sim.set_install_time(QStringLiteral("dev-a"), kBundle, test::sim_clock_ms() - 60000);
         sim.start_app(QStringLiteral("dev-a"), kBundle);
         const Run r = run(sim, {QStringLiteral("--json"), QStringLiteral("report"), QStringLiteral("2")});
         QCOMPARE(r.exit, 0);

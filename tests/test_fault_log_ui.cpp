@@ -231,6 +231,38 @@ private Q_SLOTS:
         QVERIFY2(window->install_label()->text().contains(QStringLiteral("本程序")), qPrintable(window->install_label()->text()));
         window->close();
     }
+
+    // "🧾 问题报告" after an install whose app crashed carries the crash's fault log, counted from
+    // this run's install; the log from before it stays out.
+    void a_report_after_a_crash_carries_its_fault_log() {
+        auto h = start(R"({"crash_on_start": {"com.example.one": {"seconds": 0.3, "kind": "jscrash"}}})");
+        ModernDesignInstaller* app = h->app();
+        const QString before = test::put_fault_log(h->device_file(kFolder), QStringLiteral("cppcrash"), kBundle, test::sim_clock_ms() - 60000);
+        h->dialogs().click(QStringLiteral("确定"));
+        QTest::mouseClick(app->install_button, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!app->install_running(), 60000);
+        QCOMPARE(h->dialogs().seen().last().title, QStringLiteral("应用启动后崩溃"));
+
+        QString opened;
+        app->open_folder = [&](const QString& folder) { opened = folder; };
+        h->dialogs().click(QStringLiteral("生成报告"));
+        h->dialogs().click(QStringLiteral("打开所在文件夹"));
+        QTest::mouseClick(app->report_button, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty(), 30000);
+        const QStringList zips = QDir(opened).entryList({QStringLiteral("*.zip")}, QDir::Files);
+        QCOMPARE(zips.size(), 1);
+        QStringList faults;
+        QString md;
+        for (const auto& [name, bytes] : test::zip_members(QDir(opened).filePath(zips[0]))) {
+            if (name.startsWith(QStringLiteral("faults/"))) faults.append(name);
+            if (name == u"report.md") md = QString::fromUtf8(bytes);
+        }
+        QCOMPARE(faults.size(), 1);
+        QVERIFY2(faults[0].startsWith(QStringLiteral("faults/jscrash-com.example.one-")), qPrintable(faults[0]));
+        QVERIFY(!faults.contains(QStringLiteral("faults/") + before));
+        QVERIFY2(md.contains(QStringLiteral("最后一次安装：本程序")), qPrintable(md));
+        QVERIFY(md.contains(QStringLiteral("| JS 崩溃 |")));
+    }
 };
 
 QTEST_MAIN(TestFaultLogUi)

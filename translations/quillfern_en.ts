@@ -186,6 +186,46 @@
         <source>⏹ 问题报告已取消，没有写入文件</source>
         <translation>⏹ Bug report cancelled, no file written</translation>
     </message>
+    <message>
+        <source>故障日志</source>
+        <translation>Fault logs</translation>
+    </message>
+    <message>
+        <source>最后一次安装之后没有故障日志。</source>
+        <translation>No fault log since the last install.</translation>
+    </message>
+    <message>
+        <source>| 文件 | 类型 | 时间 | 原因 | 错误 | 大小 | 截断 |</source>
+        <translation>| File | Kind | Time | Reason | Error | Size | Cut |</translation>
+    </message>
+    <message>
+        <source>是（只含前 %1）</source>
+        <translation>yes (the first %1 only)</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>no</translation>
+    </message>
+    <message>
+        <source>另有 %1 个更早的故障日志（最后一次安装之后）没有放入报告：报告最多含最新的 %2 个。</source>
+        <translation>%1 older fault logs (since the last install) are not in the report: it holds the newest %2 at most.</translation>
+    </message>
+    <message>
+        <source>无法读取设备的 UDID（%1），故障日志可能含有它，因此没有放入报告</source>
+        <translation>The device&apos;s UDID could not be read (%1); the fault logs may hold it, so they are not in the report</translation>
+    </message>
+    <message>
+        <source>🧯 读取故障日志...</source>
+        <translation>🧯 Reading the fault logs...</translation>
+    </message>
+    <message>
+        <source>无法列出故障日志：%1</source>
+        <translation>The fault logs could not be listed: %1</translation>
+    </message>
+    <message>
+        <source>设备的故障日志目录无法读取（Permission denied）</source>
+        <translation>The device&apos;s fault-log folder cannot be read (Permission denied)</translation>
+    </message>
 </context>
 <context>
     <name>BundleCheck</name>
@@ -3038,10 +3078,6 @@ Please check the path and the permissions.</translation>
         <translation>🧾 Report</translation>
     </message>
     <message>
-        <source>把版本、设备信息、日志和截图打包成一个 zip 文件</source>
-        <translation>Version, device facts, logs and a screenshot in one zip file for a bug report</translation>
-    </message>
-    <message>
         <source>请先选择应用</source>
         <translation>Please choose an app first</translation>
     </message>
@@ -3216,6 +3252,10 @@ Clear the search to choose it again, or pick another.</translation>
     <message>
         <source>🆕 新版本 %1 已发布</source>
         <translation>🆕 New build %1 published</translation>
+    </message>
+    <message>
+        <source>把版本、设备信息、日志、故障日志和截图打包成一个 zip 文件</source>
+        <translation>Version, device facts, logs, fault logs and a screenshot in one zip file for a bug report</translation>
     </message>
 </context>
 <context>
@@ -3751,16 +3791,6 @@ To clear only this window, choose “Clear this window only”.</translation>
         <translation>🧾 Bug report: %1</translation>
     </message>
     <message>
-        <source>报告是一个 zip 文件，包含应用和所选版本、最近一次任务的结果和控制台日志。
-没有已连接的设备：设备信息、应用日志和截图会在报告中注明缺失。</source>
-        <translation>The report is one zip file with the app and the chosen version, the last job&apos;s outcome and the console&apos;s log.
-No device is connected: the report names the device&apos;s facts, the app&apos;s log and the screenshot as missing.</translation>
-    </message>
-    <message>
-        <source>报告是一个 zip 文件，包含应用和所选版本、设备 %1 上安装的版本、设备型号和系统版本、最近一次任务的结果、控制台日志、应用本次启动以来的日志和一张截图。</source>
-        <translation>The report is one zip file with the app and the chosen version, the version on device %1, the device&apos;s model and system version, the last job&apos;s outcome, the console&apos;s log, the app&apos;s log since it last started and a screenshot.</translation>
-    </message>
-    <message>
         <source>API Key 不会写入报告。</source>
         <translation>The API key never goes into the report.</translation>
     </message>
@@ -3775,6 +3805,16 @@ No device is connected: the report names the device&apos;s facts, the app&apos;s
     <message>
         <source>生成报告</source>
         <translation>Write report</translation>
+    </message>
+    <message>
+        <source>报告是一个 zip 文件，包含应用和所选版本、最近一次任务的结果和控制台日志。
+没有已连接的设备：设备信息、应用日志、故障日志和截图会在报告中注明缺失。</source>
+        <translation>The report is one zip file with the app and the chosen version, the last job&apos;s outcome and the console&apos;s log.
+No device is connected: the report names the device&apos;s facts, the app&apos;s log, the fault logs and the screenshot as missing.</translation>
+    </message>
+    <message>
+        <source>报告是一个 zip 文件，包含应用和所选版本、设备 %1 上安装的版本、设备型号和系统版本、最近一次任务的结果、控制台日志、应用本次启动以来的日志、最后一次安装以来的故障日志（最新的 5 个）和一张截图。</source>
+        <translation>The report is one zip file with the app and the chosen version, the version on device %1, the device&apos;s model and system version, the last job&apos;s outcome, the console&apos;s log, the app&apos;s log since it last started, its fault logs since the last install (the newest 5) and a screenshot.</translation>
     </message>
 </context>
 <context>

@@ -18,19 +18,9 @@ constexpr int kFaultListTimeoutMs = 15000;
 }  // namespace
 
 void ModernDesignInstaller::show_fault_logs() {
-    if (!current_app) {
-        show_warning(tr("警告"), tr("请先选择应用"));
-        return;
-    }
-    const QString bundle = member_text(*current_app, "bundle_name");
-    if (bundle.isEmpty()) {
-        show_error(tr("错误"), tr("该应用没有包名（bundle_name），无法查看它的故障日志。"));
-        return;
-    }
-    if (selected_device().isEmpty() || !hdc_path) {
-        show_error(tr("故障日志"), tr("未检测到已连接设备，请通过 USB 连接鸿蒙设备并完成 HDC 授权后重试。"));
-        return;
-    }
+    const std::optional<QString> chosen = tool_bundle(tr("故障日志"), tr("该应用没有包名（bundle_name），无法查看它的故障日志。"));
+    if (!chosen) return;
+    const QString bundle = *chosen;
     if (!fault_list_window) {
         QPointer<ModernDesignInstaller> self(this);
         ui::FaultListWindow::Hooks hooks;

@@ -477,6 +477,9 @@ private:
     void update_tool_buttons();
     // A runner for a worker on one device: its lines reach the console in order.
     HdcRunner worker_runner(const QString& device);
+    // The selected app's bundle for a tool that looks at it on the chosen device; nothing, the user
+    // told why under `title`, when there is no app, no bundle (`no_bundle` says so) or no device.
+    std::optional<QString> tool_bundle(const QString& title, const QString& no_bundle);
     void start_installed_query();
     void apply_installed(quint64 generation, const std::vector<InstalledVersion>& results);
     void show_installed();

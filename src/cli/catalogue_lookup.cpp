@@ -108,4 +108,21 @@ std::optional<QString> bundle_of(CommandContext& ctx, const QString& app_id, int
     return bundle;
 }
 
+std::optional<AppOnDevice> app_on_one_device(CommandContext& ctx, int& exit) {
+    const Invocation& in = ctx.invocation();
+    QString bundle = in.bundle;
+    if (bundle.isEmpty()) {
+        const std::optional<QString> found = bundle_of(ctx, in.arguments.value(0), exit);
+        if (!found) return std::nullopt;
+        bundle = *found;
+    }
+    if (const std::optional<int> failed = ctx.prepare_hdc()) {
+        exit = *failed;
+        return std::nullopt;
+    }
+    const std::optional<std::vector<DeviceRef>> targets = ctx.target_devices(false, exit);
+    if (!targets) return std::nullopt;
+    return AppOnDevice{bundle, targets->front()};
+}
+
 }  // namespace quillfern::cli

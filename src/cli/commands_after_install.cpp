@@ -117,16 +117,9 @@ int installed(CommandContext& ctx) {
 int logs(CommandContext& ctx) {
     const Invocation& in = ctx.invocation();
     int exit = kExitOk;
-    QString bundle = in.bundle;
-    if (bundle.isEmpty()) {
-        const std::optional<QString> found = bundle_of(ctx, in.arguments.value(0), exit);
-        if (!found) return exit;
-        bundle = *found;
-    }
-    if (const std::optional<int> failed = ctx.prepare_hdc()) return *failed;
-    const std::optional<std::vector<DeviceRef>> targets = ctx.target_devices(false, exit);
-    if (!targets) return exit;
-    const DeviceRef& target = targets->front();
+    const std::optional<AppOnDevice> chosen = app_on_one_device(ctx, exit);
+    if (!chosen) return exit;
+    const auto& [bundle, target] = *chosen;
     const QString key = target.id();
     const std::optional<LevelMask> levels = in.levels.isEmpty() ? std::nullopt : parse_level_list(in.levels);
     const LogFilter filter(levels.value_or(kAllLevels), in.grep, LogFilter::Syntax::Plain);

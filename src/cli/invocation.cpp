@@ -63,8 +63,9 @@ const QList<CommandInfo>& commands() {
          "screenshots folder under the download folder."},
         {"report", 1, 1, {"device", "output", "with-udid"}, "report APP_ID [--device KEY] [-o FILE] [--with-udid]",
          "Write a bug report zip: report.md, report.json (app, installed version, device model,\n"
-         "system version, API level), console.log, the app's hilog.txt and a screenshot. A part that\n"
-         "cannot be had is named in the report and the rest is still written. The API key is never in\n"
+         "system version, API level), console.log, the app's hilog.txt, its fault logs since its last\n"
+         "install (faults/, the newest 5, each at most 2 MB) and a screenshot. A part that cannot be\n"
+         "had is named in the report and the rest is still written. The API key is never in\n"
          "it, the UDID only with --with-udid. Without -o: the reports folder under the download folder."},
     };
     return infos;

@@ -230,8 +230,11 @@ RecentFaults recent_fault_logs(const HdcRunner& runner, const QString& bundle, c
     recent.last_install = list.last_install;
     if (!list.ok) {
         recent.error = list.error;
+        recent.device_gone = list.device_gone;
         return recent;
     }
+    recent.last_install_said = last_install_text(list);
+    recent.folder_unreadable = list.folder_unreadable;
     recent.ok = true;
     for (const FaultListEntry& entry : list.entries) {
         if (!entry.after_install) continue;

@@ -88,7 +88,10 @@ FaultList list_app_faults(const HdcRunner& runner, const FaultListRequest& reque
 struct RecentFaults {
     bool ok = false;
     QString error;
+    bool device_gone = false;
     LastInstall last_install;
+    QString last_install_said;   // last_install_text() of the listing
+    bool folder_unreadable = false;
     std::vector<FaultLog> logs;  // newest first
     int left_out = 0;            // logs after the install beyond max_logs
     QStringList unreadable;      // listed, but their fetch failed: "FILE: why"
