@@ -31,7 +31,8 @@ private Q_SLOTS:
     }
     void an_unreachable_hdc_server_is_asked_once() {
         QFETCH(QString, command);
-        QStringList args{QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--hdc-server"), QStringLiteral("127.0.0.1:9999"), command};
+        QStringList args{QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--download-dir"), QStringLiteral("{downloads}"),
+                         QStringLiteral("--hdc-server"), QStringLiteral("127.0.0.1:9999"), command};
         if (command == u"install") args << QStringLiteral("2");
         const Run result = cli_.run(args, R"({"connect_fail_ms": 200})");
         QCOMPARE(result.exit, 1);
