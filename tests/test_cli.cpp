@@ -331,7 +331,7 @@ private Q_SLOTS:
                                     R"({"devices": ["A", "B", {"key": "C", "crash_on_start": {"com.example.lab": {"seconds": 0.3, "kind": "cppcrash"}}}]})");
         QVERIFY2(result.exit == 1, qPrintable(result.err));
         QVERIFY2(result.document["summary"] == json::parse(R"({"installed":2,"crashed":1,"not_running":0,"failed":0,"unknown":0})"),
-                 result.document["summary"].dump().c_str());
+                 result.out.toUtf8().constData());
         QCOMPARE(QString::fromStdString(result.document["devices"][2]["fault"]["error"].dump()), QStringLiteral("\"SIGSEGV(SEGV_MAPERR)\""));
         QVERIFY2(result.err.contains(QStringLiteral("📊 应用版本 3.0.1：3 台设备中 2 台安装成功，1 台启动后崩溃")), qPrintable(result.err.section(QStringLiteral("📊"), -1).left(400)));
         // Each device's looks at its app: the healthy ones' spans overlap.
