@@ -21,7 +21,8 @@ shot=$build/${QUILLFERN_SMOKE_NAME:-smoke}-$QUILLFERN_WINE_LANGUAGE-$interface.p
 win() { echo "Z:${1//\//\\}"; }
 say() { echo "smoke ($QUILLFERN_WINE_LANGUAGE Windows, interface $interface): $*"; }
 fail() { say "$*" >&2; import -window root "$shot" 2>/dev/null || true; exit 1; }
-# The first visible window titled TITLE, or nothing (xdotool fails when none is: no end of the run).
+# The first visible window titled TITLE, or nothing: xdotool fails when there is none, which
+# would end the run without a word.
 window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true; }
 
 # The texts that tell the interface's language.
