@@ -135,9 +135,7 @@ private Q_SLOTS:
         const QImage image = painted(text, font);
         const int height = ink_height(image);
         const int size = font.pixelSize();
-        // A letter (𝓋 is a small script v) may be no taller than a lowercase letter.
-        const double least = QChar::isLetter(pictograph.toUcs4().value(0)) ? 0.25 : 0.4;
-        QVERIFY2(height >= size * least && height <= size * 1.5,
+        QVERIFY2(height >= size * 0.4 && height <= size * 1.5,
                  qPrintable(QStringLiteral("%1 px of ink in a %2 px font (%3)").arg(height).arg(size).arg(face)));
     }
 
