@@ -7,6 +7,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
@@ -162,7 +163,9 @@ private Q_SLOTS:
             if (!line.contains(QStringLiteral("A00000/"))) continue;  // the follow's own notices
             shown.append(line);
         }
-        const QStringList buffer = QString::fromUtf8(sim.shell(kDevice, QStringLiteral("hilog -x -P %1").arg(pid))).split(u'\n', Qt::SkipEmptyParts);
+        // As the client printed it: its lines end in CR LF on Windows.
+        const QStringList buffer = QString::fromUtf8(sim.shell(kDevice, QStringLiteral("hilog -x -P %1").arg(pid)))
+                                       .split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
         QVERIFY2(buffer.size() > 200, qPrintable(QString::number(buffer.size())));
         QCOMPARE(QSet<QString>(shown.begin(), shown.end()).size(), shown.size());
         // All but the very last lines, which came after the follow was stopped.

@@ -13,6 +13,8 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 
+#include <algorithm>
+
 using namespace quillfern;
 using test::AppHarness;
 using test::DialogAnswerer;
@@ -107,13 +109,18 @@ private Q_SLOTS:
         ui::FaultLogViewer* viewer = nullptr;
         QTRY_VERIFY((viewer = h->root()->findChild<ui::FaultLogViewer*>(QStringLiteral("fault_log_viewer"))) && viewer->isVisible());
         const QString faults = h->device_file(QStringLiteral("data/log/faultlog/faultlogger"));
+        // One log for each of the job's two starts where starting a process is slow (as under
+        // Wine): the first start's process faults before the second start. The viewer shows the
+        // one the window names, whole.
         const QStringList files = QDir(faults).entryList(QDir::Files);
-        QCOMPARE(files.size(), 1);
-        QFile on_device(QDir(faults).filePath(files[0]));
+        QVERIFY2(files.size() == 1 || files.size() == 2, qPrintable(files.join(u' ')));
+        const auto named = std::find_if(files.begin(), files.end(), [&](const QString& file) { return viewer->windowTitle().endsWith(file); });
+        QVERIFY2(named != files.end(), qPrintable(viewer->windowTitle()));
+        const QString file = *named;
+        QFile on_device(QDir(faults).filePath(file));
         QVERIFY(on_device.open(QIODevice::ReadOnly));
         const QByteArray whole = on_device.readAll();
         QCOMPARE(viewer->text_view()->toPlainText(), QString::fromUtf8(whole));
-        QVERIFY(viewer->windowTitle().contains(files[0]));
         QVERIFY(viewer->text_view()->font().fixedPitch() || QFontInfo(viewer->text_view()->font()).fixedPitch());
 
         // Every match marked, the current one selected; Enter goes on and wraps round.
@@ -144,7 +151,7 @@ private Q_SLOTS:
             return saved;
         };
         QTest::mouseClick(viewer->save_button(), Qt::LeftButton);
-        QCOMPARE(suggested, files[0]);
+        QCOMPARE(suggested, file);
         QFile copy(saved);
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), whole);

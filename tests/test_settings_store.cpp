@@ -133,7 +133,7 @@ private Q_SLOTS:
         if (load_line == u"<failed>") {
             QVERIFY(load_log.lines()[0].startsWith(QStringLiteral("⚠️ 设置加载失败，需要重新配置: ")));
         } else {
-            QCOMPARE(load_log.lines()[0], QString(load_line).replace(QStringLiteral("{path}"), store().path()));
+            QCOMPARE(load_log.lines()[0], QString(load_line).replace(QStringLiteral("{path}"), QDir::toNativeSeparators(store().path())));
         }
         test::LogRecorder check_log;
         QCOMPARE(store().check_initial_config(check_log.sink()), complete);
@@ -178,18 +178,20 @@ private Q_SLOTS:
         QFETCH(QString, problem);
         write_file(file);
         const QString path = store().path();
-        QCOMPARE(store().unreadable(), std::optional<QString>(path + QStringLiteral(": ") + problem));
+        // Said with the system's separators (backslashes on Windows).
+        const QString shown = QDir::toNativeSeparators(path);
+        QCOMPARE(store().unreadable(), std::optional<QString>(shown + QStringLiteral(": ") + problem));
         const QString copy = store().unreadable_copy_path();
         QCOMPARE(copy, path + QStringLiteral(".unreadable"));
 
         test::LogRecorder log;
         QVERIFY(!store().remember_network_device({QStringLiteral("192.168.1.30:5555"), {}}, log.sink()));
-        QCOMPARE(log.lines(), QStringList{QStringLiteral("❌ 设置保存失败: %1: %2").arg(path, problem)});
+        QCOMPARE(log.lines(), QStringList{QStringLiteral("❌ 设置保存失败: %1: %2").arg(shown, problem)});
         QCOMPARE(read_all(path), file);
 
         log.clear();
         QVERIFY(store().save({QStringLiteral("http://h"), QStringLiteral("/d"), QString()}, log.sink()));
-        QCOMPARE(log.lines(), (QStringList{QStringLiteral("📋 无法读取的设置文件已另存为: %1").arg(copy), QStringLiteral("💾 设置已保存")}));
+        QCOMPARE(log.lines(), (QStringList{QStringLiteral("📋 无法读取的设置文件已另存为: %1").arg(QDir::toNativeSeparators(copy)), QStringLiteral("💾 设置已保存")}));
         QCOMPARE(read_all(copy), file);
         QCOMPARE(read_all(path), QByteArray("{\n  \"server_base_url\": \"http://h\",\n  \"download_dir\": \"/d\",\n  \"api_key\": \"\"\n}"));
         QVERIFY(store().check_initial_config(log.sink()));

@@ -308,13 +308,14 @@ QByteArray normalize(QByteArray bytes, World& world, const QString& local_dir, b
     };
     for (const auto& [pattern, replacement] : varying) text.replace(pattern, replacement);
     // A fault log: its name's milliseconds, its time, and its process's PID wherever it shows.
-    static const QRegularExpression fault_pid(QStringLiteral("^Pid:(\\d+)$"), QRegularExpression::MultilineOption);
+    // The Windows client ends its lines in CR LF, and `$` stops only before the LF.
+    static const QRegularExpression fault_pid(QStringLiteral("^Pid:(\\d+)\r?$"), QRegularExpression::MultilineOption);
     if (const QRegularExpressionMatch m = fault_pid.match(text); m.hasMatch()) {
         text.replace(QRegularExpression(QStringLiteral("\\b%1\\b").arg(m.captured(1))), QStringLiteral("{pid}"));
     }
     static const QList<std::pair<QRegularExpression, QString>> fault = {
         {QRegularExpression(QStringLiteral("(jscrash|cppcrash|appfreeze)-([A-Za-z0-9._]+)-(\\d+)-\\d+\\.log")), QStringLiteral("\\1-\\2-\\3-{ms}.log")},
-        {QRegularExpression(QStringLiteral("^Timestamp:.*$"), QRegularExpression::MultilineOption), QStringLiteral("Timestamp:{time}")},
+        {QRegularExpression(QStringLiteral("^Timestamp:[^\r\n]*"), QRegularExpression::MultilineOption), QStringLiteral("Timestamp:{time}")},
     };
     for (const auto& [pattern, replacement] : fault) text.replace(pattern, replacement);
     // A hilog line starts with its time.
