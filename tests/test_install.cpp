@@ -204,6 +204,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("the folder step") << QByteArray(R"({"drop_during": {"mkdir": 1}})") << "创建部署目录"
                                          << "创建部署目录失败:\n无法在设备上创建部署目录: data/local/tmp/1";
+        // The removal shares its round trip with the stop and the folder: the steps after it are
+        // tried on their own, and the folder step finds the device gone.
+        QTest::newRow("the old version's removal") << QByteArray(R"({"drop_during": {"uninstall": 1}})") << "彻底卸载旧版本"
+                                                   << "创建部署目录失败:\n";
         QTest::newRow("the HSP upload") << QByteArray(R"({"drop_during_send": 1})") << "上传HSP" << "上传HSP失败:\n文件传输未完成：";
         // bm goes on without the device: the outcome is unknown, not failed.
         QTest::newRow("the install") << QByteArray(R"({"drop_during": {"install": 1}})") << "安装应用" << "安装应用失败:\n安装结果未知：";
@@ -304,7 +308,9 @@ private Q_SLOTS:
         install(h);
         QCOMPARE(h.dialogs().seen().last().title, QStringLiteral("安装成功"));
         const QList<json> calls = h.device_log();
-        QVERIFY(calls.size() > 10);
+        // The install's own calls among them: the uploads and bm.
+        QVERIFY(std::any_of(calls.begin(), calls.end(), [](const json& r) { return r["args"].dump().find("\"send\"") != std::string::npos; }));
+        QVERIFY(std::any_of(calls.begin(), calls.end(), [](const json& r) { return r.value("device_command", "").starts_with("bm install"); }));
         for (const json& r : calls) {
             QVERIFY2(r["args"].size() >= 2 && r["args"][0] == "-s" && r["args"][1] == "127.0.0.1:8710", r.dump().c_str());
         }

@@ -1605,6 +1605,10 @@ Check whether the download finished or the file was deleted.</translation>
         <translation>Stop not finished: aa did not report a successful stop.</translation>
     </message>
     <message>
+        <source>步骤未完成：与设备的连接可能已中断，设备没有回答完这一步。</source>
+        <translation>Step not finished: the connection to the device may have dropped, and the device did not finish answering this step.</translation>
+    </message>
+    <message>
         <source>彻底卸载旧版本</source>
         <translation>Removing the old version</translation>
     </message>

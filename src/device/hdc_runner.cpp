@@ -250,7 +250,11 @@ HdcOutput HdcRunner::capture(const QStringList& command) const {
 }
 
 HdcResult HdcRunner::run(const QStringList& command, bool show_output, const std::optional<Confirmation>& confirmation) const {
-    const HdcOutput output = capture(command);
+    return judge(capture(command), command, show_output, confirmation);
+}
+
+HdcResult HdcRunner::judge(const HdcOutput& output, const QStringList& command, bool show_output,
+                           const std::optional<Confirmation>& confirmation) const {
     if (!output.finished) return {false, output.failure, output.cut};
     // A child that died of a signal is judged by what it printed, like any other; only when that
     // gives no reason is the crash itself the reason.

@@ -71,6 +71,10 @@ public:
     QDeadlineTimer deadline{QDeadlineTimer::Forever};
 
     HdcResult run(const QStringList& command, bool show_output = true, const std::optional<Confirmation>& confirmation = {}) const;
+    // The verdict on what a run of `command` printed, with its log line: run() is capture() and
+    // then this. Also for the part of a longer device command that one step ran.
+    HdcResult judge(const HdcOutput& output, const QStringList& command, bool show_output = true,
+                    const std::optional<Confirmation>& confirmation = {}) const;
     // Runs the child and hands back what it printed, unjudged (for listings, where a device's
     // state such as "Offline" is data, not a failure). Logs the same lines as run().
     HdcOutput capture(const QStringList& command) const;

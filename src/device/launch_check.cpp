@@ -38,15 +38,16 @@ LaunchVerdict not_finished(qint64 watched_ms) {
 
 }  // namespace
 
-FaultBaseline read_fault_baseline(const HdcRunner& runner, const QString& bundle) {
-    HdcRunner quiet = runner;
-    quiet.log = {};
-    quiet.timeout_ms = std::min(runner.timeout_ms, kPollTimeoutMs);
-    const FaultLogListing listing = list_fault_logs(quiet, bundle);
+FaultBaseline read_fault_baseline(const HdcOutput& answer, const QString& bundle) {
+    const FaultLogListing listing = read_fault_listing(answer, bundle);
     FaultBaseline baseline;
     baseline.ok = listing.ok;
     for (const FaultLogName& name : listing.logs) baseline.files.append(name.file);
     return baseline;
+}
+
+Rider fault_baseline_rider(const QString& bundle, FaultBaseline& baseline) {
+    return {fault_listing_words().join(u' '), kPollTimeoutMs, [&baseline, bundle](const HdcOutput& answer) { baseline = read_fault_baseline(answer, bundle); }};
 }
 
 QStringList launch_poll_command(const QString& bundle) {
@@ -77,6 +78,10 @@ LaunchPoll read_launch_poll(const HdcOutput& output, const QString& bundle) {
         if (lines->at(i).contains(QStringLiteral("Permission denied"), Qt::CaseInsensitive)) poll.faults_unreadable = true;
     }
     return poll;
+}
+
+Rider first_look_rider(const QString& bundle, std::optional<LaunchPoll>& look) {
+    return {launch_poll_command(bundle).value(1), kPollTimeoutMs, [&look, bundle](const HdcOutput& answer) { look = read_launch_poll(answer, bundle); }};
 }
 
 LaunchWatch::LaunchWatch(std::optional<QStringList> baseline, qint64 check_ms, qint64 grace_ms)
@@ -157,7 +162,7 @@ LaunchVerdict check_launch(const HdcRunner& runner, const LaunchCheckOptions& op
     std::optional<LaunchVerdict> verdict;
     for (qint64 next = 0; !verdict;) {
         if (!wait_until(clock, next, runner.cancel)) return not_finished(clock.elapsed());
-        const LaunchPoll poll = read_launch_poll(quiet.capture(command), options.bundle);
+        const LaunchPoll poll = next == 0 && options.first_look ? *options.first_look : read_launch_poll(quiet.capture(command), options.bundle);
         if (stop_requested(runner.cancel)) return not_finished(clock.elapsed());
         const qint64 now = clock.elapsed();
         verdict = watch.observe(poll, now);

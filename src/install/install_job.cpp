@@ -193,13 +193,23 @@ namespace {
 // makes; nothing when it ended there, after telling the user.
 using Prepare = std::function<std::optional<Plan>(ProgressMeter&, JobReport&)>;
 
-// What the launch check needs of the job.
-LaunchCheckOptions launch_settings(const InstallContext& context, const Plan& plan) {
+// What the launch check needs of the job; its first look came with the second start.
+LaunchCheckOptions launch_settings(const InstallContext& context, const Plan& plan, const std::optional<LaunchPoll>& first_look) {
     LaunchCheckOptions options;
     options.bundle = plan.bundle;
     options.check_ms = context.launch_check_ms;
     options.poll_ms = context.launch_poll_ms;
+    options.first_look = first_look;
     return options;
+}
+
+// The second start, and the launch check after it when the job checks.
+void start_and_check(const InstallContext& context, const Plan& plan, const HdcRunner& runner, const FaultBaseline& baseline, DeviceOutcome& outcome,
+                     const LogFn& log) {
+    if (context.launch_check_ms <= 0) return start_again(plan, runner, log);
+    std::optional<LaunchPoll> first_look;
+    start_again(plan, runner, log, first_look_rider(plan.bundle, first_look));
+    judge_launch(launch_settings(context, plan, first_look), runner, baseline, outcome, log);
 }
 
 // The job on the chosen device, once the devices are listed.
@@ -216,14 +226,12 @@ JobReport install_on_one(const InstallContext& context, const Prepare& prepare, 
     const bool checking = context.launch_check_ms > 0;
     meter.start_steps(1, progress_units(*plan) + (checking ? 1 : 0));
     report.end = JobReport::End::DeviceSteps;
-    const FaultBaseline baseline = checking ? note_fault_baseline(runner, plan->bundle, ui.log) : FaultBaseline{};
-    report.outcomes.push_back(run_device_steps(*plan, runner, ui.log, context.verify_delay_ms, meter));
+    FaultBaseline baseline;
+    report.outcomes.push_back(run_device_steps(*plan, runner, ui.log, context.verify_delay_ms, meter,
+                                               checking ? std::optional<Rider>(baseline_rider(plan->bundle, baseline, ui.log)) : std::nullopt));
     DeviceOutcome& outcome = report.outcomes.back();
     // Both starts and the check before the outcome is shown: the dialog reports, it does not gate.
-    if (outcome.kind == DeviceOutcome::Kind::Installed) {
-        start_again(*plan, runner, ui.log);
-        if (checking) judge_launch(launch_settings(context, *plan), runner, baseline, outcome, ui.log);
-    }
+    if (outcome.kind == DeviceOutcome::Kind::Installed) start_and_check(context, *plan, runner, baseline, outcome, ui.log);
     if (checking) meter.units_done(1);
     switch (outcome.kind) {
         case DeviceOutcome::Kind::Cancelled: return cancelled_report(ui, report);
@@ -285,8 +293,8 @@ JobReport install_on_several(const InstallContext& context, const Prepare& prepa
     for_each_in_parallel(count, context.parallel_devices, [&](int i) {
         const LogFn log = device_log(devices[i].id());
         const HdcRunner runner = make_runner(context, &devices[i], log);
-        if (checking) baselines[i] = note_fault_baseline(runner, plan->bundle, log);
-        outcomes[i] = run_device_steps(*plan, runner, log, context.verify_delay_ms, meter);
+        outcomes[i] = run_device_steps(*plan, runner, log, context.verify_delay_ms, meter,
+                                       checking ? std::optional<Rider>(baseline_rider(plan->bundle, baselines[i], log)) : std::nullopt);
     });
     if (stop_requested(context.cancel)) {
         report.outcomes = std::move(outcomes);
@@ -299,8 +307,7 @@ JobReport install_on_several(const InstallContext& context, const Prepare& prepa
         if (outcomes[i].kind == DeviceOutcome::Kind::Installed) {
             const LogFn log = device_log(devices[i].id());
             const HdcRunner runner = make_runner(context, &devices[i], log);
-            start_again(*plan, runner, log);
-            if (checking) judge_launch(launch_settings(context, *plan), runner, baselines[i], outcomes[i], log);
+            start_and_check(context, *plan, runner, baselines[i], outcomes[i], log);
         }
         if (checking) meter.units_done(1);
     });

@@ -6,10 +6,13 @@ namespace quillfern {
 
 using LogFn = std::function<void(const QString&)>;
 
-FaultBaseline note_fault_baseline(const HdcRunner& runner, const QString& bundle, const LogFn& log) {
-    const FaultBaseline baseline = read_fault_baseline(runner, bundle);
-    if (baseline.ok) log(QCoreApplication::translate("LaunchCheck", "𝓋 设备上已有 %1 的故障日志 %2 个").arg(bundle).arg(baseline.files.size()));
-    return baseline;
+Rider baseline_rider(const QString& bundle, FaultBaseline& baseline, const LogFn& log) {
+    Rider rider = fault_baseline_rider(bundle, baseline);
+    rider.answer = [read = rider.answer, &baseline, bundle, log](const HdcOutput& answer) {
+        read(answer);
+        if (baseline.ok) log(QCoreApplication::translate("LaunchCheck", "𝓋 设备上已有 %1 的故障日志 %2 个").arg(bundle).arg(baseline.files.size()));
+    };
+    return rider;
 }
 
 QString launch_problem(const DeviceOutcome& o) {
