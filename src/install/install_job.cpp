@@ -163,7 +163,7 @@ JobReport run_job(const InstallContext& context, const QString& first_line,
     if (refuse_when_busy(lock, context, report)) return report;
     DeviceSources sources{context.hdc_servers, context.network_devices, context.device_memory, context.unanswered_servers};
     if (!sources.unanswered) sources.unanswered = std::make_shared<UnansweredServers>();
-    const DeviceList devices = list_devices_reconnecting(make_runner(context, nullptr, context.ui.log), sources);
+    const DeviceList devices = context.listed ? *context.listed : list_devices_reconnecting(make_runner(context, nullptr, context.ui.log), sources);
     if (stop_requested(context.cancel)) return cancelled_report(context.ui, report);
     if (!devices.ok) {
         const HdcFailure failure = explain_hdc_failure(devices.error, devices.error_server);
@@ -173,7 +173,10 @@ JobReport run_job(const InstallContext& context, const QString& first_line,
         context.ui.show_error(QCoreApplication::translate("InstallJob", "错误"), report.message);
         return report;
     }
-    for (const auto& [server, error] : devices.failed_servers) context.ui.log(unanswered_server_line(server, error));
+    // A caller that listed the devices has said which servers did not answer.
+    if (!context.listed) {
+        for (const auto& [server, error] : devices.failed_servers) context.ui.log(unanswered_server_line(server, error));
+    }
     return body(devices, report);
 }
 
