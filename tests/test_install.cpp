@@ -70,11 +70,18 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(!h.app()->install_running(), 60000);
         QTest::qWait(20);
     }
+    // What the device ran, one simple command at a time and in order, however the program
+    // grouped them into calls (the markers between a call's parts left out).
     static QStringList device_commands(const AppHarness& h) {
         QStringList commands;
         for (const json& r : h.device_log()) {
-            if (r.contains("device_command")) commands.append(QString::fromStdString(r["device_command"].get<std::string>()));
-            else if (r.contains("sent")) commands.append(QStringLiteral("file send ") + QString::fromStdString(r["sent"]["remote"].get<std::string>()));
+            if (r.contains("sent")) commands.append(QStringLiteral("file send ") + QString::fromStdString(r["sent"]["remote"].get<std::string>()));
+            if (!r.contains("words")) continue;
+            for (const json& words : r.contains("commands") ? r["commands"] : json::array({r["words"]})) {
+                QStringList command;
+                for (const json& word : words) command.append(QString::fromStdString(word.get<std::string>()));
+                if (command != QStringList{QStringLiteral("echo"), QStringLiteral("quillfern:part-end")}) commands.append(command.join(u' '));
+            }
         }
         return commands;
     }
@@ -150,7 +157,9 @@ private Q_SLOTS:
         QCOMPARE(device_commands(*h).filter(QStringLiteral("file send")),
                  (QStringList{QStringLiteral("file send data/local/tmp/1"), QStringLiteral("file send data/local/tmp/1")}));
         QVERIFY(!state.contains("injections"));
-        QVERIFY(h->device_log().back()["device_command"] == "aa start -a EntryAbility -b com.example.one -m entry");
+        // The second start comes once the verification has found the app.
+        QCOMPARE(device_commands(*h).mid(device_commands(*h).size() - 2),
+                 (QStringList{QStringLiteral("bm dump -n com.example.one"), QStringLiteral("aa start -a EntryAbility -b com.example.one -m entry")}));
     }
 
     // hdc's `file send` never makes folders: whatever the device holds at the deploy path, the
@@ -590,6 +599,9 @@ private Q_SLOTS:
         }
         if (dialog == u"安装警告") {
             QCOMPARE(h->dialogs().seen().last().message, QStringLiteral("应用安装完成但验证失败。\n\n应用可能未正确安装。\n\n请在设备上手动检查。"));
+            // The second start went to the device with the verification; the log says so.
+            QVERIFY(!h->log_messages().contains(QStringLiteral("Attempting to start the app...")));
+            QVERIFY(h->log_messages().contains(QStringLiteral("aa start output: start ability successfully.")));
         }
     }
 

@@ -224,8 +224,13 @@ HdcOutput HdcRunner::capture(const QStringList& command) const {
     process.closeWriteChannel();
     const RunningClient running(process.processId());
     const QDeadlineTimer ends = std::min(QDeadlineTimer(timeout_ms), deadline);
+    qint64 printed = 0;
     while (!process.waitForFinished(100)) {
         if (process.state() == QProcess::NotRunning) break;
+        if (on_output && process.bytesAvailable() > printed) {
+            printed = process.bytesAvailable();
+            on_output(process.peek(printed));
+        }
         if (stopped()) {
             kill_child(process);
             output.failure = QCoreApplication::translate("HdcRunner", "已取消");

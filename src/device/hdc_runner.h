@@ -65,6 +65,9 @@ public:
     std::function<void(const QString&)> log;
     // Runs before the calling thread blocks on the child, so held-back log lines get painted.
     std::function<void()> before_wait;
+    // Called on the calling thread while the child runs, with all it has printed on standard
+    // output so far, whenever more came: for a command whose parts are read as each one ends.
+    std::function<void(const QByteArray& printed)> on_output;
     int timeout_ms = 30000;
     // A bound shared by several runs (a whole bug report): a run ends by it as by its own
     // time-out, and none starts once it has passed.

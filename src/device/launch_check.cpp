@@ -46,8 +46,11 @@ FaultBaseline read_fault_baseline(const HdcOutput& answer, const QString& bundle
     return baseline;
 }
 
-Rider fault_baseline_rider(const QString& bundle, FaultBaseline& baseline) {
-    return {fault_listing_words().join(u' '), kPollTimeoutMs, [&baseline, bundle](const HdcOutput& answer) { baseline = read_fault_baseline(answer, bundle); }};
+TripUnit fault_baseline_question(const QString& bundle, FaultBaseline& baseline) {
+    return {fault_listing_command(), kPollTimeoutMs, true, {}, [&baseline, bundle](const HdcOutput& answer, bool, const QStringList&) {
+                baseline = read_fault_baseline(answer, bundle);
+                return true;
+            }};
 }
 
 QStringList launch_poll_command(const QString& bundle) {
@@ -80,8 +83,11 @@ LaunchPoll read_launch_poll(const HdcOutput& output, const QString& bundle) {
     return poll;
 }
 
-Rider first_look_rider(const QString& bundle, std::optional<LaunchPoll>& look) {
-    return {launch_poll_command(bundle).value(1), kPollTimeoutMs, [&look, bundle](const HdcOutput& answer) { look = read_launch_poll(answer, bundle); }};
+TripUnit first_look_question(const QString& bundle, std::optional<LaunchPoll>& look) {
+    return {launch_poll_command(bundle), kPollTimeoutMs, true, {}, [&look, bundle](const HdcOutput& answer, bool, const QStringList&) {
+                look = read_launch_poll(answer, bundle);
+                return true;
+            }};
 }
 
 LaunchWatch::LaunchWatch(std::optional<QStringList> baseline, qint64 check_ms, qint64 grace_ms)

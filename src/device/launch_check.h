@@ -28,7 +28,7 @@ struct FaultBaseline {
 FaultBaseline read_fault_baseline(const HdcOutput& answer, const QString& bundle);
 // The question for them, riding on the install's first round trip (ahead of the app's stop);
 // its answer lands in `baseline`, which must outlive the trip.
-Rider fault_baseline_rider(const QString& bundle, FaultBaseline& baseline);
+TripUnit fault_baseline_question(const QString& bundle, FaultBaseline& baseline);
 
 // One look at the device: the app's PID and the bundle's fault logs, in one shell round trip.
 QStringList launch_poll_command(const QString& bundle);
@@ -45,7 +45,7 @@ struct LaunchPoll {
 LaunchPoll read_launch_poll(const HdcOutput& output, const QString& bundle);
 // The check's first look, riding on the second start's round trip (right behind the start); the
 // look lands in `look`, which must outlive the trip.
-Rider first_look_rider(const QString& bundle, std::optional<LaunchPoll>& look);
+TripUnit first_look_question(const QString& bundle, std::optional<LaunchPoll>& look);
 
 // How the app fared after its start.
 struct LaunchVerdict {

@@ -10,19 +10,10 @@
 namespace quillfern {
 
 // Several device-shell commands in one round trip. Every hdc run costs a client start, a hop
-// through the server and a device shell (50-70 ms on a lab device) however little the command
-// does, so commands that follow each other anyway go together: each is followed by a marker
-// line, and what each printed is then told apart and judged as if it had run alone.
-
-// A question for the device that rides on a round trip made anyway, ahead of or behind that
-// trip's own commands: its device-shell words, its share of the trip's time limit, and who takes
-// the answer (unjudged, and not finished when the device did not answer it whole). When the
-// trip ended before the rider's turn, it is not called.
-struct Rider {
-    QString words;
-    int timeout_ms = 10000;
-    std::function<void(const HdcOutput&)> answer;
-};
+// through the server, a device shell and the trip back (40-110 ms on a lab device) however
+// little the command does, so commands that follow each other anyway go together: each is
+// followed by a marker line, and what each printed is then told apart and judged as if it had
+// run alone.
 
 // `shell` and one argument: each part's words, then the marker ("A; echo M; B; echo M"). The
 // parts run one after the other, whatever each printed.
@@ -42,5 +33,24 @@ BatchAnswers split_batch(const HdcOutput& whole, qsizetype parts);
 // The proof that a part ran to its end, for a part whose own words prove nothing (a command
 // that prints nothing when it works): its marker, missing from a part cut short.
 Confirmation part_end_confirmation(const QString& failure);
+
+// One command of a sequence that runs in as few round trips as it allows.
+struct TripUnit {
+    QStringList command;  // hdc's arguments; `shell` and one argument to share a trip
+    int timeout_ms = 30000;
+    bool shares_trip = false;  // goes in one trip with the unit before it (both device-shell commands)
+    QString announce;          // logged as the device begins it (before the trip, when it opens one)
+    // Takes what the unit printed, as soon as it has ended: `ended` is false when the trip
+    // stopped inside it (what stopped it is in `part`). `trip` is the command that ran. False:
+    // the sequence ends here.
+    std::function<bool(const HdcOutput& part, bool ended, const QStringList& trip)> take;
+};
+
+// Runs the units in order, the ones that share a trip as one device command (bounded by the
+// longest time-out among them) whose parts are handed over as each ends, while the trip still
+// runs. The units after one that a trip stopped inside (a time-out, a device lost half-way) get
+// a trip of their own. False when a unit ended the sequence, or the runner's cancel did before
+// a trip.
+bool run_units(const HdcRunner& runner, const std::vector<TripUnit>& units);
 
 }  // namespace quillfern

@@ -9,9 +9,7 @@
 #include "install/progress_meter.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
-#include <QtCore/QThread>
 
 namespace quillfern {
 namespace {
@@ -61,12 +59,6 @@ QStringList empty_folder_command(const QString& deploy_path) {
     const QString quoted = shell_quote(folder);
     return device_shell({QStringLiteral("rm -rf"), quoted, QStringLiteral("&& mkdir -p"), quoted, QStringLiteral("&& [ -d"), quoted,
                          QStringLiteral("] && echo"), kFolderEmpty});
-}
-
-// Waits on the worker, giving up early when the program closes.
-void pause_ms(int ms, const CancelToken& cancel) {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired() && !stop_requested(cancel)) QThread::msleep(20);
 }
 
 }  // namespace
@@ -121,182 +113,163 @@ int step_timeout_ms(const Step& step, const HdcRunner& runner) {
     return runner.timeout_ms + static_cast<int>(std::min<qint64>(step.bytes * 1000 / kSlowestBytesPerSecond, 24 * 3600 * 1000));
 }
 
-// What one round trip printed for each of its steps (those that ran, in order), and whether the
-// last of them ran to its end. A step alone runs as it always does; steps together, and a rider,
-// run as one device command whose parts are told apart.
-struct Trip {
-    QStringList command;
-    std::vector<HdcOutput> parts;
-    bool last_ended = true;
-};
+bool installed_by_dump(const HdcResult& a) {
+    const QString low = a.output.toLower();
+    return a.success && !a.output.isEmpty() && !low.contains(u"error:") && !low.contains(u"[fail]") && !low.contains(u"need connect-key");
+}
 
-enum class RiderAt { Front, Back };
+bool installed_by_listing(const HdcResult& b, const QString& bundle) {
+    const QString low = b.output.toLower();
+    return b.success && !b.output.isEmpty() && !low.contains(u"[fail]") && !low.contains(u"need connect-key") && b.output.contains(bundle);
+}
 
-Trip run_trip(const std::vector<const Step*>& steps, std::optional<Rider>& rider, RiderAt at, HdcRunner runner) {
-    Trip trip;
-    // Short commands together take about the time of one; a device that hangs in one of them
-    // is given up on as soon as it would be when they ran alone, and a step cut short by the limit
-    // is judged as one that ran alone and timed out.
-    int timeout_ms = 0;
-    for (const Step* step : steps) timeout_ms = std::max(timeout_ms, step_timeout_ms(*step, runner));
-    runner.timeout_ms = timeout_ms;
-    if (steps.size() == 1 && !rider) {
-        trip.command = steps.front()->command;
-        trip.parts.push_back(runner.capture(trip.command));
-        return trip;
+// The device steps on one device, each taking its part of a round trip as the part ends.
+class StepsOnDevice final {
+public:
+    StepsOnDevice(const Plan& plan, const HdcRunner& runner, const LogFn& log, ProgressMeter& meter)
+        : plan_(plan), runner_(runner), log_(log), progress_(meter, progress_units(plan)) {
+        outcome_.device = device_id(runner.target, runner.server);
     }
-    QStringList texts;
-    for (const Step* step : steps) texts.append(step->command.value(1));
-    if (rider) {
-        runner.timeout_ms += rider->timeout_ms;
-        if (at == RiderAt::Front) texts.prepend(rider->words);
-        else texts.append(rider->words);
-    }
-    trip.command = batch_command(texts);
-    BatchAnswers answers = split_batch(runner.capture(trip.command), texts.size());
-    if (rider) {
-        // The rider answers once, whole or not; a trip cut short before the steps ran is made
-        // again without it.
-        const qsizetype index = at == RiderAt::Front ? 0 : texts.size() - 1;
-        if (index < static_cast<qsizetype>(answers.parts.size())) rider->answer(answers.parts[index]);
-        if (at == RiderAt::Front) {
-            answers.parts.erase(answers.parts.begin());
-        } else if (static_cast<qsizetype>(answers.parts.size()) == texts.size()) {
-            answers.parts.pop_back();
-            answers.ended = true;
+
+    DeviceOutcome run(int verify_delay_ms, const DeviceQuestions& questions) {
+        std::vector<TripUnit> units;
+        if (questions.before) units.push_back(*questions.before);
+        for (const Step& step : plan_.steps) {
+            // The question ahead rides on the first step's trip.
+            const bool shares = step.shares_trip || (questions.before && &step == &plan_.steps.front());
+            units.push_back({step.command, step_timeout_ms(step, runner_), shares, QStringLiteral("📋 %1...").arg(step.name),
+                             [this, &step](const HdcOutput& part, bool ended, const QStringList& trip) { return take_step(step, part, ended, trip); }});
         }
-        rider.reset();
+        // The first start, the pause, the verification and the second start: one trip. The pause
+        // is waited on the device, right after the first start: the dump comes as late as after a
+        // pause here, and its own trip costs nothing on top. A second start that the verification
+        // would not have asked for finds the app as the first start left it.
+        const QString bundle = shell_quote(plan_.bundle);
+        QStringList dump{QStringLiteral("bm"), QStringLiteral("dump"), QStringLiteral("-n"), bundle};
+        if (verify_delay_ms > 0) dump = QStringList{QStringLiteral("sleep"), QString::number(verify_delay_ms / 1000.0) + u';'} + dump;
+        units.push_back({device_shell(dump), runner_.timeout_ms + verify_delay_ms, true, QStringLiteral("Verifying installation result..."),
+                         [this](const HdcOutput& part, bool ended, const QStringList& trip) { return take_dump(part, ended, trip); }});
+        units.push_back({plan_.start_command, runner_.timeout_ms, true, {},
+                         [this](const HdcOutput& part, bool ended, const QStringList& trip) { return take_second_start(part, ended, trip); }});
+        if (questions.after_start) units.push_back(*questions.after_start);
+        run_units(runner_, units);
+        // Stopped by the cancel before any unit said how it ended.
+        if (!decided_) decide(DeviceOutcome::Kind::Cancelled);
+        return outcome_;
     }
-    trip.parts = std::move(answers.parts);
-    trip.last_ended = answers.ended;
-    return trip;
-}
 
-// The verdict on a step's part of a trip, with its log line. A part cut short proves nothing,
-// also when its words print nothing when they work.
-HdcResult judge_step(const Step& step, const Trip& trip, size_t index, const HdcRunner& runner, std::optional<Confirmation>& proof) {
-    proof = step.confirmation;
-    const bool ended = index + 1 < trip.parts.size() || trip.last_ended;
-    if (!ended && !proof) proof = part_end_confirmation(QCoreApplication::translate("InstallJob", "步骤未完成：与设备的连接可能已中断，设备没有回答完这一步。"));
-    return runner.judge(trip.parts[index], trip.command, true, proof);
-}
+private:
+    // Records how the steps ended here; false, for a unit that ends them.
+    bool decide(DeviceOutcome::Kind kind) {
+        outcome_.kind = kind;
+        decided_ = true;
+        return false;
+    }
+
+    // On to the next unit (true), or the end of the steps on this device (the outcome says how).
+    bool take_step(const Step& step, const HdcOutput& part, bool ended, const QStringList& trip) {
+        // A part cut short proves nothing, also when its words print nothing when they work.
+        std::optional<Confirmation> proof = step.confirmation;
+        if (!ended && !proof) proof = part_end_confirmation(QCoreApplication::translate("InstallJob", "步骤未完成：与设备的连接可能已中断，设备没有回答完这一步。"));
+        const HdcResult result = runner_.judge(part, trip, true, proof);
+        // bm cut short goes on on the device: its result is unknown until the device is asked.
+        if (step.bundle_work && result.cut != HdcResult::Cut::No) {
+            const QString unknown = unknown_result_text(*step.bundle_work, result.cut);
+            log_(QStringLiteral("⚠️ ") + unknown);
+            const InstalledVersion holds = check_bundle(runner_, plan_.bundle);
+            log_(QStringLiteral("🔎 ") + holds_text(holds, plan_.bundle));
+            if (result.cut == HdcResult::Cut::TimedOut && step.on_failure == OnFailure::GoOn) {
+                log_(QCoreApplication::translate("InstallJob", "⚠️ %1失败，但继续执行").arg(step.name));
+                progress_.unit_done();
+                return true;
+            }
+            decide(DeviceOutcome::Kind::Unknown);
+            outcome_.step = step.name;
+            outcome_.holds = holds;
+            outcome_.explanation = unknown_result_explanation(*step.bundle_work, result.cut, holds, plan_.bundle);
+            return false;
+        }
+        // A child killed by the cancel is no failure of the step.
+        if (stop_requested(runner_.cancel)) return decide(DeviceOutcome::Kind::Cancelled);
+        if (!result.output.isEmpty()) log_(QCoreApplication::translate("InstallJob", "𝓋 输出: %1").arg(result.output.trimmed()));
+        progress_.unit_done();
+        if (result.success) return true;
+        log_(QCoreApplication::translate("InstallJob", "❌ %1失败").arg(step.name));
+        switch (step.on_failure) {
+            case OnFailure::GoOn: log_(QCoreApplication::translate("InstallJob", "⚠️ %1失败，但继续执行").arg(step.name)); return true;
+            case OnFailure::Verify: log_(QCoreApplication::translate("InstallJob", "⚠️ %1失败，但安装可能成功").arg(step.name)); return true;
+            case OnFailure::End: break;
+        }
+        decide(DeviceOutcome::Kind::Failed);
+        outcome_.step = step.name;
+        outcome_.explanation = format_hdc_error(result.output);
+        // hdc says the device is gone, or the step's proof never came (how a device lost in the
+        // middle of it shows).
+        outcome_.device_gone = says_device_gone(result.output) || (proof && result.output.startsWith(proof->failure));
+        return false;
+    }
+
+    // The verification: the bundle's own dump, and the listing of every bundle only when that
+    // cannot tell. The second start goes on only once the app counts as installed.
+    bool take_dump(const HdcOutput& part, bool ended, const QStringList& trip) {
+        const HdcResult a = runner_.judge(part, trip, true);
+        if (stop_requested(runner_.cancel)) return decide(DeviceOutcome::Kind::Cancelled);
+        if (installed_by_dump(a)) {
+            installed(QStringLiteral("App installation verification successful (bm dump)"));
+            return true;
+        }
+        const HdcResult b = runner_.run(device_shell({QStringLiteral("bm"), QStringLiteral("dump"), QStringLiteral("-a")}), false);
+        if (stop_requested(runner_.cancel)) return decide(DeviceOutcome::Kind::Cancelled);
+        if (installed_by_listing(b, plan_.bundle)) {
+            installed(QStringLiteral("App installation verification successful (bm dump -a)"));
+            return true;
+        }
+        progress_.unit_done();
+        decide(DeviceOutcome::Kind::NotVerified);
+        log_(QStringLiteral("Installation verification failed"));
+        log_(QStringLiteral("bm dump output: %1").arg(a.output));
+        log_(QStringLiteral("bm dump -a output: %1").arg(b.output));
+        // A second start already on its way is said; none is made afresh.
+        return ended;
+    }
+
+    void installed(const QString& how) {
+        progress_.unit_done();
+        decide(DeviceOutcome::Kind::Installed);
+        log_(how);
+        log_(QStringLiteral("Installation completed successfully"));
+        log_(QStringLiteral("Attempting to start the app..."));
+    }
+
+    bool take_second_start(const HdcOutput& part, bool ended, const QStringList& trip) {
+        const bool installed = outcome_.kind == DeviceOutcome::Kind::Installed;
+        const HdcResult started = runner_.judge(part, trip, installed, start_confirmation());
+        if (!installed) {
+            // It went with the verification: said after the verification's own lines.
+            log_(QStringLiteral("aa start output: %1").arg(started.output.trimmed()));
+        } else if (stop_requested(runner_.cancel)) {
+            log_(QCoreApplication::translate("InstallJob", "⏹️ 已取消，第二次启动未完成"));
+        } else if (started.success) {
+            log_(QStringLiteral("App started successfully"));
+        } else {
+            log_(QStringLiteral("App start failed, but installation succeeded: %1").arg(started.output));
+        }
+        return ended;
+    }
+
+    const Plan& plan_;
+    const HdcRunner& runner_;
+    const LogFn& log_;
+    DeviceProgress progress_;
+    DeviceOutcome outcome_;
+    bool decided_ = false;  // a unit said how the steps ended here
+};
 
 }  // namespace
 
 DeviceOutcome run_device_steps(const Plan& plan, const HdcRunner& runner, const LogFn& log, int verify_delay_ms, ProgressMeter& meter,
-                               std::optional<Rider> first) {
-    DeviceProgress progress(meter, progress_units(plan));
-    DeviceOutcome outcome;
-    outcome.device = device_id(runner.target, runner.server);
-    auto cancelled = [&] {
-        if (!stop_requested(runner.cancel)) return false;
-        outcome.kind = DeviceOutcome::Kind::Cancelled;
-        return true;
-    };
-    // On to the next step (true), or the end of the steps on this device (the outcome says how).
-    auto go_on = [&](const Step& step, const HdcResult& result, const std::optional<Confirmation>& proof) {
-        // bm cut short goes on on the device: its result is unknown until the device is asked.
-        if (step.bundle_work && result.cut != HdcResult::Cut::No) {
-            const QString unknown = unknown_result_text(*step.bundle_work, result.cut);
-            log(QStringLiteral("⚠️ ") + unknown);
-            const InstalledVersion holds = check_bundle(runner, plan.bundle);
-            log(QStringLiteral("🔎 ") + holds_text(holds, plan.bundle));
-            if (result.cut == HdcResult::Cut::TimedOut && step.on_failure == OnFailure::GoOn) {
-                log(QCoreApplication::translate("InstallJob", "⚠️ %1失败，但继续执行").arg(step.name));
-                progress.unit_done();
-                return true;
-            }
-            outcome.kind = DeviceOutcome::Kind::Unknown;
-            outcome.step = step.name;
-            outcome.holds = holds;
-            outcome.explanation = unknown_result_explanation(*step.bundle_work, result.cut, holds, plan.bundle);
-            return false;
-        }
-        // A child killed by the cancel is no failure of the step.
-        if (cancelled()) return false;
-        if (!result.output.isEmpty()) log(QCoreApplication::translate("InstallJob", "𝓋 输出: %1").arg(result.output.trimmed()));
-        progress.unit_done();
-        if (result.success) return true;
-        log(QCoreApplication::translate("InstallJob", "❌ %1失败").arg(step.name));
-        switch (step.on_failure) {
-            case OnFailure::GoOn: log(QCoreApplication::translate("InstallJob", "⚠️ %1失败，但继续执行").arg(step.name)); return true;
-            case OnFailure::Verify: log(QCoreApplication::translate("InstallJob", "⚠️ %1失败，但安装可能成功").arg(step.name)); return true;
-            case OnFailure::End: break;
-        }
-        outcome.step = step.name;
-        outcome.explanation = format_hdc_error(result.output);
-        // hdc says the device is gone, or the step's proof never came (how a device lost in the
-        // middle of it shows).
-        outcome.device_gone = says_device_gone(result.output) || (proof && result.output.startsWith(proof->failure));
-        return false;
-    };
-    for (size_t next = 0; next < plan.steps.size();) {
-        if (cancelled()) return outcome;
-        std::vector<const Step*> together{&plan.steps[next]};
-        while (next + together.size() < plan.steps.size() && plan.steps[next + together.size()].shares_trip) {
-            together.push_back(&plan.steps[next + together.size()]);
-        }
-        log(QStringLiteral("📋 %1...").arg(together.front()->name));
-        const Trip trip = run_trip(together, first, RiderAt::Front, runner);
-        for (size_t i = 0; i < trip.parts.size(); ++i) {
-            const Step& step = *together[i];
-            if (i > 0) log(QStringLiteral("📋 %1...").arg(step.name));
-            std::optional<Confirmation> proof;
-            const HdcResult result = judge_step(step, trip, i, runner, proof);
-            if (!go_on(step, result, proof)) return outcome;
-        }
-        // The steps after one that was cut short never ran: the next trip begins with them.
-        next += trip.parts.size();
-    }
-
-    log(QStringLiteral("Verifying installation result..."));
-    pause_ms(verify_delay_ms, runner.cancel);
-    const QString bundle = shell_quote(plan.bundle);
-    const HdcResult a = runner.run(device_shell({QStringLiteral("bm"), QStringLiteral("dump"), QStringLiteral("-n"), bundle}), true);
-    if (cancelled()) return outcome;
-    const QString a_low = a.output.toLower();
-    outcome.kind = DeviceOutcome::Kind::NotVerified;
-    if (a.success && !a.output.isEmpty() && !a_low.contains(u"error:") && !a_low.contains(u"[fail]") &&
-        !a_low.contains(u"need connect-key")) {
-        outcome.kind = DeviceOutcome::Kind::Installed;
-        progress.unit_done();
-        log(QStringLiteral("App installation verification successful (bm dump)"));
-        log(QStringLiteral("Installation completed successfully"));
-        return outcome;
-    }
-    // The listing of every bundle is asked only when the bundle's own dump cannot tell.
-    const HdcResult b = runner.run(device_shell({QStringLiteral("bm"), QStringLiteral("dump"), QStringLiteral("-a")}), false);
-    if (cancelled()) return outcome;
-    progress.unit_done();
-    const QString b_low = b.output.toLower();
-    if (b.success && !b.output.isEmpty() && !b_low.contains(u"[fail]") && !b_low.contains(u"need connect-key") &&
-        b.output.contains(plan.bundle)) {
-        outcome.kind = DeviceOutcome::Kind::Installed;
-        log(QStringLiteral("App installation verification successful (bm dump -a)"));
-        log(QStringLiteral("Installation completed successfully"));
-        return outcome;
-    }
-    log(QStringLiteral("Installation verification failed"));
-    log(QStringLiteral("bm dump output: %1").arg(a.output));
-    log(QStringLiteral("bm dump -a output: %1").arg(b.output));
-    return outcome;
-}
-
-void start_again(const Plan& plan, const HdcRunner& runner, const LogFn& log, std::optional<Rider> after) {
-    // The install is done by now: a cancel skips only the start.
-    if (stop_requested(runner.cancel)) return;
-    log(QStringLiteral("Attempting to start the app..."));
-    const Step start{{}, plan.start_command, OnFailure::Verify, start_confirmation()};
-    const Trip trip = run_trip({&start}, after, RiderAt::Back, runner);
-    std::optional<Confirmation> proof;
-    const HdcResult started = judge_step(start, trip, 0, runner, proof);
-    if (stop_requested(runner.cancel)) {
-        log(QCoreApplication::translate("InstallJob", "⏹️ 已取消，第二次启动未完成"));
-    } else if (started.success) {
-        log(QStringLiteral("App started successfully"));
-    } else {
-        log(QStringLiteral("App start failed, but installation succeeded: %1").arg(started.output));
-    }
+                               const DeviceQuestions& questions) {
+    return StepsOnDevice(plan, runner, log, meter).run(verify_delay_ms, questions);
 }
 
 }  // namespace quillfern

@@ -74,14 +74,15 @@ void plan_device_steps(Plan& plan, const std::vector<Upload>& uploads, const QSt
 // The device steps and the verification, as units of the progress bar.
 int progress_units(const Plan& plan);
 
-// The hdc steps, the verification and the first start on one device; `first` rides on the
-// steps' first round trip.
-DeviceOutcome run_device_steps(const Plan& plan, const HdcRunner& runner, const std::function<void(const QString&)>& log,
-                               int verify_delay_ms, ProgressMeter& meter, std::optional<Rider> first = {});
+// Questions for the device that ride on the steps' round trips: one ahead of everything (before
+// the app is touched), one right behind the second start.
+struct DeviceQuestions {
+    std::optional<TripUnit> before;
+    std::optional<TripUnit> after_start;
+};
 
-// The second start, right after the first start's verification; `after` rides on its round
-// trip, behind the start.
-void start_again(const Plan& plan, const HdcRunner& runner, const std::function<void(const QString&)>& log,
-                 std::optional<Rider> after = {});
+// The hdc steps, the verification and both starts on one device.
+DeviceOutcome run_device_steps(const Plan& plan, const HdcRunner& runner, const std::function<void(const QString&)>& log,
+                               int verify_delay_ms, ProgressMeter& meter, const DeviceQuestions& questions = {});
 
 }  // namespace quillfern

@@ -206,13 +206,11 @@ LaunchCheckOptions launch_settings(const InstallContext& context, const Plan& pl
     return options;
 }
 
-// The second start, and the launch check after it when the job checks.
-void start_and_check(const InstallContext& context, const Plan& plan, const HdcRunner& runner, const FaultBaseline& baseline, DeviceOutcome& outcome,
-                     const LogFn& log) {
-    if (context.launch_check_ms <= 0) return start_again(plan, runner, log);
-    std::optional<LaunchPoll> first_look;
-    start_again(plan, runner, log, first_look_rider(plan.bundle, first_look));
-    judge_launch(launch_settings(context, plan, first_look), runner, baseline, outcome, log);
+// The launch check's questions that ride on the device steps' trips, when the job checks.
+DeviceQuestions launch_questions(const InstallContext& context, const Plan& plan, FaultBaseline& baseline, std::optional<LaunchPoll>& first_look,
+                                 const LogFn& log) {
+    if (context.launch_check_ms <= 0) return {};
+    return {baseline_question(plan.bundle, baseline, log), first_look_question(plan.bundle, first_look)};
 }
 
 // The job on the chosen device, once the devices are listed.
@@ -230,11 +228,14 @@ JobReport install_on_one(const InstallContext& context, const Prepare& prepare, 
     meter.start_steps(1, progress_units(*plan) + (checking ? 1 : 0));
     report.end = JobReport::End::DeviceSteps;
     FaultBaseline baseline;
-    report.outcomes.push_back(run_device_steps(*plan, runner, ui.log, context.verify_delay_ms, meter,
-                                               checking ? std::optional<Rider>(baseline_rider(plan->bundle, baseline, ui.log)) : std::nullopt));
+    std::optional<LaunchPoll> first_look;
+    report.outcomes.push_back(
+        run_device_steps(*plan, runner, ui.log, context.verify_delay_ms, meter, launch_questions(context, *plan, baseline, first_look, ui.log)));
     DeviceOutcome& outcome = report.outcomes.back();
     // Both starts and the check before the outcome is shown: the dialog reports, it does not gate.
-    if (outcome.kind == DeviceOutcome::Kind::Installed) start_and_check(context, *plan, runner, baseline, outcome, ui.log);
+    if (checking && outcome.kind == DeviceOutcome::Kind::Installed) {
+        judge_launch(launch_settings(context, *plan, first_look), runner, baseline, outcome, ui.log);
+    }
     if (checking) meter.units_done(1);
     switch (outcome.kind) {
         case DeviceOutcome::Kind::Cancelled: return cancelled_report(ui, report);
@@ -290,6 +291,7 @@ JobReport install_on_several(const InstallContext& context, const Prepare& prepa
     auto device_log = [&ui](const QString& key) { return [log = ui.log, key](const QString& line) { log(u'[' + key + QStringLiteral("] ") + line); }; };
     std::vector<DeviceOutcome> outcomes(devices.size());
     std::vector<FaultBaseline> baselines(devices.size());
+    std::vector<std::optional<LaunchPoll>> first_looks(devices.size());
     const bool checking = context.launch_check_ms > 0;
     const int count = static_cast<int>(devices.size());
     meter.start_steps(count, progress_units(*plan) + (checking ? 1 : 0));
@@ -297,23 +299,24 @@ JobReport install_on_several(const InstallContext& context, const Prepare& prepa
         const LogFn log = device_log(devices[i].id());
         const HdcRunner runner = make_runner(context, &devices[i], log);
         outcomes[i] = run_device_steps(*plan, runner, log, context.verify_delay_ms, meter,
-                                       checking ? std::optional<Rider>(baseline_rider(plan->bundle, baselines[i], log)) : std::nullopt);
+                                       launch_questions(context, *plan, baselines[i], first_looks[i], log));
     });
     if (stop_requested(context.cancel)) {
         report.outcomes = std::move(outcomes);
         return cancelled_report(ui, report);
     }
 
-    // The second starts and the checks on every device at once, before the summary: N devices
-    // cost one check.
-    for_each_in_parallel(count, count, [&](int i) {
-        if (outcomes[i].kind == DeviceOutcome::Kind::Installed) {
-            const LogFn log = device_log(devices[i].id());
-            const HdcRunner runner = make_runner(context, &devices[i], log);
-            start_and_check(context, *plan, runner, baselines[i], outcomes[i], log);
-        }
-        if (checking) meter.units_done(1);
-    });
+    // The checks on every device at once, before the summary: N devices cost one check. A
+    // device done early was looked at first right after its second start.
+    if (checking) {
+        for_each_in_parallel(count, count, [&](int i) {
+            if (outcomes[i].kind == DeviceOutcome::Kind::Installed) {
+                const LogFn log = device_log(devices[i].id());
+                judge_launch(launch_settings(context, *plan, first_looks[i]), make_runner(context, &devices[i], log), baselines[i], outcomes[i], log);
+            }
+            meter.units_done(1);
+        });
+    }
 
     const InstallSummary summary = summarize(outcomes, plan->version);
     ui.log(QStringLiteral("📊 %1").arg(summary.message.section(u'\n', 0, 0)));

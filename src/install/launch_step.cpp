@@ -6,13 +6,14 @@ namespace quillfern {
 
 using LogFn = std::function<void(const QString&)>;
 
-Rider baseline_rider(const QString& bundle, FaultBaseline& baseline, const LogFn& log) {
-    Rider rider = fault_baseline_rider(bundle, baseline);
-    rider.answer = [read = rider.answer, &baseline, bundle, log](const HdcOutput& answer) {
-        read(answer);
+TripUnit baseline_question(const QString& bundle, FaultBaseline& baseline, const LogFn& log) {
+    TripUnit question = fault_baseline_question(bundle, baseline);
+    question.take = [read = question.take, &baseline, bundle, log](const HdcOutput& answer, bool ended, const QStringList& trip) {
+        read(answer, ended, trip);
         if (baseline.ok) log(QCoreApplication::translate("LaunchCheck", "𝓋 设备上已有 %1 的故障日志 %2 个").arg(bundle).arg(baseline.files.size()));
+        return true;
     };
-    return rider;
+    return question;
 }
 
 QString launch_problem(const DeviceOutcome& o) {

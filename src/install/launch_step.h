@@ -17,7 +17,7 @@ namespace quillfern {
 // The question for the bundle's fault logs on the device before the install touches it, riding
 // on the device steps' first round trip; the answer lands in `baseline` (said in a detail line):
 // a fault log counts as new when its name is not among them.
-Rider baseline_rider(const QString& bundle, FaultBaseline& baseline, const std::function<void(const QString&)>& log);
+TripUnit baseline_question(const QString& bundle, FaultBaseline& baseline, const std::function<void(const QString&)>& log);
 
 // Watches the app on the runner's device (`options` without its baseline) and turns the verdict
 // into the outcome: Crashed, NotRunning, Unknown (the device went away), or Installed as it was
