@@ -155,6 +155,10 @@
         <translation>Cannot create the folder %1</translation>
     </message>
     <message>
+        <source>无法写入 zip 文件（缺少模块 quillfern_zip）</source>
+        <translation>Cannot write the zip file (module quillfern_zip is missing)</translation>
+    </message>
+    <message>
         <source>❌ 问题报告保存失败: %1</source>
         <translation>❌ Could not save the bug report: %1</translation>
     </message>
