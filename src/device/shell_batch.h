@@ -39,7 +39,7 @@ struct TripUnit {
     QStringList command;  // hdc's arguments; `shell` and one argument to share a trip
     int timeout_ms = 30000;
     bool shares_trip = false;  // goes in one trip with the unit before it (both device-shell commands)
-    QString announce;          // logged as the device begins it (before the trip, when it opens one)
+    QString announce;          // the runner logs it as the device begins the unit (before the trip, when it opens one)
     // Takes what the unit printed, as soon as it has ended: `ended` is false when the trip
     // stopped inside it (what stopped it is in `part`). `trip` is the command that ran. False:
     // the sequence ends here.
@@ -48,9 +48,9 @@ struct TripUnit {
 
 // Runs the units in order, the ones that share a trip as one device command (bounded by the
 // longest time-out among them) whose parts are handed over as each ends, while the trip still
-// runs. The units after one that a trip stopped inside (a time-out, a device lost half-way) get
-// a trip of their own. False when a unit ended the sequence, or the runner's cancel did before
-// a trip.
+// runs (a unit may ask the device something meanwhile, with a call of its own). The units after
+// one that a trip stopped inside (a time-out, a device lost half-way) get a trip of their own.
+// False when a unit ended the sequence, or the runner's cancel did before a trip.
 bool run_units(const HdcRunner& runner, const std::vector<TripUnit>& units);
 
 }  // namespace quillfern

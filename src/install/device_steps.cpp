@@ -166,11 +166,15 @@ private:
         return false;
     }
 
+    static Confirmation unfinished() {
+        return part_end_confirmation(QCoreApplication::translate("InstallJob", "步骤未完成：与设备的连接可能已中断，设备没有回答完这一步。"));
+    }
+
     // On to the next unit (true), or the end of the steps on this device (the outcome says how).
     bool take_step(const Step& step, const HdcOutput& part, bool ended, const QStringList& trip) {
         // A part cut short proves nothing, also when its words print nothing when they work.
         std::optional<Confirmation> proof = step.confirmation;
-        if (!ended && !proof) proof = part_end_confirmation(QCoreApplication::translate("InstallJob", "步骤未完成：与设备的连接可能已中断，设备没有回答完这一步。"));
+        if (!ended && !proof) proof = unfinished();
         const HdcResult result = runner_.judge(part, trip, true, proof);
         // bm cut short goes on on the device: its result is unknown until the device is asked.
         if (step.bundle_work && result.cut != HdcResult::Cut::No) {
@@ -209,10 +213,11 @@ private:
         return false;
     }
 
-    // The verification: the bundle's own dump, and the listing of every bundle only when that
-    // cannot tell. The second start goes on only once the app counts as installed.
+    // The verification: the bundle's own dump (half of one, from a device lost meanwhile, is no
+    // answer), and the listing of every bundle only when that cannot tell. The second start, on
+    // its way in the same trip, counts as the install's once the app counts as installed.
     bool take_dump(const HdcOutput& part, bool ended, const QStringList& trip) {
-        const HdcResult a = runner_.judge(part, trip, true);
+        const HdcResult a = runner_.judge(part, trip, true, ended ? std::nullopt : std::optional<Confirmation>(unfinished()));
         if (stop_requested(runner_.cancel)) return decide(DeviceOutcome::Kind::Cancelled);
         if (installed_by_dump(a)) {
             installed(QStringLiteral("App installation verification successful (bm dump)"));
@@ -242,9 +247,9 @@ private:
     }
 
     bool take_second_start(const HdcOutput& part, bool ended, const QStringList& trip) {
-        const bool installed = outcome_.kind == DeviceOutcome::Kind::Installed;
-        const HdcResult started = runner_.judge(part, trip, installed, start_confirmation());
-        if (!installed) {
+        const bool verified = outcome_.kind == DeviceOutcome::Kind::Installed;
+        const HdcResult started = runner_.judge(part, trip, verified, start_confirmation());
+        if (!verified) {
             // It went with the verification: said after the verification's own lines.
             log_(QStringLiteral("aa start output: %1").arg(started.output.trimmed()));
         } else if (stop_requested(runner_.cancel)) {
