@@ -373,13 +373,14 @@ private Q_SLOTS:
                  result.out.toUtf8().constData());
         QCOMPARE(QString::fromStdString(result.document["devices"][2]["fault"]["error"].dump()), QStringLiteral("\"SIGSEGV(SEGV_MAPERR)\""));
         QVERIFY2(result.err.contains(QStringLiteral("📊 应用版本 3.0.1：3 台设备中 2 台安装成功，1 台启动后崩溃")), qPrintable(result.err.section(QStringLiteral("📊"), -1).left(400)));
-        // Each device's looks at its app: the healthy ones' spans overlap.
+        // Each device's looks at its app (the first one rides on the second start): the healthy
+        // ones' spans overlap.
         QFile log(cli_.last_home_devices() + QStringLiteral("/log.jsonl"));
         QVERIFY(log.open(QIODevice::ReadOnly));
         std::map<std::string, std::pair<qint64, qint64>> looks;
         for (const QByteArray& line : log.readAll().split('\n')) {
             const json r = json::parse(line.toStdString(), nullptr, false);
-            if (!r.is_object() || !QString::fromStdString(r.value("device_command", "")).startsWith(QStringLiteral("pidof com.example.lab ||"))) continue;
+            if (!r.is_object() || !QString::fromStdString(r.value("device_command", "")).contains(QStringLiteral("pidof com.example.lab ||"))) continue;
             auto [it, fresh] = looks.try_emplace(r["device"].get<std::string>(), r["started_ms"].get<qint64>(), r["started_ms"].get<qint64>());
             it->second.second = r["started_ms"].get<qint64>();
         }

@@ -7,6 +7,7 @@
 #include "device/hdc_runner.h"
 #include "device/hdc_stream.h"
 #include "device/network_devices.h"
+#include "device/shell_batch.h"
 #include "device/shell_quote.h"
 #include "sim_support.h"
 
@@ -28,6 +29,7 @@
 #include <thread>
 
 using namespace quillfern;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -435,6 +437,63 @@ private Q_SLOTS:
         QVERIFY(!record.contains("injected"));
         QCOMPARE(QString::fromStdString(record["words"][3].get<std::string>()), value);
         QCOMPARE(record["words"].size(), 4u);
+    }
+
+    // Commands that share a round trip: what each printed is told apart, also a part that
+    // printed no line end. A run that stopped early leaves the part in progress unended (a device
+    // lost half-way, hdc's own failure, a time-out) and the parts after it unrun.
+    void a_shared_round_trip_is_told_apart_data() {
+        QTest::addColumn<QString>("out");  // what the whole run printed; empty with finished false: cut by the time-out
+        QTest::addColumn<bool>("finished");
+        QTest::addColumn<QStringList>("parts");
+        QTest::addColumn<bool>("ended");
+        const QString m = QStringLiteral("quillfern:part-end\n");
+        QTest::newRow("lost in the second part") << u"a\n"_s + m + u"half of b"_s << true << QStringList{u"a\n"_s, u"half of b"_s} << false;
+        QTest::newRow("lost before the third") << u"a\n"_s + m + u"b\n"_s + m << true << QStringList{u"a\n"_s, u"b\n"_s, QString()} << false;
+        QTest::newRow("hdc's own failure") << u"[Fail][E001005] Device not found or connected\n"_s << true
+                                           << QStringList{u"[Fail][E001005] Device not found or connected\n"_s} << false;
+        QTest::newRow("time-out") << QString() << false << QStringList{QString()} << false;
+    }
+    void a_shared_round_trip_is_told_apart() {
+        QFETCH(QString, out);
+        QFETCH(bool, finished);
+        QFETCH(QStringList, parts);
+        QFETCH(bool, ended);
+        HdcOutput whole;
+        whole.finished = finished;
+        whole.out = out;
+        whole.failure = finished ? QString() : QStringLiteral("命令执行超时");
+        const BatchAnswers answers = split_batch(whole, 3);
+        QStringList texts;
+        for (const HdcOutput& part : answers.parts) texts.append(part.out);
+        QCOMPARE(texts, parts);
+        QCOMPARE(answers.ended, ended);
+        QCOMPARE(answers.parts.back().finished, finished);
+        QCOMPARE(answers.parts.back().failure, whole.failure);
+    }
+    void a_shared_round_trip_runs_every_part() {
+        const QStringList command = batch_command({QStringLiteral("printf 'no line end'"), QStringLiteral("echo two; echo lines"), QStringLiteral("true")});
+        QCOMPARE(command.size(), 2);
+        HdcOutput whole;
+        whole.finished = true;
+#ifndef Q_OS_WIN
+        QProcess sh;
+        sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command[1]});
+        QVERIFY(sh.waitForFinished(10000));
+        whole.out = decode_output(sh.readAllStandardOutput());
+#else
+        whole.out = QStringLiteral("no line endquillfern:part-end\ntwo\nlines\nquillfern:part-end\nquillfern:part-end\n");
+#endif
+        whole.err = QStringLiteral("client's last words\n");
+        const BatchAnswers answers = split_batch(whole, 3);
+        QVERIFY(answers.ended);
+        QCOMPARE(answers.parts.size(), size_t(3));
+        QCOMPARE(answers.parts[0].out, QStringLiteral("no line end"));
+        QCOMPARE(answers.parts[1].out, QStringLiteral("two\nlines\n"));
+        QCOMPARE(answers.parts[2].out, QString());
+        // What the client said on its own goes with the last part.
+        QVERIFY(answers.parts[0].err.isEmpty());
+        QCOMPARE(answers.parts[2].err, whole.err);
     }
 
     void separate_arguments_would_have_been_injected() {

@@ -159,6 +159,10 @@
         <translation>Cannot create the folder %1</translation>
     </message>
     <message>
+        <source>无法写入 zip 文件（缺少模块 quillfern_zip）</source>
+        <translation>Cannot write the zip file (module quillfern_zip is missing)</translation>
+    </message>
+    <message>
         <source>❌ 问题报告保存失败: %1</source>
         <translation>❌ Could not save the bug report: %1</translation>
     </message>
@@ -1754,6 +1758,10 @@ Check whether the download finished or the file was deleted.</translation>
     <message>
         <source>停止未完成：aa 没有报告停止成功。</source>
         <translation>Stop not finished: aa did not report a successful stop.</translation>
+    </message>
+    <message>
+        <source>步骤未完成：与设备的连接可能已中断，设备没有回答完这一步。</source>
+        <translation>Step not finished: the connection to the device may have dropped, and the device did not finish answering this step.</translation>
     </message>
     <message>
         <source>彻底卸载旧版本</source>

@@ -1,10 +1,12 @@
 #include "device/bug_report.h"
 
+#include "common/modules.h"
 #include "device/app_log.h"
 #include "device/device_commands.h"
 #include "device/device_list.h"
 #include "device/fault_list.h"
 #include "device/report_scrubber.h"
+#include "device/report_zip_module.h"
 #include "device/screenshot.h"
 #include "device/seen_udids.h"
 
@@ -17,7 +19,6 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimeZone>
 #include <nlohmann/json.hpp>
-#include <zip.h>
 
 #include <memory>
 
@@ -380,37 +381,21 @@ bool write_zip_atomically(const QString& path, const std::vector<ReportMember>& 
     };
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) return fail(QCoreApplication::translate("BugReport", "无法创建目录 %1").arg(folder));
-    // libzip writes the archive into a temporary file beside `path` and renames it over `path`
-    // when closed: the name gets the whole zip or nothing, and nothing is held in memory.
-    int code = 0;
-    zip_t* archive = zip_open(zip_path(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!archive) {
-        zip_error_t zip_error;
-        zip_error_init_with_code(&zip_error, code);
-        const QString why = QString::fromUtf8(zip_error_strerror(&zip_error));
-        zip_error_fini(&zip_error);
-        return fail(why);
-    }
+    const auto write = reinterpret_cast<QuillfernZipWrite>(module_function("quillfern_zip", "quillfern_zip_write"));
+    if (!write) return fail(QCoreApplication::translate("BugReport", "无法写入 zip 文件（缺少模块 quillfern_zip）"));
+    // What the module is handed points into these.
+    std::vector<QByteArray> texts;
+    texts.reserve(members.size() * 2);
+    std::vector<QuillfernZipMember> entries;
     for (const ReportMember& member : members) {
-        zip_source_t* source = member.file.isEmpty()
-                                   ? zip_source_buffer(archive, member.bytes.constData(), static_cast<zip_uint64_t>(member.bytes.size()), 0)
-                                   : zip_source_file(archive, zip_path(member.file).constData(), 0, -1);
-        const zip_int64_t index = source ? zip_file_add(archive, member.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
-        if (index < 0) {
-            if (source) zip_source_free(source);
-            const QString why = QString::fromUtf8(zip_strerror(archive));
-            zip_discard(archive);
-            return fail(why);
-        }
-        // A JPEG is compressed already. Members unpack as plain files the user may read (0644).
-        if (member.name.endsWith(QStringLiteral(".jpeg"))) zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
-        zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX, 0100644u << 16);
+        const QByteArray& name = texts.emplace_back(member.name.toUtf8());
+        const QByteArray* file = member.file.isEmpty() ? nullptr : &texts.emplace_back(zip_path(member.file));
+        // A JPEG is compressed already.
+        entries.push_back({name.constData(), member.bytes.constData(), static_cast<size_t>(member.bytes.size()), file ? file->constData() : nullptr,
+                           member.name.endsWith(QStringLiteral(".jpeg")) ? 1 : 0});
     }
-    if (zip_close(archive) != 0) {
-        const QString why = QString::fromUtf8(zip_strerror(archive));
-        zip_discard(archive);
-        return fail(why);
-    }
+    char why[512] = {};
+    if (write(zip_path(path).constData(), entries.data(), entries.size(), why, sizeof why) != 0) return fail(QString::fromUtf8(why));
     return true;
 }
 

@@ -184,8 +184,13 @@ HdcOutput HdcRunner::capture(const QStringList& command) const {
         return output;
     }
     const QDeadlineTimer ends = std::min(QDeadlineTimer(timeout_ms), deadline);
+    qint64 printed = 0;
     while (!process.waitForFinished(100)) {
         if (process.state() == QProcess::NotRunning) break;
+        if (on_output && process.bytesAvailable() > printed) {
+            printed = process.bytesAvailable();
+            on_output(process.peek(printed));
+        }
         if (stopped()) {
             child.kill();
             output.failure = QCoreApplication::translate("HdcRunner", "已取消");
@@ -222,7 +227,11 @@ HdcOutput HdcRunner::capture(const QStringList& command) const {
 }
 
 HdcResult HdcRunner::run(const QStringList& command, bool show_output, const std::optional<Confirmation>& confirmation) const {
-    const HdcOutput output = capture(command);
+    return judge(capture(command), command, show_output, confirmation);
+}
+
+HdcResult HdcRunner::judge(const HdcOutput& output, const QStringList& command, bool show_output,
+                           const std::optional<Confirmation>& confirmation) const {
     if (!output.finished) return {false, output.failure, output.cut};
     // A child that died of a signal is judged by what it printed, like any other; only when that
     // gives no reason is the crash itself the reason.

@@ -66,6 +66,9 @@ public:
     std::function<void(const QString&)> log;
     // Runs before the calling thread blocks on the child, so held-back log lines get painted.
     std::function<void()> before_wait;
+    // Called on the calling thread while the child runs, with all it has printed on standard
+    // output so far, whenever more came: for a command whose parts are read as each one ends.
+    std::function<void(const QByteArray& printed)> on_output;
     int timeout_ms = 30000;
     // A bound shared by several runs (a whole bug report): a run ends by it as by its own
     // time-out, and none starts once it has passed.
@@ -76,6 +79,10 @@ public:
     qint64 max_output_bytes = qint64(8) << 20;
 
     HdcResult run(const QStringList& command, bool show_output = true, const std::optional<Confirmation>& confirmation = {}) const;
+    // The verdict on what a run of `command` printed, with its log line: run() is capture() and
+    // then this. Also for the part of a longer device command that one step ran.
+    HdcResult judge(const HdcOutput& output, const QStringList& command, bool show_output = true,
+                    const std::optional<Confirmation>& confirmation = {}) const;
     // Runs the child and hands back what it printed, unjudged (for listings, where a device's
     // state such as "Offline" is data, not a failure). Logs the same lines as run().
     HdcOutput capture(const QStringList& command) const;

@@ -92,6 +92,20 @@ Printed received_folder(World& w, const QStringList& args) {
 }
 const QString kPidofAsked = QStringLiteral("pidof %1 || echo quillfern-not-running").arg(kBundle);
 
+// Commands sharing one round trip, each followed by the marker, as the install job sends them.
+QString together(const QStringList& parts) {
+    return parts.join(QStringLiteral("; echo quillfern:part-end; ")) + QStringLiteral("; echo quillfern:part-end");
+}
+const QString kShared = QStringLiteral("data/local/tmp/qs");
+const QString kStart = QStringLiteral("aa start -a EntryAbility -b %1 -m entry").arg(kBundle);
+
+// The packages sent into the shared trips' folder and installed.
+void installed_from_shared(World& w) {
+    w.hdc(shell(d0, folder_command(kShared)));
+    for (const char* file : {"a.hsp", "a.hap"}) w.hdc(send(d0, QLatin1String(file), kShared));
+    w.hdc(shell(d0, QStringLiteral("bm install -p %1/a.hsp -p %1/a.hap").arg(kShared)));
+}
+
 std::vector<Row> make_table() {
     const QString ready_install = install_command(QStringLiteral("a.hsp"), QStringLiteral("a.hap"));
     return {
@@ -172,6 +186,23 @@ std::vector<Row> make_table() {
         {QStringLiteral("install, device lost while bm works"), shell(d0, ready_install),
          [](World& w) { w.lose_during_next_install(0); }, {}},
         {QStringLiteral("list -v, lost during install"), {QStringLiteral("list"), QStringLiteral("targets"), QStringLiteral("-v")}, {}, {}},
+
+        // Commands sharing one round trip: the fault logs, the stop, the removal and the folder
+        // ahead of the uploads; the first start, the pause, the verification, the second start
+        // and the launch check's first look after the install; a device lost half-way through.
+        {QStringLiteral("shared trip: ahead of the uploads"),
+         shell(d0, together({QStringLiteral("ls -1 %1; echo quillfern-faults-listed").arg(kFaults), QStringLiteral("aa force-stop ") + kBundle,
+                             QStringLiteral("bm uninstall -n ") + kBundle, folder_command(kShared), QStringLiteral("rm -f %1/a.hsp %1/a.hap").arg(kShared)})),
+         [](World& w) {
+             w.fresh(1);
+             installed_from_shared(w);
+         },
+         {}},
+        {QStringLiteral("shared trip: after the install"),
+         shell(d0, together({kStart, QStringLiteral("sleep 2; bm dump -n ") + kBundle, kStart, kLaunchPoll})), installed_from_shared, {}},
+        {QStringLiteral("shared trip: device lost while bm works"),
+         shell(d0, together({QStringLiteral("aa force-stop ") + kBundle, QStringLiteral("bm install -p %1/a.hsp -p %1/a.hap").arg(kShared), kStart})),
+         [](World& w) { w.lose_during_next_install(0); }, {}},
 
         // Two devices.
         {QStringLiteral("list, two"), {QStringLiteral("list"), QStringLiteral("targets")}, fresh(2), {}},

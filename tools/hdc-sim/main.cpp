@@ -171,7 +171,7 @@ namespace hdc_sim {
 void write_record(Sim& sim) {
     if (sim.recorded) return;
     sim.recorded = true;
-    sim.record["stdout"] = sim.out.toStdString();
+    sim.record["stdout"] = (sim.written + sim.out).toStdString();
     QFile log(QDir(g_state_dir).filePath(QStringLiteral("log.jsonl")));
 #ifdef Q_OS_WIN
     // Windows appends at the end as it was when the file was opened: invocations on other
@@ -187,6 +187,7 @@ void flush_output(Sim& sim) {
     const QByteArray out = sim.out.toUtf8();
     std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
     std::fflush(stdout);
+    if (!sim.recorded) sim.written += sim.out;
     sim.out.clear();
 }
 

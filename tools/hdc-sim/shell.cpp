@@ -114,6 +114,18 @@ int run_simple_command(Sim& sim, DeviceSession& session, const QStringList& word
         sim.device_output(words.mid(1).join(u' ') + u'\n');
         return 0;
     }
+    if (program == u"sleep") {
+        bool ok = false;
+        const double seconds = words.value(1).toDouble(&ok);
+        if (!ok || seconds < 0 || words.size() != 2) {
+            sim.device_output(QStringLiteral("sleep: invalid number '%1'\n").arg(words.mid(1).join(u' ')));
+            return 1;
+        }
+        // What came before reaches the client now, as the device streams a shell's output.
+        flush_output(sim);
+        wait_unlocked(session, static_cast<int>(seconds * 1000));
+        return 0;
+    }
     if (program == u"[" || program == u"test") {
         QStringList args = words.mid(1);
         if (program == u"[") {

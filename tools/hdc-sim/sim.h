@@ -65,7 +65,8 @@ struct Sim {
     bool exited = false;  // the device shell ran `exit`
     bool exec = false;  // the command was run with `exec`: it is the process the daemon ends
     bool recorded = false;  // its line in log.jsonl is written
-    QString out;  // standard output
+    QString out;  // standard output, not yet written
+    QString written;  // standard output written before the record was (a command that paused)
     QString err;  // standard error
 
     void hdc_message(const QString& text) { out += text + QStringLiteral("\r\n"); }
@@ -123,6 +124,10 @@ bool forced_step(Sim& sim, DeviceSession& session, const char* step);
 // a real device: the change happens on the device when the time is up, whether or not this
 // client is still there to print `said` (killing the hdc client does not stop bm).
 void finish_later(Sim& sim, DeviceSession& session, const std::string& bundle, const json& entry, int ms, const QString& said);
+
+// Waits `ms` with the device unlocked, so other invocations get through meanwhile; its state is
+// read again after.
+void wait_unlocked(DeviceSession& session, int ms);
 
 // Whether a command's words begin with `head`.
 bool starts_with(const QStringList& words, std::initializer_list<const char*> head);

@@ -107,10 +107,8 @@ void apply_pending(json& state) {
 
 }  // namespace
 
-void finish_later(Sim& sim, DeviceSession& session, const std::string& bundle, const json& entry, int ms, const QString& said) {
-    session.state["pending"] = {{"finishes_at", now_ms() + ms}, {"bundle", bundle}, {"entry", entry}};
+void wait_unlocked(DeviceSession& session, int ms) {
     write_json(state_path(session.device), session.state);
-    // Other invocations (a `bm dump` asking meanwhile) get through while bm works.
     session.lock->unlock();
     g_lock = nullptr;
     QThread::msleep(static_cast<unsigned long>(ms) + 1);
@@ -119,6 +117,13 @@ void finish_later(Sim& sim, DeviceSession& session, const std::string& bundle, c
     session.state = read_json(state_path(session.device), json::object());
     if (!session.state.contains("installed")) session.state["installed"] = json::object();
     apply_pending(session.state);
+    apply_due_faults(session);
+}
+
+void finish_later(Sim& sim, DeviceSession& session, const std::string& bundle, const json& entry, int ms, const QString& said) {
+    session.state["pending"] = {{"finishes_at", now_ms() + ms}, {"bundle", bundle}, {"entry", entry}};
+    // Other invocations (a `bm dump` asking meanwhile) get through while bm works.
+    wait_unlocked(session, ms);
     sim.device_output(said);
 }
 
