@@ -57,7 +57,6 @@ public:
     // The devices the box offers; the one followed is shown chosen.
     void set_devices(const std::vector<DeviceChoice>& devices);
     // The devices lines came from, in the order they were first followed.
-    const QStringList& line_devices() const { return line_devices_; }
     QString app_name() const { return app_name_; }
     QString device() const { return device_; }
     QString bundle() const { return bundle_; }
