@@ -86,6 +86,19 @@ Printed received_folder(World& w, const QStringList& args) {
     printed.out += "local: " + files.join(QStringLiteral(", ")).toUtf8() + '\n';
     return printed;
 }
+// `file recv` into a local path the client splits again at its double quote: where the file went.
+Printed received_beside(World& w, const QStringList& args) {
+    for (const char* folder : {"a\"b", "ab"}) QDir(w.local_dir).mkpath(QLatin1String(folder));
+    Printed printed = w.hdc(args);
+    QStringList files;
+    for (const char* folder : {"a\"b", "ab"}) {
+        for (const QString& name : QDir(QDir(w.local_dir).filePath(QLatin1String(folder))).entryList(QDir::Files)) {
+            files.append(QLatin1String(folder) + u'/' + name);
+        }
+    }
+    printed.out += "local: " + files.join(QStringLiteral(", ")).toUtf8() + '\n';
+    return printed;
+}
 const QString kPidofAsked = QStringLiteral("pidof %1 || echo quillfern-not-running").arg(kBundle);
 
 std::vector<Row> make_table() {
@@ -278,6 +291,17 @@ std::vector<Row> make_table() {
         {QStringLiteral("file recv, one fault log by its name"),
          {QStringLiteral("-t"), d0, QStringLiteral("file"), QStringLiteral("recv"), kFaults + QStringLiteral("/{fault0}"), QStringLiteral("{local}/{fault0}.part")},
          {}, {}},
+        {QStringLiteral("file recv into a missing local folder"),
+         {QStringLiteral("-t"), d0, QStringLiteral("file"), QStringLiteral("recv"), kFaults + QStringLiteral("/{fault0}"), QStringLiteral("{local}/nosuch/{fault0}")},
+         {}, {}},
+        {QStringLiteral("file recv into a local path holding a double quote"),
+         {QStringLiteral("-t"), d0, QStringLiteral("file"), QStringLiteral("recv"), kFaults + QStringLiteral("/{fault0}"), QStringLiteral("{local}/a\"b/{fault0}")}, {},
+#ifdef Q_OS_WIN
+         QStringLiteral("no Windows folder holds a double quote"),
+#else
+         {},
+#endif
+         received_beside},
     };
 }
 
