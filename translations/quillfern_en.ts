@@ -1147,6 +1147,14 @@ The file was deleted and nothing was installed. Please ask the publisher to conf
         <source>无法保存为 %1</source>
         <translation>Cannot save it as %1</translation>
     </message>
+    <message>
+        <source>故障日志的保存目录中有双引号（&quot;）、制表符或换行，hdc 无法写入这样的路径：%1
+
+请换一个不含这些字符的目录。</source>
+        <translation>The folder for the fault logs holds a double quote (&quot;), a tab or a line break in its path, which hdc cannot write to: %1
+
+Please choose a folder without these characters.</translation>
+    </message>
 </context>
 <context>
     <name>FaultLog</name>

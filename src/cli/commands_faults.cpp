@@ -53,6 +53,10 @@ int faults(CommandContext& ctx) {
         if (!found) return exit;
         bundle = *found;
     }
+    // A folder hdc cannot write into is refused before hdc is asked anything.
+    if (!in.pull.isEmpty()) {
+        if (const std::optional<QString> problem = pull_folder_problem(in.pull)) return ctx.fail(kExitUsage, *problem);
+    }
     if (const std::optional<int> failed = ctx.prepare_hdc()) return *failed;
     const std::optional<std::vector<DeviceRef>> targets = ctx.target_devices(false, exit);
     if (!targets) return exit;
