@@ -1092,10 +1092,6 @@ The file was deleted and nothing was installed. Please ask the publisher to conf
 <context>
     <name>FaultList</name>
     <message>
-        <source>设备的回答中途中断：与设备的连接可能已中断。</source>
-        <translation>The device&apos;s answer stopped short: the connection to the device may be lost.</translation>
-    </message>
-    <message>
         <source>最后一次安装：本程序 %1 开始的安装（开始时设备上已有的故障日志算在它之前）</source>
         <translation>Last install: this program&apos;s, begun %1 (the fault logs on the device when it began count as before it)</translation>
     </message>
@@ -1173,6 +1169,10 @@ Please choose a folder without these characters.</translation>
     <message>
         <source>应用无响应</source>
         <translation>App freeze</translation>
+    </message>
+    <message>
+        <source>设备的回答中途中断：与设备的连接可能已中断。</source>
+        <translation>The device&apos;s answer stopped short: the connection to the device may be lost.</translation>
     </message>
 </context>
 <context>
