@@ -6,7 +6,6 @@
 #include <QtCore/QString>
 
 #include <optional>
-
 #include <vector>
 
 namespace quillfern {
