@@ -151,7 +151,12 @@ private Q_SLOTS:
         QCOMPARE(device_commands(*h).filter(QStringLiteral("file send")),
                  (QStringList{QStringLiteral("file send data/local/tmp/1"), QStringLiteral("file send data/local/tmp/1")}));
         QVERIFY(!state.contains("injections"));
-        QVERIFY(h->device_log().back()["device_command"] == "aa start -a EntryAbility -b com.example.one -m entry");
+        // The job ends with the second start; after it only the window's question of what the
+        // device holds, which comes once the dialog has been up a moment.
+        const QStringList commands = device_commands(*h);
+        const qsizetype last_start = commands.lastIndexOf(QStringLiteral("aa start -a EntryAbility -b com.example.one -m entry"));
+        QVERIFY2(last_start > 0, qPrintable(commands.join(u'\n')));
+        for (const QString& after : commands.mid(last_start + 1)) QCOMPARE(after, QStringLiteral("bm dump -n com.example.one"));
     }
 
 #ifndef Q_OS_WIN  // no Windows path holds a double quote
