@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         const LaunchPoll poll = read_launch_poll(output, bundle);
         check(poll.answered == lines.contains(QStringLiteral("quillfern-faults-listed")));
         check_listed(poll.faults, bundle);
-        if (poll.pid) check(poll.answered && !poll.pid_unreadable && !poll.pids.empty() && poll.pids.front() == *poll.pid);
+        if (!poll.pids.empty()) check(poll.answered && !poll.pid_unreadable);
         // One look through the rule: whatever it says, the verdict is one of its states.
         LaunchWatch watch(std::nullopt, 1000, 500);
         const std::optional<LaunchVerdict> verdict = watch.observe(poll, 0);

@@ -5,6 +5,7 @@
 #include "sim_support.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -140,6 +141,32 @@ private Q_SLOTS:
             QVERIFY(record.value("args", json::array()).dump().find(f.other.toStdString()) == std::string::npos);
             QVERIFY(record.value("device_command", std::string()).find(f.other.toStdString()) == std::string::npos);
         }
+    }
+
+    // hdc reads a local path holding a double quote, a tab or a line end as another path (the
+    // quote dropped, the path split there): such a --pull folder is refused before hdc is asked,
+    // and no log lands beside it.
+    void pull_into_a_folder_hdc_misreads_is_refused_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("misread");  // where hdc would write
+        QTest::newRow("a double quote") << QStringLiteral("a\"b") << QStringLiteral("ab");
+        QTest::newRow("a line break") << QStringLiteral("a\nb") << QStringLiteral("a");
+    }
+    void pull_into_a_folder_hdc_misreads_is_refused() {
+        QFETCH(QString, folder);
+        QFETCH(QString, misread);
+        test::SimDevices sim(json{{"devices", {kDevice}}});
+        put_faults(sim);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(misread));
+        QFile asked(QDir(sim.state_dir()).filePath(QStringLiteral("log.jsonl")));
+        const qint64 before = asked.size();
+        const Run r = run(sim, {QStringLiteral("faults"), QStringLiteral("2"), QStringLiteral("--pull"), dir.filePath(folder)});
+        QCOMPARE(r.exit, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("hdc")), qPrintable(r.err));
+        QCOMPARE(QDir(dir.filePath(misread)).entryList(QDir::Files), QStringList());
+        QVERIFY(!QFileInfo::exists(dir.filePath(folder)));
+        QCOMPARE(asked.size(), before);
     }
 };
 

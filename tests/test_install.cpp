@@ -158,9 +158,14 @@ private Q_SLOTS:
         QCOMPARE(device_commands(*h).filter(QStringLiteral("file send")),
                  (QStringList{QStringLiteral("file send data/local/tmp/1"), QStringLiteral("file send data/local/tmp/1")}));
         QVERIFY(!state.contains("injections"));
-        // The second start comes once the verification has found the app.
-        QCOMPARE(device_commands(*h).mid(device_commands(*h).size() - 2),
-                 (QStringList{QStringLiteral("bm dump -n com.example.one"), QStringLiteral("aa start -a EntryAbility -b com.example.one -m entry")}));
+        // The second start comes once the verification has found the app, and ends the job; after it
+        // only the window's question of what the device holds, which comes once the dialog has been
+        // up a moment.
+        const QStringList commands = device_commands(*h);
+        const qsizetype last_start = commands.lastIndexOf(QStringLiteral("aa start -a EntryAbility -b com.example.one -m entry"));
+        QVERIFY2(last_start > 0, qPrintable(commands.join(u'\n')));
+        QCOMPARE(commands.at(last_start - 1), QStringLiteral("bm dump -n com.example.one"));
+        for (const QString& after : commands.mid(last_start + 1)) QCOMPARE(after, QStringLiteral("bm dump -n com.example.one"));
     }
 
 #ifndef Q_OS_WIN  // no Windows path holds a double quote

@@ -1136,10 +1136,6 @@ The file was deleted and nothing was installed. Please ask the publisher to conf
 <context>
     <name>FaultList</name>
     <message>
-        <source>设备的回答中途中断：与设备的连接可能已中断。</source>
-        <translation>The device&apos;s answer stopped short: the connection to the device may be lost.</translation>
-    </message>
-    <message>
         <source>最后一次安装：本程序 %1 开始的安装（开始时设备上已有的故障日志算在它之前）</source>
         <translation>Last install: this program&apos;s, begun %1 (the fault logs on the device when it began count as before it)</translation>
     </message>
@@ -1191,6 +1187,14 @@ The file was deleted and nothing was installed. Please ask the publisher to conf
         <source>无法保存为 %1</source>
         <translation>Cannot save it as %1</translation>
     </message>
+    <message>
+        <source>故障日志的保存目录中有双引号（&quot;）、制表符或换行，hdc 无法写入这样的路径：%1
+
+请换一个不含这些字符的目录。</source>
+        <translation>The folder for the fault logs holds a double quote (&quot;), a tab or a line break in its path, which hdc cannot write to: %1
+
+Please choose a folder without these characters.</translation>
+    </message>
 </context>
 <context>
     <name>FaultLog</name>
@@ -1209,6 +1213,10 @@ The file was deleted and nothing was installed. Please ask the publisher to conf
     <message>
         <source>应用无响应</source>
         <translation>App freeze</translation>
+    </message>
+    <message>
+        <source>设备的回答中途中断：与设备的连接可能已中断。</source>
+        <translation>The device&apos;s answer stopped short: the connection to the device may be lost.</translation>
     </message>
 </context>
 <context>

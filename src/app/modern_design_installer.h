@@ -267,7 +267,6 @@ public:
     // a worker, a moment after the selection, a job or a refresh. A newer question's answer
     // replaces the older one's, which is dropped.
     void refresh_installed_versions();
-    const std::vector<InstalledVersion>& installed_versions() const { return installed_; }
     // "📜 设备日志": the selected app's live log on the chosen device, in a window of its own; it
     // follows the chosen device when that changes, and the follow ends when it closes.
     void show_app_log();
@@ -278,11 +277,6 @@ public:
     // "🧯 故障日志": the selected app's fault logs on the chosen device, in a window of its own
     // that lists them again on request and when the chosen device changes.
     void show_fault_logs();
-    // The installs this window made, per device and bundle, while it runs: what "after the last
-    // install" means when this run installed the app.
-    const std::shared_ptr<InstallMemory>& install_memory() const { return install_memory_; }
-    // The last job's outcome in words, for the report; empty: none yet.
-    QString last_job_outcome() const { return last_job_; }
     int app_log_pid_check_ms = 2000;
     // Stand-ins (tests): where the log window and the screenshot viewer save ("" cancels), and
     // opening a folder in the system's file manager.

@@ -47,6 +47,10 @@ ordered entry_json(const FaultListEntry& e, const FaultList& list) {
 int faults(CommandContext& ctx) {
     const Invocation& in = ctx.invocation();
     int exit = kExitOk;
+    // A folder hdc cannot write into is refused before hdc is asked anything.
+    if (!in.pull.isEmpty()) {
+        if (const std::optional<QString> problem = pull_folder_problem(in.pull)) return ctx.fail(kExitUsage, *problem);
+    }
     const std::optional<AppOnDevice> chosen = app_on_one_device(ctx, exit);
     if (!chosen) return exit;
     const auto& [bundle, target] = *chosen;

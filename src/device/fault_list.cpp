@@ -59,16 +59,6 @@ std::optional<FaultListEntry> read_header(const FaultLogName& name, const QStrin
     return entry;
 }
 
-// Why an answer without its end marker cannot be used. The device prints before the marker, so
-// what came without it stopped short: the device went away in the middle (as the real client
-// shows it), unless hdc said otherwise.
-QString stopped_short(const HdcOutput& output, bool& device_gone) {
-    const QString printed = (output.out + u'\n' + output.err).trimmed();
-    if (!output.finished || printed.isEmpty() || printed.contains(QStringLiteral("[Fail]"))) return unanswered(output, device_gone);
-    device_gone = true;
-    return QCoreApplication::translate("FaultList", "设备的回答中途中断：与设备的连接可能已中断。");
-}
-
 }  // namespace
 
 std::optional<DeviceClock> read_device_clock(const QString& line) {
@@ -159,7 +149,7 @@ FaultList list_app_faults(const HdcRunner& runner, const FaultListRequest& reque
     const qsizetype dump_at = clock_at < 0 ? -1 : lines.indexOf(kDumpRead, clock_at + 1);
     const std::optional<QStringList> listed = dump_at < 0 ? std::nullopt : listed_lines(lines.mid(dump_at + 1).join(u'\n'));
     if (!listed) {
-        list.error = stopped_short(overview, list.device_gone);
+        list.error = unanswered(overview, list.device_gone);
         return list;
     }
     list.clock = read_device_clock(lines.value(clock_at - 1));
@@ -205,7 +195,7 @@ FaultList list_app_faults(const HdcRunner& runner, const FaultListRequest& reque
         const qsizetype end_at = answer.finished ? answer.out.lastIndexOf(u'\n' + end + u'\n') : -1;
         if (end_at < 0) {
             list.entries.clear();
-            list.error = stopped_short(answer, list.device_gone);
+            list.error = unanswered(answer, list.device_gone);
             return list;
         }
         // Before the first marker there is nothing; after each, one log's part, in order.

@@ -18,6 +18,13 @@ const QString kTransferDone = QStringLiteral("FileTransfer finish");
 
 }  // namespace
 
+std::optional<QString> pull_folder_problem(const QString& folder) {
+    const std::optional<QString> shown = hdc_misread_path(folder);
+    if (!shown) return std::nullopt;
+    return QCoreApplication::translate("FaultList", "故障日志的保存目录中有双引号（\"）、制表符或换行，hdc 无法写入这样的路径：%1\n\n请换一个不含这些字符的目录。")
+        .arg(*shown);
+}
+
 bool FaultPull::ok() const {
     return !cancelled && !device_gone && std::all_of(files.begin(), files.end(), [](const FaultPullFile& f) { return f.error.isEmpty(); });
 }
@@ -25,13 +32,16 @@ bool FaultPull::ok() const {
 FaultPull pull_fault_logs(const HdcRunner& runner, const std::vector<FaultListEntry>& entries, const QString& folder, qint64 max_bytes) {
     FaultPull pull;
     const QDir into(folder);
+    const std::optional<QString> misread = pull_folder_problem(folder);
     // Made only when there is something to put in it.
-    const bool made = entries.empty() || QDir().mkpath(into.absolutePath());
+    const bool made = entries.empty() || (!misread && QDir().mkpath(into.absolutePath()));
     for (const FaultListEntry& entry : entries) {
         FaultPullFile file;
         file.file = entry.log.name.file;
         // The name came from the device and holds the bundle's: it must stay one name in the folder.
-        if (const QString problem = file_name_problem(file.file); !problem.isEmpty()) {
+        if (misread) {
+            file.error = *misread;
+        } else if (const QString problem = file_name_problem(file.file); !problem.isEmpty()) {
             file.error = QCoreApplication::translate("FaultList", "文件名不能用作本机文件名: %1").arg(problem);
         } else if (!made) {
             file.error = QCoreApplication::translate("FaultList", "无法创建文件夹 %1").arg(QDir::toNativeSeparators(into.absolutePath()));

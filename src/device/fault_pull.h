@@ -5,6 +5,7 @@
 
 #include <QtCore/QString>
 
+#include <optional>
 #include <vector>
 
 namespace quillfern {
@@ -25,9 +26,13 @@ struct FaultPull {
     bool ok() const;
 };
 
+// Why hdc cannot write into `folder` (hdc_misread_path: it would write beside it), or nothing.
+std::optional<QString> pull_folder_problem(const QString& folder);
+
 // Copies the listed logs into `folder` (made when missing) with `file recv`, one by its name at a
 // time, each bounded by the runner's time-out: received under a name of its own and moved under
-// its own once whole, so the folder never holds half a log. A lost device ends the copying.
+// its own once whole, so the folder never holds half a log. A lost device ends the copying; a
+// folder hdc would misread is neither made nor written to.
 FaultPull pull_fault_logs(const HdcRunner& runner, const std::vector<FaultListEntry>& entries, const QString& folder,
                           qint64 max_bytes = kFaultPullMaxBytes);
 

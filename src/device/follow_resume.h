@@ -27,7 +27,6 @@ public:
     void resume();
     // Another process: nothing it shows was shown before.
     void reset();
-    bool replaying() const { return replaying_; }
 
 private:
     // A line shown: its text's hash and its stamp as it came (read only when a replay starts:

@@ -96,6 +96,14 @@ private:
 
 }  // namespace
 
+std::optional<QString> hdc_misread_path(const QString& path) {
+    static const QRegularExpression breaking(QStringLiteral("[\"\t\n\r]"));
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (!absolute.contains(breaking)) return std::nullopt;
+    QString shown = QDir::toNativeSeparators(absolute);
+    return shown.replace(u'\t', QStringLiteral("\\t")).replace(u'\n', QStringLiteral("\\n")).replace(u'\r', QStringLiteral("\\r"));
+}
+
 bool is_hdc_server_address(const QString& text) {
     const qsizetype colon = text.lastIndexOf(u':');
     if (colon <= 0) return false;

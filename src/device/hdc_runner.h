@@ -108,4 +108,11 @@ bool is_hdc_server_address(const QString& text);
 // once. Empty: the local server alone (an empty list). Nothing when one of them is no address.
 std::optional<QStringList> parse_hdc_servers(const QString& text);
 
+// A local path as `file send` and `file recv` take it: the client writes a transfer's paths into
+// one command line and splits that line again at blanks outside double quotes, tabs and line
+// ends, dropping every double quote, so a path holding one of those reaches hdc as another path.
+// Nothing when hdc reads `path` as it is; else the path as a message shows it (absolute, native
+// separators, tabs and line ends written \t, \n, \r).
+std::optional<QString> hdc_misread_path(const QString& path);
+
 }  // namespace quillfern

@@ -73,7 +73,6 @@ LaunchPoll read_launch_poll(const HdcOutput& output, const QString& bundle) {
         // not running
     } else if (!first.isEmpty() && std::all_of(first.begin(), first.end(), [](QChar c) { return (c >= u'0' && c <= u'9') || c == u' '; })) {
         for (const QString& pid : first.split(u' ', Qt::SkipEmptyParts)) poll.pids.push_back(pid.toInt());
-        poll.pid = poll.pids.front();
     } else {
         poll.pid_unreadable = true;
         poll.error = first;
@@ -123,8 +122,8 @@ std::optional<LaunchVerdict> LaunchWatch::observe(const LaunchPoll& poll, qint64
     if (poll.pid_unreadable) {
         pid_unreadable_ = true;
         pid_error_ = poll.error;
-    } else if (poll.pid) {
-        if (first_pid_ < 0) first_pid_ = *poll.pid;
+    } else if (!poll.pids.empty()) {
+        if (first_pid_ < 0) first_pid_ = poll.pids.front();
         // Ended, and perhaps started again under another PID.
         else if (std::find(poll.pids.begin(), poll.pids.end(), first_pid_) == poll.pids.end() && ended_at_ < 0) ended_at_ = elapsed_ms;
     } else if (first_pid_ >= 0 && ended_at_ < 0) {

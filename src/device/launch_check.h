@@ -39,8 +39,7 @@ struct LaunchPoll {
     bool answered = false;  // the whole answer came
     QString error;          // not answered: why
     bool device_gone = false;
-    std::optional<qint32> pid;  // the app's process (the first, when pidof names several)
-    std::vector<qint32> pids;   // every PID pidof named
+    std::vector<qint32> pids;   // every PID pidof named (the app's process first); none: not running
     bool pid_unreadable = false;  // pidof answered neither a PID nor "not running"
     std::vector<FaultLogName> faults;  // the bundle's fault logs, newest first
     bool faults_unreadable = false;  // the folder is there but may not be read (no fault log can show)

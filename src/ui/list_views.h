@@ -153,7 +153,6 @@ public:
     void mark_new(const QStringList& row_ids);
     bool marked_new(const QString& row_id) const;
     static QString new_mark_prefix() { return QStringLiteral("🆕 "); }
-    QColor separator_color() const { return separator_color_; }
     void update_column_separators();
     // As wide as its headings, at least: a column never cuts its heading.
     QSize minimumSizeHint() const override;

@@ -1,7 +1,6 @@
 #include "conformance.h"
 
 #include "package_writer.h"
-#include "processes.h"
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
@@ -9,7 +8,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
-#include <QtCore/QUrl>
 #include <QtCore/QThread>
 #include <nlohmann/json.hpp>
 
@@ -18,7 +16,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-const QString kBundle = QStringLiteral("com.example.conformance");
 const QString kFolder = QStringLiteral("data/local/tmp/q");
 const QString kOddName = QStringLiteral("公共 库 (1).hsp");
 
@@ -68,7 +65,6 @@ Printed readers(World& w, const QStringList&) {
 }
 
 const QString kShot = QStringLiteral("/data/local/tmp/quillfern-shot.jpeg");
-const QString kFaults = QStringLiteral("/data/log/faultlog/faultlogger");
 // The launch check's poll and fetch, word for word.
 const QString kLaunchPoll = QStringLiteral("pidof %1 || echo quillfern-not-running; ls -1 %2; echo quillfern-faults-listed").arg(kBundle, kFaults);
 const QString kFaultFetch = QStringLiteral("head -c 2097153 %1/{fault0}; echo; echo quillfern-fault-log-end").arg(kFaults);
@@ -87,6 +83,19 @@ Printed received_folder(World& w, const QStringList& args) {
         files.append(QDir(w.local_dir).relativeFilePath(it.next()));
     }
     files.sort();
+    printed.out += "local: " + files.join(QStringLiteral(", ")).toUtf8() + '\n';
+    return printed;
+}
+// `file recv` into a local path the client splits again at its double quote: where the file went.
+Printed received_beside(World& w, const QStringList& args) {
+    for (const char* folder : {"a\"b", "ab"}) QDir(w.local_dir).mkpath(QLatin1String(folder));
+    Printed printed = w.hdc(args);
+    QStringList files;
+    for (const char* folder : {"a\"b", "ab"}) {
+        for (const QString& name : QDir(QDir(w.local_dir).filePath(QLatin1String(folder))).entryList(QDir::Files)) {
+            files.append(QLatin1String(folder) + u'/' + name);
+        }
+    }
     printed.out += "local: " + files.join(QStringLiteral(", ")).toUtf8() + '\n';
     return printed;
 }
@@ -313,6 +322,17 @@ std::vector<Row> make_table() {
         {QStringLiteral("file recv, one fault log by its name"),
          {QStringLiteral("-t"), d0, QStringLiteral("file"), QStringLiteral("recv"), kFaults + QStringLiteral("/{fault0}"), QStringLiteral("{local}/{fault0}.part")},
          {}, {}},
+        {QStringLiteral("file recv into a missing local folder"),
+         {QStringLiteral("-t"), d0, QStringLiteral("file"), QStringLiteral("recv"), kFaults + QStringLiteral("/{fault0}"), QStringLiteral("{local}/nosuch/{fault0}")},
+         {}, {}},
+        {QStringLiteral("file recv into a local path holding a double quote"),
+         {QStringLiteral("-t"), d0, QStringLiteral("file"), QStringLiteral("recv"), kFaults + QStringLiteral("/{fault0}"), QStringLiteral("{local}/a\"b/{fault0}")}, {},
+#ifdef Q_OS_WIN
+         QStringLiteral("no Windows folder holds a double quote"),
+#else
+         {},
+#endif
+         received_beside},
     };
 }
 
@@ -499,130 +519,6 @@ QString visible(const QByteArray& bytes) {
     QString text = QString::fromUtf8(bytes);
     text.replace(u'\r', QStringLiteral("\\r")).replace(u'\t', QStringLiteral("\\t")).replace(u'\n', QStringLiteral("\\n"));
     return text;
-}
-
-// --- the simulator ---------------------------------------------------------------------------
-
-namespace {
-
-json read_json_file(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return json::object();
-    const QByteArray bytes = f.readAll();
-    json value = json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    return value.is_object() ? value : json::object();
-}
-
-void write_json_file(const QString& path, const json& value) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(QByteArray::fromStdString(value.dump(2)));
-}
-
-}  // namespace
-
-SimWorld::SimWorld(QString hdc_sim, QString state_dir, int connect_fail_ms)
-    : program_(std::move(hdc_sim)), state_dir_(std::move(state_dir)), connect_fail_ms_(connect_fail_ms) {}
-
-QString SimWorld::key(int i) const { return QStringLiteral("127.0.0.1:%1").arg(19711 + i); }
-
-QString SimWorld::udid(int i) const { return QStringLiteral("%1").arg(QString::number(0xA0 + i, 16).toUpper().repeated(32)); }
-
-bool SimWorld::fresh(int devices) {
-    QDir(state_dir_).removeRecursively();
-    QDir().mkpath(state_dir_);
-    devices_ = devices;
-    json list = json::array();
-    for (int i = 0; i < devices; ++i) {
-        list.push_back({{"key", key(i).toStdString()}, {"connection", "TCP"}, {"name", "vm"}, {"udid", udid(i).toStdString()}});
-    }
-    write_json_file(QDir(state_dir_).filePath(QStringLiteral("config.json")), {{"devices", list}, {"connect_fail_ms", connect_fail_ms_}});
-    return true;
-}
-
-QString SimWorld::device_state_file(int i) const {
-    return QDir(state_dir_).filePath(QStringLiteral("devices/%1/state.json").arg(QString::fromLatin1(QUrl::toPercentEncoding(key(i)))));
-}
-
-void SimWorld::stop_device(int i) {
-    json state = read_json_file(device_state_file(i));
-    state["lost"] = true;
-    write_json_file(device_state_file(i), state);
-}
-
-void SimWorld::restart_device(int i) {
-    json state = read_json_file(device_state_file(i));
-    state["lost"] = false;
-    state["offline_until_tconn"] = true;
-    write_json_file(device_state_file(i), state);
-}
-
-void SimWorld::arm(int i, const char* step) {
-    const QString config_file = QDir(state_dir_).filePath(QStringLiteral("config.json"));
-    json config = read_json_file(config_file);
-    const json state = read_json_file(device_state_file(i));
-    json& device = config["devices"][static_cast<size_t>(i)];
-    if (std::string(step) == "send") {
-        device["drop_during_send"] = state.value("drops", 0) + 1;
-    } else {
-        device["drop_during"][step] = state.value(std::string("drops_") + step, 0) + 1;
-    }
-    write_json_file(config_file, config);
-}
-
-void SimWorld::lose_during_next_send(int i) { arm(i, "send"); }
-
-void SimWorld::lose_during_next_install(int i) { arm(i, "install"); }
-
-Printed SimWorld::run(const QStringList& args) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HDC_SIM_STATE"), state_dir_);
-    process.setProcessEnvironment(env);
-    process.start(program_, args);
-    process.waitForFinished(120000);
-    return {process.readAllStandardOutput(), process.readAllStandardError(), process.exitCode()};
-}
-
-Printed SimWorld::run_until(const QStringList& args, const QByteArray& until) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HDC_SIM_STATE"), state_dir_);
-    process.setProcessEnvironment(env);
-    return run_process_until(process, program_, args, until);
-}
-
-QList<qint64> SimWorld::live_readers(int i) const {
-    QList<qint64> pids;
-    const QDir folder(QFileInfo(device_state_file(i)).absoluteDir().filePath(QStringLiteral("readers")));
-    for (const QString& name : folder.entryList(QDir::Files)) {
-        if (processes::alive(name.toLongLong())) pids.append(name.toLongLong());
-    }
-    return pids;
-}
-
-int SimWorld::hilog_readers(int i) { return static_cast<int>(live_readers(i).size()); }
-
-void SimWorld::end_hilog_readers(int i) {
-    for (const qint64 pid : live_readers(i)) processes::end(pid);
-}
-
-void SimWorld::fault_after_start(int i, double seconds, const QString& kind) {
-    const QString config_file = QDir(state_dir_).filePath(QStringLiteral("config.json"));
-    json config = read_json_file(config_file);
-    config["devices"][static_cast<size_t>(i)]["crash_on_start"][kBundle.toStdString()] = {{"seconds", seconds}, {"kind", kind.toStdString()}};
-    write_json_file(config_file, config);
-}
-
-QString SimWorld::fault_log(int i) const {
-    const QDir folder(QFileInfo(device_state_file(i)).absoluteDir().filePath(QStringLiteral("files") + kFaults));
-    return folder.entryList(QDir::Files, QDir::Name).value(0);
-}
-
-QString SimWorld::app_pid(int i) const {
-    const json running = read_json_file(device_state_file(i)).value("running", json::object());
-    const auto it = running.find(kBundle.toStdString());
-    return it != running.end() && it->is_number_integer() ? QString::number(it->get<qint64>()) : QString();
 }
 
 }  // namespace quillfern::conformance

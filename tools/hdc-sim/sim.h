@@ -141,11 +141,11 @@ void tconn(Sim& sim, const std::vector<Device>& devices, const QStringList& args
 // files.cpp
 QStringList device_components(const QString& path);
 QString host_path(const DeviceSession& session, const QString& device_path);
-// The paths after `file send` as the client reads them: it writes its working folder `cwd` between
-// double quotes and the words (one holding a blank wrapped in double quotes) into one line, then
-// splits that line again, where a double quote opens or closes a quoted part and is dropped. So
-// a path holding one is no longer the word that was given, and a working folder holding one
-// takes every path with it.
+// The paths after `file send` and `file recv` as the client reads them: it writes its working
+// folder `cwd` between double quotes and the words (one holding a blank wrapped in double quotes)
+// into one line, then splits that line again, where a double quote opens or closes a quoted part
+// and is dropped. So a path holding one is no longer the word that was given, and a working
+// folder holding one takes every path with it.
 QStringList client_words(const QString& cwd, const QStringList& words);
 void run_file_send(Sim& sim, DeviceSession& session, const QStringList& args);
 

@@ -50,9 +50,7 @@ public:
     QLabel* heading() const { return heading_; }
     QLabel* status_label() const { return status_; }
     QLabel* install_label() const { return install_; }
-    QLabel* empty_label() const { return empty_; }
     QPushButton* refresh_button() const { return refresh_; }
-    QPushButton* open_button() const { return open_; }
     static QString new_mark() { return QStringLiteral("🆕"); }
 
     // The selected row opened, as "查看" does.
