@@ -68,6 +68,14 @@ bool is_ascii(QByteArrayView text) {
     return (high & 0x8080808080808080ULL) == 0;
 }
 
+// A line as the device sent it, made fit to show: the CR of a CR LF dropped, bad or cut-off
+// UTF-8 sequences (a line cut in the middle of a character) as U+FFFD. Most lines are ASCII or
+// valid UTF-8 as they came, and are kept as they are.
+void make_showable(QByteArray& bytes) {
+    if (bytes.endsWith('\r')) bytes.chop(1);
+    if (!is_ascii(bytes) && !QByteArrayView(bytes).isValidUtf8()) bytes = QString::fromUtf8(bytes).toUtf8();
+}
+
 }  // namespace
 
 QChar level_letter(LogLevel level) {
@@ -195,37 +203,77 @@ LogEntry parse_hilog_line(QByteArray line) {
 LogEntry parse_hilog_line(QStringView line) { return parse_hilog_line(line.toUtf8()); }
 
 LogEntry decode_hilog_line(QByteArray bytes) {
-    if (bytes.endsWith('\r')) bytes.chop(1);
-    // Most lines are ASCII or valid UTF-8 as they came, and are kept as they are.
-    if (!is_ascii(bytes) && !QByteArrayView(bytes).isValidUtf8()) bytes = QString::fromUtf8(bytes).toUtf8();
+    make_showable(bytes);
     return parse_hilog_line(std::move(bytes));
 }
 
-void LineSplitter::feed(QByteArrayView chunk, std::vector<QByteArray>& lines) {
-    while (!chunk.isEmpty()) {
+void LineSplitter::feed(QByteArrayView chunk, const Text& text) {
+    // First the end of a line an earlier chunk began (cut where it grows past the bound).
+    while (!pending_.isEmpty()) {
         const qsizetype end = chunk.indexOf('\n');
         const qsizetype room = max_ - pending_.size();
-        if (end < 0 || end > room) {
-            if (chunk.size() <= room) {
-                pending_.append(chunk);
-                return;
-            }
-            // Too long for one line: cut it where the room ends.
-            pending_.append(chunk.first(room));
-            lines.push_back(std::exchange(pending_, {}));
-            chunk = chunk.sliced(room);
-            continue;
-        }
-        if (pending_.isEmpty()) {
-            lines.push_back(chunk.first(end).toByteArray());
-        } else {
+        if (end >= 0 && end <= room) {
             pending_.append(chunk.first(end));
-            lines.push_back(std::exchange(pending_, {}));
+            chunk = chunk.sliced(end + 1);
+            one_line(pending_, text);
+            pending_.clear();
+            break;
         }
-        chunk = chunk.sliced(end + 1);
+        if (chunk.size() <= room) {
+            pending_.append(chunk);
+            return;
+        }
+        pending_.append(chunk.first(room));
+        chunk = chunk.sliced(room);
+        one_line(pending_, text);
+        pending_.clear();
     }
+    const qsizetype last = chunk.lastIndexOf('\n');
+    if (last >= 0) {
+        whole_lines(chunk.first(last + 1), text);
+        chunk = chunk.sliced(last + 1);
+    }
+    // The start of a line that a later chunk ends.
+    while (chunk.size() > max_) {
+        one_line(chunk.first(max_), text);
+        chunk = chunk.sliced(max_);
+    }
+    pending_ = chunk.toByteArray();
 }
 
-QByteArray LineSplitter::finish() { return std::exchange(pending_, {}); }
+void LineSplitter::finish(const Text& text) {
+    if (!pending_.isEmpty()) one_line(pending_, text);
+    pending_.clear();
+}
+
+void LineSplitter::whole_lines(QByteArrayView lines, const Text& text) {
+    // Handed on as they came unless a line is empty, too long, ends in CR or the text is no UTF-8.
+    bool as_they_came = true;
+    for_each_line(lines, [&](QByteArrayView line) {
+        if (line.isEmpty() || line.size() > max_ || line.back() == '\r') as_they_came = false;
+    });
+    if (as_they_came && !lines.isValidUtf8()) as_they_came = false;
+    if (as_they_came) return text(lines);
+    decoded_.clear();
+    for_each_line(lines, [&](QByteArrayView line) {
+        for (; line.size() > max_; line = line.sliced(max_)) append_decoded(line.first(max_));
+        append_decoded(line);
+    });
+    if (!decoded_.isEmpty()) text(decoded_);
+}
+
+void LineSplitter::one_line(QByteArrayView line, const Text& text) {
+    decoded_.clear();
+    append_decoded(line);
+    if (!decoded_.isEmpty()) text(decoded_);
+}
+
+void LineSplitter::append_decoded(QByteArrayView line) {
+    QByteArray bytes = line.toByteArray();
+    make_showable(bytes);
+    if (bytes.isEmpty()) return;
+    decoded_ += bytes;
+    decoded_ += '\n';
+}
 
 }  // namespace quillfern
