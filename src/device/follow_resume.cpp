@@ -52,6 +52,7 @@ void FollowResume::reset() {
 }
 
 void FollowResume::note(QByteArrayView lines) {
+    if (lines.isEmpty()) return;
     if (shown_.isEmpty()) shown_.resize(kRememberedBytes);
     if (lines.size() >= kRememberedBytes) lines = lines.last(kRememberedBytes);
     const qsizetype first = std::min(lines.size(), kRememberedBytes - shown_end_);
