@@ -193,7 +193,9 @@ private Q_SLOTS:
             if (!line.contains(QStringLiteral("A00000/"))) continue;  // the follow's own notices
             shown.append(line);
         }
-        const QStringList buffer = QString::fromUtf8(sim.shell(kDevice, QStringLiteral("hilog -x -P %1").arg(pid))).split(u'\n', Qt::SkipEmptyParts);
+        // (A Windows client ends each line in CR LF; the follow shows the lines without it.)
+        const QStringList buffer =
+            QString::fromUtf8(sim.shell(kDevice, QStringLiteral("hilog -x -P %1").arg(pid))).remove(u'\r').split(u'\n', Qt::SkipEmptyParts);
         QVERIFY2(buffer.size() > 200, qPrintable(QString::number(buffer.size())));
         QCOMPARE(QSet<QString>(shown.begin(), shown.end()).size(), shown.size());
         // All but the very last lines, which came after the follow was stopped.

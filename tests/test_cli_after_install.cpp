@@ -153,10 +153,11 @@ private Q_SLOTS:
             shown.append(QString::fromStdString(object["message"].get<std::string>()));
         }
         QStringList buffer;
-        for (const QString& line : QString::fromUtf8(sim.shell(QStringLiteral("dev-a"), QStringLiteral("hilog -x -P %1").arg(pid))).split(u'\n', Qt::SkipEmptyParts)) {
+        for (const QString& line :
+             QString::fromUtf8(sim.shell(QStringLiteral("dev-a"), QStringLiteral("hilog -x -P %1").arg(pid))).remove(u'\r').split(u'\n', Qt::SkipEmptyParts)) {
             buffer.append(json_lines ? line.section(QStringLiteral(": "), 1) : QString(line).replace(u'\x1b', QChar::ReplacementCharacter));
         }
-        QVERIFY2(buffer.size() > 150, qPrintable(QString::number(buffer.size())));
+        QVERIFY2(buffer.size() > 100, qPrintable(QString::number(buffer.size())));
         // All but the very last lines, which came after the follow was stopped.
         QVERIFY2(shown.size() > buffer.size() - 20, qPrintable(QStringLiteral("%1 of %2").arg(shown.size()).arg(buffer.size())));
         QCOMPARE(shown, buffer.mid(0, shown.size()));

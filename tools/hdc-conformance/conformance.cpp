@@ -274,8 +274,9 @@ QByteArray normalize(QByteArray bytes, World& world, const QString& local_dir, b
         {QRegularExpression(QStringLiteral("\"(installTime|uid)\": \\d+")), QStringLiteral("\"\\1\": {n}")},
     };
     for (const auto& [pattern, replacement] : varying) text.replace(pattern, replacement);
-    // A fault log: its name's milliseconds, its time, and its process's PID wherever it shows.
-    static const QRegularExpression fault_pid(QStringLiteral("^Pid:(\\d+)$"), QRegularExpression::MultilineOption);
+    // A fault log: its name's milliseconds, its time, and its process's PID wherever it shows
+    // (a Windows client ends its lines in CR LF).
+    static const QRegularExpression fault_pid(QStringLiteral("^Pid:(\\d+)\\r?$"), QRegularExpression::MultilineOption);
     if (const QRegularExpressionMatch m = fault_pid.match(text); m.hasMatch()) {
         text.replace(QRegularExpression(QStringLiteral("\\b%1\\b").arg(m.captured(1))), QStringLiteral("{pid}"));
     }
