@@ -329,7 +329,6 @@ int run_simple_command(Sim& sim, DeviceSession& session, const QStringList& word
     return 127;
 }
 
-
 using Variables = std::map<QString, QString>;
 
 int run_list(Sim& sim, DeviceSession& session, const CommandList& list, Variables& variables);
