@@ -270,6 +270,7 @@ private Q_SLOTS:
         const QString bare = QStringLiteral("hilog: a line of its own");
         QTest::newRow("a line without a stamp") << QStringList{a, bare} << QStringList{a, bare, b} << QStringList{b};
         QTest::newRow("nothing shown yet") << QStringList{} << QStringList{a, b} << QStringList{a, b};
+        QTest::newRow("an empty line first") << QStringList{QString()} << QStringList{QString(), b} << QStringList{b};
         // The buffer was emptied meanwhile (hilog -r): only the new lines come.
         QTest::newRow("an emptied buffer") << QStringList{a, b} << QStringList{c} << QStringList{c};
     }

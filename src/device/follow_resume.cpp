@@ -67,8 +67,12 @@ QByteArray FollowResume::recent_lines() const {
     // A full ring begins in the middle of a line.
     if (wrapped_) all.remove(0, all.indexOf('\n') + 1);
     if (all.isEmpty()) return all;
-    qsizetype from = all.size();
-    for (qsizetype lines = 0; from > 0 && lines <= kRememberedLines; ++lines) from = all.lastIndexOf('\n', from - 1);
+    qsizetype from = all.size() - 1;  // the LF that ends the last line
+    for (qsizetype lines = 0; lines < kRememberedLines; ++lines) {
+        const qsizetype lf = from > 0 ? all.lastIndexOf('\n', from - 1) : -1;
+        if (lf < 0) return all;
+        from = lf;
+    }
     return all.sliced(from + 1);
 }
 
