@@ -125,17 +125,22 @@ bool plain_as_is(QByteArrayView lines) {
     const char* p = lines.data();
     const char* const end = p + lines.size();
 #ifdef __SSE2__
-    // Sixteen bytes at a time: the ASCII controls but LF and TAB, DEL, and 0xC2 (which starts the
-    // C1 controls and also other characters), looked at one by one only where they are.
-    const __m128i blank = _mm_set1_epi8(0x20), lf = _mm_set1_epi8('\n'), tab = _mm_set1_epi8('\t'), del = _mm_set1_epi8(0x7F),
-                  c2 = _mm_set1_epi8(static_cast<char>(0xC2)), none = _mm_set1_epi8(-1);
-    for (; end - p >= 16; p += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i control = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, tab)),
-                                                 _mm_and_si128(_mm_cmpgt_epi8(x, none), _mm_cmplt_epi8(x, blank)));
-        int found = _mm_movemask_epi8(_mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(x, del), _mm_cmpeq_epi8(x, c2))));
+    // Thirty-two bytes at a time: the ASCII controls but LF and TAB, DEL, and 0xC2 (which starts
+    // the C1 controls and also other characters), looked at one by one only where they are.
+    const __m128i lf = _mm_set1_epi8('\n'), tab = _mm_set1_epi8('\t'), del = _mm_set1_epi8(0x7F),
+                  c2 = _mm_set1_epi8(static_cast<char>(0xC2)), top_control = _mm_set1_epi8(0x1F), zero = _mm_setzero_si128();
+    auto special = [&](const char* at) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i control = _mm_cmpeq_epi8(_mm_subs_epu8(x, top_control), zero);  // x <= 0x1F
+        const __m128i allowed = _mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, tab));
+        return _mm_or_si128(_mm_andnot_si128(allowed, control), _mm_or_si128(_mm_cmpeq_epi8(x, del), _mm_cmpeq_epi8(x, c2)));
+    };
+    for (; end - p >= 32; p += 32) {
+        const __m128i low = special(p), high = special(p + 16);
+        if (!_mm_movemask_epi8(_mm_or_si128(low, high))) continue;
+        unsigned found = static_cast<unsigned>(_mm_movemask_epi8(low)) | static_cast<unsigned>(_mm_movemask_epi8(high)) << 16;
         for (; found; found &= found - 1) {
-            if (changed_in_plain(p + std::countr_zero(static_cast<unsigned>(found)), end)) return false;
+            if (changed_in_plain(p + std::countr_zero(found), end)) return false;
         }
     }
 #endif

@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <utility>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace quillfern {
 namespace {
 
@@ -74,6 +78,37 @@ bool is_ascii(QByteArrayView text) {
 void make_showable(QByteArray& bytes) {
     if (bytes.endsWith('\r')) bytes.chop(1);
     if (!is_ascii(bytes) && !QByteArrayView(bytes).isValidUtf8()) bytes = QString::fromUtf8(bytes).toUtf8();
+}
+
+// Whether no line of a text of whole lines is empty, longer than `max` or ends in CR (a CR
+// anywhere sends the text the slow way, which keeps one inside a line).
+bool as_they_come(QByteArrayView lines, qsizetype max) {
+    const char* p = lines.data();
+    const char* const end = p + lines.size();
+    if (p == end || *p == '\n') return p == end;
+#ifdef __SSE2__
+    // No line can be too long in a text this short: sixteen bytes at a time, an LF right after
+    // an LF is an empty line.
+    if (lines.size() <= max) {
+        const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+        unsigned after_lf = 0;  // the previous sixteen bytes ended in LF
+        for (; end - p >= 16; p += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(x, cr)) || (lfs & ((lfs << 1) | after_lf))) return false;
+            after_lf = lfs >> 15;
+        }
+        for (bool previous_lf = after_lf; p < end; previous_lf = *p++ == '\n') {
+            if (*p == '\r' || (*p == '\n' && previous_lf)) return false;
+        }
+        return true;
+    }
+#endif
+    bool fine = true;
+    for_each_line(lines, [&](QByteArrayView line) {
+        if (line.isEmpty() || line.size() > max || line.back() == '\r') fine = false;
+    });
+    return fine;
 }
 
 }  // namespace
@@ -247,13 +282,7 @@ void LineSplitter::finish(const Text& text) {
 }
 
 void LineSplitter::whole_lines(QByteArrayView lines, const Text& text) {
-    // Handed on as they came unless a line is empty, too long, ends in CR or the text is no UTF-8.
-    bool as_they_came = true;
-    for_each_line(lines, [&](QByteArrayView line) {
-        if (line.isEmpty() || line.size() > max_ || line.back() == '\r') as_they_came = false;
-    });
-    if (as_they_came && !lines.isValidUtf8()) as_they_came = false;
-    if (as_they_came) return text(lines);
+    if (as_they_come(lines, max_) && lines.isValidUtf8()) return text(lines);
     decoded_.clear();
     for_each_line(lines, [&](QByteArrayView line) {
         for (; line.size() > max_; line = line.sliced(max_)) append_decoded(line.first(max_));
