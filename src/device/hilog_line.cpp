@@ -83,9 +83,10 @@ void make_showable(QByteArray& bytes) {
 // Whether no line of a text of whole lines is empty, longer than `max` or ends in CR (a CR
 // anywhere sends the text the slow way, which keeps one inside a line).
 bool as_they_come(QByteArrayView lines, qsizetype max) {
+    if (lines.isEmpty()) return true;
+    if (lines.front() == '\n') return false;  // an empty first line
     const char* p = lines.data();
     const char* const end = p + lines.size();
-    if (p == end || *p == '\n') return p == end;
 #ifdef __SSE2__
     // No line can be too long in a text this short: sixteen bytes at a time, an LF right after
     // an LF is an empty line.
