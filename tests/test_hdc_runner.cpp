@@ -231,7 +231,7 @@ private Q_SLOTS:
         std::atomic<int> lines{0};
         std::thread follow([&] {
             stream_hdc(runner, {QStringLiteral("shell"), QStringLiteral("exec hilog")},
-                       [&](std::vector<QByteArray>& batch) { lines += int(batch.size()); }, [&] { return give_up.load(); });
+                       [&](const QByteArray& chunk) { lines += int(chunk.count('\n')); }, [&] { return give_up.load(); });
         });
         const auto join = qScopeGuard([&] {
             give_up = true;
@@ -496,13 +496,24 @@ private Q_SLOTS:
         QCOMPARE(answers.parts[2].err, whole.err);
     }
 
-    void separate_arguments_would_have_been_injected() {
+    // What the simulated device's shell does not run is recorded as injected, so that a word the
+    // program failed to quote shows.
+    void what_would_have_been_injected_is_recorded_data() {
+        QTest::addColumn<QStringList>("command");
         // The old form, each word its own argument: hdc wraps the blank one in double quotes.
+        QTest::newRow("separate arguments") << QStringList{QStringLiteral("shell"), QStringLiteral("bm"), QStringLiteral("dump"), QStringLiteral("-n"),
+                                                           shell_quote(QStringLiteral("x $(id)"))};
+        // The shell runs a follow's `$(pidof …)` and its loop's `$p`, nothing else of the kind.
+        QTest::newRow("another substitution") << device_shell({QStringLiteral("pidof"), QStringLiteral("$(id)")});
+        QTest::newRow("a variable no loop sets") << device_shell({QStringLiteral("echo"), QStringLiteral("$HOME")});
+        QTest::newRow("a substitution inside a word") << device_shell({QStringLiteral("echo"), QStringLiteral("a$(pidof x)")});
+    }
+    void what_would_have_been_injected_is_recorded() {
+        QFETCH(QStringList, command);
         test::BundledSim device;
         HdcRunner runner;
         runner.hdc_path = device.path();
-        const HdcResult result = runner.run({QStringLiteral("shell"), QStringLiteral("bm"), QStringLiteral("dump"), QStringLiteral("-n"),
-                                             shell_quote(QStringLiteral("x $(id)"))});
+        const HdcResult result = runner.run(command);
         QVERIFY(!result.success);
         QVERIFY(device.last_record().value("injected", false));
     }

@@ -15,6 +15,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QTime>
 
+#include <cstdio>
 #include <mutex>
 
 namespace quillfern::cli {
@@ -69,6 +70,19 @@ void print_lines(const std::vector<LogEntry>& lines, const LogFilter& filter, bo
         else append_plain_line(text, e);
     }
     if (!text.isEmpty()) write_text(stdout, text);
+}
+
+// A follow's text of lines that pass, as one write; one that needs no change is written as it came.
+void print_text(QByteArrayView text, const LogFilter& filter, bool json_lines, QByteArray& printed) {
+    if (!json_lines && filter.is_everything() && plain_as_is(text)) return write_text(stdout, QByteArray::fromRawData(text.data(), text.size()));
+    printed.resize(0);
+    for_each_line(text, [&](QByteArrayView line) {
+        const LogEntry e = view_hilog_line(line);
+        if (!filter.accepts(e)) return;
+        if (json_lines) append_json_line(printed, e);
+        else append_plain_line(printed, line);
+    });
+    if (!printed.isEmpty()) write_text(stdout, printed);
 }
 
 }  // namespace
@@ -154,12 +168,14 @@ int logs(CommandContext& ctx) {
 
     // The follow: lines on standard output as they come, the program's notices on standard error.
     AppLogCallbacks callbacks;
-    callbacks.lines = [&](std::vector<LogEntry>&& batch) {
-        for (const LogEntry& e : batch) {
-            if (e.kind == LogEntry::Kind::Notice) ctx.log().log(e.text());
-        }
-        print_lines(batch, filter, in.json);
+    callbacks.lines = [&](std::vector<LogEntry>&& notices) {
+        for (const LogEntry& e : notices) ctx.log().log(e.text());
     };
+    QByteArray printed;
+    // Hundreds of thousands of lines a second: each text goes out in one write, not copied
+    // through stdio's buffer and flushed in pieces.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    callbacks.text = [&](QByteArrayView text) { print_text(text, filter, in.json, printed); };
     AppLogFollowOptions options;
     options.bundle = bundle;
     options.device_levels = levels;

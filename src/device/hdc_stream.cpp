@@ -1,7 +1,6 @@
 #include "device/hdc_stream.h"
 
 #include "device/hdc_child.h"
-#include "device/hilog_line.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -17,7 +16,7 @@ constexpr qsizetype kErrTail = 4096;
 }  // namespace
 
 StreamEnd stream_hdc(const HdcRunner& runner, const QStringList& command,
-                     const std::function<void(std::vector<QByteArray>& lines)>& lines, const std::function<bool()>& stop,
+                     const std::function<void(const QByteArray& chunk)>& output, const std::function<bool()>& stop,
                      int poll_ms) {
     StreamEnd end;
     if (!runner.hdc_path || runner.hdc_path->isEmpty() || !QFileInfo::exists(*runner.hdc_path)) {
@@ -41,16 +40,9 @@ StreamEnd stream_hdc(const HdcRunner& runner, const QStringList& command,
         return end;
     }
 
-    LineSplitter splitter;
-    std::vector<QByteArray> batch;
     QByteArray err;
     auto take = [&](const QByteArray& chunk) {
-        if (chunk.isEmpty()) return;
-        splitter.feed(chunk, batch);
-        if (!batch.empty()) {
-            lines(batch);
-            batch.clear();
-        }
+        if (!chunk.isEmpty()) output(chunk);
     };
     auto keep_err = [&] {
         err += process.readAllStandardError();
@@ -70,12 +62,6 @@ StreamEnd stream_hdc(const HdcRunner& runner, const QStringList& command,
         keep_err();
         if (process.state() == QProcess::NotRunning) {
             take(process.readAllStandardOutput());
-            const QByteArray last = splitter.finish();
-            if (!last.isEmpty()) {
-                batch.push_back(last);
-                lines(batch);
-                batch.clear();
-            }
             end.reason = StreamEnd::Reason::Ended;
             break;
         }

@@ -100,6 +100,9 @@ Printed received_beside(World& w, const QStringList& args) {
     return printed;
 }
 const QString kPidofAsked = QStringLiteral("pidof %1 || echo quillfern-not-running").arg(kBundle);
+// The log follow's one command, word for word (with -z 0: only what comes).
+const QString kFollowAsked =
+    QStringLiteral("for p in $(pidof %1); do echo quillfern-pid $p; exec hilog -P $p -z 0; done; echo quillfern-not-running").arg(kBundle);
 
 // Commands sharing one round trip, each followed by the marker, as the install job sends them.
 QString together(const QStringList& parts) {
@@ -264,6 +267,7 @@ std::vector<Row> make_table() {
          },
          {}},
         {QStringLiteral("after install: pidof, not running, as the program asks"), shell(d0, kPidofAsked), {}, {}},
+        {QStringLiteral("after install: the follow, not running, as the program asks"), shell(d0, kFollowAsked), {}, {}},
         {QStringLiteral("after install: hilog -x before any log"), shell(d0, QStringLiteral("hilog -x")), {}, {}},
         {QStringLiteral("after install: start"), shell(d0, QStringLiteral("aa start -a EntryAbility -b %1 -m entry").arg(kBundle)), {}, {}},
         {QStringLiteral("pidof, running"), shell(d0, QStringLiteral("pidof ") + kBundle), {}, {}},
@@ -276,6 +280,8 @@ std::vector<Row> make_table() {
         {QStringLiteral("hilog follow with exec, ended by the client"), shell(d0, QStringLiteral("exec hilog -P {pid} -z 0")), {},
          {}, follow},
         {QStringLiteral("hilog readers left after a follow with exec"), {QStringLiteral("(hilog readers on {dev0})")}, {}, {}, readers},
+        {QStringLiteral("the follow as the program asks, ended by the client"), shell(d0, kFollowAsked), {}, {}, follow},
+        {QStringLiteral("hilog readers left after the program's follow"), {QStringLiteral("(hilog readers on {dev0})")}, {}, {}, readers},
         {QStringLiteral("hilog follow without exec, ended by the client"), shell(d0, QStringLiteral("hilog -P {pid} -z 0")), {}, {},
          follow},
         {QStringLiteral("hilog readers left after a follow without exec"), {QStringLiteral("(hilog readers on {dev0})")}, {}, {}, readers},

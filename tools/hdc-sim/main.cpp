@@ -8,9 +8,11 @@
 // device's /, `-t KEY` required as soon as more than one device is attached, and `tconn` for TCP
 // devices. Device-shell commands are joined
 // and unwrapped as hdc and the device do, then run by a small shell of its own: simple commands
-// joined by `;`, `&&` and `||`, with the words split and unquoted by POSIX rules. It never runs a
-// real shell; other shell syntax left unquoted ($, `, |, &, <, >, (, ), newline; $ and ` also inside
-// double quotes) is refused and recorded as an injection.
+// joined by `;`, `&&` and `||`, `for NAME in WORDS; do LIST; done`, with the words split and
+// unquoted by POSIX rules, a loop's `$NAME` and `$(pidof ...)` as whole words (the only
+// expansions the program's commands hold). It never runs a real shell; other shell syntax left
+// unquoted ($ and ` otherwise, |, &, <, >, (, ), newline; $ and ` also inside double quotes) is
+// refused and recorded as an injection.
 //
 // Everything lives in a folder: $HDC_SIM_STATE, else hdc-sim-state/ beside this program.
 //   config.json   {"devices": ["KEY", {"key": "KEY2", "state": "Connected" | "Offline" | "Unauthorized",
