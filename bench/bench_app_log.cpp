@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
 
     bench::report("app_log_lines", static_cast<double>(made.load()), "lines",
                   QStringLiteral("%1 lines/s for %2 s; the window took %3 of them").arg(kLinesPerSecond).arg(seconds).arg(shown));
-    bench::report_met("app_log_longest_ui_stall", longest, "ms", longest <= 16, QStringLiteral("<= 16, the UI thread away from its events"));
+    bench::report_target("app_log_longest_ui_stall", longest, "ms", 16, QStringLiteral("the UI thread away from its events"));
     bench::report("app_log_longest_ui_work", longest_cpu, "ms", QStringLiteral("processor time of the UI thread in one such gap"));
     bench::report("app_log_longest_hand_over", longest_append / 1e6, "ms",
                   QStringLiteral("one batch into the ring and the view (the largest %1 lines)").arg(largest_batch));
@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
     QTest::qWait(20);
     bench::report("app_log_filter_full_ring", filter_ms, "ms",
                   QStringLiteral("a text filter over %1 lines until all %2 matches are shown").arg(window->ring().size()).arg(window->view()->row_count()));
-    bench::report_met("app_log_filter_longest_stall", stalls.longest_ms(), "ms", stalls.longest_ms() <= 16, QStringLiteral("<= 16, meanwhile"));
+    bench::report_target("app_log_filter_longest_stall", stalls.longest_ms(), "ms", 16, QStringLiteral("meanwhile"));
     // The same text through grep -F, which finds the same lines (the filter ignores case; the
     // matches here have none to ignore).
     {

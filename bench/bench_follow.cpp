@@ -39,11 +39,14 @@ const QString kSimDevice = QStringLiteral("BENCH-FOLLOW");
 const QString kSimBundle = QStringLiteral("com.bench.follow");
 constexpr qint32 kSimPid = 23456;
 // The real client's processor time per line, start-up included, for this burst on the device lab
-// (hdc 3.2.0f, `hdc shell "exec hilog -P PID"`, measured by this program in its lab mode).
-constexpr double kRealClientUsPerLine = 0.04;
+// (hdc 3.2.0f, `hdc shell "exec hilog -P PID"`, measured by this program in its lab mode: 0.06,
+// where the clock ticks of /proc said 0.04).
+constexpr double kRealClientUsPerLine = 0.06;
 
-// Processor time of a process, in seconds, from /proc (0 when it is gone); with `reaped`, that
-// of its children that ended too (the short hdc questions before a follow).
+// Processor time of a process, in seconds, from /proc (0 when it is gone): its threads' run
+// time in nanoseconds (the clock ticks of /proc/PID/stat are 10 ms, half of what the real client
+// spends on a whole burst); with `reaped`, that of its children that ended too (the short hdc
+// questions before a follow), which /proc gives in ticks only.
 double cpu_seconds(qint64 pid, bool reaped = false) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly)) return 0;
@@ -51,9 +54,18 @@ double cpu_seconds(qint64 pid, bool reaped = false) {
     // The fields after the command name, which is in parentheses and may hold blanks.
     const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
     if (fields.size() < 15) return 0;
-    double ticks = fields[11].toDouble() + fields[12].toDouble();
-    if (reaped) ticks += fields[13].toDouble() + fields[14].toDouble();
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    double seconds = 0;
+    bool timed = false;
+    for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile schedstat(QStringLiteral("/proc/%1/task/%2/schedstat").arg(pid).arg(task));
+        if (!schedstat.open(QIODevice::ReadOnly)) continue;
+        seconds += schedstat.readAll().split(' ').value(0).toDouble() / 1e9;
+        timed = true;
+    }
+    if (!timed) seconds = (fields[11].toDouble() + fields[12].toDouble()) / tick;
+    if (reaped) seconds += (fields[13].toDouble() + fields[14].toDouble()) / tick;
+    return seconds;
 }
 
 QList<qint64> children_of(qint64 pid) {

@@ -71,11 +71,11 @@ int main(int argc, char** argv) {
     const double seconds = timer.nsecsElapsed() / 1e9;
     const double growth = bench::current_rss_mib() - rss_before;
     const double text_mib = controller->log_text->text().toUtf8().size() / 1048576.0;
-    bench::report_met("log_lines_per_second", kLines / seconds, "lines/s", kLines / seconds >= 150000,
-                         QStringLiteral(">= 150000 (%1 lines by log() in %2 s, window shown)").arg(kLines).arg(seconds, 0, 'f', 2));
+    bench::report_target("log_lines_per_second", kLines / seconds, "lines/s", 150000,
+                         QStringLiteral("%1 lines by log() in %2 s, window shown").arg(kLines).arg(seconds, 0, 'f', 2), bench::Bound::AtLeast);
     bench::report("log_longest_call", longest_call_ns / 1e6, "ms", QStringLiteral("one log() call, paint included"));
     bench::report("log_memory_growth", growth, "MiB", QStringLiteral("process growth for %1 MiB of UTF-8 text").arg(text_mib, 0, 'f', 1));
-    bench::report_met("log_memory_vs_text", growth / text_mib, "ratio", growth / text_mib <= 2, QStringLiteral("<= 2"));
+    bench::report_target("log_memory_vs_text", growth / text_mib, "ratio", 2);
 
     // 2. "保存": until the file is complete (the success dialog that follows is closed unseen).
     const QString saved = home.filePath(QStringLiteral("console.log"));
@@ -83,8 +83,8 @@ int main(int argc, char** argv) {
     const QDateTime save_start = QDateTime::currentDateTime();
     controller->save_log();
     const qint64 save_ms = save_start.msecsTo(QFileInfo(saved).lastModified());
-    bench::report_met("log_save_1m_lines", static_cast<double>(save_ms), "ms", save_ms <= 1000,
-                         QStringLiteral("<= 1000 (%1 MiB written)").arg(QFileInfo(saved).size() / 1048576.0, 0, 'f', 1));
+    bench::report_target("log_save_1m_lines", static_cast<double>(save_ms), "ms", 1000,
+                         QStringLiteral("%1 MiB written").arg(QFileInfo(saved).size() / 1048576.0, 0, 'f', 1));
 
     // 3. The whole history selected and copied, then scrolled through and painted.
     ui::LogView* view = controller->log_text;
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
         view->set_filter(text, hide);
         view->viewport()->repaint();
         const double ms = timer.nsecsElapsed() / 1e6;
-        bench::report_met(name, ms, "ms", ms <= 100, QStringLiteral("<= 100, the view showing %1 lines").arg(view->shown_line_count()));
+        bench::report_target(name, ms, "ms", 100, QStringLiteral("the view showing %1 lines").arg(view->shown_line_count()));
     }
 
     // 4. The same lines from a worker as fast as it can log them, the event loop running; the
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
     const double worker_seconds = timer.nsecsElapsed() / 1e9;
     bench::report("log_worker_lines_per_second", kLines / worker_seconds, "lines/s",
                   QStringLiteral("%1 lines from a worker, on screen in %2 s").arg(view->line_count() - 2).arg(worker_seconds, 0, 'f', 2));
-    bench::report_met("log_longest_ui_stall", stalls.longest_ms(), "ms", stalls.longest_ms() <= 16, QStringLiteral("<= 16, while a worker logs"));
+    bench::report_target("log_longest_ui_stall", stalls.longest_ms(), "ms", 16, QStringLiteral("while a worker logs"));
     bench::report("log_longest_ui_work", stalls.longest_cpu_ms(), "ms",
                   QStringLiteral("processor time of the UI thread in that gap or any other"));
 

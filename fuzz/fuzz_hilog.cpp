@@ -1,8 +1,8 @@
 // What a device's hilog prints, as the follow reads it: bytes split into lines wherever the
 // reads end, each line read into its fields, kept in a ring, filtered, printed. Whatever the
 // bytes:
-// - the lines are the same however the stream is cut into chunks; none is longer than the
-//   splitter's limit or holds a line feed, and no byte is lost or added;
+// - the lines are the same however the stream is cut into chunks, and the same as a byte at a
+//   time makes them (cut at the splitter's limit, each decoded, none empty);
 // - a line read is valid UTF-8 without the CR of a CR LF, and its fields lie inside it in order;
 //   a hilog line's source holds no ": " and its time is the 18 characters of a stamp;
 // - cut short anywhere, a line stays valid UTF-8, keeps its length and its fields in bounds;
@@ -50,16 +50,46 @@ void check_fields(const LogEntry& e) {
 std::vector<QByteArray> split(QByteArrayView stream, qsizetype max, std::initializer_list<qsizetype> cuts) {
     LineSplitter splitter(max);
     std::vector<QByteArray> lines;
+    const LineSplitter::Text text = [&](QByteArrayView t) {
+        check(t.endsWith('\n'));
+        for_each_line(t, [&](QByteArrayView line) { lines.push_back(line.toByteArray()); });
+    };
     qsizetype from = 0;
     for (qsizetype cut : cuts) {
         cut = std::clamp<qsizetype>(cut, from, stream.size());
-        splitter.feed(stream.sliced(from, cut - from), lines);
+        splitter.feed(stream.sliced(from, cut - from), text);
         from = cut;
     }
-    splitter.feed(stream.sliced(from), lines);
-    const QByteArray last = splitter.finish();
-    if (!last.isEmpty()) lines.push_back(last);
+    splitter.feed(stream.sliced(from), text);
+    splitter.finish(text);
     return lines;
+}
+
+// The lines as a byte at a time makes them: cut at the limit, each decoded, the empty ones left out.
+std::vector<QByteArray> split_slowly(QByteArrayView stream, qsizetype max) {
+    std::vector<QByteArray> lines;
+    QByteArray line;
+    auto end_line = [&] {
+        const QByteArray decoded = decode_hilog_line(line).utf8;
+        if (!decoded.isEmpty()) lines.push_back(decoded);
+        line.clear();
+    };
+    for (const char c : stream) {
+        if (c == '\n') {
+            end_line();
+            continue;
+        }
+        if (line.size() == max) end_line();
+        line += c;
+    }
+    if (!line.isEmpty()) end_line();
+    return lines;
+}
+
+QByteArray text_of_lines(const std::vector<LogEntry>& entries) {
+    QByteArray text;
+    for (const LogEntry& e : entries) text += e.utf8 + '\n';
+    return text;
 }
 
 }  // namespace
@@ -74,12 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
 
     const std::vector<QByteArray> whole = split(stream, max, {});
     check(split(stream, max, {std::min(cut_a, cut_b), std::max(cut_a, cut_b)}) == whole);
-    qsizetype bytes = 0;
-    for (const QByteArray& line : whole) {
-        check(line.size() <= max && !line.contains('\n'));
-        bytes += line.size();
-    }
-    check(bytes + stream.count('\n') == stream.size());
+    check(whole == split_slowly(stream, max));
 
     // The same bytes split as a device's reads would be, with no limit to speak of.
     LogRing ring(1000, 1 << 20);
@@ -126,13 +151,21 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         QByteArray plain;
         cli::append_plain_line(plain, entry);
         check(plain.endsWith('\n') && plain.count('\n') == 1 && QByteArrayView(plain).isValidUtf8());
+        if (cli::plain_as_is(entry.utf8 + '\n')) check(plain == entry.utf8 + '\n');
 
         if (resume.admit(entry)) shown.push_back(entry);
     }
     // Started again for the same process: the buffer shows the same lines once more.
+    const QByteArray text = text_of_lines(shown);
     if (shown.size() <= 4096) {
         resume.resume();
         for (const LogEntry& entry : shown) check(!resume.admit(entry));
     }
+    // The same, the lines as one text: handed on as they are, then none of them again.
+    FollowResume texts;
+    QByteArray kept;
+    check(texts.admit(text, kept) == text);
+    texts.resume();
+    if (shown.size() <= 4096) check(texts.admit(text, kept).isEmpty());
     return 0;
 }

@@ -1,5 +1,6 @@
-// A bug report composed from any texts: the key, the device's UDID (unless asked for) and every
-// other UDID this process has seen never appear in any member, whatever the texts hold. The key is
+// A bug report composed from any texts (a fault log's among them): the key, the device's UDID
+// (unless asked for) and every other UDID this process has seen never appear in any member,
+// whatever the texts hold. The key is
 // looked for as written in any case, percent-encoded and JSON-escaped; a UDID in any case with
 // blanks anywhere in it.
 //
@@ -87,6 +88,16 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     contents.installed->version_name = text.mid(10, 20);
     contents.hilog = text.toUtf8();
     contents.screenshot_missing = text.mid(5, 50);
+    FaultLog fault;
+    fault.name = FaultLogName{QStringLiteral("jscrash-com.x-20010608-1.log"), QStringLiteral("jscrash"), QStringLiteral("com.x"), 20010608, 1};
+    fault.reason = text.mid(15, 30);
+    fault.error = text.mid(25, 10);
+    fault.message = text.mid(35, 60);
+    fault.timestamp = text.mid(45, 23);
+    fault.cut = include_udid;
+    contents.faults.push_back({fault, text.toUtf8()});
+    contents.faults_since = text.mid(50, 80);
+    contents.faults_unreadable = {QStringLiteral("jscrash-com.x-20010608-0.log: ") + text.mid(55, 40)};
 
     const ReportFiles files = compose_report(request, contents);
     QStringList hidden{other};

@@ -69,7 +69,7 @@ endforeach()
 run(dpkg-deb -f ${deb} Package Version Architecture Depends Recommends)
 set(control "${out}")
 foreach(field "Package: quillfern" "Version: ${VERSION}" "Architecture: ${arch}" "libqt6widgets6" "libqt6keychain1"
-        "libsecret-1-0" "libssl3" "libc6")
+        "libsecret-1-0" "libssl3" "libzip4" "libc6")
     expect("${control}" "${field}" "control fields")
 endforeach()
 string(REGEX MATCH "Recommends: [^\n]*" recommends "${control}")

@@ -273,7 +273,10 @@ private Q_SLOTS:
         const QString a = QStringLiteral("A1B2C3D4E5F60718293A4B5C6D7E8F90A1B2C3D4E5F60718293A4B5C6D7E8F90");
         const QString b = QStringLiteral("B0B1B2B3B4B5B6B7B8B9BABBBCBDBEBF00112233445566778899AABBCCDDEEFF");
         json devices{{"devices", {{{"key", "dev-a"}, {"udid", a.toStdString()}}, {{"key", "dev-b"}, {"udid", b.toStdString()}}}}};
-        auto run = start(devices, [](test::SimDevices& sim) { sim.put_bundle(QStringLiteral("dev-a"), kBundle, 1000000, QStringLiteral("1.0.0")); });
+        auto run = start(devices, [](test::SimDevices& sim) {
+            sim.put_bundle(QStringLiteral("dev-a"), kBundle, 1000000, QStringLiteral("1.0.0"));
+            sim.set_install_time(QStringLiteral("dev-a"), kBundle, test::sim_clock_ms() - 60000);
+        });
         ModernDesignInstaller* app = run->app();
         for (const QString& key : {QStringLiteral("dev-b"), QStringLiteral("dev-a")}) {
             app->select_device(key);

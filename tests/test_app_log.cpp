@@ -7,6 +7,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
@@ -89,13 +90,44 @@ private Q_SLOTS:
         QTEST(process.device_gone, "gone");
     }
 
+    // The follow's one command: its first line says which process it follows; what it prints
+    // instead is read as pidof's answer was.
+    void the_follows_start_is_read_data() {
+        QTest::addColumn<QString>("printed");
+        QTest::addColumn<QString>("err");
+        QTest::addColumn<AppProcess::State>("state");
+        QTest::addColumn<int>("pid");
+        QTest::addColumn<bool>("gone");
+        QTest::newRow("running") << "quillfern-pid 20011\n" << "" << AppProcess::State::Running << 20011 << false;
+        QTest::newRow("running, after a word of the shell's") << "sh: warning\nquillfern-pid 42\n" << "" << AppProcess::State::Running << 42 << false;
+        QTest::newRow("not running") << "quillfern-not-running\n" << "" << AppProcess::State::NotRunning << -1 << false;
+        QTest::newRow("pidof missing") << "/bin/sh: pidof: not found\nquillfern-not-running\n" << "" << AppProcess::State::Unknown << -1 << false;
+        QTest::newRow("device lost") << "" << "" << AppProcess::State::Unknown << -1 << true;
+        QTest::newRow("device offline") << "[Fail][E001005] Device not found or connected\n" << "" << AppProcess::State::Unknown << -1 << true;
+        QTest::newRow("no server") << "" << "Connect server failed" << AppProcess::State::Unknown << -1 << false;
+    }
+    void the_follows_start_is_read() {
+        QFETCH(QString, printed);
+        QFETCH(QString, err);
+        const AppProcess process = read_follow_start(printed, err);
+        QTEST(process.state, "state");
+        QTEST(int(process.pid), "pid");
+        QTEST(process.device_gone, "gone");
+        if (process.state == AppProcess::State::Unknown && !process.device_gone) QVERIFY(!process.error.isEmpty());
+    }
+
     void the_commands_are_the_device_tools_own() {
         QCOMPARE(pidof_command(QStringLiteral("com.x")), (QStringList{QStringLiteral("shell"), QStringLiteral("pidof com.x || echo quillfern-not-running")}));
         QCOMPARE(hilog_command({20011, true, -1, std::nullopt}), (QStringList{QStringLiteral("shell"), QStringLiteral("exec hilog -P 20011")}));
         QCOMPARE(hilog_command({20011, false, 500, parse_level_list(QStringLiteral("E,W"))}),
                  (QStringList{QStringLiteral("shell"), QStringLiteral("hilog -x -P 20011 -z 500 -L W,E")}));
+        // One round trip: pidof, then hilog in the shell's place (so that it ends with the client).
+        QCOMPARE(follow_command(QStringLiteral("com.x"), 200, parse_level_list(QStringLiteral("E"))),
+                 (QStringList{QStringLiteral("shell"),
+                              QStringLiteral("for p in $(pidof com.x); do echo quillfern-pid $p; exec hilog -P $p -z 200 -L E; done; echo quillfern-not-running")}));
         // A bundle name from a catalogue reaches the device as one word, whatever it holds.
         QCOMPARE(pidof_command(QStringLiteral("x;reboot")).value(1), QStringLiteral("pidof 'x;reboot' || echo quillfern-not-running"));
+        QVERIFY(follow_command(QStringLiteral("x); reboot; (")).value(1).startsWith(QStringLiteral("for p in $(pidof 'x); reboot; ('); do")));
     }
 
     // The follow shows the app's lines; when the app restarts, a line says so and the new
@@ -162,7 +194,9 @@ private Q_SLOTS:
             if (!line.contains(QStringLiteral("A00000/"))) continue;  // the follow's own notices
             shown.append(line);
         }
-        const QStringList buffer = QString::fromUtf8(sim.shell(kDevice, QStringLiteral("hilog -x -P %1").arg(pid))).split(u'\n', Qt::SkipEmptyParts);
+        // As the client printed it: its lines end in CR LF on Windows.
+        const QStringList buffer = QString::fromUtf8(sim.shell(kDevice, QStringLiteral("hilog -x -P %1").arg(pid)))
+                                       .split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
         QVERIFY2(buffer.size() > 200, qPrintable(QString::number(buffer.size())));
         QCOMPARE(QSet<QString>(shown.begin(), shown.end()).size(), shown.size());
         // All but the very last lines, which came after the follow was stopped.

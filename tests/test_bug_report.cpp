@@ -1,5 +1,6 @@
-// The bug report zip, gathered from the simulated device: its members, the parts that could
-// not be had named in it, the API key nowhere in it, the UDID only when asked for.
+// The bug report zip, gathered from the simulated device: its members, the app's fault logs since
+// its install among them, the parts that could not be had named in it, the API key nowhere in it,
+// the UDID only when asked for.
 #include "core_support.h"
 #include "device/bug_report.h"
 #include "device/seen_udids.h"
@@ -12,6 +13,7 @@
 #include <QtCore/QUrl>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <map>
 #include <thread>
 
@@ -24,6 +26,9 @@ const QString kDevice = QStringLiteral("dev-a");
 const QString kBundle = QStringLiteral("com.example.lab");
 const QString kKey = QStringLiteral("s3cret-api-key-42");
 const QString kUdid = QStringLiteral("ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789");
+const QString kFaultFolder = QStringLiteral("/data/log/faultlog/faultlogger");
+// When the app was installed, by the device's clock.
+const qint64 kInstalledAgo = 10 * 60000;
 
 QStringList names(const std::vector<std::pair<QString, QByteArray>>& members) {
     QStringList list;
@@ -70,7 +75,8 @@ QString flattened(QString text) {
 QStringList forms_held(const QByteArray& member, const QString& secret) {
     const QString text = flattened(QString::fromUtf8(member));
     QStringList held;
-    const QString json_form = QString(secret).replace(QStringLiteral("/"), QStringLiteral("\\/"));
+    const QString json_form =
+        QString(secret).replace(QStringLiteral("\\"), QStringLiteral("\\\\")).replace(QStringLiteral("\""), QStringLiteral("\\\"")).replace(QStringLiteral("/"), QStringLiteral("\\/"));
     for (const QString& form : {secret, QString::fromUtf8(QUrl::toPercentEncoding(secret)), json_form}) {
         if (text.contains(flattened(form))) held.append(form);
     }
@@ -79,6 +85,7 @@ QStringList forms_held(const QByteArray& member, const QString& secret) {
 
 void add_running_app(test::SimDevices& sim, const QString& device, const QStringList& app_lines) {
     sim.put_bundle(device, kBundle, 1000100, QStringLiteral("3.1.0"));
+    sim.set_install_time(device, kBundle, test::sim_clock_ms() - kInstalledAgo);
     sim.start_app(device, kBundle);
     const qint32 pid = sim.state(device)["running"][kBundle.toStdString()].get<qint32>();
     for (const QString& line : app_lines) {
@@ -100,6 +107,7 @@ private Q_SLOTS:
         QFETCH(bool, with_udid);
         test::SimDevices sim(json{{"devices", {{{"key", kDevice.toStdString()}, {"udid", kUdid.toStdString()}}}}});
         sim.put_bundle(kDevice, kBundle, 1000100, QStringLiteral("3.1.0"));
+        sim.set_install_time(kDevice, kBundle, test::sim_clock_ms() - kInstalledAgo);
         sim.start_app(kDevice, kBundle);
         // The app itself logged the key: it still never reaches the report.
         const qint32 pid = sim.state(kDevice)["running"][kBundle.toStdString()].get<qint32>();
@@ -136,6 +144,118 @@ private Q_SLOTS:
         QVERIFY(member(members, QStringLiteral("hilog.txt")).contains("key=[已隐去]"));
         QVERIFY(member(members, QStringLiteral("screenshot.jpeg")).startsWith("\xFF\xD8"));
         QVERIFY(QString::fromUtf8(member(members, QStringLiteral("report.md"))).contains(QStringLiteral("- 设备上的版本: 3.1.0 (1000100)")));
+        // No fault since the install: the part is there, and says so.
+        QVERIFY(report["faults"]["logs"] == json::array());
+        QVERIFY(QString::fromUtf8(member(members, QStringLiteral("report.md"))).contains(QStringLiteral("最后一次安装之后没有故障日志。")));
+    }
+
+    // The app's fault logs since its install go under faults/, the newest five, each named in
+    // report.md and report.json with its kind, time, reason, size and whether it was cut; a log
+    // over 2 MB is cut at a line's end; an older log and other apps' logs stay out; the key and
+    // (unless asked for) the UDID the app wrote into one are taken out.
+    void the_report_carries_the_apps_newest_fault_logs_data() {
+        QTest::addColumn<bool>("with_udid");
+        QTest::newRow("UDID not asked for") << false;
+        QTest::newRow("UDID asked for") << true;
+    }
+    void the_report_carries_the_apps_newest_fault_logs() {
+        QFETCH(bool, with_udid);
+        test::SimDevices sim(json{{"devices", {{{"key", kDevice.toStdString()}, {"udid", kUdid.toStdString()}}}}});
+        add_running_app(sim, kDevice, {});
+        const QString folder = sim.device_file(kDevice, kFaultFolder);
+        const qint64 installed = test::sim_clock_ms() - kInstalledAgo;
+        const QStringList kinds{QStringLiteral("jscrash"), QStringLiteral("cppcrash"), QStringLiteral("appfreeze")};
+        test::put_fault_log(folder, QStringLiteral("jscrash"), kBundle, installed - 5000);
+        QStringList mine;  // newest first
+        for (int i = 0; i < 6; ++i) mine.prepend(test::put_fault_log(folder, kinds[i % 3], kBundle, installed + 1000 + i * 1000));
+        test::put_fault_log(folder, QStringLiteral("jscrash"), kBundle + QStringLiteral(".demo"), installed + 9000);
+        test::put_fault_log(folder, QStringLiteral("cppcrash"), QStringLiteral("com.other"), installed + 9500);
+        auto append = [&](const QString& file, const QByteArray& text) {
+            QFile log(QDir(folder).filePath(file));
+            QVERIFY(log.open(QIODevice::Append));
+            log.write(text);
+        };
+        append(mine[1], QStringLiteral("key=%1 device %2\n").arg(kKey, kUdid.toLower()).toUtf8());
+        QByteArray frames;
+        while (frames.size() < kFaultLogMaxBytes + 100000) frames += "    #42 pc 000000000004f1c3 /system/lib64/libace.z.so(frame)\n";
+        append(mine[2], frames);
+
+        QTemporaryDir out;
+        ReportRequest request = request_for(kDevice, out.path());
+        request.include_udid = with_udid;
+        const ReportResult result = write_bug_report(sim_runner(), request);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QVERIFY(result.missing.empty());
+        const auto members = test::zip_members(result.file);
+        QStringList expected;
+        for (const QString& file : mine.first(5)) expected.append(QStringLiteral("faults/") + file);
+        QCOMPARE(names(members).filter(QStringLiteral("faults/")), expected);
+
+        const json report = json::parse(member(members, QStringLiteral("report.json")).toStdString());
+        const json& logs = report["faults"]["logs"];
+        QCOMPARE(logs.size(), size_t(5));
+        for (size_t i = 0; i < logs.size(); ++i) {
+            const QString name = expected[qsizetype(i)];
+            const QByteArray bytes = member(members, name);
+            QVERIFY(logs[i]["name"] == name.toStdString());
+            QVERIFY(logs[i]["kind"] == name.section(u'/', 1).section(u'-', 0, 0).toStdString());
+            QVERIFY(logs[i]["reason"].is_string() && logs[i]["time"].is_string());
+            QCOMPARE(logs[i]["bytes"].get<qint64>(), qint64(bytes.size()));
+            QCOMPARE(logs[i]["cut"].get<bool>(), i == 2);
+            QVERIFY2(!bytes.contains(kKey.toUtf8()), qPrintable(name));
+            QCOMPARE(forms_held(bytes, kUdid).isEmpty(), !with_udid || i != 1);
+        }
+        QVERIFY(report["faults"]["left_out"] == 1);
+        const QByteArray cut = member(members, expected[2]);
+        QVERIFY2(cut.size() <= kFaultLogMaxBytes && cut.size() > kFaultLogMaxBytes - 100, qPrintable(QString::number(cut.size())));
+        QVERIFY(cut.endsWith("(frame)\n"));
+        QVERIFY(member(members, expected[1]).contains("key=[已隐去]"));
+
+        const QString md = QString::fromUtf8(member(members, QStringLiteral("report.md")));
+        for (const QString& name : expected) QVERIFY2(md.contains(QStringLiteral("| %1 | ").arg(name)), qPrintable(md));
+        QVERIFY2(md.contains(QStringLiteral("| 是（只含前 2 MiB） |")), qPrintable(md));
+        QVERIFY(md.contains(QStringLiteral("另有 1 个更早的故障日志")));
+        QVERIFY(md.contains(QStringLiteral("- faults/: 已包含")));
+    }
+
+    // A device that gives no fault log to look at: the report says why under faults/, like any
+    // other missing part, and is written all the same; a listed log that cannot be fetched is
+    // named under its own name.
+    void no_fault_logs_to_be_had_are_named_data() {
+        QTest::addColumn<QByteArray>("device");  // the device's switches
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<QString>("part");  // the missing part, by the start of its name
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("lost while listing") << QByteArray(R"({"drop_during": {"ls": 1}})") << true << "faults/" << QStringLiteral("无法列出故障日志：");
+        QTest::newRow("folder unreadable")
+            << QByteArray(R"({"fail": {"ls": "ls: cannot open directory '/data/log/faultlog/faultlogger': Permission denied"}})") << true << "faults/"
+            << QStringLiteral("设备的故障日志目录无法读取（Permission denied）");
+        QTest::newRow("not installed") << QByteArray("{}") << false << "faults/" << QStringLiteral("应用未安装在此设备上");
+        QTest::newRow("a log not fetched") << QByteArray(R"({"fail": {"head": "head: error reading: Input/output error"}})") << true
+                                           << "faults/jscrash-" << QStringLiteral("head: error reading");
+    }
+    void no_fault_logs_to_be_had_are_named() {
+        QFETCH(QByteArray, device);
+        QFETCH(bool, installed);
+        QFETCH(QString, part);
+        QFETCH(QString, reason);
+        json config = json::parse(device.toStdString());
+        config["key"] = kDevice.toStdString();
+        test::SimDevices sim(json{{"devices", json::array({config})}});
+        if (installed) add_running_app(sim, kDevice, {});
+        test::put_fault_log(sim.device_file(kDevice, kFaultFolder), QStringLiteral("jscrash"), kBundle, test::sim_clock_ms() - 1000);
+        QTemporaryDir out;
+        const ReportResult result = write_bug_report(sim_runner(), request_for(kDevice, out.path()));
+        QVERIFY2(result.ok, qPrintable(result.error));
+        const auto it = std::find_if(result.missing.begin(), result.missing.end(), [&](const ReportPart& p) { return p.name.startsWith(part); });
+        QVERIFY(it != result.missing.end());
+        QVERIFY2(it->missing.startsWith(reason), qPrintable(it->missing));
+        const auto members = test::zip_members(result.file);
+        QVERIFY(names(members).filter(QStringLiteral("faults/")).isEmpty());
+        QVERIFY(QString::fromUtf8(member(members, QStringLiteral("report.md"))).contains(QStringLiteral("- %1: 缺失（%2").arg(it->name, reason)));
+        const json report = json::parse(member(members, QStringLiteral("report.json")).toStdString());
+        // Listed, the logs are named there, though none could be had.
+        QCOMPARE(report["faults"].is_null(), part == u"faults/");
     }
 
     // The key and every UDID this process has seen, in whatever form the app or the console wrote
@@ -155,6 +275,15 @@ private Q_SLOTS:
                                 QStringLiteral("{\"key\":\"%1\"}").arg(QString(key).replace(u'/', QStringLiteral("\\/")))};
         QTest::newRow("UDID not asked for") << key << lines << false;
         QTest::newRow("UDID asked for") << key << lines << true;
+        // Every backslash may be the key's own or half of a JSON escape: a search that tries each
+        // way in turn gives up long before the end, and must not leave the key behind.
+        const QString slashes = QStringLiteral("x") + QString(30, u'\\') + QStringLiteral("`\\x\\n");
+        const QString json_slashes = QString(slashes).replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
+        QTest::newRow("a key of backslashes")
+            << slashes
+            << QStringList{QStringLiteral("{\"key\":\"%1\"}").arg(json_slashes), QStringLiteral("GET /x?key=%1").arg(QString::fromUtf8(QUrl::toPercentEncoding(slashes))),
+                           QStringLiteral("key %1").arg(slashes), QStringLiteral("udid=%1").arg(udid.toLower())}
+            << false;
     }
     void no_member_holds_a_secret_in_any_form() {
         QFETCH(QString, key);
@@ -212,7 +341,7 @@ private Q_SLOTS:
         QCOMPARE(names(members).contains(QStringLiteral("hilog.txt")), seen_before);
         QStringList missing;
         for (const ReportPart& part : result.missing) missing.append(part.name);
-        QCOMPARE(missing, seen_before ? QStringList() : QStringList{QStringLiteral("hilog.txt")});
+        QCOMPARE(missing, seen_before ? QStringList() : (QStringList{QStringLiteral("hilog.txt"), QStringLiteral("faults/")}));
         if (!seen_before) {
             QVERIFY2(result.missing[0].missing.contains(QStringLiteral("UDID")), qPrintable(result.missing[0].missing));
             const json report = json::parse(member(members, QStringLiteral("report.json")).toStdString());
@@ -227,13 +356,23 @@ private Q_SLOTS:
     // the bounds: 45 s by default, six 30 s time-outs before there was one.)
     void a_hung_device_costs_one_bound_data() {
         QTest::addColumn<bool>("cancel");
-        QTest::newRow("bound reached") << false;
-        QTest::newRow("cancelled") << true;
+        QTest::addColumn<QStringList>("hang");
+        QTest::addColumn<QStringList>("unanswered");
+        const QStringList all{"dump", "param", "udid", "pidof", "hilog", "snapshot", "recv", "rm", "ls", "head"};
+        QTest::newRow("bound reached") << false << all << QStringList{"device", "hilog.txt", "faults/", "screenshot.jpeg"};
+        QTest::newRow("cancelled") << true << all << QStringList();
+        // The fault logs' headers never come: the bound ends that fetch too.
+        QTest::newRow("the fault logs hang") << false << QStringList{"head"} << QStringList{"faults/", "screenshot.jpeg"};
     }
     void a_hung_device_costs_one_bound() {
         QFETCH(bool, cancel);
-        json device{{"key", kDevice.toStdString()}, {"hang", {"dump", "param", "udid", "pidof", "hilog", "snapshot", "recv", "rm"}}};
+        QFETCH(QStringList, hang);
+        QFETCH(QStringList, unanswered);
+        json device{{"key", kDevice.toStdString()}, {"hang", json::array()}};
+        for (const QString& step : hang) device["hang"].push_back(step.toStdString());
         test::SimDevices sim(json{{"devices", json::array({device})}});
+        add_running_app(sim, kDevice, {});
+        test::put_fault_log(sim.device_file(kDevice, kFaultFolder), QStringLiteral("jscrash"), kBundle, test::sim_clock_ms() - 1000);
         QTemporaryDir folder;
         ReportRequest request = request_for(kDevice, folder.path());
         request.time_limit_ms = cancel ? 60000 : 3000;
@@ -263,7 +402,9 @@ private Q_SLOTS:
             QVERIFY2(!part.missing.contains(QStringLiteral("拒绝")), qPrintable(part.missing));
         }
         const QString bound = QStringLiteral("超时：问题报告的时限（3 秒）已到，设备没有及时回答");
-        QCOMPARE(parts, (QStringList{QStringLiteral("device ") + bound, QStringLiteral("hilog.txt ") + bound, QStringLiteral("screenshot.jpeg ") + bound}));
+        QStringList expected;
+        for (const QString& part : unanswered) expected.append(part + u' ' + bound);
+        QCOMPARE(parts, expected);
     }
 
     // Whatever cannot be had is named, and the rest is written all the same.
@@ -275,7 +416,7 @@ private Q_SLOTS:
         QTest::newRow("no device") << false << false
                                    << QStringList{QStringLiteral("report.md"), QStringLiteral("report.json"), QStringLiteral("console.log")}
                                    << QStringList{QStringLiteral("device: 没有设备"), QStringLiteral("hilog.txt: 没有设备"),
-                                                  QStringLiteral("screenshot.jpeg: 没有设备")};
+                                                  QStringLiteral("faults/: 没有设备"), QStringLiteral("screenshot.jpeg: 没有设备")};
         QTest::newRow("app not running") << true << false
                                          << QStringList{QStringLiteral("report.md"), QStringLiteral("report.json"), QStringLiteral("console.log"),
                                                         QStringLiteral("screenshot.jpeg")}
@@ -287,6 +428,7 @@ private Q_SLOTS:
         QFETCH(QStringList, missing);
         test::SimDevices sim(json{{"devices", {kDevice.toStdString()}}});
         sim.put_bundle(kDevice, kBundle, 1000100, QStringLiteral("3.1.0"));
+        sim.set_install_time(kDevice, kBundle, test::sim_clock_ms() - kInstalledAgo);
         if (running) sim.start_app(kDevice, kBundle);
         remember_udid(QStringLiteral("dev-shown-earlier"), kUdid);  // the console's line holds it
         QTemporaryDir folder;

@@ -1,6 +1,7 @@
 // quillfern-cli and the hdc servers it is given: servers out of reach, and network devices
 // connected, listed, remembered and disconnected by address.
 #include "cli_support.h"
+#include "common/language.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -30,7 +31,8 @@ private Q_SLOTS:
     }
     void an_unreachable_hdc_server_is_asked_once() {
         QFETCH(QString, command);
-        QStringList args{QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--hdc-server"), QStringLiteral("127.0.0.1:9999"), command};
+        QStringList args{QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--download-dir"), QStringLiteral("{downloads}"),
+                         QStringLiteral("--hdc-server"), QStringLiteral("127.0.0.1:9999"), command};
         if (command == u"install") args << QStringLiteral("2");
         const Run result = cli_.run(args, R"({"connect_fail_ms": 200})");
         QCOMPARE(result.exit, 1);
@@ -137,8 +139,16 @@ private Q_SLOTS:
         QVERIFY2(result.exit == 0, qPrintable(result.err));
         QCOMPARE(QString::fromStdString(result.document.value("outcome", "")), QStringLiteral("connected"));
         QCOMPARE(result.document.value("remembered", true), false);
-        QVERIFY2(result.err.contains(QStringLiteral("⚠️ 网络设备 192.168.1.30:5555 已连接，但没有记住: %1: 成员“x”嵌套超过 64 层").arg(path)),
-                 qPrintable(result.err));
+        // The file that names the language is the one it cannot read: on Windows the system's
+        // language speaks (elsewhere the runner's locale, the program's own texts).
+#ifdef Q_OS_WIN
+        const bool english = choose_language(LanguageChoice::Automatic, system_language_environment()) == Language::English;
+#else
+        const bool english = false;
+#endif
+        const QString warning = english ? QStringLiteral("⚠️ Network device 192.168.1.30:5555 is connected but not remembered: %1: member \"x\" nests deeper than 64 levels")
+                                        : QStringLiteral("⚠️ 网络设备 192.168.1.30:5555 已连接，但没有记住: %1: 成员“x”嵌套超过 64 层");
+        QVERIFY2(result.err.contains(warning.arg(QDir::toNativeSeparators(path))), qPrintable(result.err));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), unreadable);

@@ -511,12 +511,13 @@ private Q_SLOTS:
         app->uninstall_button->setEnabled(true);
         app->app_log_button->setEnabled(true);
         app->screenshot_button->setEnabled(true);
+        app->fault_logs_button->setEnabled(true);
         app_filter(*h)->setFocus(Qt::OtherFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), app_filter(*h));
         const QStringList order{QStringLiteral("app_tree"),       QStringLiteral("version_filter"),  QStringLiteral("version_tree"),
                                 QStringLiteral("app_info_text"),  QStringLiteral("install_button"),  QStringLiteral("uninstall_button"),
                                 QStringLiteral("connect_device_button"), QStringLiteral("local_install_button"), QStringLiteral("app_log_button"),
-                                QStringLiteral("screenshot_button"), QStringLiteral("report_button"), QStringLiteral("console_filter"),
+                                QStringLiteral("screenshot_button"), QStringLiteral("report_button"), QStringLiteral("fault_logs_button"), QStringLiteral("console_filter"),
                                 QStringLiteral("console_hide_details"), QStringLiteral("log_text"),       QStringLiteral("clear_log_button"), QStringLiteral("save_log_button"),
                                 QStringLiteral("header_segments"), QStringLiteral("app_filter")};
         QStringList seen;

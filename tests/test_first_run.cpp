@@ -293,7 +293,7 @@ private Q_SLOTS:
         QCOMPARE(prompt.title, QStringLiteral("设置文件无法读取"));
         QCOMPARE(prompt.message, QStringLiteral("无法读取设置文件：\n%1: 成员“x”嵌套超过 64 层\n\n它会原样保留，不会被覆盖。\n\n"
                                                 "是否现在重新配置？保存新设置前，它会先另存为：\n%2\n\n选择“否”将退出程序，以便手动修复它。")
-                                     .arg(path, copy));
+                                     .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(copy)));
         if (answer == u"否") {
             QTRY_VERIFY(quit);
             QCOMPARE(read_all(path), unreadable);
@@ -301,7 +301,7 @@ private Q_SLOTS:
             return;
         }
         QVERIFY(h.wait_for_log(QStringLiteral("✅ 配置已更新")));
-        QVERIFY(h.log_messages().contains(QStringLiteral("📋 无法读取的设置文件已另存为: %1").arg(copy)));
+        QVERIFY(h.log_messages().contains(QStringLiteral("📋 无法读取的设置文件已另存为: %1").arg(QDir::toNativeSeparators(copy))));
         QCOMPARE(read_all(copy), unreadable);
         QVERIFY(read_all(path).contains("\"server_base_url\": \"http://127.0.0.1:9\""));
     }

@@ -19,6 +19,24 @@ LogEntry app_line(const QString& spec) {
     return parse_hilog_line(QStringLiteral("%1 23456 23456 I A00000/com.example.lab/testTag: %2").arg(spec.left(18), spec.mid(19)));
 }
 
+// The lines a splitter makes of a stream fed in pieces, cut at `cuts`.
+QStringList split(QByteArrayView stream, std::initializer_list<qsizetype> cuts, qsizetype max = 64 * 1024) {
+    LineSplitter splitter(max);
+    QStringList lines;
+    const LineSplitter::Text text = [&](QByteArrayView t) {
+        QVERIFY(t.endsWith('\n'));
+        for_each_line(t, [&](QByteArrayView line) { lines.append(QString::fromUtf8(line)); });
+    };
+    qsizetype from = 0;
+    for (const qsizetype cut : cuts) {
+        splitter.feed(stream.sliced(from, cut - from), text);
+        from = cut;
+    }
+    splitter.feed(stream.sliced(from), text);
+    splitter.finish(text);
+    return lines;
+}
+
 }  // namespace
 
 class TestHilog final : public QObject {
@@ -78,29 +96,34 @@ private Q_SLOTS:
         if (parsed) QCOMPARE(QString::fromUtf8(entry.time()), QStringLiteral("08-05 17:16:12.345"));
     }
 
-    // Chunks end anywhere: in a line, in a CR LF, in a character. Every cut gives the same lines.
+    // Chunks end anywhere: in a line, in a CR LF, in a character. Every cut gives the same lines,
+    // each made fit to show; an empty line is left out.
     void a_stream_splits_into_the_same_lines_wherever_its_chunks_end() {
-        const QByteArray stream = QByteArray("08-05 17:16:12.345    12    12 I A00000/a/b: 你好\r\n") +
-                                  "08-05 17:16:12.346 23456 23456 E A00000/a/b: 再见\n" + "no line end at the last";
+        const QByteArray stream = QByteArray("08-05 17:16:12.345    12    12 I A00000/a/b: 你好\r\n\n") +
+                                  "08-05 17:16:12.346 23456 23456 E A00000/a/b: 再见 \xE4\xBD\n" + "no line end at the last";
         for (qsizetype cut = 0; cut <= stream.size(); ++cut) {
-            LineSplitter splitter;
-            std::vector<QByteArray> lines;
-            splitter.feed(QByteArrayView(stream).first(cut), lines);
-            splitter.feed(QByteArrayView(stream).sliced(cut), lines);
-            lines.push_back(splitter.finish());
-            QCOMPARE(lines.size(), size_t(3));
-            QCOMPARE(QString::fromUtf8(decode_hilog_line(lines[0]).message()), QStringLiteral("你好"));
-            QCOMPARE(QString::fromUtf8(decode_hilog_line(lines[1]).message()), QStringLiteral("再见"));
-            QCOMPARE(lines[2], QByteArray("no line end at the last"));
+            const QStringList lines = split(stream, {cut});
+            QCOMPARE(lines.size(), 3);
+            QCOMPARE(QString::fromUtf8(decode_hilog_line(lines[0].toUtf8()).message()), QStringLiteral("你好"));
+            QCOMPARE(QString::fromUtf8(decode_hilog_line(lines[1].toUtf8()).message()), QString::fromUtf8("再见 \xE4\xBD"));  // U+FFFD
+            QCOMPARE(lines[2], QStringLiteral("no line end at the last"));
         }
     }
 
     void an_endless_line_is_cut_so_memory_stays_bounded() {
-        LineSplitter splitter(8);
-        std::vector<QByteArray> lines;
-        splitter.feed("0123456789abcdefghij\nxy", lines);
-        QCOMPARE(lines, (std::vector<QByteArray>{"01234567", "89abcdef", "ghij"}));
-        QCOMPARE(splitter.finish(), QByteArray("xy"));
+        QCOMPARE(split("0123456789abcdefghij\nxy", {}, 8), (QStringList{"01234567", "89abcdef", "ghij", "xy"}));
+        QCOMPARE(split("0123456789abcdefghij\nxy", {5, 13}, 8), (QStringList{"01234567", "89abcdef", "ghij", "xy"}));
+    }
+
+    // Most of a follow's bytes are passed on as they came: no copy for a chunk of sound lines.
+    void sound_lines_are_handed_on_as_they_came() {
+        const QByteArray chunk("08-05 17:16:12.345 23456 23456 I A00000/a/b: 你好\nheartbeat 2\npart of the next");
+        LineSplitter splitter;
+        QList<QByteArrayView> texts;
+        splitter.feed(chunk, [&](QByteArrayView text) { texts.append(text); });
+        QCOMPARE(texts.size(), 1);
+        QCOMPARE(texts[0].data(), chunk.constData());
+        QCOMPARE(texts[0], chunk.first(chunk.indexOf("part")));
     }
 
     void the_filter_keeps_levels_and_text_data() {
@@ -247,6 +270,7 @@ private Q_SLOTS:
         const QString bare = QStringLiteral("hilog: a line of its own");
         QTest::newRow("a line without a stamp") << QStringList{a, bare} << QStringList{a, bare, b} << QStringList{b};
         QTest::newRow("nothing shown yet") << QStringList{} << QStringList{a, b} << QStringList{a, b};
+        QTest::newRow("an empty line first") << QStringList{QString()} << QStringList{QString(), b} << QStringList{b};
         // The buffer was emptied meanwhile (hilog -r): only the new lines come.
         QTest::newRow("an emptied buffer") << QStringList{a, b} << QStringList{c} << QStringList{c};
     }

@@ -265,9 +265,9 @@ private Q_SLOTS:
 
         QCOMPARE(app->install_button->text(), QStringLiteral("🚀 Install selected"));
         QCOMPARE(app->uninstall_button->text(), QStringLiteral("🗑️ Uninstall"));
-        // The three tools share one row of the control panel: each shows its whole text.
+        // The tools share one row of the control panel: each shows its whole text.
         QCOMPARE(app->app_log_button->text(), QStringLiteral("📜 App log"));
-        for (QPushButton* tool : {app->app_log_button.data(), app->screenshot_button.data(), app->report_button.data()}) {
+        for (QPushButton* tool : {app->app_log_button.data(), app->screenshot_button.data(), app->report_button.data(), app->fault_logs_button.data()}) {
             QVERIFY2(tool->width() >= tool->sizeHint().width(), qPrintable(tool->text()));
         }
         QCOMPARE(app->version_tree->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Released"));

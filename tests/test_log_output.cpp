@@ -65,6 +65,12 @@ private Q_SLOTS:
         QByteArray out;
         cli::append_plain_line(out, decode_hilog_line(line));
         QTEST(out, "printed");
+        // A follow's text goes out as it came only when no line of it would change, wherever in
+        // the text the line lies.
+        const QByteArray other(37, 'a');
+        for (const QByteArray& text : {line + '\n', other + '\n' + line + '\n' + other + '\n', other + line + '\n'}) {
+            QCOMPARE(cli::plain_as_is(text), out == line + '\n');
+        }
     }
 };
 

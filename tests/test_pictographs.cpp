@@ -29,9 +29,10 @@ QString program_texts() {
 }
 
 // What emoji faces draw: the symbols from U+2100 on, less the shapes and braille every text face
-// carries (the texts' ● and ■ come from those), and ℹ, a letter by its category.
+// carries (the texts' ● and ■ come from those), and ℹ, a letter by its category; and the
+// mathematical letters (the detail mark 𝓋), which only a few faces have.
 bool is_pictograph(char32_t c) {
-    if (c == 0x2139 || c >= 0x1F000) return true;
+    if (c == 0x2139 || c >= 0x1F000 || (c >= 0x1D400 && c <= 0x1D7FF)) return true;
     const bool text_sign = (c >= 0x2500 && c <= 0x25FF) || (c >= 0x2800 && c <= 0x28FF);
     return c >= 0x2100 && c < 0x2C00 && !text_sign && QChar::category(c) == QChar::Symbol_Other;
 }
@@ -44,16 +45,17 @@ std::set<char32_t> pictographs_of(const QString& texts) {
     return found;
 }
 
-// The face that draws the text's largest glyph (the pictograph; the selector after it has no
-// ink), or "a box of …" where that glyph is the face's missing-glyph box.
-QString face_of(const QString& text, const QFont& font) {
+// The face that draws the largest glyph of the text's `length` characters from `from` (the
+// pictograph; the selector after it has no ink), or "a box of …" where that glyph is the face's
+// missing-glyph box.
+QString face_of(const QString& text, const QFont& font, int from, int length) {
     QTextLayout layout(text, font);
     layout.beginLayout();
     layout.createLine().setLineWidth(1000);
     layout.endLayout();
     QString face;
     qreal largest = -1;
-    for (const QGlyphRun& run : layout.glyphRuns()) {
+    for (const QGlyphRun& run : layout.glyphRuns(from, length)) {
         const QRawFont raw = run.rawFont();
         for (const quint32 glyph : run.glyphIndexes()) {
             const QRectF ink = raw.boundingRect(glyph);
@@ -104,25 +106,30 @@ private Q_SLOTS:
         QVERIFY(pictographs_of(program_texts()).size() > 30);
     }
 
+    // Alone and amid Chinese text: there Qt falls back only to the faces that have Chinese, none of
+    // which has 𝓋 (on Windows a box, as in "隐藏 𝓋 详情").
     void drawn_by_a_listed_face_at_the_text_size_data() {
         QTest::addColumn<QString>("pictograph");
         QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("around");  // the text, %1 the pictograph
         const ui::Theme theme(96.0);
         for (const char32_t c : pictographs_of(program_texts())) {
             const QString text = QString::fromUcs4(&c, 1);
             for (const char* role : {"body", "small", "button", "title", "mono"}) {
-                QTest::addRow("U+%04X %s", unsigned(c), role) << text << QString::fromLatin1(role);
+                QTest::addRow("U+%04X %s", unsigned(c), role) << text << QString::fromLatin1(role) << QStringLiteral("%1");
+                QTest::addRow("U+%04X %s, amid Chinese", unsigned(c), role) << text << QString::fromLatin1(role) << QStringLiteral("隐藏 %1 详情");
             }
         }
     }
     void drawn_by_a_listed_face_at_the_text_size() {
         QFETCH(QString, pictograph);
         QFETCH(QString, role);
+        QFETCH(QString, around);
         const ui::Theme theme(96.0);
         const QFont font = theme.font(role);
         // With the emoji presentation selector, as most of the texts write them.
-        const QString text = pictograph + QChar(0xFE0F);
-        const QString face = face_of(text, font);
+        const QString text = around.arg(pictograph + QChar(0xFE0F));
+        const QString face = face_of(text, font, static_cast<int>(around.indexOf(u'%')), static_cast<int>(pictograph.size()) + 1);
         QVERIFY2(font.families().contains(face, Qt::CaseInsensitive),
                  qPrintable(QStringLiteral("drawn by %1; %2 lists %3").arg(face, role, font.families().join(u", "))));
         const QImage image = painted(text, font);

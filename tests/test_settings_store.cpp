@@ -133,7 +133,7 @@ private Q_SLOTS:
         if (load_line == u"<failed>") {
             QVERIFY(load_log.lines()[0].startsWith(QStringLiteral("⚠️ 设置加载失败，需要重新配置: ")));
         } else {
-            QCOMPARE(load_log.lines()[0], QString(load_line).replace(QStringLiteral("{path}"), store().path()));
+            QCOMPARE(load_log.lines()[0], QString(load_line).replace(QStringLiteral("{path}"), QDir::toNativeSeparators(store().path())));
         }
         test::LogRecorder check_log;
         QCOMPARE(store().check_initial_config(check_log.sink()), complete);
@@ -178,18 +178,20 @@ private Q_SLOTS:
         QFETCH(QString, problem);
         write_file(file);
         const QString path = store().path();
-        QCOMPARE(store().unreadable(), std::optional<QString>(path + QStringLiteral(": ") + problem));
+        // Said with the system's separators (backslashes on Windows).
+        const QString shown = QDir::toNativeSeparators(path);
+        QCOMPARE(store().unreadable(), std::optional<QString>(shown + QStringLiteral(": ") + problem));
         const QString copy = store().unreadable_copy_path();
         QCOMPARE(copy, path + QStringLiteral(".unreadable"));
 
         test::LogRecorder log;
         QVERIFY(!store().remember_network_device({QStringLiteral("192.168.1.30:5555"), {}}, log.sink()));
-        QCOMPARE(log.lines(), QStringList{QStringLiteral("❌ 设置保存失败: %1: %2").arg(path, problem)});
+        QCOMPARE(log.lines(), QStringList{QStringLiteral("❌ 设置保存失败: %1: %2").arg(shown, problem)});
         QCOMPARE(read_all(path), file);
 
         log.clear();
         QVERIFY(store().save({QStringLiteral("http://h"), QStringLiteral("/d"), QString()}, log.sink()));
-        QCOMPARE(log.lines(), (QStringList{QStringLiteral("📋 无法读取的设置文件已另存为: %1").arg(copy), QStringLiteral("💾 设置已保存")}));
+        QCOMPARE(log.lines(), (QStringList{QStringLiteral("📋 无法读取的设置文件已另存为: %1").arg(QDir::toNativeSeparators(copy)), QStringLiteral("💾 设置已保存")}));
         QCOMPARE(read_all(copy), file);
         QCOMPARE(read_all(path), QByteArray("{\n  \"server_base_url\": \"http://h\",\n  \"download_dir\": \"/d\",\n  \"api_key\": \"\"\n}"));
         QVERIFY(store().check_initial_config(log.sink()));
@@ -357,7 +359,8 @@ private Q_SLOTS:
         QCOMPARE(stored_language_choice(store().path()), LanguageChoice::Automatic);
     }
 
-    // The numbers the file keeps (the log window's line count, the launch check's seconds):
+    // The numbers the file keeps (the log window's line count, the launch check's seconds, the
+    // new-build check's minutes):
     // written only when they differ from the default; a value out of range or of the wrong type
     // reads as the default, with a warning.
     void the_numbers_are_kept_and_checked_data() {
@@ -367,6 +370,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("warned");
         const QByteArray lines = "log_ring_lines";
         const QByteArray check = "launch_check_seconds";
+        const QByteArray builds = "new_build_check_minutes";
         QTest::newRow("lines absent") << lines << QByteArray() << qint64(kDefaultLogRingLines) << false;
         QTest::newRow("lines set") << lines << QByteArray("50000") << qint64(50000) << false;
         QTest::newRow("too few lines") << lines << QByteArray("10") << qint64(kDefaultLogRingLines) << true;
@@ -378,12 +382,18 @@ private Q_SLOTS:
         QTest::newRow("too long a check") << check << QByteArray("61") << qint64(kDefaultLaunchCheckSeconds) << true;
         QTest::newRow("a negative check") << check << QByteArray("-1") << qint64(kDefaultLaunchCheckSeconds) << true;
         QTest::newRow("a check of 2.5 s") << check << QByteArray("2.5") << qint64(kDefaultLaunchCheckSeconds) << true;
+        QTest::newRow("new builds absent") << builds << QByteArray() << qint64(kDefaultNewBuildCheckMinutes) << false;
+        QTest::newRow("new builds off") << builds << QByteArray("0") << qint64(0) << false;
+        QTest::newRow("new builds once a day") << builds << QByteArray("1440") << qint64(1440) << false;
+        QTest::newRow("new builds more than a day apart") << builds << QByteArray("1441") << qint64(kDefaultNewBuildCheckMinutes) << true;
+        QTest::newRow("new builds as text") << builds << QByteArray("\"5\"") << qint64(kDefaultNewBuildCheckMinutes) << true;
     }
     void the_numbers_are_kept_and_checked() {
         QFETCH(QByteArray, name);
         QFETCH(QByteArray, member);
         const auto value_of = [&name](const Settings& settings) {
-            return name == "log_ring_lines" ? qint64(settings.log_ring_lines) : qint64(settings.launch_check_seconds);
+            if (name == "log_ring_lines") return qint64(settings.log_ring_lines);
+            return name == "launch_check_seconds" ? qint64(settings.launch_check_seconds) : qint64(settings.new_build_check_minutes);
         };
         write_file("{\"server_base_url\": \"http://h\"" + (member.isEmpty() ? QByteArray() : ", \"" + name + "\": " + member) + "}");
         test::LogRecorder log;

@@ -144,6 +144,7 @@ void ModernDesignInstaller::load_version_list_async(bool select_first, int page,
         versions_total_.clear();
         look_ahead_.reset();
         first_match_wanted_ = false;
+        restart_new_build_clock();
     }
     const QString url = versions_url(server_base_url, text_form(app_id), request->page, VersionPager::kPageSize);
     log(tr("🌐 正在加载第 %1 页版本列表").arg(request->page));
@@ -190,6 +191,9 @@ void ModernDesignInstaller::apply_versions_page(quint64 run, std::optional<AppRe
         select_first_match();
     }
     continue_version_search();
+    // A page of versions listed already (pushed down by new builds put on top) adds no row, so
+    // the view that asked for it does not change and would not ask again.
+    if (applied.rows.empty() && result.page_number > 1) _on_version_tree_scroll();
 }
 
 void ModernDesignInstaller::_on_version_tree_scroll() {

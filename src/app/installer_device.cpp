@@ -186,6 +186,8 @@ void ModernDesignInstaller::uninstall_current_app() {
     runner.target = device->key;
     const QString bundle = member_text(app, "bundle_name");
     const UninstallRun run = uninstall_bundle(runner, bundle);
+    // Whatever came of it, this run's install is not the last one to count any longer.
+    install_memory_->forget(device->id(), bundle);
     refresh_installed_versions();
     if (run.unknown()) {
         show_warning(tr("卸载结果未知"), run.unknown_text(bundle));

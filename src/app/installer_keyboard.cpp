@@ -94,7 +94,7 @@ QList<QWidget*> ModernDesignInstaller::tab_order() const {
         if (auto* combo = device_selector->findChild<QComboBox*>()) order.append(combo);
     }
     order.append({install_button, install_all_button, uninstall_button, connect_device_button, local_install_button, app_log_button,
-                  screenshot_button, report_button});
+                  screenshot_button, report_button, fault_logs_button});
     if (job_progress) order.append(job_progress->cancel_button());
     order.append({console->filter_field(), console->details_button(), log_text, console->clear_button(), console->save_button()});
     return order;

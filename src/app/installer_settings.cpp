@@ -36,6 +36,7 @@ void ModernDesignInstaller::load_local_settings() {
     language_ = loaded.language;
     log_ring_lines_ = loaded.log_ring_lines;
     launch_check_seconds = loaded.launch_check_seconds;
+    new_build_check_minutes = loaded.new_build_check_minutes;
     remembered_ = {loaded.selected_app_id, loaded.selected_version_id};
     if (!remembered_.app_id.isEmpty()) choice_to_restore_ = remembered_;
     // The credential store may take a while (D-Bus, a keyring to unlock): the window comes first.
@@ -53,7 +54,7 @@ void ModernDesignInstaller::save_local_settings() {
         remembered_ = choice_to_save_;
     }
     settings_store_->save({server_base_url, download_dir, api_key, hdc_server, remembered_.app_id, remembered_.version_id, language_, log_ring_lines_,
-                           launch_check_seconds},
+                           launch_check_seconds, new_build_check_minutes},
                           [this](const QString& line) { log(line); });
 }
 
@@ -97,6 +98,8 @@ void ModernDesignInstaller::configure_server() {
         hdc_server = values.hdc_server;
         const LanguageChoice language_before = language_;
         language_ = values.language;
+        const int new_builds_before = new_build_check_minutes;
+        new_build_check_minutes = values.new_build_check_minutes;
         if (!QFileInfo::exists(download_dir) && !QDir().mkpath(download_dir)) {
             // Nothing is written: the fields go back and the dialog stays open.
             server_base_url = previous[0];
@@ -104,6 +107,7 @@ void ModernDesignInstaller::configure_server() {
             api_key = previous[2];
             hdc_server = previous[3];
             language_ = language_before;
+            new_build_check_minutes = new_builds_before;
             show_warning(tr("警告"),
                          tr("无法创建下载目录:\n%1\n\n请检查路径和权限。").arg(values.download_dir));
             return false;
@@ -114,11 +118,13 @@ void ModernDesignInstaller::configure_server() {
         log(tr("📁 下载目录: %1").arg(download_dir));
         log(api_key.isEmpty() ? tr("⚠️ 未设置 API Key") : tr("🔑 API Key 已设置"));
         if (!hdc_server.isEmpty()) log(tr("🔌 HDC 服务器: %1").arg(hdc_server));
+        restart_new_build_clock();
         return true;
     };
     flush_log();
     const QString hdc_server_before = hdc_server;
-    ui::SettingsDialog dialog(root, *theme_, {server_base_url, api_key, download_dir, hdc_server, language_}, std::move(hooks));
+    ui::SettingsDialog dialog(root, *theme_, {server_base_url, api_key, download_dir, hdc_server, language_, new_build_check_minutes},
+                              std::move(hooks));
     dialog.exec();
     if (!dialog.saved()) return;
     // Another hdc server has other devices.

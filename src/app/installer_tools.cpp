@@ -52,6 +52,23 @@ HdcRunner ModernDesignInstaller::worker_runner(const QString& device) {
     return runner;
 }
 
+std::optional<QString> ModernDesignInstaller::tool_bundle(const QString& title, const QString& no_bundle) {
+    if (!current_app) {
+        show_warning(tr("警告"), tr("请先选择应用"));
+        return std::nullopt;
+    }
+    const QString bundle = member_text(*current_app, "bundle_name");
+    if (bundle.isEmpty()) {
+        show_error(tr("错误"), no_bundle);
+        return std::nullopt;
+    }
+    if (selected_device().isEmpty() || !hdc_path) {
+        show_error(title, tr("未检测到已连接设备，请通过 USB 连接鸿蒙设备并完成 HDC 授权后重试。"));
+        return std::nullopt;
+    }
+    return bundle;
+}
+
 QString ModernDesignInstaller::selected_version_name() const {
     if (!version_tree) return {};
     const QStringList selected = version_tree->selected_ids();
@@ -67,7 +84,7 @@ QString ModernDesignInstaller::choose_save_file(const QString& suggested, const 
 
 void ModernDesignInstaller::create_tool_buttons(QWidget* parent) {
     auto* layout = static_cast<QVBoxLayout*>(parent->layout());
-    // A row of three quiet buttons, each as wide as its text asks, sharing what is left.
+    // A row of quiet buttons, each as wide as its text asks, sharing what is left.
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("tool_buttons"));
     auto* row_layout = new QHBoxLayout(row);
@@ -97,7 +114,9 @@ void ModernDesignInstaller::create_tool_buttons(QWidget* parent) {
     screenshot_button = make(tr("📸 截屏"), QStringLiteral("screenshot_button"), tr("截取设备屏幕并保存到下载目录的 screenshots 文件夹"),
                              &ModernDesignInstaller::take_screenshot);
     report_button = make(tr("🧾 问题报告"), QStringLiteral("report_button"),
-                         tr("把版本、设备信息、日志和截图打包成一个 zip 文件"), &ModernDesignInstaller::write_bug_report);
+                         tr("把版本、设备信息、日志、故障日志和截图打包成一个 zip 文件"), &ModernDesignInstaller::write_bug_report);
+    fault_logs_button = make(tr("🧯 故障日志"), QStringLiteral("fault_logs_button"), tr("所选应用在设备上的故障日志（崩溃、无响应），标出最后一次安装之后的"),
+                             &ModernDesignInstaller::show_fault_logs);
     layout->addWidget(row);
     update_tool_buttons();
 }
@@ -109,26 +128,17 @@ void ModernDesignInstaller::update_tool_buttons() {
     // While a report runs, its button cancels it.
     if (report_button) {
         report_button->setText(report_running_ ? tr("⏹ 取消报告") : tr("🧾 问题报告"));
-        report_button->setToolTip(report_running_ ? tr("停止收集，不写入报告") : tr("把版本、设备信息、日志和截图打包成一个 zip 文件"));
+        report_button->setToolTip(report_running_ ? tr("停止收集，不写入报告") : tr("把版本、设备信息、日志、故障日志和截图打包成一个 zip 文件"));
     }
+    if (fault_logs_button) fault_logs_button->setEnabled(device);
 }
 
 // --- the app's live log -------------------------------------------------------------------
 
 void ModernDesignInstaller::show_app_log() {
-    if (!current_app) {
-        show_warning(tr("警告"), tr("请先选择应用"));
-        return;
-    }
-    const QString bundle = member_text(*current_app, "bundle_name");
-    if (bundle.isEmpty()) {
-        show_error(tr("错误"), tr("该应用没有包名（bundle_name），无法查看它的日志。"));
-        return;
-    }
-    if (selected_device().isEmpty() || !hdc_path) {
-        show_error(tr("设备日志"), tr("未检测到已连接设备，请通过 USB 连接鸿蒙设备并完成 HDC 授权后重试。"));
-        return;
-    }
+    const std::optional<QString> chosen = tool_bundle(tr("设备日志"), tr("该应用没有包名（bundle_name），无法查看它的日志。"));
+    if (!chosen) return;
+    const QString bundle = *chosen;
     if (app_log_window && app_log_window->bundle() == bundle && app_log_window->device() == selected_device()) {
         app_log_window->raise();
         app_log_window->activateWindow();
@@ -251,6 +261,7 @@ void ModernDesignInstaller::offer_app_log_devices() {
 
 void ModernDesignInstaller::follow_selected_device() {
     offer_app_log_devices();
+    fault_list_follow_device();
     if (!app_log_window || app_log_window->device() == selected_device()) return;
     if (selected_device().isEmpty()) {
         stop_app_log_follow();
@@ -349,6 +360,7 @@ void ModernDesignInstaller::write_bug_report() {
     request.quillfern_version = QStringLiteral(QUILLFERN_VERSION);
     request.output_folder = reports_folder(download_dir);
     request.time = QDateTime::currentDateTime();
+    request.this_run = install_memory_->find(device, request.bundle);
     HdcRunner runner = worker_runner(device);
     report_cancel_ = std::make_shared<CancelFlag>();
     runner.cancel = report_cancel_;

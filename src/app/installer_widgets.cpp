@@ -246,15 +246,20 @@ ui::VersionTableView* ModernDesignInstaller::create_modern_treeview(QWidget* par
 
 // --- toast --------------------------------------------------------------------------------
 
-void ModernDesignInstaller::show_toast(const QString& message) {
-    const ui::ToastGeometry geometry = ui::toast_geometry(ui_scale > 0 ? ui_scale : 1.0);
+void ModernDesignInstaller::show_toast(const QString& message, std::function<void()> on_click) {
+    ui::ToastGeometry geometry = ui::toast_geometry(ui_scale > 0 ? ui_scale : 1.0);
+    if (!_toast_window) _toast_window = new ui::Toast(*theme_, geometry, root);
+    if (on_click) geometry = _toast_window->notice_geometry(message, geometry);
     std::optional<QRect> header;
     if (header_frame && header_frame->height() > 0) {
         header = QRect(screen_pos(header_frame), header_frame->size());
     }
     const QPoint position = ui::toast_position(QRect(screen_pos(root), root->size()), header, geometry);
-    if (!_toast_window) _toast_window = new ui::Toast(*theme_, geometry, root);
-    _toast_window->show_message(message, position, geometry);
+    if (on_click) {
+        _toast_window->show_notice(message, position, geometry, std::move(on_click));
+    } else {
+        _toast_window->show_message(message, position, geometry);
+    }
 }
 
 // --- spinner ------------------------------------------------------------------------------

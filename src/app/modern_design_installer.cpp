@@ -71,6 +71,7 @@ ModernDesignInstaller::ModernDesignInstaller(MainWindow* root_window, InstallerE
     connect(&choice_save_timer_, &QTimer::timeout, this, [this] { save_choice(false); });
     app_select_timer_.setSingleShot(true);
     connect(&app_select_timer_, &QTimer::timeout, this, [this] { on_app_select(); });
+    connect(&new_build_timer_, &QTimer::timeout, this, [this] { check_new_builds(); });
     // A choice not yet written is written as the program ends.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         if (choice_save_timer_.isActive()) save_choice(true);
@@ -102,6 +103,7 @@ ModernDesignInstaller::ModernDesignInstaller(MainWindow* root_window, InstallerE
 ModernDesignInstaller::~ModernDesignInstaller() {
     if (choice_save_timer_.isActive()) save_choice(true);
     stop_app_log_follow();
+    stop_fault_list_work();
 }
 
 bool ModernDesignInstaller::run_on_ui_thread(std::function<void()> call) { return UiThread::post(std::move(call)); }

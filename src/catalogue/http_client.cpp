@@ -17,7 +17,11 @@ namespace quillfern {
 namespace {
 
 constexpr int kMaxRedirects = 10;
-constexpr qint64 kReadBuffer = 256 * 1024;
+// What Qt's network thread may read ahead of us. A document is read into memory anyway: a small
+// window keeps the chunks in flight (a few windows' worth, in the network thread's own malloc arena)
+// from adding to its peak; a package streams to disk through a larger one.
+constexpr qint64 kDocumentReadBuffer = 64 * 1024;
+constexpr qint64 kStreamReadBuffer = 256 * 1024;
 // Answers read into memory (documents, error bodies) stop here; package bodies stream to disk.
 constexpr qint64 kMaxBufferedBody = 32 * 1024 * 1024;
 // Spare room after a buffered body: a JSON parser reading in whole blocks needs no copy of it.
@@ -96,7 +100,7 @@ HttpResponse http_request(const HttpRequest& request, const HttpBodySink* sink) 
 
         std::unique_ptr<QNetworkReply> reply(method == "HEAD" ? manager.head(req)
                                                               : manager.sendCustomRequest(req, method));
-        reply->setReadBufferSize(kReadBuffer);
+        reply->setReadBufferSize(sink ? kStreamReadBuffer : kDocumentReadBuffer);
         QEventLoop loop;
         bool head_seen = false;
         bool streaming = false;

@@ -89,4 +89,40 @@ std::optional<json> CatalogueLookup::find_version(const QString& app_id, const Q
     return std::nullopt;
 }
 
+std::optional<QString> bundle_of(CommandContext& ctx, const QString& app_id, int& exit, json* app, std::optional<CatalogueConnection>* connection_out) {
+    const std::optional<CatalogueConnection> connection = ctx.catalogue();
+    if (!connection) {
+        exit = ctx.no_catalogue();
+        return std::nullopt;
+    }
+    if (connection_out) *connection_out = connection;
+    CatalogueLookup lookup(ctx, *connection);
+    const std::optional<json> found = lookup.find_app(app_id, exit);
+    if (!found) return std::nullopt;
+    if (app) *app = *found;
+    const QString bundle = member_text(*found, "bundle_name");
+    if (bundle.isEmpty()) {
+        exit = ctx.fail(kExitCatalogue, QStringLiteral("the catalogue gives app %1 no bundle_name").arg(app_id));
+        return std::nullopt;
+    }
+    return bundle;
+}
+
+std::optional<AppOnDevice> app_on_one_device(CommandContext& ctx, int& exit) {
+    const Invocation& in = ctx.invocation();
+    QString bundle = in.bundle;
+    if (bundle.isEmpty()) {
+        const std::optional<QString> found = bundle_of(ctx, in.arguments.value(0), exit);
+        if (!found) return std::nullopt;
+        bundle = *found;
+    }
+    if (const std::optional<int> failed = ctx.prepare_hdc()) {
+        exit = *failed;
+        return std::nullopt;
+    }
+    const std::optional<std::vector<DeviceRef>> targets = ctx.target_devices(false, exit);
+    if (!targets) return std::nullopt;
+    return AppOnDevice{bundle, targets->front()};
+}
+
 }  // namespace quillfern::cli

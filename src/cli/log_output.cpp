@@ -1,6 +1,11 @@
 #include "cli/log_output.h"
 
+#include <bit>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace quillfern::cli {
 namespace {
@@ -107,10 +112,47 @@ char* put_number(char* o, qint32 value) {
 bool plain_special(uchar c) { return (c < 0x20 && c != '\t') || c == 0x7F || c == 0xC2; }
 bool plain_word_clean(quint64 x) { return !any_below(x, 0x20) && !any_equal(x, 0x7F) && !any_equal(x, 0xC2); }
 
+// Whether the byte at `p` is one append_plain_line changes.
+bool changed_in_plain(const char* p, const char* end) {
+    const uchar c = static_cast<uchar>(*p);
+    if (c != 0xC2) return plain_special(c);
+    return p + 1 < end && static_cast<uchar>(p[1]) >= 0x80 && static_cast<uchar>(p[1]) < 0xA0;
+}
+
 }  // namespace
 
-void append_plain_line(QByteArray& out, const LogEntry& entry) {
-    const QByteArrayView text(entry.utf8);
+bool plain_as_is(QByteArrayView lines) {
+    const char* p = lines.data();
+    const char* const end = p + lines.size();
+#ifdef __SSE2__
+    // Thirty-two bytes at a time: the ASCII controls but LF and TAB, DEL, and 0xC2 (which starts
+    // the C1 controls and also other characters), looked at one by one only where they are.
+    const __m128i lf = _mm_set1_epi8('\n'), tab = _mm_set1_epi8('\t'), del = _mm_set1_epi8(0x7F),
+                  c2 = _mm_set1_epi8(static_cast<char>(0xC2)), top_control = _mm_set1_epi8(0x1F), zero = _mm_setzero_si128();
+    auto special = [&](const char* at) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i control = _mm_cmpeq_epi8(_mm_subs_epu8(x, top_control), zero);  // x <= 0x1F
+        const __m128i allowed = _mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, tab));
+        return _mm_or_si128(_mm_andnot_si128(allowed, control), _mm_or_si128(_mm_cmpeq_epi8(x, del), _mm_cmpeq_epi8(x, c2)));
+    };
+    for (; end - p >= 32; p += 32) {
+        const __m128i low = special(p), high = special(p + 16);
+        if (!_mm_movemask_epi8(_mm_or_si128(low, high))) continue;
+        unsigned found = static_cast<unsigned>(_mm_movemask_epi8(low)) | static_cast<unsigned>(_mm_movemask_epi8(high)) << 16;
+        for (; found; found &= found - 1) {
+            if (changed_in_plain(p + std::countr_zero(found), end)) return false;
+        }
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p != '\n' && changed_in_plain(p, end)) return false;
+    }
+    return true;
+}
+
+void append_plain_line(QByteArray& out, const LogEntry& entry) { append_plain_line(out, QByteArrayView(entry.utf8)); }
+
+void append_plain_line(QByteArray& out, QByteArrayView text) {
     // Each special byte becomes at most the three of U+FFFD.
     char* o = reserve(out, text.size() * 3 + 1);
     const char* p = text.data();

@@ -12,6 +12,10 @@ namespace quillfern::cli {
 // Plain: the line, with control characters shown as U+FFFD (as everything this program prints
 // to a terminal), and a line end.
 void append_plain_line(QByteArray& out, const LogEntry& entry);
+void append_plain_line(QByteArray& out, QByteArrayView line);
+// Whether append_plain_line leaves every line of a text (whole lines, each ended by LF) as it
+// is: such a text is printed as it came.
+bool plain_as_is(QByteArrayView lines);
 // JSON: one object per line, and a line end. A hilog line gives "time", "pid", "tid", "level",
 // "domain", "process", "tag" and "message", in that order; any other line only "text". The same
 // text nlohmann's dump() gives for that object.

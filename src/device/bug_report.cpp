@@ -4,7 +4,9 @@
 #include "device/app_log.h"
 #include "device/device_commands.h"
 #include "device/device_list.h"
+#include "device/fault_list.h"
 #include "device/report_scrubber.h"
+#include "device/report_zip_module.h"
 #include "device/screenshot.h"
 #include "device/seen_udids.h"
 
@@ -12,6 +14,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QLocale>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimeZone>
@@ -25,6 +28,7 @@ namespace {
 using ordered = nlohmann::ordered_json;
 
 const QString kHilog = QStringLiteral("hilog.txt");
+const QString kFaults = QStringLiteral("faults/");
 const QString kScreenshot = QStringLiteral("screenshot.jpeg");
 const QString kConsole = QStringLiteral("console.log");
 const QString kDevice = QStringLiteral("device");
@@ -39,7 +43,14 @@ QString file_safe(const QString& text) {
 // How long one question to the device may take, within the report's own bound.
 constexpr int kQuestionTimeoutMs = 15000;
 
-constexpr char kZipModule[] = "quillfern_zip";
+// A path as libzip takes it: UTF-8 on Windows, the file system's encoding elsewhere.
+QByteArray zip_path(const QString& path) {
+#ifdef Q_OS_WIN
+    return path.toUtf8();
+#else
+    return QFile::encodeName(path);
+#endif
+}
 
 std::string utf8(const QString& text) { return text.toStdString(); }
 
@@ -52,6 +63,33 @@ const char* state_key(InstalledVersion::State state) {
         case InstalledVersion::State::Unknown: break;
     }
     return "unknown";
+}
+
+// A cell of a Markdown table: one line, its bars escaped.
+QString cell(const QString& text) { return text.simplified().replace(u'|', QStringLiteral("\\|")); }
+
+// report.md's account of the fault logs: the install they came after, then one row a log.
+QString faults_section(const ReportContents& contents, const std::vector<ReportMember>& members, int most, qint64 bound) {
+    QString md = QStringLiteral("\n## %1\n\n%2\n\n").arg(QCoreApplication::translate("BugReport", "故障日志"), contents.faults_since);
+    if (contents.faults.empty()) {
+        md += QCoreApplication::translate("BugReport", "最后一次安装之后没有故障日志。") + u'\n';
+    } else {
+        md += QCoreApplication::translate("BugReport", "| 文件 | 类型 | 时间 | 原因 | 错误 | 大小 | 截断 |") + QStringLiteral("\n|---|---|---|---|---|---|---|\n");
+        for (size_t i = 0; i < contents.faults.size(); ++i) {
+            const FaultLog& log = contents.faults[i].log;
+            const QString cut = log.cut ? QCoreApplication::translate("BugReport", "是（只含前 %1）").arg(QLocale::c().formattedDataSize(bound, 0))
+                                        : QCoreApplication::translate("BugReport", "否");
+            md += QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 |\n")
+                      .arg(cell(members[i].name), cell(fault_kind_text(log.name.kind)), cell(log.time()), cell(log.reason), cell(fault_error_text(log)),
+                           QLocale::c().formattedDataSize(members[i].bytes.size()), cut);
+        }
+    }
+    if (contents.faults_left_out > 0) {
+        md += QStringLiteral("\n") +
+              QCoreApplication::translate("BugReport", "另有 %1 个更早的故障日志（最后一次安装之后）没有放入报告：报告最多含最新的 %2 个。").arg(contents.faults_left_out).arg(most) +
+              u'\n';
+    }
+    return md;
 }
 
 }  // namespace
@@ -85,6 +123,11 @@ ReportFiles compose_report(const ReportRequest& request, const ReportContents& c
     }
     files.parts.push_back({kConsole, {}});
     files.parts.push_back({kHilog, contents.hilog ? QString() : scrub.text(contents.hilog_missing.isEmpty() ? no_device : contents.hilog_missing)});
+    const bool faults_listed = !request.device.isEmpty() && contents.faults_missing.isEmpty();
+    files.parts.push_back({kFaults, faults_listed ? QString() : scrub.text(contents.faults_missing.isEmpty() ? no_device : contents.faults_missing)});
+    for (const QString& unread : contents.faults_unreadable) {
+        files.parts.push_back({kFaults + unread.section(QStringLiteral(": "), 0, 0), scrub.text(unread.section(QStringLiteral(": "), 1))});
+    }
     files.parts.push_back({kScreenshot, !contents.screenshot_file.isEmpty() ? QString() : scrub.text(contents.screenshot_missing.isEmpty() ? no_device : contents.screenshot_missing)});
 
     // report.json: every text taken through the scrubber before JSON escapes it.
@@ -107,6 +150,24 @@ ReportFiles compose_report(const ReportRequest& request, const ReportContents& c
         }
         if (contents.pid > 0) device["pid"] = contents.pid;
     }
+    // The fault logs as they go into the zip: named, sized and marked there as they are in it.
+    std::vector<ReportMember> fault_members;
+    ordered faults;
+    if (faults_listed) {
+        ordered logs = ordered::array();
+        for (const auto& [log, text] : contents.faults) {
+            fault_members.push_back({kFaults + log.name.file, scrub.bytes(text), {}});
+            logs.push_back({{"name", utf8(fault_members.back().name)},
+                            {"kind", utf8(log.name.kind)},
+                            {"time", utf8(log.time())},
+                            {"reason", clean(log.reason)},
+                            {"error", clean(log.error)},
+                            {"message", clean(log.message)},
+                            {"bytes", fault_members.back().bytes.size()},
+                            {"cut", log.cut}});
+        }
+        faults = {{"since_install", clean(contents.faults_since)}, {"logs", logs}, {"left_out", contents.faults_left_out}};
+    }
     ordered parts = ordered::array();
     for (const ReportPart& part : files.parts) {
         ordered entry{{"name", utf8(part.name)}, {"included", part.missing.isEmpty()}};
@@ -119,6 +180,7 @@ ReportFiles compose_report(const ReportRequest& request, const ReportContents& c
         {"app", {{"name", clean(request.app_name)}, {"bundle", clean(request.bundle)}, {"catalogue_version", clean(request.catalogue_version)}}},
         {"device", device},
         {"last_job", clean(request.last_job)},
+        {"faults", faults},
         {"parts", parts},
     };
 
@@ -147,6 +209,7 @@ ReportFiles compose_report(const ReportRequest& request, const ReportContents& c
     item(QCoreApplication::translate("BugReport", "上次安装"), request.last_job.isEmpty() ? QCoreApplication::translate("BugReport", "本次会话中没有安装") : request.last_job);
     item(QCoreApplication::translate("BugReport", "时间"), time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss t")));
     item(QCoreApplication::translate("BugReport", "Quillfern 版本"), or_dash(request.quillfern_version));
+    if (faults_listed) md += faults_section(contents, fault_members, request.fault_logs, request.fault_log_bytes);
     md += QStringLiteral("\n## %1\n\n").arg(QCoreApplication::translate("BugReport", "内容"));
     for (const ReportPart& part : files.parts) {
         md += part.missing.isEmpty() ? QStringLiteral("- %1: %2\n").arg(part.name, QCoreApplication::translate("BugReport", "已包含"))
@@ -157,11 +220,58 @@ ReportFiles compose_report(const ReportRequest& request, const ReportContents& c
     files.members.push_back({QStringLiteral("report.json"), scrub.bytes(QByteArray::fromStdString(document.dump(2)) + '\n'), {}});
     files.members.push_back({kConsole, scrub.text(request.console_log).toUtf8(), {}});
     if (contents.hilog) files.members.push_back({kHilog, scrub.bytes(*contents.hilog), {}});
+    for (ReportMember& member : fault_members) files.members.push_back(std::move(member));
     if (!contents.screenshot_file.isEmpty()) files.members.push_back({kScreenshot, {}, contents.screenshot_file});
     return files;
 }
 
 namespace {
+
+// The app's fault logs since its last install, within the report's bound, or why there are none.
+void read_faults(const HdcRunner& r, const ReportRequest& request, ReportContents& contents, const QString& udid_problem,
+                 const std::function<QString(const QString&)>& reason) {
+    if (request.bundle.isEmpty()) {
+        contents.faults_missing = QCoreApplication::translate("BugReport", "没有选择应用");
+        return;
+    }
+    if (stop_requested(r.cancel) || r.deadline.hasExpired()) {
+        contents.faults_missing = reason({});
+        return;
+    }
+    // An app's error message, which its fault log quotes, may hold the UDID as its log may.
+    if (contents.udid.isEmpty() && !request.include_udid) {
+        contents.faults_missing = QCoreApplication::translate("BugReport", "无法读取设备的 UDID（%1），故障日志可能含有它，因此没有放入报告").arg(udid_problem);
+        return;
+    }
+    if (r.log) r.log(QCoreApplication::translate("BugReport", "🧯 读取故障日志..."));
+    const RecentFaults recent = recent_fault_logs(r, request.bundle, request.this_run, request.fault_logs, request.fault_log_bytes);
+    if (!recent.ok) {
+        const QString why = reason(recent.error);
+        contents.faults_missing = why != recent.error ? why : QCoreApplication::translate("BugReport", "无法列出故障日志：%1").arg(why);
+        return;
+    }
+    switch (recent.last_install.source) {
+        case LastInstall::Source::ThisRun:
+        case LastInstall::Source::Device: break;
+        case LastInstall::Source::NotInstalled:
+        case LastInstall::Source::Unknown: contents.faults_missing = recent.last_install_said; return;
+    }
+    if (recent.folder_unreadable && recent.logs.empty() && recent.unreadable.isEmpty()) {
+        contents.faults_missing = QCoreApplication::translate("BugReport", "设备的故障日志目录无法读取（Permission denied）");
+        return;
+    }
+    contents.faults_since = recent.last_install_said;
+    contents.faults_left_out = recent.left_out;
+    contents.faults_unreadable = recent.unreadable;
+    for (const FaultLog& fetched : recent.logs) {
+        ReportContents::Fault fault{fetched, fetched.text.toUtf8()};
+        fault.log.text.clear();
+        // A log cut short ends with its last whole line: no part of a line (nor of a UDID) the
+        // scrubber could not know.
+        if (fault.log.cut) fault.utf8.truncate(fault.utf8.lastIndexOf('\n') + 1);
+        contents.faults.push_back(std::move(fault));
+    }
+}
 
 ReportContents ask_device(const HdcRunner& runner, const ReportRequest& request) {
     ReportContents contents;
@@ -192,7 +302,7 @@ ReportContents ask_device(const HdcRunner& runner, const ReportRequest& request)
     say(QCoreApplication::translate("BugReport", "🧾 收集设备信息: %1").arg(request.device));
     if (!request.bundle.isEmpty()) contents.installed = query_installed_version(r, request.bundle);
     if (contents.installed && contents.installed->device_gone) {
-        contents.hilog_missing = contents.screenshot_missing = gone;
+        contents.hilog_missing = contents.faults_missing = contents.screenshot_missing = gone;
         contents.facts = DeviceFacts{{}, {}, {}, gone, true};
         return contents;
     }
@@ -235,6 +345,8 @@ ReportContents ask_device(const HdcRunner& runner, const ReportRequest& request)
         }
     }
 
+    read_faults(r, request, contents, udid_problem, reason);
+
     if (out_of_time()) {
         contents.screenshot_missing = reason({});
         return contents;
@@ -269,11 +381,22 @@ bool write_zip_atomically(const QString& path, const std::vector<ReportMember>& 
     };
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) return fail(QCoreApplication::translate("BugReport", "无法创建目录 %1").arg(folder));
-    using WriteZip = bool (*)(const QString*, const std::vector<ReportMember>*, QString*);
-    const auto write_zip = reinterpret_cast<WriteZip>(module_function(kZipModule, "quillfern_write_zip"));
-    if (!write_zip) return fail(QCoreApplication::translate("BugReport", "无法写入 zip 文件（缺少模块 %1）").arg(QString::fromLatin1(kZipModule)));
-    QString why;
-    return write_zip(&path, &members, &why) || fail(why);
+    const auto write = reinterpret_cast<QuillfernZipWrite>(module_function("quillfern_zip", "quillfern_zip_write"));
+    if (!write) return fail(QCoreApplication::translate("BugReport", "无法写入 zip 文件（缺少模块 quillfern_zip）"));
+    // What the module is handed points into these.
+    std::vector<QByteArray> texts;
+    texts.reserve(members.size() * 2);
+    std::vector<QuillfernZipMember> entries;
+    for (const ReportMember& member : members) {
+        const QByteArray& name = texts.emplace_back(member.name.toUtf8());
+        const QByteArray* file = member.file.isEmpty() ? nullptr : &texts.emplace_back(zip_path(member.file));
+        // A JPEG is compressed already.
+        entries.push_back({name.constData(), member.bytes.constData(), static_cast<size_t>(member.bytes.size()), file ? file->constData() : nullptr,
+                           member.name.endsWith(QStringLiteral(".jpeg")) ? 1 : 0});
+    }
+    char why[512] = {};
+    if (write(zip_path(path).constData(), entries.data(), entries.size(), why, sizeof why) != 0) return fail(QString::fromUtf8(why));
+    return true;
 }
 
 ReportResult write_bug_report(const HdcRunner& runner, const ReportRequest& request) {

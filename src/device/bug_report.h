@@ -1,8 +1,10 @@
 #pragma once
 
 #include "device/device_facts.h"
+#include "device/fault_log.h"
 #include "device/hdc_runner.h"
 #include "device/installed_version.h"
+#include "device/last_install.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QDateTime>
@@ -39,6 +41,11 @@ struct ReportRequest {
     QString output_folder;  // where the zip goes, under report_file_name()
     QString output_path;    // the zip's full path instead, when set (`-o FILE`)
     int hilog_lines = 20000;  // at most this many of the app's lines since it last started
+    // This program's own last install of the bundle on the device, when it made one while running:
+    // the fault logs after it go into the report (else those after the device's install time).
+    std::optional<LastInstall> this_run;
+    int fault_logs = 5;                         // at most this many, the newest
+    qint64 fault_log_bytes = kFaultLogMaxBytes;  // of each at most this much
     QDateTime time;           // when the report was asked for; invalid: now
     int time_limit_ms = 45000;  // the whole report, however many questions the device leaves unanswered
 };
@@ -71,6 +78,18 @@ struct ReportContents {
     std::shared_ptr<QTemporaryDir> screenshot_folder;
     QString screenshot_missing;
     qint32 pid = -1;
+    // The app's fault logs since its last install, newest first, each log's text as UTF-8 beside
+    // what its header says; `faults_missing` says why the device gave none to look at (empty: it
+    // listed them, perhaps none).
+    struct Fault {
+        FaultLog log;  // its text left empty
+        QByteArray utf8;
+    };
+    std::vector<Fault> faults;
+    QString faults_missing;
+    QString faults_since;           // how the last install was told, in one sentence
+    int faults_left_out = 0;        // more came after the install than a report takes
+    QStringList faults_unreadable;  // listed but not fetched: "FILE: why"
 };
 
 // One member of the zip: its bytes, or a file streamed into it.
@@ -80,8 +99,8 @@ struct ReportMember {
     QString file;  // when set, the member's content instead of `bytes`
 };
 
-// The zip's members in order (report.md, report.json, console.log, and hilog.txt and
-// screenshot.jpeg when there), with the secrets and the UDIDs taken out of every text.
+// The zip's members in order (report.md, report.json, console.log, and hilog.txt, faults/FILE
+// and screenshot.jpeg when there), with the secrets and the UDIDs taken out of every text.
 struct ReportFiles {
     std::vector<ReportMember> members;
     std::vector<ReportPart> parts;  // every part, included or with its reason
@@ -90,7 +109,8 @@ struct ReportFiles {
 ReportFiles compose_report(const ReportRequest& request, const ReportContents& contents);
 
 // Asks the device for everything a report holds: the installed version, the model, system
-// version and API level, the UDID, the app's log since it last started and a screenshot, all
+// version and API level, the UDID, the app's log since it last started, its fault logs since its
+// last install and a screenshot, all
 // within the request's time limit (a part the device did not give in time is named a time-out),
 // stopping at once when the runner's job is cancelled. Blocks (a worker's call); logs through
 // `runner`.

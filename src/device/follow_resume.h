@@ -2,10 +2,9 @@
 
 #include "device/hilog_line.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QtGlobal>
 
-#include <array>
-#include <deque>
 #include <optional>
 #include <unordered_map>
 
@@ -21,25 +20,31 @@ namespace quillfern {
 // line is new. A program's own notices always pass.
 class FollowResume final {
 public:
+    // How much of the last lines shown is remembered: more than a replay's out-of-order stretch,
+    // little enough to cost nothing.
+    static constexpr qsizetype kRememberedLines = 4096;
+    static constexpr qsizetype kRememberedBytes = 1024 * 1024;
+
     // Whether a line is new; noted as shown when it is.
     bool admit(const LogEntry& entry);
+    // The new lines of a text of whole lines (as LineSplitter gives them), noted as shown:
+    // outside a replay the text itself, nothing copied; in one, the new lines copied to `kept`.
+    QByteArrayView admit(QByteArrayView text, QByteArray& kept);
     // The next lines come from a hilog started again for the same process.
     void resume();
     // Another process: nothing it shows was shown before.
     void reset();
-    bool replaying() const { return replaying_; }
 
 private:
-    // A line shown: its text's hash and its stamp as it came (read only when a replay starts:
-    // most follows never restart).
-    struct Shown {
-        size_t hash;
-        std::array<char, 18> stamp;
-        bool stamped;
-    };
-    void note(size_t hash, const LogEntry& entry);
+    void note(QByteArrayView lines);
+    // The last lines shown (at most kRememberedLines), oldest first, each ended by LF.
+    QByteArray recent_lines() const;
 
-    std::deque<Shown> recent_;  // the last lines shown, oldest first
+    // The last bytes of the lines shown, as they came, in a ring (most follows never restart,
+    // so a line is only read when a replay starts).
+    QByteArray shown_;
+    qsizetype shown_end_ = 0;  // where the next byte goes
+    bool wrapped_ = false;     // the ring is full: its oldest byte is at shown_end_
     bool replaying_ = false;
     std::unordered_map<size_t, int> to_meet_;  // while replaying: recent lines not met again yet
     std::optional<qint64> oldest_recent_;      // the earliest stamp among them

@@ -1,5 +1,6 @@
 #include "device/hdc_detect.h"
 
+#include "device/hdc_child.h"
 #include "device/hdc_error.h"
 #include "device/network_devices.h"
 
@@ -132,17 +133,16 @@ QString hdc_places_looked(const DetectionInput& in) {
 
 VersionProbe probe_hdc_version(const QString& path, int timeout_ms, const QString& server) {
     VersionProbe probe;
-    QProcess process;
-    prepare_child(process);
+    HdcChild child;
+    QProcess& process = child.process();
     QStringList args;
     if (!server.isEmpty()) args << QStringLiteral("-s") << server;
-    process.start(path, args << QStringLiteral("--version"));
-    if (!process.waitForStarted(10000)) {
+    if (!child.start(path, args << QStringLiteral("--version"))) {
         probe.error = process.errorString();
         return probe;
     }
     if (!process.waitForFinished(timeout_ms)) {
-        kill_child(process);
+        child.kill();
         probe.outcome = VersionProbe::Outcome::TimedOut;
         return probe;
     }

@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <utility>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace quillfern {
 namespace {
 
@@ -66,6 +70,46 @@ bool is_ascii(QByteArrayView text) {
     }
     for (; p < end; ++p) high |= static_cast<uchar>(*p);
     return (high & 0x8080808080808080ULL) == 0;
+}
+
+// A line as the device sent it, made fit to show: the CR of a CR LF dropped, bad or cut-off
+// UTF-8 sequences (a line cut in the middle of a character) as U+FFFD. Most lines are ASCII or
+// valid UTF-8 as they came, and are kept as they are.
+void make_showable(QByteArray& bytes) {
+    if (bytes.endsWith('\r')) bytes.chop(1);
+    if (!is_ascii(bytes) && !QByteArrayView(bytes).isValidUtf8()) bytes = QString::fromUtf8(bytes).toUtf8();
+}
+
+// Whether no line of a text of whole lines is empty, longer than `max` or ends in CR (a CR
+// anywhere sends the text the slow way, which keeps one inside a line).
+bool as_they_come(QByteArrayView lines, qsizetype max) {
+    if (lines.isEmpty()) return true;
+    if (lines.front() == '\n') return false;  // an empty first line
+    const char* p = lines.data();
+    const char* const end = p + lines.size();
+#ifdef __SSE2__
+    // No line can be too long in a text this short: sixteen bytes at a time, an LF right after
+    // an LF is an empty line.
+    if (lines.size() <= max) {
+        const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+        unsigned after_lf = 0;  // the previous sixteen bytes ended in LF
+        for (; end - p >= 16; p += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(x, cr)) || (lfs & ((lfs << 1) | after_lf))) return false;
+            after_lf = lfs >> 15;
+        }
+        for (bool previous_lf = after_lf; p < end; previous_lf = *p++ == '\n') {
+            if (*p == '\r' || (*p == '\n' && previous_lf)) return false;
+        }
+        return true;
+    }
+#endif
+    bool fine = true;
+    for_each_line(lines, [&](QByteArrayView line) {
+        if (line.isEmpty() || line.size() > max || line.back() == '\r') fine = false;
+    });
+    return fine;
 }
 
 }  // namespace
@@ -195,37 +239,71 @@ LogEntry parse_hilog_line(QByteArray line) {
 LogEntry parse_hilog_line(QStringView line) { return parse_hilog_line(line.toUtf8()); }
 
 LogEntry decode_hilog_line(QByteArray bytes) {
-    if (bytes.endsWith('\r')) bytes.chop(1);
-    // Most lines are ASCII or valid UTF-8 as they came, and are kept as they are.
-    if (!is_ascii(bytes) && !QByteArrayView(bytes).isValidUtf8()) bytes = QString::fromUtf8(bytes).toUtf8();
+    make_showable(bytes);
     return parse_hilog_line(std::move(bytes));
 }
 
-void LineSplitter::feed(QByteArrayView chunk, std::vector<QByteArray>& lines) {
-    while (!chunk.isEmpty()) {
+void LineSplitter::feed(QByteArrayView chunk, const Text& text) {
+    // First the end of a line an earlier chunk began (cut where it grows past the bound).
+    while (!pending_.isEmpty()) {
         const qsizetype end = chunk.indexOf('\n');
         const qsizetype room = max_ - pending_.size();
-        if (end < 0 || end > room) {
-            if (chunk.size() <= room) {
-                pending_.append(chunk);
-                return;
-            }
-            // Too long for one line: cut it where the room ends.
-            pending_.append(chunk.first(room));
-            lines.push_back(std::exchange(pending_, {}));
-            chunk = chunk.sliced(room);
-            continue;
-        }
-        if (pending_.isEmpty()) {
-            lines.push_back(chunk.first(end).toByteArray());
-        } else {
+        if (end >= 0 && end <= room) {
             pending_.append(chunk.first(end));
-            lines.push_back(std::exchange(pending_, {}));
+            chunk = chunk.sliced(end + 1);
+            one_line(pending_, text);
+            pending_.clear();
+            break;
         }
-        chunk = chunk.sliced(end + 1);
+        if (chunk.size() <= room) {
+            pending_.append(chunk);
+            return;
+        }
+        pending_.append(chunk.first(room));
+        chunk = chunk.sliced(room);
+        one_line(pending_, text);
+        pending_.clear();
     }
+    const qsizetype last = chunk.lastIndexOf('\n');
+    if (last >= 0) {
+        whole_lines(chunk.first(last + 1), text);
+        chunk = chunk.sliced(last + 1);
+    }
+    // The start of a line that a later chunk ends.
+    while (chunk.size() > max_) {
+        one_line(chunk.first(max_), text);
+        chunk = chunk.sliced(max_);
+    }
+    pending_ = chunk.toByteArray();
 }
 
-QByteArray LineSplitter::finish() { return std::exchange(pending_, {}); }
+void LineSplitter::finish(const Text& text) {
+    if (!pending_.isEmpty()) one_line(pending_, text);
+    pending_.clear();
+}
+
+void LineSplitter::whole_lines(QByteArrayView lines, const Text& text) {
+    if (as_they_come(lines, max_) && lines.isValidUtf8()) return text(lines);
+    decoded_.clear();
+    for_each_line(lines, [&](QByteArrayView line) {
+        for (; line.size() > max_; line = line.sliced(max_)) append_decoded(line.first(max_));
+        append_decoded(line);
+    });
+    if (!decoded_.isEmpty()) text(decoded_);
+}
+
+void LineSplitter::one_line(QByteArrayView line, const Text& text) {
+    decoded_.clear();
+    append_decoded(line);
+    if (!decoded_.isEmpty()) text(decoded_);
+}
+
+void LineSplitter::append_decoded(QByteArrayView line) {
+    QByteArray bytes = line.toByteArray();
+    make_showable(bytes);
+    if (bytes.isEmpty()) return;
+    decoded_ += bytes;
+    decoded_ += '\n';
+}
 
 }  // namespace quillfern

@@ -4,6 +4,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringView>
 
+#include <cstring>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -80,19 +82,48 @@ LogEntry parse_hilog_line(QStringView line);
 LogEntry decode_hilog_line(QByteArray bytes);
 
 // Splits a byte stream into lines at LF, as the bytes arrive in chunks that may end anywhere,
-// in the middle of a line or of a UTF-8 character. A line longer than `max_line_bytes` is cut
-// there (the rest comes as the next line), so memory stays bounded.
+// in the middle of a line or of a UTF-8 character, and makes each line what decode_hilog_line
+// makes of it (a trailing CR dropped, bad UTF-8 as U+FFFD); empty lines are left out. A line
+// longer than `max_line_bytes` is cut there (the rest comes as the next line), so memory stays
+// bounded.
+//
+// The lines come as texts of whole lines, each ended by LF. A follow brings hundreds of
+// thousands of lines a second, nearly all of them fine as they came: those are handed on as
+// they are, with no copy and no allocation per line.
 class LineSplitter final {
 public:
+    using Text = std::function<void(QByteArrayView lines)>;
     explicit LineSplitter(qsizetype max_line_bytes = 64 * 1024) : max_(max_line_bytes) {}
-    // Appends the chunk's complete lines (without LF) to `lines`.
-    void feed(QByteArrayView chunk, std::vector<QByteArray>& lines);
-    // The last line when the stream ended without its LF; empty when there is none.
-    QByteArray finish();
+    // Hands the complete lines the chunk brought to `text`, in order, in one call or a few.
+    void feed(QByteArrayView chunk, const Text& text);
+    // The stream ended: its last line, when it had no LF.
+    void finish(const Text& text);
 
 private:
+    void whole_lines(QByteArrayView lines, const Text& text);
+    void one_line(QByteArrayView line, const Text& text);
+    void append_decoded(QByteArrayView line);
+
     qsizetype max_;
-    QByteArray pending_;
+    QByteArray pending_;  // the start of a line the next chunk ends
+    QByteArray decoded_;  // lines that had to be changed
 };
+
+// Calls `line` with each line of a text of whole lines (each ended by LF), without its LF.
+template <typename F>
+void for_each_line(QByteArrayView text, F&& line) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        if (!lf) lf = end;
+        line(QByteArrayView(p, lf - p));
+        p = lf + 1;
+    }
+}
+
+// A line of such a text read into its fields without a copy: the entry is only valid while the
+// text is, and is never to be kept.
+inline LogEntry view_hilog_line(QByteArrayView line) { return parse_hilog_line(QByteArray::fromRawData(line.data(), line.size())); }
 
 }  // namespace quillfern

@@ -80,12 +80,6 @@ void LogRing::clear() {
     appended_ = 0;
 }
 
-qint64 LogRing::allocated() const {
-    qint64 total = static_cast<qint64>(records_.size() * sizeof(Record));
-    for (const Block& block : blocks_) total += block.capacity;
-    return total;
-}
-
 LogEntry LogRing::at(qsizetype i) const {
     const Record& r = records_[static_cast<size_t>(i)];
     LogEntry entry;
@@ -109,11 +103,6 @@ LogEntry LogRing::at(qsizetype i) const {
 
 void LogRing::set_capacity(qsizetype capacity) {
     capacity_ = std::max<qsizetype>(capacity, 1);
-    trim();
-}
-
-void LogRing::set_byte_capacity(qsizetype bytes) {
-    byte_capacity_ = std::max<qsizetype>(bytes, kKeptLineBytes);
     trim();
 }
 

@@ -46,11 +46,8 @@ public:
     qsizetype byte_capacity() const { return byte_capacity_; }
     // The text kept, in bytes.
     qint64 bytes() const { return bytes_; }
-    // What the blocks and records take, for the memory it costs.
-    qint64 allocated() const;
-    // Smaller limits drop the oldest lines at once.
+    // A smaller limit drops the oldest lines at once.
     void set_capacity(qsizetype capacity);
-    void set_byte_capacity(qsizetype bytes);
     // 0 is the oldest line kept. The entry's text points into the ring: it is valid until the
     // ring drops that line or is cleared.
     LogEntry at(qsizetype i) const;

@@ -1,6 +1,9 @@
 #include "device/report_scrubber.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QUrl>
+
+#include <algorithm>
 
 namespace quillfern {
 namespace {
@@ -32,6 +35,19 @@ ReportScrubber::ReportScrubber(const QStringList& secrets, const QStringList& ud
 
 void ReportScrubber::add(const QString& value, bool blanks_between, const QString& marker) {
     if (value.isEmpty()) return;
+    // The whole forms, plainly, go first. They are found in one pass whatever the text, where the
+    // pattern of every character's ways may give up: when most of a secret's characters may also
+    // begin another's escape (backslashes, percent signs), a long run of them leaves it more ways
+    // to try than it will, and it then finds nothing from there on. Taken out first, those runs no
+    // longer stand in its way.
+    if (!blanks_between) {
+        QStringList whole{value, QString::fromUtf8(QUrl::toPercentEncoding(value)),
+                          QString(value).replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\"")).replace(u'/', QStringLiteral("\\/"))};
+        whole.removeDuplicates();
+        std::sort(whole.begin(), whole.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+        for (QString& form : whole) form = QRegularExpression::escape(form);
+        patterns_.push_back({QRegularExpression(whole.join(u'|'), QRegularExpression::CaseInsensitiveOption), marker});
+    }
     QStringList characters;
     for (qsizetype i = 0; i < value.size(); ++i) {
         const qsizetype length = value.at(i).isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate() ? 2 : 1;

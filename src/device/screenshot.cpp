@@ -66,12 +66,9 @@ Received receive_bounded(const HdcRunner& runner, const QString& device_path, co
 }  // namespace
 
 std::optional<QString> screenshot_path_problem(const QString& local_file) {
-    static const QRegularExpression breaking(QStringLiteral("[\"\t\n\r]"));
-    const QString path = QFileInfo(local_file).absoluteFilePath();
-    if (!path.contains(breaking)) return std::nullopt;
-    QString shown = QDir::toNativeSeparators(path);
-    shown.replace(u'\t', QStringLiteral("\\t")).replace(u'\n', QStringLiteral("\\n")).replace(u'\r', QStringLiteral("\\r"));
-    return QCoreApplication::translate("Screenshot", "截图的保存路径中有双引号（\"）、制表符或换行，hdc 无法写入这样的路径：%1\n\n请换一个不含这些字符的路径。").arg(shown);
+    const std::optional<QString> shown = hdc_misread_path(local_file);
+    if (!shown) return std::nullopt;
+    return QCoreApplication::translate("Screenshot", "截图的保存路径中有双引号（\"）、制表符或换行，hdc 无法写入这样的路径：%1\n\n请换一个不含这些字符的路径。").arg(*shown);
 }
 
 QString screenshots_folder(const QString& download_dir) { return QDir(download_dir).filePath(QStringLiteral("screenshots")); }

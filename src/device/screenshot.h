@@ -13,9 +13,7 @@ namespace quillfern {
 // A screenshot larger than this is no screen's picture: its transfer is stopped there.
 constexpr qint64 kMaxScreenshotBytes = 32 * 1024 * 1024;
 
-// Why hdc cannot write a screenshot to `local_file`, or nothing: its client joins its arguments
-// and splits them again at blanks outside double quotes, so a double quote, a tab or a line break
-// would send the picture to another name.
+// Why hdc cannot write a screenshot to `local_file` (hdc_misread_path), or nothing.
 std::optional<QString> screenshot_path_problem(const QString& local_file);
 
 // The screenshots folder under the download folder.

@@ -108,7 +108,7 @@ ParsedFile read_settings_file(const QString& path) {
 }
 
 // The members save() writes itself (some only when set): the rest of a file is kept as it is.
-const std::string kOwnMembers[] = {"server_base_url", "download_dir", "api_key", "hdc_server", "selected_app_id", "selected_version_id", "language", "log_ring_lines", "launch_check_seconds"};
+const std::string kOwnMembers[] = {"server_base_url", "download_dir", "api_key", "hdc_server", "selected_app_id", "selected_version_id", "language", "log_ring_lines", "launch_check_seconds", "new_build_check_minutes"};
 
 bool save_failed(const LogFn& log, const QString& error) {
     log(QCoreApplication::translate("SettingsStore", "❌ 设置保存失败: %1").arg(error));
@@ -169,34 +169,56 @@ bool member_falsy(const json& document, const char* name) {
     return it == document.end() || is_falsy(*it);
 }
 
-// The log window's line count: a whole number in the accepted range, else the default (said
-// once, as for the other members a file may hold wrongly).
-qsizetype log_ring_lines_member(const json& document, const LogFn& log) {
-    const auto it = document.find("log_ring_lines");
-    if (it == document.end()) return kDefaultLogRingLines;
+// A member that holds a whole number: its name, its range and its default.
+struct WholeNumber {
+    const char* name;
+    qint64 min;
+    qint64 max;
+    qint64 fallback;
+};
+
+// The member's number when the file holds one in the range, else the default (said, as for the
+// other members a file may hold wrongly, in `warning`'s words).
+qint64 whole_number_member(const json& document, const WholeNumber& member, const std::function<QString()>& warning,
+                           const LogFn& log) {
+    const auto it = document.find(member.name);
+    if (it == document.end()) return member.fallback;
     if (it->is_number_integer()) {
-        const qint64 lines = it->get<qint64>();
-        if (lines >= kMinLogRingLines && lines <= kMaxLogRingLines) return static_cast<qsizetype>(lines);
+        const qint64 value = it->get<qint64>();
+        if (value >= member.min && value <= member.max) return value;
     }
-    log(QCoreApplication::translate("SettingsStore", "⚠️ 日志行数设置无效（应为 %1 到 %2 之间的整数），已使用默认值 %3")
-            .arg(kMinLogRingLines)
-            .arg(kMaxLogRingLines)
-            .arg(kDefaultLogRingLines));
-    return kDefaultLogRingLines;
+    log(warning());
+    return member.fallback;
 }
 
-// The launch check's seconds: a whole number from 0 (off) to the most, else the default.
-int launch_check_seconds_member(const json& document, const LogFn& log) {
-    const auto it = document.find("launch_check_seconds");
-    if (it == document.end()) return kDefaultLaunchCheckSeconds;
-    if (it->is_number_integer()) {
-        const qint64 seconds = it->get<qint64>();
-        if (seconds >= 0 && seconds <= kMaxLaunchCheckSeconds) return static_cast<int>(seconds);
-    }
-    log(QCoreApplication::translate("SettingsStore", "⚠️ 启动检查时长设置无效（应为 0 到 %1 之间的整数秒，0 为不检查），已使用默认值 %2")
-            .arg(kMaxLaunchCheckSeconds)
-            .arg(kDefaultLaunchCheckSeconds));
-    return kDefaultLaunchCheckSeconds;
+void read_numbers(const json& document, Settings& settings, const LogFn& log) {
+    settings.log_ring_lines = static_cast<qsizetype>(whole_number_member(
+        document, {"log_ring_lines", kMinLogRingLines, kMaxLogRingLines, kDefaultLogRingLines},
+        [] {
+            return QCoreApplication::translate("SettingsStore", "⚠️ 日志行数设置无效（应为 %1 到 %2 之间的整数），已使用默认值 %3")
+                .arg(kMinLogRingLines)
+                .arg(kMaxLogRingLines)
+                .arg(kDefaultLogRingLines);
+        },
+        log));
+    // 0 switches the launch check off.
+    settings.launch_check_seconds = static_cast<int>(whole_number_member(
+        document, {"launch_check_seconds", 0, kMaxLaunchCheckSeconds, kDefaultLaunchCheckSeconds},
+        [] {
+            return QCoreApplication::translate("SettingsStore", "⚠️ 启动检查时长设置无效（应为 0 到 %1 之间的整数秒，0 为不检查），已使用默认值 %2")
+                .arg(kMaxLaunchCheckSeconds)
+                .arg(kDefaultLaunchCheckSeconds);
+        },
+        log));
+    // 0 switches the window's look for new builds off.
+    settings.new_build_check_minutes = static_cast<int>(whole_number_member(
+        document, {"new_build_check_minutes", 0, kMaxNewBuildCheckMinutes, kDefaultNewBuildCheckMinutes},
+        [] {
+            return QCoreApplication::translate("SettingsStore", "⚠️ 新版本检查间隔设置无效（应为 0 到 %1 之间的整数分钟，0 为不检查），已使用默认值 %2")
+                .arg(kMaxNewBuildCheckMinutes)
+                .arg(kDefaultNewBuildCheckMinutes);
+        },
+        log));
 }
 
 }  // namespace
@@ -250,8 +272,7 @@ Settings SettingsStore::load(const LogFn& log, bool* key_pending, DownloadDirDef
     settings.selected_app_id = text_member(document, "selected_app_id");
     settings.selected_version_id = text_member(document, "selected_version_id");
     settings.language = language_choice_from_key(text_member(document, "language"));
-    settings.log_ring_lines = log_ring_lines_member(document, log);
-    settings.launch_check_seconds = launch_check_seconds_member(document, log);
+    read_numbers(document, settings, log);
     if (member_falsy(document, "download_dir") || settings.download_dir.isEmpty()) {
         settings.download_dir = fill ? default_download_dir() : QString();
     }
@@ -303,6 +324,7 @@ QByteArray SettingsStore::serialize(const Settings& settings) {
     if (settings.language != LanguageChoice::Automatic) document["language"] = language_choice_key(settings.language).toStdString();
     if (settings.log_ring_lines != kDefaultLogRingLines) document["log_ring_lines"] = static_cast<qint64>(settings.log_ring_lines);
     if (settings.launch_check_seconds != kDefaultLaunchCheckSeconds) document["launch_check_seconds"] = settings.launch_check_seconds;
+    if (settings.new_build_check_minutes != kDefaultNewBuildCheckMinutes) document["new_build_check_minutes"] = settings.new_build_check_minutes;
     return QByteArray::fromStdString(document.dump(2));
 }
 

@@ -4,6 +4,7 @@
 #include "device/device_list.h"
 #include "device/launch_check.h"
 #include "device/log_ring.h"
+#include "catalogue/new_builds.h"
 #include "settings/key_store.h"
 #include "settings/settings_paths.h"
 
@@ -33,6 +34,8 @@ struct Settings {
     qsizetype log_ring_lines = kDefaultLogRingLines;
     // How long an install watches the app after its starts (0: not at all).
     int launch_check_seconds = kDefaultLaunchCheckSeconds;
+    // How often the window asks the catalogue for new builds of the selected app (0: never).
+    int new_build_check_minutes = kDefaultNewBuildCheckMinutes;
 };
 
 // The language chosen in the settings file at `path`: automatic when the file is missing,

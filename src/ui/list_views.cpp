@@ -19,6 +19,7 @@ namespace {
 constexpr int kSeparatorRetryMs = 50;
 constexpr double kNearEnd = 0.95;
 constexpr char kUnpainted = 2;  // a row's stripe before its first paint
+constexpr int kNewRole = Qt::UserRole + 1;  // on the version cell: the row has the new-build mark
 
 class RowHeightDelegate final : public QStyledItemDelegate {
 public:
@@ -122,6 +123,64 @@ bool StripedListView::add_row(const QString& id, const QStringList& cells, bool 
     addTopLevelItem(item);
     update_no_match();
     return true;
+}
+
+void StripedListView::prepend_rows(const std::vector<ListRow>& rows) {
+    std::vector<QTreeWidgetItem*> added;
+    std::vector<char> shown;
+    for (const ListRow& row : rows) {
+        if (rows_.contains(row.id)) continue;
+        auto* item = new QTreeWidgetItem(row.cells);
+        item->setData(0, Qt::UserRole, row.id);
+        for (int c = 0; c < columnCount(); ++c) item->setTextAlignment(c, cell_alignment_.value(c, Qt::AlignLeft) | Qt::AlignVCenter);
+        rows_.insert(row.id, item);
+        added.push_back(item);
+        shown.push_back(!filtered_ || row.shown);
+    }
+    const size_t count = added.size();
+    if (count == 0) return;
+    // Stripes go on alternating upwards from the first row (given, and shown among the shown
+    // ones); with nothing below, the top row is even. `index` counts from the top of `total`.
+    auto upwards = [](size_t index, size_t total, bool has_below, bool below_even) {
+        if (!has_below) return index % 2 == 0;
+        return (total - index) % 2 == 1 ? !below_even : below_even;
+    };
+    const bool has_given = !items_.empty();
+    const bool given_below = has_given && given_even_.front() == 1;
+    const bool has_shown = filtered_ ? !shown_.empty() : has_given;
+    const bool shown_below = has_shown && shown_even_[filtered_ ? static_cast<size_t>(shown_.front()) : 0] == 1;
+    const auto shown_count = static_cast<size_t>(std::count(shown.begin(), shown.end(), 1));
+
+    items_.insert(items_.begin(), added.begin(), added.end());
+    given_even_.insert(given_even_.begin(), count, 0);
+    shown_even_.insert(shown_even_.begin(), count, kUnpainted);
+    std::vector<int> new_shown;
+    QList<QTreeWidgetItem*> to_view;
+    for (size_t i = 0; i < count; ++i) {
+        given_even_[i] = upwards(i, count, has_given, given_below);
+        if (!shown[i]) {
+            paint_stripe(i, given_even_[i] == 1);
+            continue;
+        }
+        const bool even = filtered_ ? upwards(static_cast<size_t>(to_view.size()), shown_count, has_shown, shown_below) : given_even_[i] == 1;
+        paint_stripe(i, even);
+        new_shown.push_back(static_cast<int>(i));
+        to_view.append(added[i]);
+    }
+    if (filtered_) {
+        for (int& position : shown_) position += static_cast<int>(count);
+        shown_.insert(shown_.begin(), new_shown.begin(), new_shown.end());
+    }
+    QScrollBar* bar = verticalScrollBar();
+    const int offset = bar->value();
+    insertTopLevelItems(0, to_view);
+    if (offset > 0) bar->setValue(offset + static_cast<int>(to_view.size()) * row_height_);
+    update_no_match();
+}
+
+bool StripedListView::row_shown(const QString& id) const {
+    const QTreeWidgetItem* item = rows_.value(id);
+    return item && item->treeWidget() == this;
 }
 
 void StripedListView::paint_stripe(size_t position, bool even) {
@@ -425,6 +484,26 @@ QString ListFootnote::shown_text() const { return heading_->text() + u' ' + text
 QSize ListFootnote::sizeHint() const { return {QWidget::sizeHint().width(), 0}; }
 
 QSize ListFootnote::minimumSizeHint() const { return QWidget::sizeHint(); }
+
+void VersionTableView::mark_new(const QStringList& row_ids) {
+    const QString prefix = new_mark_prefix();
+    for (const QString& id : row_ids) {
+        QTreeWidgetItem* item = row(id);
+        if (!item || marked_new(id)) continue;
+        item->setData(1, kNewRole, true);
+        item->setText(1, prefix + item->text(1));
+        for (int c = 0; c < columnCount(); ++c) {
+            QFont bold = item->font(c);
+            bold.setBold(true);
+            item->setFont(c, bold);
+        }
+    }
+}
+
+bool VersionTableView::marked_new(const QString& row_id) const {
+    const QTreeWidgetItem* item = row(row_id);
+    return item && item->data(1, kNewRole).toBool();
+}
 
 void VersionTableView::mark_rows(const QHash<QString, QString>& marks) {
     const QString prefix = mark_prefix();

@@ -45,6 +45,7 @@ AppHarness::AppHarness(Options options) {
     if (options.dpi) root_->system_dpi = options.dpi;
     app_ = new ModernDesignInstaller(root_.get(), {app_dir(), options.settle_after_first_frame});
     app_->launch_check_override_ms = options.launch_check_ms;
+    app_->new_build_check_override_ms = options.new_build_check_ms;
     if (options.show) {
         root_->show();
         if (!QTest::qWaitForWindowExposed(root_.get())) qWarning("the main window was never shown");

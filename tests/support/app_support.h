@@ -35,6 +35,8 @@ public:
         // How long an install watches the app after its starts; nothing: the settings' time. No
         // check by default, so that a suite's many installs do not each wait for one.
         std::optional<int> launch_check_ms = 0;
+        // How often the window looks for new builds; nothing: the settings' minutes.
+        std::optional<int> new_build_check_ms;
     };
 
     AppHarness();

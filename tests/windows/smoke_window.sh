@@ -4,7 +4,8 @@
 # catalogue-server.exe) and the Windows simulator as its hdc, in the interface the settings name
 # ("auto": none named, so the Windows language decides). Checks that the window is shown centred
 # in the work area in the expected language, that Ctrl+Enter installs the first version on the
-# simulated device (two starts), that "🧾 问题报告" → "生成报告" writes a report, that the window
+# simulated device (two starts, then the success dialog once the launch check has watched the
+# app), that "🧾 问题报告" → "生成报告" writes a report, that the window
 # stays up throughout and that Wine never shows its crash dialog; keeps a screenshot as
 # smoke-LANGUAGE-INTERFACE.png in the build folder (QUILLFERN_SMOKE_NAME in place of "smoke").
 # Run by scripts/test-windows in a Wine session (DISPLAY, WINEPREFIX, WINEPATH,
@@ -20,6 +21,9 @@ shot=$build/${QUILLFERN_SMOKE_NAME:-smoke}-$QUILLFERN_WINE_LANGUAGE-$interface.p
 win() { echo "Z:${1//\//\\}"; }
 say() { echo "smoke ($QUILLFERN_WINE_LANGUAGE Windows, interface $interface): $*"; }
 fail() { say "$*" >&2; import -window root "$shot" 2>/dev/null || true; exit 1; }
+# The first visible window titled TITLE, or nothing: xdotool fails when there is none, which
+# would end the run without a word.
+window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true; }
 
 # The texts that tell the interface's language.
 expected=$interface
@@ -104,24 +108,34 @@ for _ in $(seq 100); do grep -q '"list"\|list targets' "$work/device/log.jsonl" 
 sleep 4
 xdotool windowactivate "$window" 2>/dev/null || true
 xdotool key --window "$window" ctrl+Return
-for _ in $(seq 300); do grep -q '"starts": 1' "$state" 2>/dev/null && break; still_up "during the install"; sleep 0.2; done
-grep -q '"starts": 1' "$state" 2>/dev/null || fail "nothing was installed on the simulated device"
-sleep 3
+for _ in $(seq 300); do grep -q '"starts": 2' "$state" 2>/dev/null && break; still_up "during the install"; sleep 0.2; done
+grep -q '"starts"' "$state" 2>/dev/null || fail "nothing was installed on the simulated device"
+grep -q '"starts": 2' "$state" || fail "the app was not started twice"
+# The dialog follows the launch check (5 s by default).
+dialog=
+for _ in $(seq 100); do
+    dialog=$(window_named "$success_title")
+    [ -n "$dialog" ] && break
+    still_up "during the launch check"
+    sleep 0.2
+done
+sleep 1
 import -window root "$shot"
-dialog=$(xdotool search --onlyvisible --name "$success_title" 2>/dev/null | head -n 1)
 [ -n "$dialog" ] || fail "no success dialog titled \"$success_title\""
 press_default "$dialog" "$success_title" 49 32  # its one button
-for _ in $(seq 100); do grep -q '"starts": 2' "$state" && break; sleep 0.2; done
-grep -q '"starts": 2' "$state" || fail "the app was not started again after the success dialog"
+for _ in $(seq 50); do [ -z "$(window_named "$success_title")" ] && break; sleep 0.2; done
+[ -z "$(window_named "$success_title")" ] || fail "the success dialog stayed"
+grep -q '"starts": 2' "$state" || fail "the app was started again after the success dialog"
 still_up "after the install"
-say "installed and started twice"
+say "installed, started twice, success dialog after the launch check"
 
 # "🧾 问题报告": the last of the three buttons under the version table (its middle, in the
 # window's client area), then the report dialog's "生成报告" (its default button).
-xdotool mousemove --window "$window" 835 609 click 1
+xdotool mousemove --window "$window" 835 593 click 1
 report=
 for _ in $(seq 50); do
-    report=$(xdotool search --onlyvisible --name "$report_title" 2>/dev/null | head -n 1) && [ -n "$report" ] && break
+    report=$(window_named "$report_title")
+    [ -n "$report" ] && break
     sleep 0.2
 done
 [ -n "$report" ] || fail "no report dialog titled \"$report_title\" after a click on its button (has the layout moved it?)"

@@ -56,8 +56,6 @@ public:
     void set_target(const QString& app_name, const QString& bundle, const QString& device);
     // The devices the box offers; the one followed is shown chosen.
     void set_devices(const std::vector<DeviceChoice>& devices);
-    // The devices lines came from, in the order they were first followed.
-    const QStringList& line_devices() const { return line_devices_; }
     QString app_name() const { return app_name_; }
     QString device() const { return device_; }
     QString bundle() const { return bundle_; }
@@ -125,7 +123,7 @@ private:
     QMenu* clear_menu_ = nullptr;
     QComboBox* device_box_ = nullptr;
     std::vector<DeviceChoice> device_choices_;
-    QStringList line_devices_;
+    QStringList line_devices_;  // the devices lines came from, in the order they were first followed
     quint16 line_device_ = 0;  // the number lines appended now get (line_devices_[N - 1])
     QTimer filter_timer_;  // typing waits a moment before the ring is filtered again
     QTimer footer_timer_;  // the line count follows a few times a second, not per batch

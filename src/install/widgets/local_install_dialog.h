@@ -31,7 +31,6 @@ public:
     bool all_devices() const;
     QString chosen_device() const;
 
-    QComboBox* device_choice() const { return device_choice_; }
     QPushButton* install_button() const { return install_; }
 
 protected:
