@@ -15,6 +15,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QToolTip>
 
 using namespace quillfern;
@@ -91,6 +92,19 @@ private:
     // Typed key by key, as a keyboard (or an input method) would deliver the text.
     static void type(QWidget* widget, const QString& text) {
         for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    // Some pixel drawn mostly opaque in `colour`.
+    static bool has_colour(const QImage& image, const QColor& colour) {
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() > 160 && std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                                               std::abs(c.blue() - colour.blue()) <= 12) {
+                    return true;
+                }
+            }
+        }
+        return false;
     }
     static QStringList row_texts(QTreeWidget* tree, int column, int limit = 5) {
         QStringList texts;
@@ -187,6 +201,16 @@ private Q_SLOTS:
         QTRY_COMPARE(current_name(app), QStringLiteral("扫码9994 Scan"));
         QCOMPARE(app->app_tree->topLevelItemCount(), 1);
         QTest::keyClick(app_filter(*h), Qt::Key_Escape);
+        QCOMPARE(app_filter(*h)->text(), QString());
+        QCOMPARE(app->app_tree->topLevelItemCount(), kApps);
+        // The clear button, a light cross on the dark field, clears it too.
+        type(app_filter(*h), QStringLiteral("扫码"));
+        auto* clear = app_filter(*h)->findChild<QToolButton*>();
+        QVERIFY(clear);
+        QTRY_VERIFY(clear->isVisible());
+        QTest::qWait(250);  // its fade-in
+        QVERIFY(has_colour(clear->grab().toImage(), app->theme().color(QStringLiteral("text_secondary"))));
+        QTest::mouseClick(clear, Qt::LeftButton);
         QCOMPARE(app_filter(*h)->text(), QString());
         QCOMPARE(app->app_tree->topLevelItemCount(), kApps);
         const QString row_id = QString::number(9994 + 3);  // after the four apps the tests aim at

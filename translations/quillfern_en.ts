@@ -159,10 +159,6 @@
         <translation>Cannot create the folder %1</translation>
     </message>
     <message>
-        <source>无法写入 zip 文件（缺少模块 quillfern_zip）</source>
-        <translation>Cannot write the zip file (module quillfern_zip is missing)</translation>
-    </message>
-    <message>
         <source>❌ 问题报告保存失败: %1</source>
         <translation>❌ Could not save the bug report: %1</translation>
     </message>
@@ -189,6 +185,10 @@
     <message>
         <source>⏹ 问题报告已取消，没有写入文件</source>
         <translation>⏹ Bug report cancelled, no file written</translation>
+    </message>
+    <message>
+        <source>无法写入 zip 文件（缺少模块 quillfern_zip）</source>
+        <translation>Cannot write the zip file (module quillfern_zip is missing)</translation>
     </message>
     <message>
         <source>故障日志</source>
@@ -1768,10 +1768,6 @@ Check whether the download finished or the file was deleted.</translation>
         <translation>Stop not finished: aa did not report a successful stop.</translation>
     </message>
     <message>
-        <source>步骤未完成：与设备的连接可能已中断，设备没有回答完这一步。</source>
-        <translation>Step not finished: the connection to the device may have dropped, and the device did not finish answering this step.</translation>
-    </message>
-    <message>
         <source>彻底卸载旧版本</source>
         <translation>Removing the old version</translation>
     </message>
@@ -1980,6 +1976,10 @@ Reconnect the device (quillfern-cli devices lists the devices HDC sees), then in
     <message>
         <source>应用版本 %1：%2 台设备中 %3 台安装成功</source>
         <translation>App version %1: installed on %3 of %2 devices</translation>
+    </message>
+    <message>
+        <source>步骤未完成：与设备的连接可能已中断，设备没有回答完这一步。</source>
+        <translation>Step not finished: the connection to the device may have dropped, and the device did not finish answering this step.</translation>
     </message>
     <message>
         <source>❌ 下载目录的路径中有%1，hdc 无法从中传送安装包: %2</source>

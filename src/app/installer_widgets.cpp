@@ -3,6 +3,7 @@
 
 #include "ui/header_bar.h"
 #include "ui/install_spinner.h"
+#include "ui/line_label.h"
 #include "ui/list_views.h"
 #include "ui/toast.h"
 
@@ -45,7 +46,7 @@ void ModernDesignInstaller::create_header_bar() {
     left_layout->setSpacing(15);
     header_logo = new ui::LogoWidget(*theme_, g.logo, left);
     header_logo->setObjectName(QStringLiteral("header_logo"));
-    auto* title = new QLabel(QStringLiteral("Quillfern"), left);
+    auto* title = new ui::LineLabel(QStringLiteral("Quillfern"), left);
     title->setObjectName(QStringLiteral("header_title"));
     title->setTextFormat(Qt::PlainText);
     title->setFont(theme_->font(QStringLiteral("title")));

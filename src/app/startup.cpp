@@ -17,10 +17,7 @@
 #include <QtWidgets/QApplication>
 
 #include <future>
-
-#ifdef QUILLFERN_HAVE_FONTCONFIG
-#include <fontconfig/fontconfig.h>
-#endif
+#include <utility>
 
 namespace quillfern {
 namespace {
@@ -93,7 +90,8 @@ std::optional<double> measure_dpi(MainWindow* root) {
 
 QString window_icon_path(const QString& resource_dir) { return QDir(resource_dir).filePath(QStringLiteral("logo.png")); }
 
-// logo.png decoded, with what tells one version of the file from another.
+// logo.png decoded, with what tells one version of the file from another (the pixels go to the
+// icon once it is made).
 struct DecodedIcon {
     QString path;
     qint64 size = -1;
@@ -119,10 +117,6 @@ DecodedIcon decoded_icon;
 QIcon applied_icon;
 std::shared_future<DecodedIcon> pending_icon;
 
-// The font configuration, loaded ahead of Qt, which would load it at the first font use on the
-// main thread.
-std::future<void> font_config_loaded;
-
 }  // namespace
 
 void apply_window_icon(QWidget* window, const QString& resource_dir) {
@@ -134,7 +128,8 @@ void apply_window_icon(QWidget* window, const QString& resource_dir) {
             pending_icon = {};
         }
         if (!decoded_icon.is_of(file)) decoded_icon = decode_window_icon(file.filePath());
-        applied_icon = decoded_icon.image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(decoded_icon.image));
+        // The pixmap takes the decoded pixels over; only what tells the file's versions apart stays.
+        applied_icon = decoded_icon.image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(std::move(decoded_icon.image)));
     }
     if (applied_icon.isNull()) return;
     if (window->windowIcon().cacheKey() != applied_icon.cacheKey()) window->setWindowIcon(applied_icon);
@@ -154,11 +149,6 @@ void prepare_process() {
     // Sizes follow the display's DPI through ui_scale; Qt must not scale them a second time.
     if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     platform::enable_dpi_awareness();
-#ifdef QUILLFERN_HAVE_FONTCONFIG
-    // Loaded on a second thread, the font configuration overlaps the display connection and
-    // the window's construction; start_application waits for it before the first font use.
-    font_config_loaded = std::async(std::launch::async, [] { FcInit(); });
-#endif
 }
 
 void prepare_application() {
@@ -199,7 +189,6 @@ Application start_application(InstallerEnvironment environment) {
     root->resize(initial.size());
     root->move(initial.topLeft());
 
-    if (font_config_loaded.valid()) font_config_loaded.get();
     app.controller = new ModernDesignInstaller(root, environment);
     // Two thirds by four fifths of a small screen (1366 x 768, or any at 200 %) is too little:
     // the window opens at what its content needs, as far as the work area goes; what does not

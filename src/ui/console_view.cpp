@@ -1,6 +1,7 @@
 #include "ui/console_view.h"
 
 #include "ui/filter_field.h"
+#include "ui/line_label.h"
 #include "ui/log_view.h"
 #include "ui/scroll_bar.h"
 #include "ui/theme.h"
@@ -159,14 +160,14 @@ StatusBar::StatusBar(const Theme& theme, QWidget* parent) : QWidget(parent) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(20, 5, 20, 5);
     layout->setSpacing(40);
-    status_info_ = new QLabel(tr("就绪"), this);
+    status_info_ = new LineLabel(tr("就绪"), this);
     status_info_->setObjectName(QStringLiteral("status_info"));
     // Log lines carry catalogue and device values: never markup to render (a link, a local image).
     status_info_->setTextFormat(Qt::PlainText);
     status_info_->setFont(theme.font(QStringLiteral("small")));
     status_info_->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hex(QStringLiteral("text_secondary"))));
     status_info_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    time_label_ = new QLabel(this);
+    time_label_ = new LineLabel(QString(), this);
     time_label_->setObjectName(QStringLiteral("time_label"));
     time_label_->setTextFormat(Qt::PlainText);
     time_label_->setFont(theme.font(QStringLiteral("small")));

@@ -2,44 +2,26 @@
 
 #include "ui/theme.h"
 
-#include <QtGui/QAction>
-#include <QtGui/QIcon>
 #include <QtGui/QKeyEvent>
-#include <QtGui/QPainter>
-#include <QtGui/QPixmap>
 #include <QtWidgets/QStyle>
 
 namespace quillfern::ui {
-namespace {
-
-// The toolkit's clear icon is dark grey, lost on the dark field: a light cross instead.
-QIcon clear_icon(const QColor& color) {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(color, 3.0, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(10, 10), QPointF(22, 22));
-    p.drawLine(QPointF(22, 10), QPointF(10, 22));
-    return QIcon(pixmap);
-}
-
-}  // namespace
 
 FilterField::FilterField(const Theme& theme, const QString& placeholder, QWidget* parent) : QLineEdit(parent) {
     setPlaceholderText(placeholder);
     setFont(theme.font(QStringLiteral("body")));
-    setClearButtonEnabled(true);
-    if (auto* clear = findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"))) {
-        clear->setIcon(clear_icon(theme.color(QStringLiteral("text_secondary"))));
-    }
+    // The clear button takes its icon from the style sheet, set before the button exists: the
+    // toolkit's own (dark grey, lost on the dark field) is first looked for in the desktop's icon
+    // theme, which probes hundreds of folders. Ours is a light cross in text_secondary.
     setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; padding: 5px 4px;"
-                                 " selection-background-color: %4; }"
+                                 " selection-background-color: %4;"
+                                 " lineedit-clear-button-icon: url(:/icons/filter-clear.png); }"
                                  "QLineEdit:focus { border-color: %5; }"
                                  "QLineEdit[invalid=\"true\"] { border-color: %6; }")
                       .arg(theme.hex(QStringLiteral("bg_primary")), theme.hex(QStringLiteral("text_primary")),
                            theme.hex(QStringLiteral("border")), theme.hex(QStringLiteral("hover")),
                            theme.hex(QStringLiteral("bg_accent")), theme.hex(QStringLiteral("bg_danger"))));
+    setClearButtonEnabled(true);
 }
 
 void FilterField::set_invalid(bool invalid) {

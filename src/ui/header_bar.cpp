@@ -293,7 +293,7 @@ void SegmentedControl::leaveEvent(QEvent* event) {
 // --- eliding label -------------------------------------------------------------------------
 
 QSize ElidingLabel::minimumSizeHint() const {
-    QSize size = QLabel::minimumSizeHint();
+    QSize size = LineLabel::minimumSizeHint();
     size.setWidth(std::min(size.width(), fontMetrics().horizontalAdvance(QStringLiteral("…"))));
     return size;
 }
@@ -309,12 +309,12 @@ bool ElidingLabel::event(QEvent* event) {
         }
         return true;
     }
-    return QLabel::event(event);
+    return LineLabel::event(event);
 }
 
 void ElidingLabel::paintEvent(QPaintEvent* event) {
     if (!elided()) {
-        QLabel::paintEvent(event);
+        LineLabel::paintEvent(event);
         return;
     }
     QPainter painter(this);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/line_label.h"
+
 #include <QtCore/QPoint>
 #include <QtCore/QRect>
 #include <QtGui/QColor>
@@ -138,10 +140,10 @@ private:
 
 // A one-line label that ends in "…" when it gets less width than its text (the connection status
 // in a narrow header); its tooltip then shows the whole text.
-class ElidingLabel final : public QLabel {
+class ElidingLabel final : public LineLabel {
     Q_OBJECT
 public:
-    using QLabel::QLabel;
+    using LineLabel::LineLabel;
     QSize minimumSizeHint() const override;
     bool elided() const;
 

@@ -45,15 +45,22 @@ LogView::LogView(int requested_lines, QWidget* parent)
 
 LogView::~LogView() = default;
 
-qreal LogView::advance(char32_t code_point) {
-    if (code_point < plane_advances_.size() && plane_advances_[code_point] >= 0) return plane_advances_[code_point];
-    auto it = advances_.constFind(code_point);
-    if (it != advances_.constEnd()) return *it;
+qreal LogView::measure_advance(char32_t code_point) {
+    float* page = nullptr;
+    if (code_point <= 0xFFFF) {
+        std::unique_ptr<float[]>& slot = plane_pages_[code_point >> 8];
+        if (!slot) {
+            slot = std::make_unique_for_overwrite<float[]>(256);
+            std::fill_n(slot.get(), 256, -1.0f);
+        }
+        page = slot.get();
+    } else if (auto it = advances_.constFind(code_point); it != advances_.constEnd()) {
+        return *it;
+    }
     const QFontMetricsF metrics(font());
     const qreal width = metrics.horizontalAdvance(QString::fromUcs4(&code_point, 1));
-    if (code_point <= 0xFFFF) {
-        if (plane_advances_.empty()) plane_advances_.assign(0x10000, -1);
-        plane_advances_[code_point] = static_cast<float>(width);
+    if (page) {
+        page[code_point & 0xFF] = static_cast<float>(width);
     } else {
         advances_.insert(code_point, width);
     }
@@ -429,7 +436,7 @@ void LogView::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         advances_.clear();
-        plane_advances_.clear();
+        for (std::unique_ptr<float[]>& page : plane_pages_) page.reset();
         layouts_.clear();
         rows_measured_ = false;
         rewrap_all();  // forgets the kept rows too

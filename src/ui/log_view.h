@@ -7,6 +7,7 @@
 #include <QtCore/QString>
 #include <QtWidgets/QAbstractScrollArea>
 
+#include <array>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -100,7 +101,15 @@ private:
         quint64 last_used = 0;
     };
 
-    qreal advance(char32_t code_point);
+    // A character's width: looked up here, measured once by measure_advance.
+    qreal advance(char32_t code_point) {
+        if (code_point <= 0xFFFF) {
+            const float* page = plane_pages_[code_point >> 8].get();
+            if (page && page[code_point & 0xFF] >= 0) return page[code_point & 0xFF];
+        }
+        return measure_advance(code_point);
+    }
+    qreal measure_advance(char32_t code_point);
     qreal wrap_width() const;
     // The rows of a wrapped line; `segments` receives them when given.
     int wrap(QStringView text, std::vector<Segment>* segments = nullptr);
@@ -146,9 +155,10 @@ private:
     bool sync_pending_ = false;
     bool sync_posted_ = false;
     bool follow_end_ = false;
-    // Widths of the Basic Multilingual Plane by code point (negative: not measured yet), the
-    // rest in a hash: wrapping a line looks up each of its characters.
-    std::vector<float> plane_advances_;
+    // Widths of the Basic Multilingual Plane by code point, in pages of 256 made when one of
+    // their characters is first measured (negative: not measured yet), the rest in a hash:
+    // wrapping a line looks up each of its characters. A whole plane would take 256 KiB at once.
+    std::array<std::unique_ptr<float[]>, 256> plane_pages_;
     QHash<char32_t, qreal> advances_;
     QHash<QString, std::shared_ptr<QTextLayout>> layouts_;
     Position anchor_;

@@ -1,6 +1,7 @@
 #include "ui/workspace.h"
 
 #include "common/numbers.h"
+#include "ui/line_label.h"
 #include "ui/scroll_bar.h"
 #include "ui/theme.h"
 
@@ -74,7 +75,7 @@ QWidget* create_panel_header(const Theme& theme, QWidget* parent, const QString&
     row->setObjectName(QStringLiteral("title_row"));
     auto* row_layout = new QHBoxLayout(row);
     row_layout->setContentsMargins(0, 0, 0, 0);
-    auto* label = new QLabel(title, row);
+    auto* label = new LineLabel(title, row);
     label->setObjectName(QStringLiteral("panel_title"));
     label->setTextFormat(Qt::PlainText);
     label->setFont(theme.font(QStringLiteral("heading")));
@@ -93,7 +94,10 @@ QWidget* create_panel_header(const Theme& theme, QWidget* parent, const QString&
 
 int text_area_height(const TextArea* text, int lines) { return lines * text->line_height() + 2 * kTextPadding + 2 * text->frameWidth(); }
 
-TextArea::TextArea(int lines, QWidget* parent) : QTextEdit(parent), lines_(lines) {
+// The font comes first: lines are measured in it, and measuring in the default font would load
+// that font's faces for nothing.
+TextArea::TextArea(int lines, const QFont& font, QWidget* parent) : QTextEdit(parent), lines_(lines) {
+    setFont(font);
     setAcceptRichText(false);
     document()->setDocumentMargin(0);
     setViewportMargins(kTextPadding, kTextPadding, kTextPadding, kTextPadding);
@@ -152,9 +156,8 @@ ScrolledArea wrap_with_scroll_bar(const Theme& theme, QWidget* parent, QAbstract
 
 ModernText create_modern_text(const Theme& theme, QWidget* parent, int lines) {
     ModernText result;
-    result.text = new TextArea(lines, nullptr);
+    result.text = new TextArea(lines, theme.font(QStringLiteral("mono")), nullptr);
     result.text->setFrameShape(QFrame::NoFrame);
-    result.text->setFont(theme.font(QStringLiteral("mono")));
     result.text->setStyleSheet(theme.text_area_style_sheet());
     result.text->setLineWrapMode(QTextEdit::WidgetWidth);
     result.text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

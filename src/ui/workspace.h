@@ -55,7 +55,7 @@ QWidget* create_panel_header(const Theme& theme, QWidget* parent, const QString&
 class TextArea final : public QTextEdit {
     Q_OBJECT
 public:
-    TextArea(int lines, QWidget* parent);
+    TextArea(int lines, const QFont& font, QWidget* parent);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     int line_height() const;
