@@ -129,9 +129,9 @@ grep -q '"starts": 2' "$state" || fail "the app was started again after the succ
 still_up "after the install"
 say "installed, started twice, success dialog after the launch check"
 
-# "🧾 问题报告": the last of the three buttons under the version table (its middle, in the
+# "🧾 问题报告": the third of the four buttons under the version table (its middle, in the
 # window's client area), then the report dialog's "生成报告" (its default button).
-xdotool mousemove --window "$window" 835 593 click 1
+xdotool mousemove --window "$window" 711 593 click 1
 report=
 for _ in $(seq 50); do
     report=$(window_named "$report_title")

@@ -360,8 +360,8 @@ QByteArray normalize(QByteArray bytes, World& world, const QString& local_dir, b
         {QRegularExpression(QStringLiteral("\\[F\\]\\[[0-9-]+ [0-9:.]+\\]")), QStringLiteral("[F][{time}]")},
         {QRegularExpression(QStringLiteral("channelId:\\d+")), QStringLiteral("channelId:{n}")},
         {QRegularExpression(QStringLiteral("\"(installTime|uid)\": \\d+")), QStringLiteral("\"\\1\": {n}")},
-        // `date +%s%z`: the device's clock and zone.
-        {QRegularExpression(QStringLiteral("^\\d{9,11}[+-]\\d{4}$"), QRegularExpression::MultilineOption), QStringLiteral("{clock}")},
+        // `date +%s%z`: the device's clock and zone (the Windows client ends the line in CR LF).
+        {QRegularExpression(QStringLiteral("^\\d{9,11}[+-]\\d{4}(?=\r?$)"), QRegularExpression::MultilineOption), QStringLiteral("{clock}")},
     };
     for (const auto& [pattern, replacement] : varying) text.replace(pattern, replacement);
     // A fault log: its name's milliseconds, its time, and its process's PID wherever it shows.
