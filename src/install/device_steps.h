@@ -30,6 +30,7 @@ struct DeviceOutcome {
     bool device_gone = false;  // the failure says (or may mean) that the device went away
     std::optional<InstalledVersion> holds;
     std::optional<LaunchVerdict> launch;  // the launch check after the starts, when it ran
+    qint64 elapsed_ms = 0;  // the device's own steps and checks, from its first step to its verdict
 };
 
 enum class OnFailure { GoOn, End, Verify };

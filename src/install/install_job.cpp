@@ -11,6 +11,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 
 namespace quillfern {
@@ -216,6 +217,8 @@ JobReport install_on_one(const InstallContext& context, const Prepare& prepare, 
     const bool checking = context.launch_check_ms > 0;
     meter.start_steps(1, progress_units(*plan) + (checking ? 1 : 0));
     report.end = JobReport::End::DeviceSteps;
+    QElapsedTimer clock;
+    clock.start();
     const FaultBaseline baseline = checking ? note_fault_baseline(runner, plan->bundle, ui.log) : FaultBaseline{};
     report.outcomes.push_back(run_device_steps(*plan, runner, ui.log, context.verify_delay_ms, meter));
     DeviceOutcome& outcome = report.outcomes.back();
@@ -224,6 +227,7 @@ JobReport install_on_one(const InstallContext& context, const Prepare& prepare, 
         start_again(*plan, runner, ui.log);
         if (checking) judge_launch(launch_settings(context, *plan), runner, baseline, outcome, ui.log);
     }
+    outcome.elapsed_ms = clock.elapsed();
     if (checking) meter.units_done(1);
     switch (outcome.kind) {
         case DeviceOutcome::Kind::Cancelled: return cancelled_report(ui, report);
@@ -283,10 +287,13 @@ JobReport install_on_several(const InstallContext& context, const Prepare& prepa
     const int count = static_cast<int>(devices.size());
     meter.start_steps(count, progress_units(*plan) + (checking ? 1 : 0));
     for_each_in_parallel(count, context.parallel_devices, [&](int i) {
+        QElapsedTimer clock;
+        clock.start();
         const LogFn log = device_log(devices[i].id());
         const HdcRunner runner = make_runner(context, &devices[i], log);
         if (checking) baselines[i] = note_fault_baseline(runner, plan->bundle, log);
         outcomes[i] = run_device_steps(*plan, runner, log, context.verify_delay_ms, meter);
+        outcomes[i].elapsed_ms = clock.elapsed();
     });
     if (stop_requested(context.cancel)) {
         report.outcomes = std::move(outcomes);
@@ -297,10 +304,14 @@ JobReport install_on_several(const InstallContext& context, const Prepare& prepa
     // cost one check.
     for_each_in_parallel(count, count, [&](int i) {
         if (outcomes[i].kind == DeviceOutcome::Kind::Installed) {
+            // The wait for the slower devices' steps is not this device's time.
+            QElapsedTimer clock;
+            clock.start();
             const LogFn log = device_log(devices[i].id());
             const HdcRunner runner = make_runner(context, &devices[i], log);
             start_again(*plan, runner, log);
             if (checking) judge_launch(launch_settings(context, *plan), runner, baselines[i], outcomes[i], log);
+            outcomes[i].elapsed_ms += clock.elapsed();
         }
         if (checking) meter.units_done(1);
     });
