@@ -208,6 +208,11 @@ void CatalogueServer::publish_wrong_checksum(const QString& version_id, const QS
     control(QStringLiteral("/_control/wrong_sha256?version=%1&kind=%2").arg(version_id, kind));
 }
 
+nlohmann::json CatalogueServer::publish(const QString& app_id) {
+    const QByteArray body = control(QStringLiteral("/_control/publish?app=") + app_id);
+    return nlohmann::json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+}
+
 nlohmann::json CatalogueServer::requests() {
     const QByteArray body = control(QStringLiteral("/_control/requests"));
     return nlohmann::json::parse(body.constBegin(), body.constEnd(), nullptr, false);

@@ -111,6 +111,8 @@ public:
     // Re-publishes a package with other bytes of the same size; publishes a wrong checksum for one.
     void replace_package(const QString& version_id, const QString& kind);
     void publish_wrong_checksum(const QString& version_id, const QString& kind);
+    // A new version of the app, first of page 1, with new packages: the version's record.
+    nlohmann::json publish(const QString& app_id);
     nlohmann::json requests();
     void stop();
 
