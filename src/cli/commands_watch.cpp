@@ -51,10 +51,6 @@ JUnitCase install_case(const WatchInstall& w) {
     }
     c.message = described.detail.isEmpty() ? described.outcome : described.detail;
     c.details = w.outcome.explanation;
-    if (w.outcome.launch && w.outcome.launch->fault) {
-        const FaultLog& fault = *w.outcome.launch->fault;
-        c.details += QStringLiteral("\n\n%1\n%2").arg(fault.name.file, fault.frames.join(u'\n'));
-    }
     return c;
 }
 
