@@ -163,51 +163,56 @@ void WatchSession::note_presence(const std::vector<DeviceRef>& present) {
     present_ = std::move(now);
 }
 
-WatchPollEnd WatchSession::poll(qint64 now_ms, const std::function<void(const WatchInstall&)>& ended) {
-    const CancelToken& cancel = settings_.install.cancel;
-    if (stop_requested(cancel)) return {WatchPollEnd::Kind::Interrupted, {}};
-    if (!app_) {
-        if (std::optional<WatchPollEnd> end = load_app()) return *end;
+std::vector<DeviceRef> WatchSession::reconnected() const {
+    std::vector<DeviceRef> devices = settings_.install.network_devices;
+    for (const DeviceRef& d : network_seen_) {
+        if (std::find(devices.begin(), devices.end(), d) == devices.end()) devices.push_back(d);
     }
+    return devices;
+}
 
-    // The newest version: the first of page 1, as an install without a version takes it.
+std::optional<json> WatchSession::newest_record(WatchPollEnd& end) {
+    // The first of page 1, as an install without a version takes it.
     const VersionsPageResult page =
         fetch_versions_page(settings_.catalogue, versions_url(settings_.catalogue.base_url, settings_.app_id, 1, VersionPager::kPageSize), 1);
-    if (page.cancelled || stop_requested(cancel)) return {WatchPollEnd::Kind::Interrupted, {}};
+    if (page.cancelled || stop_requested(settings_.install.cancel)) {
+        end = {WatchPollEnd::Kind::Interrupted, {}};
+        return std::nullopt;
+    }
     if (!page.ok) {
         catalogue_said_.problem(settings_.say, QCoreApplication::translate("Watch", "⚠️ 目录服务出错，下次查看时重试: %1").arg(QString(page.message).replace(u'\n', u' ')));
-        return {WatchPollEnd::Kind::Catalogue, page.message};
+        end = {WatchPollEnd::Kind::Catalogue, page.message};
+        return std::nullopt;
     }
-    const json* record = nullptr;
     for (const json& entry : page.page.versions) {
         if (entry.is_object() && has_member(entry, "id")) {
-            record = &entry;
-            break;
+            catalogue_said_.over(settings_.say, QCoreApplication::translate("Watch", "✅ 目录服务已恢复"));
+            return entry;
         }
     }
-    if (!record) {
-        const QString message = QCoreApplication::translate("Watch", "应用 %1 没有任何版本").arg(settings_.app_id);
-        catalogue_said_.problem(settings_.say, QCoreApplication::translate("Watch", "⏳ %1，下次查看时再看").arg(message));
-        return {WatchPollEnd::Kind::Catalogue, message};
-    }
-    catalogue_said_.over(settings_.say, QCoreApplication::translate("Watch", "✅ 目录服务已恢复"));
-    const CatalogueVersion newest = read_version(*record);
+    const QString message = QCoreApplication::translate("Watch", "应用 %1 没有任何版本").arg(settings_.app_id);
+    catalogue_said_.problem(settings_.say, QCoreApplication::translate("Watch", "⏳ %1，下次查看时再看").arg(message));
+    end = {WatchPollEnd::Kind::Catalogue, message};
+    return std::nullopt;
+}
 
-    // The devices, with the network devices the watch has seen connected again first: an hdc
-    // server that restarted knows none of them.
-    std::vector<DeviceRef> remembered = settings_.install.network_devices;
-    for (const DeviceRef& d : network_seen_) {
-        if (std::find(remembered.begin(), remembered.end(), d) == remembered.end()) remembered.push_back(d);
+std::optional<DeviceList> WatchSession::list_devices(WatchPollEnd& end) {
+    // The network devices the watch has seen are connected again first: an hdc server that
+    // restarted knows none of them.
+    DeviceList list = list_devices_reconnecting(
+        quiet_runner(), {settings_.install.hdc_servers, reconnected(), settings_.install.device_memory, std::make_shared<UnansweredServers>()});
+    if (stop_requested(settings_.install.cancel)) {
+        end = {WatchPollEnd::Kind::Interrupted, {}};
+        return std::nullopt;
     }
-    const DeviceList list = list_devices_reconnecting(
-        quiet_runner(), {settings_.install.hdc_servers, remembered, settings_.install.device_memory, std::make_shared<UnansweredServers>()});
-    if (stop_requested(cancel)) return {WatchPollEnd::Kind::Interrupted, {}};
     if (!list.ok) {
         const HdcFailure failure = explain_hdc_failure(list.error, list.error_server);
         hdc_said_.problem(settings_.say, QCoreApplication::translate("Watch", "⚠️ %1，下次查看时重试").arg(failure.one_line()));
-        return {WatchPollEnd::Kind::Hdc, failure.one_line()};
+        end = {WatchPollEnd::Kind::Hdc, failure.one_line()};
+        return std::nullopt;
     }
     hdc_said_.over(settings_.say, QCoreApplication::translate("Watch", "✅ hdc 已恢复"));
+    // One of several servers out of reach: its devices are gone meanwhile.
     std::set<QString> unanswered;
     for (const auto& [server, error] : list.failed_servers) {
         unanswered.insert(server);
@@ -217,8 +222,23 @@ WatchPollEnd WatchSession::poll(qint64 now_ms, const std::function<void(const Wa
         if (!unanswered.contains(server)) say(QCoreApplication::translate("Watch", "✅ HDC 服务器 %1 已恢复").arg(server));
     }
     servers_unanswered_ = std::move(unanswered);
+    return list;
+}
+
+WatchPollEnd WatchSession::poll(qint64 now_ms, const std::function<void(const WatchInstall&)>& ended) {
+    const CancelToken& cancel = settings_.install.cancel;
+    if (stop_requested(cancel)) return {WatchPollEnd::Kind::Interrupted, {}};
+    if (!app_) {
+        if (std::optional<WatchPollEnd> end = load_app()) return *end;
+    }
+
     WatchPollEnd end;
-    const std::optional<std::vector<DeviceRef>> devices = choose_devices(list, end);
+    const std::optional<json> record = newest_record(end);
+    if (!record) return end;
+    const CatalogueVersion newest = read_version(*record);
+    const std::optional<DeviceList> list = list_devices(end);
+    if (!list) return end;
+    const std::optional<std::vector<DeviceRef>> devices = choose_devices(*list, end);
     if (!devices) return end;
 
     const QString bundle = app_->bundle_name.value_or(QString());
@@ -247,7 +267,7 @@ WatchPollEnd WatchSession::poll(qint64 now_ms, const std::function<void(const Wa
         if (std::find(due.install.begin(), due.install.end(), d.id()) != due.install.end()) install.push_back(d);
     }
     run_job(newest, *record, install, now_ms, ended, end);
-    // Nothing new is said again a full minute after the last install.
+    // The next poll that finds nothing new says so: the devices are current now.
     since_nothing_new_.invalidate();
     return end;
 }
@@ -263,9 +283,7 @@ void WatchSession::run_job(const CatalogueVersion& version, const json& record, 
     context.device.reset();
     context.devices = due;
     context.unanswered_servers = std::make_shared<UnansweredServers>();
-    for (const DeviceRef& d : network_seen_) {
-        if (std::find(context.network_devices.begin(), context.network_devices.end(), d) == context.network_devices.end()) context.network_devices.push_back(d);
-    }
+    context.network_devices = reconnected();
     const JobReport report = install_on_all_devices(context, version);
 
     std::vector<DeviceOutcome> outcomes = report.outcomes;

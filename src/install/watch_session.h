@@ -90,6 +90,9 @@ private:
     };
 
     std::optional<WatchPollEnd> load_app();
+    std::optional<json> newest_record(WatchPollEnd& end);
+    std::optional<DeviceList> list_devices(WatchPollEnd& end);
+    std::vector<DeviceRef> reconnected() const;
     std::optional<std::vector<DeviceRef>> choose_devices(const DeviceList& list, WatchPollEnd& end);
     void note_presence(const std::vector<DeviceRef>& present);
     void run_job(const CatalogueVersion& version, const json& record, const std::vector<DeviceRef>& due, qint64 now_ms,
