@@ -116,7 +116,7 @@ int watch(CommandContext& ctx) {
         if (end.kind == Kind::NoSuchApp) return ctx.fail(kExitCatalogue, end.message);
         if (end.kind == Kind::Usage) {
             return ctx.fail(kExitUsage, QCoreApplication::translate("Cli", "已连接 %1 台设备（%2）：请用 --device KEY 选择，或用 --all-devices 选择全部")
-                                            .arg(QString::number(end.message.count(u',') + 1), end.message));
+                                            .arg(QString::number(end.devices.size()), end.devices.join(QStringLiteral(", "))));
         }
         if (in.once) {
             // A poll that could not look is no success for cron or CI.

@@ -118,7 +118,8 @@ std::optional<std::vector<DeviceRef>> WatchSession::choose_devices(const DeviceL
     if (settings_.devices == WatchSettings::Devices::All || (settings_.devices == WatchSettings::Devices::Only && !only_)) {
         for (const DeviceInfo& d : list.usable()) chosen.push_back(d.ref());
         if (settings_.devices == WatchSettings::Devices::Only && chosen.size() > 1) {
-            end = {WatchPollEnd::Kind::Usage, joined(chosen)};
+            end = {WatchPollEnd::Kind::Usage, {}, {}};
+            for (const DeviceRef& d : chosen) end.devices.append(d.id());
             return std::nullopt;
         }
         if (settings_.devices == WatchSettings::Devices::Only && chosen.size() == 1) only_ = chosen.front();

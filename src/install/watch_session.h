@@ -64,6 +64,7 @@ struct WatchPollEnd {
     };
     Kind kind = Kind::Done;
     QString message;
+    QStringList devices;  // Usage: the usable devices, none of them chosen
 };
 
 // A watch of one app: at each poll, the first version of page 1 onto every chosen device that
