@@ -120,7 +120,8 @@ QString help_text(const QString& command) {
             text += QStringLiteral("  --interval SECONDS      how often the catalogue is asked (%1 to %2; 60 by default)\n").arg(kMinWatchInterval).arg(kMaxWatchInterval);
         }
         if (info->options.contains(QStringLiteral("junit"))) {
-            text += QStringLiteral("  --junit FILE            a JUnit XML report of the installs (the newest 500), rewritten after each\n");
+            text += QStringLiteral("  --junit FILE            a JUnit XML report of the run's installs (the newest 500), replaced\n"
+                                   "                          after each install\n");
         }
         if (info->options.contains(QStringLiteral("once"))) text += QStringLiteral("  --once                  one look and the installs it needs, then exit (cron, CI)\n");
         if (info->options.contains(QStringLiteral("launch-check"))) {
