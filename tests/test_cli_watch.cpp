@@ -126,25 +126,27 @@ int bm_installs(const QString& state_dir, const QString& key) {
 
 int occurrences(const QString& text, const QString& part) { return static_cast<int>(text.count(part)); }
 
+// A simulator configuration as a test row holds it: its text (QtTest's columns take no JSON
+// value, whose conversions Qt's Windows headers make ambiguous).
+QByteArray config_text(const json& config) { return QByteArray::fromStdString(config.dump()); }
+
 // Two simulated USB devices; `switches` are each device's own.
-json two_devices(const json& a = json::object(), const json& b = json::object()) {
+QByteArray two_devices(const json& a = json::object(), const json& b = json::object()) {
     json first = a;
     first["key"] = "LABA";
     json second = b;
     second["key"] = "LABB";
-    return json{{"connect_fail_ms", 100}, {"devices", {first, second}}};
+    return config_text(json{{"connect_fail_ms", 100}, {"devices", {first, second}}});
 }
 
-void write_config(const test::SimDevices& sim, const json& config) {
+void write_config(const test::SimDevices& sim, const QByteArray& config) {
     QSaveFile file(QDir(sim.state_dir()).filePath(QStringLiteral("config.json")));
     file.open(QIODevice::WriteOnly);
-    file.write(QByteArray::fromStdString(config.dump()));
+    file.write(config);
     file.commit();
 }
 
 }  // namespace
-
-Q_DECLARE_METATYPE(json)
 
 class TestCliWatch final : public QObject {
     Q_OBJECT
@@ -170,7 +172,7 @@ private Q_SLOTS:
     // "publish"; "catalogue down|up"; "lose|back KEY"; "hdc down|up"; "no clients" (no hdc
     // client runs); "interrupt" (Ctrl+C) or "terminate" (SIGTERM), which end the run.
     void a_running_watch_data() {
-        QTest::addColumn<json>("devices");
+        QTest::addColumn<QByteArray>("devices");
         QTest::addColumn<QStringList>("held");  // devices that hold the first version before the watch
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QStringList>("steps");
@@ -210,7 +212,7 @@ private Q_SLOTS:
             << QStringList{"LABA 1.0.0 installed", "LABB 1.0.0 installed", "LABA 1.0.1 installed", "LABB 1.0.1 installed"}
             << QStringList{"📴 设备 LABB 已断开，回来后继续", "📱 设备 LABB 已连接"} << "suites=2 cases=4 failures=0 errors=0" << 0;
         QTest::newRow("a device that comes later is included")
-            << json{{"devices", {"LABA"}}} << QStringList() << all
+            << config_text(json{{"devices", {"LABA"}}}) << QStringList() << all
             << QStringList{"start", "lines 1", "add LABB", "lines 2", "interrupt"}
             << QStringList{"LABA 1.0.0 installed", "LABB 1.0.0 installed"} << QStringList{"📱 设备 LABB 已连接"} << "suites=1 cases=2 failures=0 errors=0" << 0;
         QTest::newRow("an hdc server that stops answering, then answers again")
@@ -219,12 +221,12 @@ private Q_SLOTS:
             << QStringList{"LABA 1.0.0 installed", "LABB 1.0.0 installed", "LABA 1.0.1 installed", "LABB 1.0.1 installed"}
             << QStringList{"Connect server failed", "✅ hdc 已恢复"} << "suites=2 cases=4 failures=0 errors=0" << 0;
         QTest::newRow("Ctrl+C during an install")
-            << json{{"devices", {{{"key", "LABB"}, {"hang", {"install"}}}}}} << QStringList() << QStringList()
+            << config_text(json{{"devices", {{{"key", "LABB"}, {"hang", {"install"}}}}}}) << QStringList() << QStringList()
             << QStringList{"start", "said 📋 安装应用...", "interrupt"} << QStringList{"LABB 1.0.0 unknown"}
             << QStringList{"⏹️ 监视结束: 本次安装 1 次，失败 1 次"} << "suites=1 cases=1 failures=0 errors=1" << 1;
     }
     void a_running_watch() {
-        QFETCH(json, devices);
+        QFETCH(QByteArray, devices);
         QFETCH(QStringList, held);
         QFETCH(QStringList, options);
         QFETCH(QStringList, steps);
@@ -235,11 +237,11 @@ private Q_SLOTS:
         if (!test::can_interrupt()) QSKIP("no Ctrl+C for a child without a console (Windows)");
         WatchedCatalogue catalogue;
         catalogue.server().publish(kApp);
-        test::SimDevices sim(devices);
+        test::SimDevices sim(json::parse(devices.toStdString()));
         for (const QString& key : held) sim.put_bundle(key, kBundle, 1000000, QStringLiteral("1.0.0"));
         const QString report = QDir(sim.state_dir()).filePath(QStringLiteral("r.xml"));
         WatchRun run;
-        json config = devices;
+        json config = json::parse(devices.toStdString());
         int ended = -1;
         for (const QString& step : steps) {
             const QString verb = step.section(u' ', 0, 0);
@@ -269,11 +271,11 @@ private Q_SLOTS:
                 json& d = device(rest);
                 if (verb == u"lose") d["state"] = "Offline";
                 else d.erase("state");
-                write_config(sim, config);
+                write_config(sim, config_text(config));
             } else if (step == u"hdc down" || step == u"hdc up") {
                 if (step == u"hdc down") config["server"] = "127.0.0.1:9";
                 else config.erase("server");
-                write_config(sim, config);
+                write_config(sim, config_text(config));
             } else if (step == u"no clients") {
                 // The watch itself names hdc-sim on its command line.
                 QCOMPARE(test::sim_processes(sim.state_dir()), QList<qint64>{run.process.processId()});
@@ -306,7 +308,7 @@ private Q_SLOTS:
 
     // --once, for cron and CI: one poll, the installs it needs, then the exit status.
     void one_poll_data() {
-        QTest::addColumn<json>("devices");
+        QTest::addColumn<QByteArray>("devices");
         QTest::addColumn<QStringList>("held");
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<bool>("catalogue_down");
@@ -322,13 +324,13 @@ private Q_SLOTS:
                                           << QStringList{"LABA 1.0.0 failed", "LABB 1.0.0 installed"} << "⏹️ 监视结束: 本次安装 2 次，失败 1 次";
         QTest::newRow("the catalogue down") << two_devices() << QStringList() << QStringList{"--all-devices"} << true << 4 << QStringList()
                                             << "quillfern-cli: 配置加载失败: 服务器响应错误: 503";
-        QTest::newRow("no usable device") << json{{"devices", {{{"key", "LABA"}, {"state", "Unauthorized"}}}}} << QStringList()
+        QTest::newRow("no usable device") << config_text(json{{"devices", {{{"key", "LABA"}, {"state", "Unauthorized"}}}}}) << QStringList()
                                           << QStringList{"--all-devices"} << false << 3 << QStringList() << "⏳ 没有可用的设备，等待设备连接";
         QTest::newRow("several devices, none chosen") << two_devices() << QStringList() << QStringList() << false << 2 << QStringList()
                                                       << "quillfern-cli: 已连接 2 台设备（LABA, LABB）：请用 --device KEY 选择，或用 --all-devices 选择全部";
     }
     void one_poll() {
-        QFETCH(json, devices);
+        QFETCH(QByteArray, devices);
         QFETCH(QStringList, held);
         QFETCH(QStringList, options);
         QFETCH(bool, catalogue_down);
@@ -338,7 +340,7 @@ private Q_SLOTS:
         WatchedCatalogue catalogue;
         catalogue.server().publish(kApp);
         if (catalogue_down) catalogue.server().fault(QStringLiteral("path=/api/apps&status=503&body=%7B%22error%22%3A%22maintenance%22%7D"));
-        test::SimDevices sim(devices);
+        test::SimDevices sim(json::parse(devices.toStdString()));
         for (const QString& key : held) sim.put_bundle(key, kBundle, 1000000, QStringLiteral("1.0.0"));
         WatchRun run;
         start(run, sim, catalogue, options + QStringList{QStringLiteral("--once")});
@@ -350,9 +352,9 @@ private Q_SLOTS:
     // The download folder keeps the newest version and the ones the devices hold, nothing older.
     void older_downloads_are_removed() {
         WatchedCatalogue catalogue;
-        test::SimDevices sim(two_devices());
+        test::SimDevices sim(json::parse(two_devices().toStdString()));
         QTemporaryDir downloads;
-        const auto poll = [&](const json& config) {
+        const auto poll = [&](const QByteArray& config) {
             write_config(sim, config);
             catalogue.server().publish(kApp);
             WatchRun run;
