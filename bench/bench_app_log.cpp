@@ -11,6 +11,8 @@
 #include "ui/app_log_view.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
 #include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
@@ -120,12 +122,14 @@ int main(int argc, char** argv) {
     run.start();
     double rss_at_full = 0;
     double ring_full_s = 0;
+    qint64 text_at_full = 0;
     stalls.reset();
     while (run.elapsed() < seconds * 1000LL) {
         QTest::qWait(50);
         if (ring_full_s == 0 && window->ring().size() >= window->ring().capacity()) {
             ring_full_s = run.elapsed() / 1000.0;
             rss_at_full = bench::current_rss_mib();
+            text_at_full = window->ring().bytes();
         }
     }
     stop = true;
@@ -138,7 +142,7 @@ int main(int argc, char** argv) {
 
     bench::report("app_log_lines", static_cast<double>(made.load()), "lines",
                   QStringLiteral("%1 lines/s for %2 s; the window took %3 of them").arg(kLinesPerSecond).arg(seconds).arg(shown));
-    bench::report("app_log_longest_ui_stall", longest, "ms", QStringLiteral("the UI thread away from its events; target <= 16"));
+    bench::report_target("app_log_longest_ui_stall", longest, "ms", 16, QStringLiteral("the UI thread away from its events"));
     bench::report("app_log_longest_ui_work", longest_cpu, "ms", QStringLiteral("processor time of the UI thread in one such gap"));
     bench::report("app_log_longest_hand_over", longest_append / 1e6, "ms",
                   QStringLiteral("one batch into the ring and the view (the largest %1 lines)").arg(largest_batch));
@@ -146,6 +150,10 @@ int main(int argc, char** argv) {
     if (ring_full_s > 0) {
         bench::report("app_log_rss_growth_ring_full", rss_at_full - rss_before, "MiB",
                       QStringLiteral("when the ring first held %1 lines (%2 s)").arg(window->ring().capacity()).arg(ring_full_s, 0, 'f', 1));
+        const double text_mib = text_at_full / 1048576.0;
+        const double ratio = (rss_at_full - rss_before) / text_mib;
+        bench::report_met("app_log_memory_per_text", ratio, "x", ratio <= 3,
+                             QStringLiteral("<= 3x the %1 MiB of text kept").arg(text_mib, 0, 'f', 1));
     }
     bench::report("app_log_rss_growth_end", rss_end - rss_before, "MiB", QStringLiteral("after %1 s: bounded, about as at the ring's filling").arg(seconds));
 
@@ -159,10 +167,60 @@ int main(int argc, char** argv) {
     QTest::qWait(20);
     bench::report("app_log_filter_full_ring", filter_ms, "ms",
                   QStringLiteral("a text filter over %1 lines until all %2 matches are shown").arg(window->ring().size()).arg(window->view()->row_count()));
-    bench::report("app_log_filter_longest_stall", stalls.longest_ms(), "ms", QStringLiteral("meanwhile; target <= 16"));
+    bench::report_target("app_log_filter_longest_stall", stalls.longest_ms(), "ms", 16, QStringLiteral("meanwhile"));
+    // The same text through grep -F, which finds the same lines (the filter ignores case; the
+    // matches here have none to ignore).
+    {
+        QFile text(home.filePath(QStringLiteral("ring.txt")));
+        text.open(QIODevice::WriteOnly);
+        for (qsizetype i = 0; i < window->ring().size(); ++i) text.write(window->ring().at(i).utf8 + '\n');
+        text.close();
+        std::vector<double> greps;
+        for (int round = 0; round < 5; ++round) {
+            QProcess grep;
+            grep.setStandardOutputFile(QProcess::nullDevice());
+            QElapsedTimer took;
+            took.start();
+            grep.start(QStringLiteral("grep"), {QStringLiteral("-F"), QStringLiteral("status=200"), text.fileName()});
+            grep.waitForFinished(30000);
+            greps.push_back(took.nsecsElapsed() / 1e6);
+        }
+        const double grep_ms = bench::median(greps);
+        bench::report("app_log_filter_grep", grep_ms, "ms", QStringLiteral("grep -F over the same %1 MiB of text, median of 5").arg(text.size() / 1048576.0, 0, 'f', 1));
+        bench::report_met("app_log_filter_vs_grep", filter_ms / grep_ms, "x", filter_ms <= 5 * grep_ms, QStringLiteral("<= 5x grep -F"));
+    }
     bench::report("app_log_filter_longest_ui_work", stalls.longest_cpu_ms(), "ms", QStringLiteral("processor time of the UI thread in one such gap"));
-    bench::report("app_log_peak_rss", bench::peak_rss_mib(), "MiB");
     hand_over->close();
     window->close();
+    delete window;
+    QTest::qWait(100);
+
+    // An app that logs whole documents: 16,000 lines of 65 KB (which took the window to 2.1 GB
+    // when it kept them whole). Each is kept cut; the ring stops at its bytes.
+    malloc_trim(0);
+    const double rss_before_long = bench::current_rss_mib();
+    auto* long_window = new ui::AppLogWindow(&program.root, program.controller->theme(), kDefaultLogRingLines, {});
+    long_window->set_target(QStringLiteral("实验室"), QStringLiteral("com.example.lab"), QStringLiteral("127.0.0.1:19761"));
+    long_window->show();
+    const QByteArray head("08-05 17:16:12.345 23456 23461 I A00000/com.example.lab/testTag: ");
+    for (int sent = 0; sent < 16000; sent += 100) {
+        std::vector<LogEntry> batch;
+        for (int i = 0; i < 100; ++i) {
+            LogEntry entry = decode_hilog_line(head + QByteArray(65536 - head.size(), static_cast<char>('a' + (sent / 100) % 26)));
+            entry.cut_to(kKeptLineBytes);  // as the follow hands lines to a window
+            batch.push_back(std::move(entry));
+        }
+        long_window->append(std::move(batch));
+        QCoreApplication::processEvents();
+    }
+    QTest::qWait(200);
+    const double long_growth = bench::current_rss_mib() - rss_before_long;
+    const double long_text = long_window->ring().bytes() / 1048576.0;
+    bench::report("app_log_long_lines_rss_growth", long_growth, "MiB",
+                  QStringLiteral("16,000 lines of 65 KB: %1 lines kept, %2 MiB of text").arg(long_window->ring().size()).arg(long_text, 0, 'f', 1));
+    bench::report_met("app_log_long_lines_memory_per_text", long_growth / long_text, "x", long_growth <= 3 * long_text,
+                         QStringLiteral("<= 3x the text kept"));
+    long_window->close();
+    bench::report("app_log_peak_rss", bench::peak_rss_mib(), "MiB");
     return 0;
 }

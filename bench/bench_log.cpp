@@ -19,6 +19,7 @@
 #include <QtWidgets/QScrollBar>
 
 #include <malloc.h>
+#include <tuple>
 
 using namespace quillfern;
 
@@ -32,6 +33,7 @@ QString typical_line(int i) {
         case 3: return QStringLiteral("📥 下载HAP文件: entry-default-signed-%1.hap").arg(i);
         case 7: return QStringLiteral("🔧 执行: hdc -t 127.0.0.1:5555 shell bm install -p /data/local/tmp/1042/entry-%1.hap").arg(i);
         case 11: return QStringLiteral("✅ 安装成功: com.example.quillfern.app%1").arg(i % 97);
+        case 13: return QStringLiteral("𝓋 输出: install bundle successfully. (%1)").arg(i);
         default: return QStringLiteral("📊 下载进度: %1%").arg((i % 1000) / 10.0, 0, 'f', 1);
     }
 }
@@ -69,11 +71,11 @@ int main(int argc, char** argv) {
     const double seconds = timer.nsecsElapsed() / 1e9;
     const double growth = bench::current_rss_mib() - rss_before;
     const double text_mib = controller->log_text->text().toUtf8().size() / 1048576.0;
-    bench::report("log_lines_per_second", kLines / seconds, "lines/s",
-                  QStringLiteral("%1 lines by log() in %2 s, window shown; target >= 150000").arg(kLines).arg(seconds, 0, 'f', 2));
+    bench::report_target("log_lines_per_second", kLines / seconds, "lines/s", 150000,
+                         QStringLiteral("%1 lines by log() in %2 s, window shown").arg(kLines).arg(seconds, 0, 'f', 2), bench::Bound::AtLeast);
     bench::report("log_longest_call", longest_call_ns / 1e6, "ms", QStringLiteral("one log() call, paint included"));
     bench::report("log_memory_growth", growth, "MiB", QStringLiteral("process growth for %1 MiB of UTF-8 text").arg(text_mib, 0, 'f', 1));
-    bench::report("log_memory_vs_text", growth / text_mib, "ratio", QStringLiteral("target <= 2"));
+    bench::report_target("log_memory_vs_text", growth / text_mib, "ratio", 2);
 
     // 2. "保存": until the file is complete (the success dialog that follows is closed unseen).
     const QString saved = home.filePath(QStringLiteral("console.log"));
@@ -81,8 +83,8 @@ int main(int argc, char** argv) {
     const QDateTime save_start = QDateTime::currentDateTime();
     controller->save_log();
     const qint64 save_ms = save_start.msecsTo(QFileInfo(saved).lastModified());
-    bench::report("log_save_1m_lines", static_cast<double>(save_ms), "ms",
-                  QStringLiteral("%1 MiB written; target <= 1000").arg(QFileInfo(saved).size() / 1048576.0, 0, 'f', 1));
+    bench::report_target("log_save_1m_lines", static_cast<double>(save_ms), "ms", 1000,
+                         QStringLiteral("%1 MiB written").arg(QFileInfo(saved).size() / 1048576.0, 0, 'f', 1));
 
     // 3. The whole history selected and copied, then scrolled through and painted.
     ui::LogView* view = controller->log_text;
@@ -99,6 +101,18 @@ int main(int argc, char** argv) {
         longest_scroll_ms = std::max(longest_scroll_ms, timer.nsecsElapsed() / 1e6);
     }
     bench::report("log_scroll_and_paint", longest_scroll_ms, "ms", QStringLiteral("longest jump across the history, repaint included"));
+
+    // 4. The console's filter over the whole history: a text, then the detail lines hidden too,
+    // then off again; each until the view is painted.
+    for (const auto& [name, text, hide] : {std::tuple{"log_filter_text_1m_lines", QStringLiteral("APP42"), false},
+                                           std::tuple{"log_filter_details_1m_lines", QString(), true},
+                                           std::tuple{"log_filter_off_1m_lines", QString(), false}}) {
+        timer.restart();
+        view->set_filter(text, hide);
+        view->viewport()->repaint();
+        const double ms = timer.nsecsElapsed() / 1e6;
+        bench::report_target(name, ms, "ms", 100, QStringLiteral("the view showing %1 lines").arg(view->shown_line_count()));
+    }
 
     // 4. The same lines from a worker as fast as it can log them, the event loop running; the
     // longest time the UI thread spent away from its events.
@@ -122,7 +136,7 @@ int main(int argc, char** argv) {
     const double worker_seconds = timer.nsecsElapsed() / 1e9;
     bench::report("log_worker_lines_per_second", kLines / worker_seconds, "lines/s",
                   QStringLiteral("%1 lines from a worker, on screen in %2 s").arg(view->line_count() - 2).arg(worker_seconds, 0, 'f', 2));
-    bench::report("log_longest_ui_stall", stalls.longest_ms(), "ms", QStringLiteral("while a worker logs; target <= 16"));
+    bench::report_target("log_longest_ui_stall", stalls.longest_ms(), "ms", 16, QStringLiteral("while a worker logs"));
     bench::report("log_longest_ui_work", stalls.longest_cpu_ms(), "ms",
                   QStringLiteral("processor time of the UI thread in that gap or any other"));
 

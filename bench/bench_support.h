@@ -81,15 +81,21 @@ inline void report(const QByteArray& name, double value, const char* unit, const
     std::fflush(stdout);
 }
 
-// A result with its target: the note says "target <= LIMIT: met" (or "NOT met"), then `note`.
-// `at_least`: the target is a floor (a throughput), not a ceiling.
+// A result whose target is not one number (a ratio to a figure measured beside it, say): whether it
+// was met, and the target as the note says it.
+inline void report_met(const QByteArray& name, double value, const char* unit, bool met, const QString& target) {
+    report(name, value, unit, QStringLiteral("target %1: %2").arg(target, met ? QStringLiteral("met") : QStringLiteral("NOT met")));
+}
+
+// A result with its limit: the note says "target <= LIMIT, NOTE: met" (or "NOT met").
+// `AtLeast`: the limit is a floor (a throughput), not a ceiling.
 enum class Bound { AtMost, AtLeast };
 inline void report_target(const QByteArray& name, double value, const char* unit, double limit, const QString& note = {},
                           Bound bound = Bound::AtMost) {
-    const bool met = bound == Bound::AtMost ? value <= limit : value >= limit;
-    QString text = QStringLiteral("target %1 %2: %3").arg(bound == Bound::AtMost ? "<=" : ">=", QString::number(limit), met ? "met" : "NOT met");
-    if (!note.isEmpty()) text += QStringLiteral("; ") + note;
-    report(name, value, unit, text);
+    const bool at_most = bound == Bound::AtMost;
+    QString target = QStringLiteral("%1 %2").arg(at_most ? "<=" : ">=", QString::number(limit));
+    if (!note.isEmpty()) target += QStringLiteral(", ") + note;
+    report_met(name, value, unit, at_most ? value <= limit : value >= limit, target);
 }
 
 }  // namespace quillfern::bench

@@ -3,9 +3,13 @@
 // - a fault log's fields are single lines and at most the first 5 frames are kept;
 // - only fault logs of exactly the bundle asked for are listed, named KIND-BUNDLE-UID-MS.log,
 //   newest first;
-// - a look counts as answered only when its end marker came, and then lists only that bundle's.
+// - a look counts as answered only when its end marker came, and then lists only that bundle's;
+// - the fault-log tools' readers of the device's clock and dump, and of --since, give only
+//   usable values.
+#include "device/fault_list.h"
 #include "device/fault_log.h"
 #include "device/launch_check.h"
+#include "device/last_install.h"
 
 #include <cstdlib>
 
@@ -39,6 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     check(log.frames.size() <= 5);
     check(!fault_summary(log).isEmpty());
 
+    if (const std::optional<DeviceClock> clock = read_device_clock(text)) check(clock->now_ms >= 0 && std::abs(clock->utc_offset_s) < 100 * 3600);
+    if (const std::optional<qint64> installed = read_install_time(text)) check(*installed > 0);
+    if (const std::optional<FaultSince> since = parse_fault_since(text.left(64))) {
+        check(since->kind != FaultSince::Kind::Back || since->ms >= 0);
+        check(resolve_since(*since, DeviceClock{1700000000000, 8 * 3600}).has_value());
+    }
+
     const QStringList lines = text.split(u'\n');
     for (const QString& bundle : {QStringLiteral("com.x"), QStringLiteral("com.x.demo"), QStringLiteral("com.my-app")}) {
         check_listed(fault_logs_of(lines, bundle), bundle);
@@ -48,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         const LaunchPoll poll = read_launch_poll(output, bundle);
         check(poll.answered == lines.contains(QStringLiteral("quillfern-faults-listed")));
         check_listed(poll.faults, bundle);
-        if (poll.pid) check(poll.answered && !poll.pid_unreadable && !poll.pids.empty() && poll.pids.front() == *poll.pid);
+        if (!poll.pids.empty()) check(poll.answered && !poll.pid_unreadable);
         // One look through the rule: whatever it says, the verdict is one of its states.
         LaunchWatch watch(std::nullopt, 1000, 500);
         const std::optional<LaunchVerdict> verdict = watch.observe(poll, 0);

@@ -2,6 +2,7 @@
 //   --out TEXT    write TEXT to standard output ("\r" and "\n" escapes understood)
 //   --err TEXT    write TEXT to standard error
 //   --exit N      exit status
+//   --lines N TEXT  write TEXT and a line feed N times to standard output; -1: without end
 //   --kill        die of SIGKILL after writing (on Windows: end as a crashed process does)
 //   --args-file F write every argument received, one per line (\x1f-separated), to F
 // FAKE_CHILD_ARGS, when set, stands in for the arguments (one per line): for a copy run under a
@@ -70,6 +71,13 @@ int main(int argc, char** argv) {
         const bool has_value = i + 1 < args.size();
         if (a == "--out" && has_value) { const std::string t = unescape(args[++i].c_str()); fwrite(t.data(), 1, t.size(), stdout); }
         else if (a == "--err" && has_value) { const std::string t = unescape(args[++i].c_str()); fwrite(t.data(), 1, t.size(), stderr); }
+        else if (a == "--lines" && i + 2 < args.size()) {
+            const long long count = std::atoll(args[++i].c_str());
+            const std::string line = unescape(args[++i].c_str()) + '\n';
+            for (long long n = 0; count < 0 || n < count; ++n) {
+                if (fwrite(line.data(), 1, line.size(), stdout) != line.size()) return 1;  // the reader is gone
+            }
+        }
         else if (a == "--exit" && has_value) code = std::atoi(args[++i].c_str());
         else if (a == "--kill") kill_self = true;
         else if (a == "--args-file" && has_value) {

@@ -4,7 +4,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFI
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed")
 endif()
-foreach(path quillfern quillfern-cli libquillfern_keystore.so libquillfern_sha256.so quillfern.packaged LICENSE resources/logo.png resources/logo.ico
+foreach(path quillfern quillfern-cli libquillfern_keystore.so libquillfern_sha256.so libquillfern_zip.so quillfern.packaged LICENSE resources/logo.png resources/logo.ico
         resources/hdc_win/README.txt resources/hdc_x86/README.txt resources/hdc_arm/README.txt)
     if(NOT EXISTS ${PREFIX}/${path})
         message(FATAL_ERROR "missing from the installation: ${path}")

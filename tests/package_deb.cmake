@@ -36,7 +36,7 @@ run(dpkg-deb -c ${deb})
 string(REGEX REPLACE "[^\n]* \\./" "./" listing "${out}")
 foreach(entry
         ./opt/quillfern/quillfern ./opt/quillfern/quillfern-cli ./opt/quillfern/quillfern.packaged
-        ./opt/quillfern/libquillfern_keystore.so ./opt/quillfern/libquillfern_sha256.so
+        ./opt/quillfern/libquillfern_keystore.so ./opt/quillfern/libquillfern_sha256.so ./opt/quillfern/libquillfern_zip.so
         ./opt/quillfern/LICENSE ./opt/quillfern/resources/logo.png ./opt/quillfern/resources/logo.ico
         ./opt/quillfern/resources/hdc_win/README.txt ./opt/quillfern/resources/hdc_x86/README.txt
         ./opt/quillfern/resources/hdc_arm/README.txt ./usr/share/applications/quillfern.desktop
@@ -69,7 +69,7 @@ endforeach()
 run(dpkg-deb -f ${deb} Package Version Architecture Depends Recommends)
 set(control "${out}")
 foreach(field "Package: quillfern" "Version: ${VERSION}" "Architecture: ${arch}" "libqt6widgets6" "libqt6keychain1"
-        "libsecret-1-0" "libssl3" "libc6")
+        "libsecret-1-0" "libssl3" "libzip4" "libc6")
     expect("${control}" "${field}" "control fields")
 endforeach()
 string(REGEX MATCH "Recommends: [^\n]*" recommends "${control}")

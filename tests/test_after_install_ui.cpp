@@ -230,10 +230,121 @@ private Q_SLOTS:
         QCOMPARE(text(report["app"]["bundle"]), kBundle);
         QCOMPARE(text(report["device"]["key"]), QStringLiteral("dev-a"));
         QCOMPARE(text(report["device"]["installed"]["version_name"]), QStringLiteral("1.0.0"));
-        QCOMPARE(text(report["device"]["udid"]), udid ? device_udid : QString());
+        // Without the tick the member is not there at all (operator[] of a const json must not be
+        // asked for it).
+        if (udid) QCOMPARE(text(report.at("device").at("udid")), device_udid);
+        else QVERIFY(!report.at("device").contains("udid"));
         const QString last_job = text(report["last_job"]);
         QVERIFY2(last_job.contains(QStringLiteral("天气 1.0.0")) && last_job.contains(QStringLiteral("1 台设备中 1 台安装成功")), qPrintable(last_job));
         QVERIFY(!text(report["quillfern_version"]).isEmpty());
+    }
+
+    // A password in the catalogue's address is never logged: not on a request's line, so not in a
+    // report's console.log either.
+    void a_password_in_the_address_is_never_logged() {
+        test::SimDevices sim(json{{"devices", {"dev-a"}}});
+        test::ScopedEnv hdc("QUILLFERN_HDC", test::SimDevices::hdc().toUtf8());
+        AppHarness::Options options;
+        const QString password = QStringLiteral("pa55-w0rd");
+        options.server_base_url = server_->base_url().replace(QStringLiteral("://"), QStringLiteral("://tester:%1@").arg(password));
+        options.api_key = kKey;
+        AppHarness harness(options);
+        harness.wait_for_log(QStringLiteral("📝 Selected version: 1.0.0 (version_id=101)"));
+        QVERIFY2(harness.log_text().contains(QStringLiteral("🌐 获取应用列表: %1/api/apps").arg(server_->base_url())), qPrintable(harness.log_text()));
+        QString opened;
+        harness.app()->open_folder = [&](const QString& folder) { opened = folder; };
+        harness.dialogs().click(QStringLiteral("生成报告"));
+        harness.dialogs().click(QStringLiteral("打开所在文件夹"));
+        QTest::mouseClick(harness.app()->report_button, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty(), 30000);
+        const QStringList zips = files_in(opened);
+        QCOMPARE(zips.size(), 1);
+        const auto listed = test::zip_members(zips[0]);
+        const std::map<QString, QByteArray> members(listed.begin(), listed.end());
+        QVERIFY(members.at(QStringLiteral("console.log")).contains("🌐 获取应用列表"));
+        for (const auto& [name, bytes] : members) QVERIFY2(!bytes.contains(password.toUtf8()), qPrintable(name));
+        QVERIFY(!harness.log_text().contains(password));
+    }
+
+    // The UDIDs "设备ID" showed stay out of a later report: another device's, and this device's
+    // when it then does not give its UDID again; in any case and with blanks, in the console and
+    // in the app's log.
+    void the_udids_the_window_showed_stay_out_of_a_report() {
+        const QString a = QStringLiteral("A1B2C3D4E5F60718293A4B5C6D7E8F90A1B2C3D4E5F60718293A4B5C6D7E8F90");
+        const QString b = QStringLiteral("B0B1B2B3B4B5B6B7B8B9BABBBCBDBEBF00112233445566778899AABBCCDDEEFF");
+        json devices{{"devices", {{{"key", "dev-a"}, {"udid", a.toStdString()}}, {{"key", "dev-b"}, {"udid", b.toStdString()}}}}};
+        auto run = start(devices, [](test::SimDevices& sim) {
+            sim.put_bundle(QStringLiteral("dev-a"), kBundle, 1000000, QStringLiteral("1.0.0"));
+            sim.set_install_time(QStringLiteral("dev-a"), kBundle, test::sim_clock_ms() - 60000);
+        });
+        ModernDesignInstaller* app = run->app();
+        for (const QString& key : {QStringLiteral("dev-b"), QStringLiteral("dev-a")}) {
+            app->select_device(key);
+            QCOMPARE(app->selected_device(), key);
+            app->get_device_udid();
+        }
+        QVERIFY(run->harness->log_text().contains(QStringLiteral("🆔 设备UDID: %1").arg(a)));
+        QVERIFY(run->harness->log_text().contains(QStringLiteral("🆔 设备UDID: %1").arg(b)));
+        // From now on dev-a does not give its UDID; its app logs both, as it likes.
+        devices["devices"][0]["fail"] = {{"udid", "error: failed to get udid"}};
+        QFile config(QDir(run->sim.state_dir()).filePath(QStringLiteral("config.json")));
+        QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        config.write(QByteArray::fromStdString(devices.dump()));
+        config.close();
+        run->sim.start_app(QStringLiteral("dev-a"), kBundle);
+        const qint32 pid = run->sim.state(QStringLiteral("dev-a"))["running"][kBundle.toStdString()].get<qint32>();
+        QString spaced;
+        for (qsizetype i = 0; i < b.size(); i += 4) spaced += b.mid(i, 4) + u' ';
+        run->sim.append_log_line(QStringLiteral("dev-a"), QStringLiteral("08-05 17:16:12.346 %1 %1 I A00000/com.example.lab/testTag: device %2 peer %3")
+                                                              .arg(pid).arg(a.toLower(), spaced));
+
+        QString opened;
+        app->open_folder = [&](const QString& folder) { opened = folder; };
+        run->harness->dialogs().handle([](QDialog* d) {
+            auto* dialog = qobject_cast<ui::ReportDialog*>(d);
+            QVERIFY(dialog);
+            QTest::mouseClick(dialog->write_button(), Qt::LeftButton);
+        });
+        run->harness->dialogs().click(QStringLiteral("打开所在文件夹"));
+        QTest::mouseClick(app->report_button, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty(), 30000);
+        const QStringList zips = files_in(QDir(run->harness->home()).filePath(QStringLiteral("downloads/reports")));
+        QCOMPARE(zips.size(), 1);
+        const auto listed = test::zip_members(zips[0]);
+        QStringList names;
+        for (const auto& [name, bytes] : listed) {
+            names.append(name);
+            const QString flat = QString::fromUtf8(bytes).remove(QRegularExpression(QStringLiteral("\\s"))).toLower();
+            QVERIFY2(!flat.contains(a.toLower()) && !flat.contains(b.toLower()), qPrintable(name));
+        }
+        QVERIFY(names.contains(QStringLiteral("hilog.txt")));  // dev-a's UDID is known from "设备ID"
+        QVERIFY2(run->harness->dialogs().seen().constLast().message.indexOf(QStringLiteral("缺少")) < 0,
+                 qPrintable(run->harness->dialogs().seen().constLast().message));
+    }
+
+    // A device that answers nothing: "🧾 问题报告" turns into its own cancel while it waits, and a
+    // cancel ends it with nothing written and no dialog.
+    void a_report_on_a_hung_device_can_be_cancelled() {
+        json device{{"key", "dev-a"}, {"hang", {"dump", "param", "udid", "pidof", "hilog", "snapshot", "recv", "rm"}}};
+        auto run = start({{"devices", json::array({device})}});
+        ModernDesignInstaller* app = run->app();
+        const QString label = app->report_button->text();
+        run->harness->dialogs().handle([](QDialog* d) {
+            auto* dialog = qobject_cast<ui::ReportDialog*>(d);
+            QVERIFY(dialog);
+            QTest::mouseClick(dialog->write_button(), Qt::LeftButton);
+        });
+        const int before = run->harness->dialogs().seen().size();
+        QTest::mouseClick(app->report_button, Qt::LeftButton);
+        QTRY_COMPARE(app->report_button->text(), QStringLiteral("⏹ 取消报告"));
+        QVERIFY(app->report_button->isEnabled());
+        QTest::qWait(500);
+        QTest::mouseClick(app->report_button, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(app->report_button->text(), label, 3000);
+        QTRY_VERIFY(run->harness->log_text().contains(QStringLiteral("问题报告已取消")));
+        QTest::qWait(300);
+        QCOMPARE(run->harness->dialogs().seen().size(), before + 1);  // the report dialog only
+        QVERIFY(files_in(QDir(run->harness->home()).filePath(QStringLiteral("downloads/reports"))).isEmpty());
     }
 
     // The picture is kept in the screenshots folder and shown scaled to fit; "复制" and "保存…".
@@ -271,6 +382,27 @@ private Q_SLOTS:
         QCOMPARE(b.readAll(), a.readAll());
         QVERIFY(viewer->caption()->text().contains(QStringLiteral("已另存为")));
         viewer->close();
+    }
+
+    // A file that holds the parts of a JPEG but no picture (no tables to decode it with): the
+    // viewer and "复制" say the picture cannot be shown, not that the clipboard failed.
+    void a_picture_that_does_not_decode_says_so() {
+        auto run = start({{"devices", {"dev-a"}}});
+        const QString file = QDir(run->harness->home()).filePath(QStringLiteral("broken.jpeg"));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray::fromHex("FFD8"  "FFC0000B08001000100101 1100" "FFDA0008010100003F00" "1234567890ABCDEF" "FFD9").replace(' ', ""));
+        out.close();
+        ui::ScreenshotViewer viewer(run->app()->root, run->app()->theme(), file, QStringLiteral("dev-a"), {});
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        QVERIFY(viewer.image().isNull());
+        QVERIFY2(viewer.caption()->text().contains(QStringLiteral("无法显示截图")), qPrintable(viewer.caption()->text()));
+        const int before = run->harness->dialogs().seen().size();
+        QTest::mouseClick(viewer.copy_button(), Qt::LeftButton);
+        QTRY_COMPARE(run->harness->dialogs().seen().size(), before + 1);
+        const QString said = run->harness->dialogs().seen().constLast().message;
+        QVERIFY2(said.contains(QStringLiteral("无法复制截图：图片无法解码")) && !said.contains(QStringLiteral("剪贴板")), qPrintable(said));
     }
 
     void a_refused_screenshot_shows_the_tools_line() {

@@ -5,6 +5,10 @@
 #include "device/app_log.h"
 #include "sim_support.h"
 
+#include <QtCore/QDateTime>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -36,7 +40,7 @@ struct Collected {
     AppLogCallbacks callbacks() {
         return {[this](std::vector<LogEntry>&& batch) {
                     std::lock_guard lock(mutex);
-                    for (const LogEntry& e : batch) lines.append(e.text);
+                    for (const LogEntry& e : batch) lines.append(e.text());
                 },
                 [this](const FollowStatus& status) {
                     std::lock_guard lock(mutex);
@@ -51,6 +55,9 @@ HdcRunner device_runner() {
     runner.target = kDevice;
     return runner;
 }
+
+// The simulated device's clock (a suite run under a fixed clock moves it).
+QDateTime device_now() { return QDateTime::currentDateTime().addMSecs(qgetenv("HDC_SIM_CLOCK_OFFSET_MS").toLongLong()); }
 
 // Heartbeats every 50 ms instead of the device's 500, so the tests wait less.
 json fast_device() { return {{"devices", {kDevice.toStdString()}}, {"hilog_interval_ms", 50}}; }
@@ -83,13 +90,44 @@ private Q_SLOTS:
         QTEST(process.device_gone, "gone");
     }
 
+    // The follow's one command: its first line says which process it follows; what it prints
+    // instead is read as pidof's answer was.
+    void the_follows_start_is_read_data() {
+        QTest::addColumn<QString>("printed");
+        QTest::addColumn<QString>("err");
+        QTest::addColumn<AppProcess::State>("state");
+        QTest::addColumn<int>("pid");
+        QTest::addColumn<bool>("gone");
+        QTest::newRow("running") << "quillfern-pid 20011\n" << "" << AppProcess::State::Running << 20011 << false;
+        QTest::newRow("running, after a word of the shell's") << "sh: warning\nquillfern-pid 42\n" << "" << AppProcess::State::Running << 42 << false;
+        QTest::newRow("not running") << "quillfern-not-running\n" << "" << AppProcess::State::NotRunning << -1 << false;
+        QTest::newRow("pidof missing") << "/bin/sh: pidof: not found\nquillfern-not-running\n" << "" << AppProcess::State::Unknown << -1 << false;
+        QTest::newRow("device lost") << "" << "" << AppProcess::State::Unknown << -1 << true;
+        QTest::newRow("device offline") << "[Fail][E001005] Device not found or connected\n" << "" << AppProcess::State::Unknown << -1 << true;
+        QTest::newRow("no server") << "" << "Connect server failed" << AppProcess::State::Unknown << -1 << false;
+    }
+    void the_follows_start_is_read() {
+        QFETCH(QString, printed);
+        QFETCH(QString, err);
+        const AppProcess process = read_follow_start(printed, err);
+        QTEST(process.state, "state");
+        QTEST(int(process.pid), "pid");
+        QTEST(process.device_gone, "gone");
+        if (process.state == AppProcess::State::Unknown && !process.device_gone) QVERIFY(!process.error.isEmpty());
+    }
+
     void the_commands_are_the_device_tools_own() {
         QCOMPARE(pidof_command(QStringLiteral("com.x")), (QStringList{QStringLiteral("shell"), QStringLiteral("pidof com.x || echo quillfern-not-running")}));
         QCOMPARE(hilog_command({20011, true, -1, std::nullopt}), (QStringList{QStringLiteral("shell"), QStringLiteral("exec hilog -P 20011")}));
         QCOMPARE(hilog_command({20011, false, 500, parse_level_list(QStringLiteral("E,W"))}),
                  (QStringList{QStringLiteral("shell"), QStringLiteral("hilog -x -P 20011 -z 500 -L W,E")}));
+        // One round trip: pidof, then hilog in the shell's place (so that it ends with the client).
+        QCOMPARE(follow_command(QStringLiteral("com.x"), 200, parse_level_list(QStringLiteral("E"))),
+                 (QStringList{QStringLiteral("shell"),
+                              QStringLiteral("for p in $(pidof com.x); do echo quillfern-pid $p; exec hilog -P $p -z 200 -L E; done; echo quillfern-not-running")}));
         // A bundle name from a catalogue reaches the device as one word, whatever it holds.
         QCOMPARE(pidof_command(QStringLiteral("x;reboot")).value(1), QStringLiteral("pidof 'x;reboot' || echo quillfern-not-running"));
+        QVERIFY(follow_command(QStringLiteral("x); reboot; (")).value(1).startsWith(QStringLiteral("for p in $(pidof 'x); reboot; ('); do")));
     }
 
     // The follow shows the app's lines; when the app restarts, a line says so and the new
@@ -122,6 +160,48 @@ private Q_SLOTS:
         QThread::msleep(300);
         QCOMPARE(got.snapshot(), after);  // no line after stop() returned
         QTRY_COMPARE_WITH_TIMEOUT(sim.live_readers().size(), 0, 5000);
+    }
+
+    // hilog ends by itself now and then (here every 2.1 s) and the follow starts it again for the
+    // same process; the new one prints the process's whole buffer first. What the follow shows is
+    // the device's buffer for the process, each line once, in order: nothing repeated, and the
+    // lines logged while no hilog ran are not lost. Three heartbeats share each time stamp.
+    void a_restarted_hilog_repeats_no_line_and_loses_none() {
+        json config = fast_device();
+        config["hilog_reader_lifetime_ms"] = 2100;
+        config["hilog_burst"] = 3;
+        test::SimDevices sim(config);
+        sim.put_bundle(kDevice, kBundle, 3, QStringLiteral("3.0"));
+        sim.start_app(kDevice, kBundle);
+        const qint32 pid = sim.state(kDevice)["running"][kBundle.toStdString()].get<qint32>();
+
+        Collected got;
+        AppLogFollow follow(device_runner(), {kBundle, std::nullopt, 200, -1}, got.callbacks());
+        follow.start();
+        QElapsedTimer running;
+        running.start();
+        // Lines of the app's own beside the heartbeats, also while no hilog runs.
+        for (int n = 0; running.elapsed() < 5000; ++n) {
+            sim.append_log_line(kDevice, QStringLiteral("%1 %2 %2 I A00000/com.example.lab/testTag: own line %3")
+                                             .arg(device_now().toString(QStringLiteral("MM-dd HH:mm:ss.zzz")))
+                                             .arg(pid, 5)
+                                             .arg(n));
+            QThread::msleep(40);
+        }
+        follow.stop();
+        QStringList shown;
+        for (const QString& line : got.snapshot()) {
+            if (!line.contains(QStringLiteral("A00000/"))) continue;  // the follow's own notices
+            shown.append(line);
+        }
+        // As the client printed it: its lines end in CR LF on Windows.
+        const QStringList buffer = QString::fromUtf8(sim.shell(kDevice, QStringLiteral("hilog -x -P %1").arg(pid)))
+                                       .split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
+        QVERIFY2(buffer.size() > 200, qPrintable(QString::number(buffer.size())));
+        QCOMPARE(QSet<QString>(shown.begin(), shown.end()).size(), shown.size());
+        // All but the very last lines, which came after the follow was stopped.
+        QVERIFY2(shown.size() > buffer.size() - 20, qPrintable(QStringLiteral("%1 of %2").arg(shown.size()).arg(buffer.size())));
+        QCOMPARE(shown, buffer.mid(0, shown.size()));
     }
 
     // What the follow avoids: hilog started without exec outlives its client on the device. The
@@ -175,7 +255,7 @@ private Q_SLOTS:
         const AppLogSnapshot snapshot = read_app_log(device_runner(), kBundle);
         QVERIFY2(snapshot.ok(), qPrintable(snapshot.error));
         QCOMPARE(snapshot.lines.size(), size_t(4));
-        QCOMPARE(snapshot.lines.back().message().toString(), QStringLiteral("error: disk full"));
+        QCOMPARE(QString::fromUtf8(snapshot.lines.back().message()), QStringLiteral("error: disk full"));
         for (const LogEntry& e : snapshot.lines) QCOMPARE(int(e.pid), int(pid));
 
         const HdcResult cleared = clear_device_log(device_runner());

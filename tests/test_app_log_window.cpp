@@ -12,8 +12,11 @@
 
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
 #include <QtTest/QTest>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 
 using namespace quillfern;
@@ -76,13 +79,13 @@ json devices(const QStringList& keys, int interval_ms = 50, int burst = 1) {
 ui::AppLogWindow* open_log(AppHarness& h) {
     QTest::mouseClick(h.app()->app_log_button, Qt::LeftButton);
     ui::AppLogWindow* window = h.app()->app_log_window;
-    if (window && !QTest::qWaitForWindowExposed(window)) qWarning("the log window was never shown");
+    if (window && !QTest::qWaitForWindowExposed(window)) return nullptr;
     return window;
 }
 
 QStringList rows(const ui::AppLogWindow* window) {
     QStringList out;
-    for (qsizetype i = 0; i < window->view()->row_count(); ++i) out.append(window->view()->row(i).text);
+    for (qsizetype i = 0; i < window->view()->row_count(); ++i) out.append(window->view()->row_text(i));
     return out;
 }
 
@@ -126,7 +129,8 @@ private Q_SLOTS:
 
         ui::AppLogWindow* window = open_log(h);
         QVERIFY(window);
-        QCOMPARE(window->heading()->text(), QStringLiteral("📜 实验室  ·  dev-a"));
+        QCOMPARE(window->heading()->text(), QStringLiteral("📜 实验室"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("📜 设备日志 - 实验室 (dev-a)"));
         QTRY_VERIFY_WITH_TIMEOUT(has_row(window, QStringLiteral("📌 应用进程 PID: %1").arg(pid)), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(has_row(window, QStringLiteral("D A00000/com.example.lab/testTag: heartbeat")), 10000);
         QVERIFY(has_row(window, QStringLiteral("disk full: 写入失败")));
@@ -134,12 +138,32 @@ private Q_SLOTS:
         QCOMPARE(window->status_label()->text(), QStringLiteral("● 跟踪中 · PID %1").arg(pid));
         QTRY_VERIFY(h.log_messages().contains(QStringLiteral("📜 跟踪应用日志: com.example.lab (dev-a)")));
 
+        // A level button says at a glance whether its lines are shown: filled with the level's
+        // colour when on, hollow when off.
+        const ui::Theme& colours = h.app()->theme();
+        for (const LogLevel level : {LogLevel::Debug, LogLevel::Info, LogLevel::Warn, LogLevel::Error, LogLevel::Fatal}) {
+            QPushButton* button = window->level_button(level);
+            const QImage on = button->grab().toImage();
+            button->setChecked(false);
+            const QImage off = button->grab().toImage();
+            button->setChecked(true);
+            const QColor colour = ui::log_level_color(colours, level);
+            const int area = on.width() * on.height();
+            QVERIFY2(pixels_near(on, colour) > area / 2, qPrintable(QString(level_letter(level))));
+            QVERIFY2(pixels_near(off, colour) < area / 10, qPrintable(QString(level_letter(level))));
+        }
+        // What the filter matched is marked: a teal wash behind the text, none without a filter.
+        const QColor wash(27, 86, 68);
+        const int washed_before = pixels_near(window->view()->viewport()->grab().toImage(), wash);  // edges of other colours
+        QVERIFY2(washed_before < 60, qPrintable(QString::number(washed_before)));
+
         // Debug lines gone; the text filter leaves the two lines about the disk (and the notices).
         QTest::mouseClick(window->level_button(LogLevel::Debug), Qt::LeftButton);
         QVERIFY(!has_row(window, QStringLiteral(" D A00000")));
         QTest::keyClicks(window->text_filter(), QStringLiteral("DISK"));
         QTRY_COMPARE(rows(window), (QStringList{QStringLiteral("📌 应用进程 PID: %1").arg(pid), hilog_line(pid, 'W', QStringLiteral("disk almost full")),
                                                 hilog_line(pid, 'E', QStringLiteral("disk full: 写入失败"))}));
+        QTRY_VERIFY(pixels_near(window->view()->viewport()->grab().toImage(), wash) > 10 * std::max(washed_before, 30));
         // Each in its level's colour.
         const ui::Theme& theme = h.app()->theme();
         QTRY_VERIFY(pixels_near(window->view()->viewport()->grab().toImage(), ui::log_level_color(theme, LogLevel::Error)) > 20);
@@ -162,8 +186,21 @@ private Q_SLOTS:
         QCOMPARE(QString::fromUtf8(file.readAll()), rows(window).join(eol) + eol);
         QVERIFY(window->footer()->text().contains(QStringLiteral("💾 已保存")));
 
-        // "清空", confirmed: the device's buffer and the window both start again.
+        // "清空" offers both: this window only (the device keeps its buffer, which every app
+        // shares), or the device's buffer, confirmed, and the window with it.
         QTest::mouseClick(window->clear_button(), Qt::LeftButton);
+        QTRY_VERIFY(window->clear_menu()->isVisible());
+        const QList<QAction*> choices = window->clear_menu()->actions();
+        QCOMPARE(choices.size(), 2);
+        QCOMPARE(choices[0]->text(), QStringLiteral("仅清空此窗口"));
+        QCOMPARE(choices[1]->text(), QStringLiteral("清空设备日志缓冲区 (hilog -r)…"));
+        const qsizetype seen_dialogs = h.dialogs().seen().size();
+        choices[0]->trigger();
+        window->clear_menu()->close();
+        QCOMPARE(rows(window), QStringList{QStringLiteral("🧹 已清空此窗口（设备上的日志仍在）")});
+        QCOMPARE(h.dialogs().seen().size(), seen_dialogs);  // nothing to confirm: nothing is lost
+        QVERIFY(lab.sim.shell(QStringLiteral("dev-a"), QStringLiteral("hilog -x")).contains("disk full"));
+        choices[1]->trigger();
         QTRY_COMPARE(rows(window), QStringList{QStringLiteral("🧹 设备日志已清空")});
         QCOMPARE(h.dialogs().seen().constLast().title, QStringLiteral("清空设备日志"));
         QVERIFY(!lab.sim.shell(QStringLiteral("dev-a"), QStringLiteral("hilog -x")).contains("disk full"));
@@ -215,13 +252,41 @@ private Q_SLOTS:
         QVERIFY(window);
         QTRY_VERIFY_WITH_TIMEOUT(has_row(window, QStringLiteral("heartbeat")), 10000);
         QCOMPARE(lab.readers_on(QStringLiteral("dev-a")), 1);
+        // The device box names each device's model and system version beside its key.
+        QComboBox* box = window->device_box();
+        const QString facts = QStringLiteral("QLF-LAB0 · QLF-LAB0 5.0.0.100(SP1C00E100R4P1)");
+        QTRY_COMPARE(box->itemText(1), QStringLiteral("dev-b  ·  ") + facts);
+        QTRY_COMPARE(box->itemText(0), QStringLiteral("dev-a  ·  ") + facts);
+        QCOMPARE(box->currentText(), QStringLiteral("dev-a  ·  ") + facts);
+        QVERIFY(!rows(window).join(u'\n').contains(QStringLiteral("[dev-a]")));  // one device: no need to say
 
         h.app()->select_device(QStringLiteral("dev-b"));
         QVERIFY(has_row(window, QStringLiteral("📱 目标设备已改为 dev-b，在此设备上继续跟踪")));
-        QCOMPARE(window->heading()->text(), QStringLiteral("📜 实验室  ·  dev-b"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("📜 设备日志 - 实验室 (dev-b)"));
+        QCOMPARE(box->currentText(), QStringLiteral("dev-b  ·  ") + facts);
         QTRY_COMPARE_WITH_TIMEOUT(lab.readers_on(QStringLiteral("dev-a")), 0, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(lab.readers_on(QStringLiteral("dev-b")), 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(has_row(window, QStringLiteral("%1 D A00000").arg(lab.pid(QStringLiteral("dev-b")), 5)), 10000);
+        // Lines of both now: each says its device, on screen and in the saved file.
+        QVERIFY(has_row(window, QStringLiteral("[dev-a] ")));
+        QTRY_VERIFY(QRegularExpression(QStringLiteral("^\\[dev-b\\] \\d\\d-\\d\\d .* heartbeat"), QRegularExpression::MultilineOption)
+                        .match(rows(window).join(u'\n'))
+                        .hasMatch());
+        for (const QString& row : rows(window)) QVERIFY2(row.startsWith(QStringLiteral("[dev-")), qPrintable(row));
+        const QString saved = lab.home.filePath(QStringLiteral("both.txt"));
+        h.app()->save_file_chooser = [&](const QString&) { return saved; };
+        QTest::mouseClick(window->save_button(), Qt::LeftButton);
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        QVERIFY(written.startsWith("[dev-a] "));
+        QVERIFY(written.contains("\n[dev-b] "));
+
+        // The box moves the follow (and the main window's device) back.
+        box->activated(0);
+        QCOMPARE(h.app()->selected_device(), QStringLiteral("dev-a"));
+        QTRY_COMPARE_WITH_TIMEOUT(lab.readers_on(QStringLiteral("dev-b")), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(lab.readers_on(QStringLiteral("dev-a")), 1, 10000);
 
         // Closed in the middle of the stream.
         window->close();
@@ -245,7 +310,7 @@ private Q_SLOTS:
         QTRY_VERIFY(window->footer()->text().contains(QStringLiteral("（最多保留 1000 行）")));
         // The newest lines are the ones kept, and in view.
         QVERIFY(window->view()->at_end());
-        QVERIFY(window->view()->row(window->view()->row_count() - 1).text.contains(QStringLiteral("heartbeat")));
+        QVERIFY(window->view()->row_text(window->view()->row_count() - 1).contains(QStringLiteral("heartbeat")));
         window->close();
         QTRY_COMPARE_WITH_TIMEOUT(lab.sim.live_readers().size(), 0, 5000);
     }
@@ -265,6 +330,7 @@ private Q_SLOTS:
         for (int n = 0; n < 50000; ++n) ring.append(line(n));
         ui::AppLogView view(theme, ring);
         view.resize(600, 300);
+        view.filter_slice_ns = 0;  // a slice of a few thousand lines at a time
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
 
@@ -282,13 +348,44 @@ private Q_SLOTS:
         QTRY_VERIFY(!view.filtering());
         QStringList expected;
         for (int n = 10000; n < 70000; ++n) {
-            if (n % 7 == 0) expected.append(line(n).text);
+            if (n % 7 == 0) expected.append(line(n).text());
         }
         QStringList shown;
-        for (qsizetype i = 0; i < view.row_count(); ++i) shown.append(view.row(i).text);
+        for (qsizetype i = 0; i < view.row_count(); ++i) shown.append(view.row_text(i));
         QCOMPARE(shown.size(), expected.size());
         QCOMPARE(shown, expected);
         QVERIFY(view.at_end());
+    }
+
+    // Lines of 65 KB (an app that logs whole documents): the window keeps each cut, with its
+    // length, and no more text than its bound, also while paused.
+    void long_lines_are_kept_cut_and_the_text_bounded() {
+        ui::Theme theme(96.0);
+        ui::AppLogWindow window(nullptr, theme, kDefaultLogRingLines, {}, 16 * 1024 * 1024);
+        window.set_target(QStringLiteral("实验室"), kBundle, QStringLiteral("dev-a"));
+        const QByteArray head("08-05 17:16:12.345 23456 23456 I A00000/com.example.lab/testTag: ");
+        auto feed = [&](int lines) {
+            for (int sent = 0; sent < lines; sent += 100) {
+                std::vector<LogEntry> batch;
+                for (int i = 0; i < 100; ++i) batch.push_back(decode_hilog_line(head + QByteArray(65536 - head.size(), 'x')));
+                window.append(std::move(batch));
+            }
+        };
+        auto text_kept = [](const LogRing& ring) {
+            qint64 bytes = 0;
+            for (qsizetype i = 0; i < ring.size(); ++i) bytes += ring.at(i).utf8.size();
+            return bytes;
+        };
+        feed(3000);
+        QVERIFY2(text_kept(window.ring()) <= 16 * 1024 * 1024, qPrintable(QString::number(text_kept(window.ring()))));
+        QVERIFY(window.ring().size() < 3000);
+        QVERIFY(window.view()->row_text(window.view()->row_count() - 1).endsWith(QStringLiteral("xxx … [共 65536 字节]")));
+        window.set_paused(true);
+        feed(3000);
+        QVERIFY(text_kept(window.held()) <= 16 * 1024 * 1024);
+        window.set_paused(false);
+        QVERIFY(text_kept(window.ring()) <= 16 * 1024 * 1024);
+        QTRY_VERIFY(window.footer()->text().contains(QStringLiteral("（最多保留 16 MB 文本）")));
     }
 
     // A setting the settings dialog does not show survives a save of the others.

@@ -81,12 +81,13 @@ private Q_SLOTS:
         QTest::newRow("200 html") << QStringLiteral("status=200&body=%3Chtml%3Ehi%3C/html%3E") << false << transport;
         QTest::newRow("200 null") << QStringLiteral("status=200&content_type=application/json&body=null") << true << QString();
         const QString deep = QString(65, u'[') + QString(65, u']');
+        // The server was reached and answered: the message says what it sent, not how to reach it.
         QTest::newRow("200 nested too deep") << QStringLiteral("status=200&body=") + percent_encoded(deep) << false
-                                             << QStringLiteral("无法连接到服务器: 服务器返回的数据嵌套超过 64 层（开头: %1）\n\n"
-                                                               "请检查服务器地址配置或网络连接。")
+                                             << QStringLiteral("服务器的回答无法读取: 服务器返回的数据嵌套超过 64 层（开头: %1）\n地址: {url}\n\n"
+                                                               "服务器可以连接，但它返回的不是可用的目录数据，请联系服务器管理员。")
                                                     .arg(QString(40, u'['));
         QTest::newRow("200 without end") << QStringLiteral("status=200&endless=1&body=%5B") << false
-                                         << QStringLiteral("无法连接到服务器: 服务器响应过大（超过 32 MiB）\n\n请检查服务器地址配置或网络连接。");
+                                         << QStringLiteral("无法连接到服务器: 服务器响应过大（超过 32 MiB）\n地址: {url}\n\n请检查服务器地址配置或网络连接。");
     }
     void app_list_answers() {
         QFETCH(QString, fault);
@@ -99,7 +100,7 @@ private Q_SLOTS:
             QVERIFY2(result.message.startsWith(message), qPrintable(result.message));
             QVERIFY(result.message.endsWith(QStringLiteral("\n\n请检查服务器地址配置或网络连接。")));
         } else {
-            QCOMPARE(result.message, message);
+            QCOMPARE(result.message, QString(message).replace(QStringLiteral("{url}"), apps_url(server_->base_url())));
         }
         if (ok && fault.isEmpty()) QVERIFY(result.document["apps"].size() == 2u);
     }
@@ -149,12 +150,21 @@ private Q_SLOTS:
         QVERIFY(result.document["apps"].size() == 12000u);
     }
 
+    // Said with the address tried (a password in it left out), for the app list and a page alike.
     void unreachable_and_empty_addresses_are_transport_failures() {
         CatalogueServer gone(data_.path());
         const QString url = gone.base_url();
         gone.stop();
         CatalogueResult result = fetch_app_list({url, {}, 5000}, apps_url(url));
-        QVERIFY(result.message.startsWith(QStringLiteral("无法连接到服务器: ")));
+        QVERIFY2(result.message.startsWith(QStringLiteral("无法连接到服务器: ")), qPrintable(result.message));
+        QVERIFY2(result.message.endsWith(QStringLiteral("\n地址: %1\n\n请检查服务器地址配置或网络连接。").arg(apps_url(url))), qPrintable(result.message));
+        const QString with_password = QString(url).replace(QStringLiteral("http://"), QStringLiteral("http://tester:pa55@"));
+        result = fetch_app_list({with_password, {}, 5000}, apps_url(with_password));
+        QVERIFY2(result.message.contains(QStringLiteral("\n地址: http://tester@%1/api/apps\n").arg(url.mid(7))), qPrintable(result.message));
+        QVERIFY(!result.message.contains(QStringLiteral("pa55")));
+        const VersionsPageResult page = fetch_versions_page({url, {}, 5000}, versions_url(url, QStringLiteral("1"), 1, 20), 1);
+        QVERIFY2(page.message.startsWith(QStringLiteral("无法连接到服务器: ")), qPrintable(page.message));
+        QVERIFY2(page.message.endsWith(QStringLiteral("\n地址: %1").arg(versions_url(url, QStringLiteral("1"), 1, 20))), qPrintable(page.message));
         result = fetch_app_list({QString(), {}, 5000}, apps_url(QString()));
         QVERIFY(result.message.startsWith(QStringLiteral("无法连接到服务器: ")));
     }
@@ -178,8 +188,10 @@ private Q_SLOTS:
         QTest::newRow("500") << QStringLiteral("status=500") << false << QStringLiteral("版本加载失败: 服务器响应错误: 500") << 0 << false;
         QTest::newRow("400") << QStringLiteral("status=400") << false << QStringLiteral("版本加载失败: 服务器响应错误: 400") << 0 << false;
         QTest::newRow("html") << QStringLiteral("status=200&body=%3Chtml%3E") << false << QStringLiteral("无法连接到服务器: ") << 0 << false;
+        QTest::newRow("nested too deep") << body("[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]")
+                                         << false << QStringLiteral("版本加载失败: 服务器返回的数据嵌套超过 64 层（开头: %1）").arg(QString(40, u'[')) << 0 << false;
         QTest::newRow("without end") << QStringLiteral("status=200&endless=1") << false
-                                     << QStringLiteral("无法连接到服务器: 服务器响应过大（超过 32 MiB）") << 0 << false;
+                                     << QStringLiteral("无法连接到服务器: 服务器响应过大（超过 32 MiB）\n地址: {url}") << 0 << false;
     }
     void versions_page_answers() {
         QFETCH(QString, fault);
@@ -188,14 +200,14 @@ private Q_SLOTS:
         QFETCH(int, versions);
         QFETCH(bool, has_more);
         if (!fault.isEmpty()) server_->fault(QStringLiteral("path=/api/apps/1/versions&") + fault);
-        const VersionsPageResult result =
-            fetch_versions_page(connection(), versions_url(server_->base_url(), QStringLiteral("1"), 1, 2), 1);
+        const QString url = versions_url(server_->base_url(), QStringLiteral("1"), 1, 2);
+        const VersionsPageResult result = fetch_versions_page(connection(), url, 1);
         QCOMPARE(result.ok, ok);
         if (message.endsWith(u": ")) {
             QVERIFY2(result.message.startsWith(message), qPrintable(result.message));
             QVERIFY(!result.message.contains(QStringLiteral("\n\n")));
         } else {
-            QCOMPARE(result.message, message);
+            QCOMPARE(result.message, QString(message).replace(QStringLiteral("{url}"), url));
         }
         QCOMPARE(static_cast<int>(result.page.versions.size()), versions);
         QCOMPARE(result.page.has_more, has_more);
@@ -313,6 +325,21 @@ private Q_SLOTS:
                                           downloads.filePath(QStringLiteral("a.hap"))));
         QVERIFY2(lines.last().startsWith(QStringLiteral("❌ 下载异常: 拒绝从 HTTPS 重定向到非加密地址: ")), qPrintable(lines.last()));
         QVERIFY(server_->requests().empty());
+    }
+
+    // What a log line shows of an address: never its user name and password.
+    void an_address_is_logged_without_its_user_info_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << QStringLiteral("http://127.0.0.1:8080/api") << QStringLiteral("http://127.0.0.1:8080/api");
+        QTest::newRow("user and password") << QStringLiteral("http://user:pa55@host:8080/api/apps") << QStringLiteral("http://host:8080/api/apps");
+        QTest::newRow("user only") << QStringLiteral("https://user@host/") << QStringLiteral("https://host/");
+        QTest::newRow("a blank and an @ in the password") << QStringLiteral("http://u:p a@ss@host/x") << QStringLiteral("http://host/x");
+        QTest::newRow("an @ in the path") << QStringLiteral("http://host/a@b") << QStringLiteral("http://host/a@b");
+    }
+    void an_address_is_logged_without_its_user_info() {
+        QFETCH(QString, url);
+        QTEST(url_for_log(url), "shown");
     }
 
     void a_stalled_server_times_out_but_a_slow_steady_one_does_not() {

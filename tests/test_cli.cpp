@@ -93,7 +93,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("exit");
         QTest::addColumn<QString>("said");  // on standard error or in the JSON
         QTest::newRow("an uninstall the device went away from")
-            << QStringList{"--server", "{server}", "--json", "uninstall", "2"} << QByteArray(R"({"drop_during": {"uninstall": 1}})")
+            << QStringList{"--server", "{server}", "--download-dir", "{downloads}", "--json", "uninstall", "2"} << QByteArray(R"({"drop_during": {"uninstall": 1}})")
             << QByteArray() << 1 << "请重新连接设备（quillfern-cli devices 列出 HDC 看到的设备），再卸载一次。";
         QTest::newRow("an install the device refuses")
             << QStringList{"--server", "{server}", "--download-dir", "{downloads}", "--json", "install", "2"}
@@ -104,7 +104,7 @@ private Q_SLOTS:
             << "请检查 --hdc-server 给出的地址 127.0.0.1:9999 是否正确";
         QTest::newRow("the settings' hdc server out of reach")
             << QStringList{"devices"} << QByteArray(R"({"connect_fail_ms": 200})")
-            << QByteArray(R"({"server_base_url": "", "hdc_server": "127.0.0.1:9999"})") << 1
+            << QByteArray(R"({"server_base_url": "", "hdc_server": "127.0.0.1:9999", "language": "zh"})") << 1
             << "请检查窗口设置中的“HDC 服务器”地址 127.0.0.1:9999 是否正确（也可以用 --hdc-server 指定另一个）";
         QTest::newRow("a key the catalogue refuses") << QStringList{"--server", "{keyed}", "apps"} << QByteArray("{}") << QByteArray() << 4
                                                      << "请用环境变量 QUILLFERN_API_KEY 给出有效的 API Key";
@@ -201,7 +201,7 @@ private Q_SLOTS:
             << QStringList{"--server", "{server}", "--download-dir", "{downloads}", "--json", "install", "2", "--launch-check", "1"} << one << 0
             << QStringList{"/devices/0/outcome=\"installed\"", "/devices/0/launch_check=\"passed\""} << QStringList{"FMR0223C13000649"};
         QTest::newRow("install-local, the app is not running")
-            << QStringList{"--json", "install-local", "{packages}/201", "--launch-check", "1"}
+            << QStringList{"--download-dir", "{downloads}", "--json", "install-local", "{packages}/201", "--launch-check", "1"}
             << QByteArray(R"({"crash_on_start": {"com.example.lab": {"seconds": 0, "kind": "exit"}}})") << 1
             << QStringList{"/devices/0/outcome=\"not_running\"", "/devices/0/error^启动后没有找到应用的进程"} << none;
         QTest::newRow("install, no launch check") << QStringList{"--server", "{server}", "--download-dir", "{downloads}", "--json", "install", "2", "--launch-check", "0"}
@@ -209,7 +209,7 @@ private Q_SLOTS:
         QTest::newRow("a launch check too long") << QStringList{"--server", "{server}", "install", "2", "--launch-check", "61"} << one << 2
                                                  << QStringList{"stderr:--launch-check 需要 0 到 60 之间的秒数，而不是“61”", "no-hdc"} << none;
         QTest::newRow("uninstall, the device lost while bm works")
-            << QStringList{"--server", "{server}", "--json", "uninstall", "2"} << QByteArray(R"({"drop_during": {"uninstall": 1}})") << 1
+            << QStringList{"--server", "{server}", "--download-dir", "{downloads}", "--json", "uninstall", "2"} << QByteArray(R"({"drop_during": {"uninstall": 1}})") << 1
             << QStringList{"/devices/0/outcome=\"failed\"", "/devices/0/error^卸载未完成："} << none;
         // Two lab machines' hdc servers: every device listed with its server; a device of the second
         // reached by its id, through that server.
@@ -237,10 +237,10 @@ private Q_SLOTS:
             << QStringList{"udid", "--device", "lab device 7"} << QByteArray(R"({"devices": ["lab device 7", "B"]})") << 3
             << QStringList{"stderr:设备 lab device 7 无法使用：名称含空白"} << none;
         QTest::newRow("a device that was never attached")
-            << QStringList{"--server", "{server}", "install", "2", "--device", "NOSUCH"} << QByteArray(R"({"devices": ["A", "B"]})") << 3
+            << QStringList{"--server", "{server}", "--download-dir", "{downloads}", "install", "2", "--device", "NOSUCH"} << QByteArray(R"({"devices": ["A", "B"]})") << 3
             << QStringList{"stderr:没有连接设备 NOSUCH（hdc 列出：A, B）"} << none;
         QTest::newRow("two devices, no choice")
-            << QStringList{"--server", "{server}", "--json", "install", "2"} << QByteArray(R"({"devices": ["A", "B"]})") << 2
+            << QStringList{"--server", "{server}", "--download-dir", "{downloads}", "--json", "install", "2"} << QByteArray(R"({"devices": ["A", "B"]})") << 2
             << QStringList{"stderr:已连接 2 台设备（A, B）"} << none;
         QTest::newRow("every device, one refuses the signature")
             << QStringList{"--server", "{server}", "--download-dir", "{downloads}", "--json", "install", "2", "--all-devices"}
@@ -276,7 +276,7 @@ private Q_SLOTS:
                                      << QStringList{"/error=\"目录中没有 ID 为 99 的应用\""} << none;
         QTest::newRow("catalogue down") << QStringList{"--server", "http://127.0.0.1:9", "--json", "apps"} << one << 4
                                         << QStringList{"/error^无法连接到服务器: "} << none;
-        QTest::newRow("no device") << QStringList{"--server", "{server}", "install", "2"} << QByteArray(R"({"devices": []})") << 3
+        QTest::newRow("no device") << QStringList{"--server", "{server}", "--download-dir", "{downloads}", "install", "2"} << QByteArray(R"({"devices": []})") << 3
                                    << QStringList{"stderr:没有可用的设备"} << none;
         QTest::newRow("only an unauthorized device") << QStringList{"udid"} << QByteArray(R"({"unauthorized": true})") << 3
                                                      << QStringList{"stderr:设备 FMR0223C13000649 尚未授权。"} << none;
@@ -321,6 +321,45 @@ private Q_SLOTS:
         }
     }
 
+#ifndef Q_OS_WIN  // no Windows path holds a double quote
+    // A download folder hdc cannot send from ends the job before any device command: the
+    // device keeps the version it holds, and the reason names the folder.
+    void a_download_folder_hdc_cannot_take_costs_the_device_nothing() {
+        const Run first = cli_.run({QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--download-dir"),
+                                    QStringLiteral("{downloads}"), QStringLiteral("install"), QStringLiteral("2"), QStringLiteral("--device"),
+                                    QStringLiteral("FMR0223C13000649")},
+                                   "{}");
+        QVERIFY2(first.exit == 0, qPrintable(first.err));
+        const Run quoted = cli_.run_again({QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--download-dir"),
+                                           QStringLiteral("{downloads}/dl\"q"), QStringLiteral("install"), QStringLiteral("2"),
+                                           QStringLiteral("--device"), QStringLiteral("FMR0223C13000649")},
+                                          "{}");
+        QVERIFY2(quoted.exit == 1, qPrintable(QStringLiteral("exit %1\n%2").arg(quoted.exit).arg(quoted.err)));
+        const QString reason = quoted.err.trimmed().section(QStringLiteral("quillfern-cli: "), -1);
+        QVERIFY2(reason.contains(QStringLiteral("路径中有双引号（\"）")) && reason.contains(QStringLiteral("dl\"q")), qPrintable(quoted.err.right(800)));
+        for (const QString& ran : quoted.err.split(u'\n').filter(QStringLiteral("⚡ 执行: "))) QVERIFY2(ran.endsWith(QStringLiteral("list targets -v")), qPrintable(ran));
+        const Run installed = cli_.run_again({QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--json"), QStringLiteral("installed"), QStringLiteral("2")}, "{}");
+        QCOMPARE(installed.exit, 0);
+        QVERIFY2(installed.document["devices"][0]["state"] == "installed", qPrintable(installed.out));
+    }
+
+    // hdc writes its working folder into every transfer's command line: the program's own
+    // working folder, wherever it was started, never reaches it.
+    void a_working_folder_holding_a_double_quote_installs() {
+        QTemporaryDir base;
+        const QString folder = base.filePath(QStringLiteral("c\"wd"));
+        QVERIFY(QDir().mkpath(folder));
+        QProcess process;
+        process.setWorkingDirectory(folder);
+        cli_.start(process, {QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--download-dir"), QStringLiteral("{downloads}"),
+                             QStringLiteral("install"), QStringLiteral("2")},
+                   "{}");
+        const Run result = test::CliRunner::finish(process);
+        QVERIFY2(result.exit == 0, qPrintable(result.err.right(800)));
+        QCOMPARE(cli_.starts_on(QStringLiteral("FMR0223C13000649"), "com.example.lab"), 2);
+    }
+#endif
+
     // The key comes from QUILLFERN_API_KEY and never shows, not even when the server refuses it.
     // Three devices, one whose app crashes: the crash is counted apart from the installs, and
     // the devices are watched at the same time (three devices cost one check, not three).
@@ -331,16 +370,17 @@ private Q_SLOTS:
                                     R"({"devices": ["A", "B", {"key": "C", "crash_on_start": {"com.example.lab": {"seconds": 0.3, "kind": "cppcrash"}}}]})");
         QVERIFY2(result.exit == 1, qPrintable(result.err));
         QVERIFY2(result.document["summary"] == json::parse(R"({"installed":2,"crashed":1,"not_running":0,"failed":0,"unknown":0})"),
-                 result.document["summary"].dump().c_str());
+                 result.out.toUtf8().constData());
         QCOMPARE(QString::fromStdString(result.document["devices"][2]["fault"]["error"].dump()), QStringLiteral("\"SIGSEGV(SEGV_MAPERR)\""));
         QVERIFY2(result.err.contains(QStringLiteral("📊 应用版本 3.0.1：3 台设备中 2 台安装成功，1 台启动后崩溃")), qPrintable(result.err.section(QStringLiteral("📊"), -1).left(400)));
-        // Each device's looks at its app: the healthy ones' spans overlap.
+        // Each device's looks at its app (the first one rides on the second start): the healthy
+        // ones' spans overlap.
         QFile log(cli_.last_home_devices() + QStringLiteral("/log.jsonl"));
         QVERIFY(log.open(QIODevice::ReadOnly));
         std::map<std::string, std::pair<qint64, qint64>> looks;
         for (const QByteArray& line : log.readAll().split('\n')) {
             const json r = json::parse(line.toStdString(), nullptr, false);
-            if (!r.is_object() || !QString::fromStdString(r.value("device_command", "")).startsWith(QStringLiteral("pidof com.example.lab ||"))) continue;
+            if (!r.is_object() || !QString::fromStdString(r.value("device_command", "")).contains(QStringLiteral("pidof com.example.lab ||"))) continue;
             auto [it, fresh] = looks.try_emplace(r["device"].get<std::string>(), r["started_ms"].get<qint64>(), r["started_ms"].get<qint64>());
             it->second.second = r["started_ms"].get<qint64>();
         }

@@ -1,8 +1,11 @@
 // quillfern-cli and the hdc servers it is given: servers out of reach, and network devices
 // connected, listed, remembered and disconnected by address.
 #include "cli_support.h"
+#include "common/language.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QStringList>
 #include <QtTest/QTest>
 
@@ -28,7 +31,8 @@ private Q_SLOTS:
     }
     void an_unreachable_hdc_server_is_asked_once() {
         QFETCH(QString, command);
-        QStringList args{QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--hdc-server"), QStringLiteral("127.0.0.1:9999"), command};
+        QStringList args{QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--download-dir"), QStringLiteral("{downloads}"),
+                         QStringLiteral("--hdc-server"), QStringLiteral("127.0.0.1:9999"), command};
         if (command == u"install") args << QStringLiteral("2");
         const Run result = cli_.run(args, R"({"connect_fail_ms": 200})");
         QCOMPARE(result.exit, 1);
@@ -117,6 +121,40 @@ private Q_SLOTS:
         }
     }
 
+    // A settings file this build cannot read is left as it is: the device is connected, and the
+    // command says that it was not remembered, and why, instead of claiming it was.
+    void a_device_that_cannot_be_remembered_is_not_claimed_to_be() {
+        const QByteArray tablet = R"({"devices": [{"key": "192.168.1.30:5555", "connection": "TCP", "tconn_first": true}]})";
+        QCOMPARE(cli_.run({QStringLiteral("devices")}, tablet).exit, 0);
+        const QString path = cli_.last_home() + QStringLiteral("/config/Quillfern/settings.json");
+        const QByteArray unreadable = "{\"server_base_url\": \"http://kept\", \"network_devices\": [\"10.0.0.7:5555\"], \"x\": " +
+                                      QByteArray(100, '[') + QByteArray(100, ']') + "}";
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(unreadable);
+        }
+        const Run result = cli_.run_again({QStringLiteral("--json"), QStringLiteral("connect"), QStringLiteral("192.168.1.30:5555")}, tablet);
+        QVERIFY2(result.exit == 0, qPrintable(result.err));
+        QCOMPARE(QString::fromStdString(result.document.value("outcome", "")), QStringLiteral("connected"));
+        QCOMPARE(result.document.value("remembered", true), false);
+        // The file that names the language is the one it cannot read: on Windows the system's
+        // language speaks (elsewhere the runner's locale, the program's own texts).
+#ifdef Q_OS_WIN
+        const bool english = choose_language(LanguageChoice::Automatic, system_language_environment()) == Language::English;
+#else
+        const bool english = false;
+#endif
+        const QString warning = english ? QStringLiteral("⚠️ Network device 192.168.1.30:5555 is connected but not remembered: %1: member \"x\" nests deeper than 64 levels")
+                                        : QStringLiteral("⚠️ 网络设备 192.168.1.30:5555 已连接，但没有记住: %1: 成员“x”嵌套超过 64 层");
+        QVERIFY2(result.err.contains(warning.arg(QDir::toNativeSeparators(path))), qPrintable(result.err));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), unreadable);
+        const Run plain = cli_.run_again({QStringLiteral("connect"), QStringLiteral("192.168.1.30:5555")}, tablet);
+        QCOMPARE(plain.out, QStringLiteral("192.168.1.30:5555 already connected, not remembered\n"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCliDevices)

@@ -138,6 +138,25 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(test::process_gone(client), 2000);
     }
 
+    // Killed, the program takes its hdc client with it (the system ends it, Linux and Windows
+    // alike), but not the hdc server that client started: it serves other programs' sessions too.
+    void a_killed_program_takes_its_hdc_client_but_not_the_server() {
+        QProcess cli;
+        cli_.start(cli, {QStringLiteral("devices")}, R"({"server_process": true, "server_lifetime_ms": 30000, "hang": ["list"]})");
+        auto pid_in = [this](const char* name) {
+            QFile file(cli_.last_home_devices() + u'/' + QLatin1String(name));
+            return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(pid_in("hung.pid") > 0, 60000);
+        const qint64 client = pid_in("hung.pid");
+        const qint64 server = pid_in("server.pid");
+        QVERIFY(server > 0 && !test::process_gone(client));
+        const auto end_server = qScopeGuard([server] { test::end_process(server); });
+        cli.kill();
+        QVERIFY(cli.waitForFinished(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(test::process_gone(client), 5000);
+        QVERIFY(!test::process_gone(server));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCliInterrupt)

@@ -3,6 +3,7 @@
 #include "common/platform.h"
 #include "common/ui_thread.h"
 #include "ui/console_view.h"
+#include "ui/filter_field.h"
 #include "ui/log_view.h"
 #include "ui/workspace.h"
 #include "app_support.h"
@@ -96,6 +97,57 @@ private Q_SLOTS:
         QCOMPARE(file.readAll(), as_saved(all));
     }
 
+    // The console's filter: a text (case ignored) and a switch that hides the "𝓋" detail lines,
+    // a message of several lines going as one. The view shows the lines that pass, new ones
+    // among them as they come; every line is still kept, copied whole by "全选" while no filter
+    // is set, and saved whole.
+    void the_filter_shows_some_lines_and_every_line_is_kept() {
+        app_->clear_log();
+        app_->log(QStringLiteral("🚀 开始安装: Weather 3.1.0"));
+        app_->log(QStringLiteral("𝓋 HDC路径: /usr/bin/hdc"));
+        app_->log(QStringLiteral("𝓋 输出: install bundle successfully.\nsecond line of the output"));
+        app_->log(QStringLiteral("📊 下载进度: 50%"));
+        app_->log(QStringLiteral("✅ 安装成功 on DEV-A"));
+        app_->flush_log();
+        const QString all = text();
+        auto shown = [&] {
+            QStringList lines;
+            for (int i = 0; i + 1 < app_->log_text->shown_line_count(); ++i) lines.append(app_->log_text->shown_line(i).section(QStringLiteral("] "), 1));
+            return lines;
+        };
+        QTest::mouseClick(app_->console->details_button(), Qt::LeftButton);
+        QCOMPARE(shown(), (QStringList{QStringLiteral(" Console cleared"), QStringLiteral("🚀 开始安装: Weather 3.1.0"),
+                                       QStringLiteral("📊 下载进度: 50%"), QStringLiteral("✅ 安装成功 on DEV-A")}));
+        // A text as well; lines logged now that pass show up, the others do not.
+        QTest::keyClicks(app_->console->filter_field(), QStringLiteral("dev-a"));
+        app_->console->apply_filter();
+        QCOMPARE(shown(), QStringList{QStringLiteral("✅ 安装成功 on DEV-A")});
+        app_->log(QStringLiteral("📱 目标设备: dev-a"));
+        app_->log(QStringLiteral("𝓋 输出: dev-a said nothing"));
+        app_->log(QStringLiteral("📱 目标设备: dev-b"));
+        app_->flush_log();
+        QCOMPARE(shown(), (QStringList{QStringLiteral("✅ 安装成功 on DEV-A"), QStringLiteral("📱 目标设备: dev-a")}));
+        QScrollBar* bar = app_->log_text->verticalScrollBar();
+        QCOMPARE(bar->value(), bar->maximum());
+        app_->log_text->select_all();
+        QCOMPARE(app_->log_text->selected_text().count(u'\n'), 2);  // the shown lines and the one being written
+        // Kept and saved whole meanwhile.
+        QVERIFY(text().startsWith(all));
+        QVERIFY(text().contains(QStringLiteral("𝓋 输出: dev-a said nothing")));
+        const QString path = home_.filePath(QStringLiteral("filtered.log"));
+        app_->save_log_chooser = [&] { return path; };
+        app_->save_log();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains(as_saved(QStringLiteral("second line of the output")).chopped(platform::saved_text_uses_crlf() ? 2 : 1)));
+        // Both off: every line again.
+        app_->console->filter_field()->clear();
+        QTest::mouseClick(app_->console->details_button(), Qt::LeftButton);
+        app_->console->apply_filter();
+        QVERIFY(!app_->log_text->filtered());
+        QCOMPARE(app_->log_text->shown_line_count(), app_->log_text->line_count());
+    }
+
     // A line of tens of thousands of characters keeps its rows for painting: the rows shown in its
     // middle are the ones short lines of the same text show, also while it is the open, growing
     // line, after a height-only resize, and after a new width. Distinct characters of one width
@@ -163,7 +215,7 @@ private Q_SLOTS:
         QCOMPARE(bytes, expected);
         QVERIFY(bytes.endsWith(platform::saved_text_uses_crlf() ? "a.hap\r\n\r\n" : "a.hap\n\n"));
         QVERIFY(!bytes.contains("💾"));
-        QVERIFY(text().contains(QStringLiteral("💾 日志已保存: %1").arg(path)));
+        QVERIFY(text().contains(QStringLiteral("💾 日志已保存: %1").arg(QDir::toNativeSeparators(path))));
         QCOMPARE(answerer.seen().size(), before + 1);
         QCOMPARE(answerer.seen().last().title, QStringLiteral("成功"));
         QCOMPARE(answerer.seen().last().message, QStringLiteral("日志保存成功"));

@@ -128,7 +128,7 @@ private Q_SLOTS:
         // The version's info first: it may publish the checksums.
         const QString info = QStringLiteral("🌐 获取版本信息: %1/api/versions/501/info").arg(server_->base_url());
         QCOMPARE(lines[0], info);
-        QCOMPARE(lines[1], QStringLiteral("📁 创建应用下载目录: %1").arg(download_dir() + QStringLiteral("/5/501")));
+        QCOMPARE(lines[1], QStringLiteral("📁 创建应用下载目录: %1").arg(QDir::toNativeSeparators(download_dir() + QStringLiteral("/5/501"))));
         QCOMPARE(lines[2], QStringLiteral("📥 下载HAP文件: app.hap"));
         QCOMPARE(lines.count(QStringLiteral("✅ 文件下载完成: app.hap")), 1);
         // How much one read brings varies. The rule: after every chunk of at most 8192 bytes a line,

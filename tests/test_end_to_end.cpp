@@ -13,6 +13,7 @@
 #include <QtCore/QSemaphore>
 #include <QtGui/QDropEvent>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -162,6 +163,59 @@ private Q_SLOTS:
         const json installed = harness.device_state()["installed"]["com.quillfern.demo.weather"];
         QVERIFY(installed["versionName"] == "1.0.1");
         QVERIFY(installed["files"].size() == 2u);
+    }
+
+    // With several devices the confirmation offers the device the main window has chosen, both
+    // for "📂 安装本地包…" and for a drop; "全部设备" is a choice, not the default.
+    void local_packages_go_to_the_device_chosen_in_the_window_data() {
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("chosen") << false;
+        QTest::newRow("dropped") << true;
+    }
+    void local_packages_go_to_the_device_chosen_in_the_window() {
+        QFETCH(bool, dropped);
+        test::AppHarness::Options options;
+        options.device_config = QByteArray(R"({"devices": ["LAB-A", "LAB-B"]})");
+        test::AppHarness harness(options);
+        ModernDesignInstaller* app = harness.app();
+        QTRY_VERIFY_WITH_TIMEOUT(app->install_all_button->isVisible(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!harness.dialogs().seen().isEmpty(), 20000);  // the unreachable catalogue's dialog
+        app->select_device(QStringLiteral("LAB-B"));
+        QCOMPARE(app->selected_device(), QStringLiteral("LAB-B"));
+
+        const QDir packages(QStringLiteral(QUILLFERN_DEMO_CATALOGUE "/packages/101"));
+        QStringList files;
+        for (const QString& name : packages.entryList(QDir::Files, QDir::Name)) files.append(packages.filePath(name));
+        QString offered;
+        QStringList choices;
+        harness.dialogs().handle([&](QDialog* dialog) {
+            auto* devices = dialog->findChild<QComboBox*>(QStringLiteral("local_device_choice"));
+            QVERIFY(devices);
+            offered = devices->currentData().toString();
+            for (int i = 0; i < devices->count(); ++i) choices.append(devices->itemText(i));
+            QTest::mouseClick(test::DialogAnswerer::find_button(dialog, QStringLiteral("取消")), Qt::LeftButton);
+        });
+        const int before = harness.dialogs().seen().size();
+        if (dropped) {
+            QMimeData data;
+            QList<QUrl> urls;
+            for (const QString& file : files) urls.append(QUrl::fromLocalFile(file));
+            data.setUrls(urls);
+            QWidget* target = app->version_tree->viewport();
+            QDragEnterEvent enter(target->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &enter);
+            QDropEvent drop(QPointF(target->rect().center()), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &drop);
+        } else {
+            app->local_package_chooser = [files] { return files; };
+            QTest::mouseClick(app->local_install_button, Qt::LeftButton);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(harness.dialogs().seen().size() > before, 20000);
+        QCOMPARE(harness.dialogs().seen().last().title, QStringLiteral("安装本地包"));
+        QCOMPARE(offered, QStringLiteral("LAB-B"));
+        QCOMPARE(choices.first(), QStringLiteral("全部设备"));
+        QCOMPARE(choices.size(), 3);
+        QVERIFY(!app->install_running());
     }
 
     // The packages are read on a worker, however long that takes: the window meanwhile says it is

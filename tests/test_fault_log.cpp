@@ -2,6 +2,7 @@
 // The logs are the device lab's (a jscrash, a cppcrash and an appfreeze of one app).
 #include "core_support.h"
 #include "device/fault_log.h"
+#include "device/launch_check.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -76,6 +77,41 @@ private Q_SLOTS:
         QCOMPARE(files, (QStringList{QStringLiteral("appfreeze-com.x-20010100-1700000000900.log"), QStringLiteral("jscrash-com.x-20010100-1700000000000.log")}));
         QCOMPARE(fault_logs_of(listing, QStringLiteral("com.my-app")).size(), size_t(1));
         QVERIFY(fault_logs_of(listing, QStringLiteral("com")).empty());
+    }
+
+    // An answer without its end marker is no answer. Nothing at all, or the start of one (the
+    // real client returns what the device had printed when it went away), means the device is
+    // gone; hdc's own failure says what it says.
+    void an_answer_cut_short_is_told_apart_data() {
+        QTest::addColumn<bool>("finished");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::addColumn<bool>("gone");
+        QTest::addColumn<QString>("error");  // a part of it
+        QTest::newRow("nothing") << true << "" << "" << true << "设备没有回答";
+        QTest::newRow("the PID, then nothing") << true << "4711\n" << "" << true << "中途中断";
+        QTest::newRow("half the folder") << true << "quillfern-not-running\njscrash-com.x-20010100-1700000000000.log\n" << "" << true << "中途中断";
+        QTest::newRow("hdc: device not found") << true << "[Fail][E001005] Device not found or connected\r\n" << "" << true << "未检测到设备";
+        QTest::newRow("hdc: no server") << true << "" << "Connect server failed\n" << false << "Connect server failed";
+        QTest::newRow("a time-out") << false << "4711\n" << "" << false << "超时";
+    }
+    void an_answer_cut_short_is_told_apart() {
+        QFETCH(bool, finished);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QFETCH(QString, error);
+        HdcOutput output;
+        output.finished = finished;
+        output.out = out;
+        output.err = err;
+        if (!finished) output.failure = QStringLiteral("命令执行超时");
+        const LaunchPoll poll = read_launch_poll(output, QStringLiteral("com.x"));
+        const FaultLogListing listing = read_fault_listing(output, QStringLiteral("com.x"));
+        QVERIFY(!poll.answered && !listing.ok);
+        QTEST(poll.device_gone, "gone");
+        QTEST(listing.device_gone, "gone");
+        QVERIFY2(poll.error.contains(error), qPrintable(poll.error));
+        QCOMPARE(listing.error, poll.error);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "ui/console_view.h"
 #include "ui/filter_field.h"
 #include "ui/header_bar.h"
+#include "ui/job_progress.h"
 #include "ui/list_views.h"
 #include "ui/log_view.h"
 #include "ui/workspace.h"
@@ -198,13 +199,13 @@ private Q_SLOTS:
         QCOMPARE(app->app_tree->topLevelItem(9997)->background(0).color(), app->theme().color(QStringLiteral("bg_card")));
         QCOMPARE(h->count_log(QStringLiteral("📝 已选择: 扫码9994 Scan")), 1);
 
-        // A reloaded list keeps the filter, and selects its first match as it would the first app.
+        // A reloaded list keeps the filter, and the chosen app among its matches.
         app_filter(*h)->setText(QStringLiteral("扫码99"));  // 994 and 9904 ... 9994
         QCOMPARE(app->app_tree->topLevelItemCount(), 11);
         app->refresh_all();
-        QTRY_COMPARE(current_name(app), QStringLiteral("扫码994 Scan"));
+        QTRY_COMPARE(h->count_log(QStringLiteral("📝 已选择: 扫码9994 Scan")), 2);
         QCOMPARE(app->app_tree->topLevelItemCount(), 11);
-        QCOMPARE(app->app_tree->selected_ids(), QStringList{QString::number(994 + 3)});
+        QCOMPARE(app->app_tree->selected_ids(), QStringList{row_id});
     }
 
     void a_version_filter_loads_further_pages_until_it_has_its_matches() {
@@ -295,6 +296,64 @@ private Q_SLOTS:
         QVERIFY(app->version_tree->viewport()->rect().contains(row.center()));
     }
 
+    // "刷新" and a save of the settings load the app list again: the chosen app and version stay
+    // chosen while the catalogue still has them, as at the start.
+    void refresh_and_a_settings_save_keep_the_choice() {
+        auto h = start();
+        QVERIFY(h);
+        ModernDesignInstaller* app = h->app();
+        const QString first_choice = QStringLiteral("📝 Selected version: 9.0.1 (version_id=4242001)");
+        QVERIFY(h->wait_for_log(first_choice));
+        QVERIFY(choose_app(*h, QStringLiteral("cloudnotes"), QStringLiteral("云笔记 CloudNotes")));
+        QVERIFY(app->version_tree->select_row(QStringLiteral("ver_203")));
+        QVERIFY(h->wait_for_log(QStringLiteral("📝 Selected version: 1.0.3 (version_id=203)")));
+        app_filter(*h)->clear();
+
+        app->refresh_all();
+        QTRY_COMPARE_WITH_TIMEOUT(h->count_log(QStringLiteral("🚀 应用列表已更新")), 2, 20000);
+        QTRY_COMPARE(app->version_tree->selected_ids(), QStringList{QStringLiteral("ver_203")});
+        QCOMPARE(current_name(app), QStringLiteral("云笔记 CloudNotes"));
+        QTRY_VERIFY(app->app_info_text->toPlainText().contains(QStringLiteral("选中版本: 1.0.3")));
+
+        h->dialogs().handle([](QDialog* dialog) {
+            QTest::mouseClick(test::DialogAnswerer::find_button(dialog, QStringLiteral("保存")), Qt::LeftButton);
+        });
+        app->configure_server();
+        QTRY_COMPARE_WITH_TIMEOUT(h->count_log(QStringLiteral("🚀 应用列表已更新")), 3, 20000);
+        QTRY_COMPARE(app->version_tree->selected_ids(), QStringList{QStringLiteral("ver_203")});
+        QCOMPARE(current_name(app), QStringLiteral("云笔记 CloudNotes"));
+        QCOMPARE(h->count_log(first_choice), 1);  // the start's only
+    }
+
+    // A version the filter hides is no longer the one to install: the detail pane says so, the
+    // install button is disabled and Ctrl+Enter does nothing. Shown again, it is chosen again.
+    void a_version_the_filter_hides_is_not_offered_for_install() {
+        auto h = start();
+        QVERIFY(h);
+        ModernDesignInstaller* app = h->app();
+        QTRY_VERIFY(app->app_info_text->toPlainText().contains(QStringLiteral("选中版本: 9.0.1")));
+        QVERIFY(app->install_button->isEnabled());
+        activate(*h);
+        version_filter(*h)->setFocus(Qt::OtherFocusReason);
+        type(version_filter(*h), QStringLiteral("9.0.2"));
+        QCOMPARE(app->version_tree->topLevelItemCount(), 1);
+        QVERIFY(app->version_tree->selected_ids().isEmpty());
+        QCOMPARE(app->app_info_text->toPlainText(),
+                 QStringLiteral("所选版本 9.0.1 不在搜索结果中，未选择版本。\n清除搜索可重新选中它，或另选一个版本。"));
+        QVERIFY(!app->install_button->isEnabled());
+        const qsizetype dialogs = h->dialogs().seen().size();
+        QTest::keyClick(version_filter(*h), Qt::Key_Return, Qt::ControlModifier);
+        QTest::qWait(100);
+        QCOMPARE(h->dialogs().seen().size(), dialogs);
+        QCOMPARE(h->count_log(QStringLiteral("𝓋 选中的版本号: '9.0.1' (version_id=4242001)")), 0);
+
+        // Escape empties the filter: the version shows and is chosen again, as it was.
+        QTest::keyClick(version_filter(*h), Qt::Key_Escape);
+        QCOMPARE(app->version_tree->selected_ids(), QStringList{QStringLiteral("ver_4242001")});
+        QVERIFY(app->app_info_text->toPlainText().contains(QStringLiteral("选中版本: 9.0.1")));
+        QVERIFY(app->install_button->isEnabled());
+    }
+
     void a_choice_the_catalogue_no_longer_has_data() {
         QTest::addColumn<QString>("app_id");
         QTest::addColumn<QString>("version_id");
@@ -360,14 +419,14 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
         QTRY_COMPARE(QApplication::focusWidget(), app_filter(*h));
 
-        // F5 refreshes, also while typing in a filter.
+        // F5 refreshes, also while typing in a filter; the chosen version stays chosen.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
         QCOMPARE(h->count_log(QStringLiteral("🔄 刷新中...")), 1);
         QTRY_VERIFY(h->count_log(QStringLiteral("🚀 应用列表已更新")) == 2);
-        QTRY_VERIFY(h->count_log(QStringLiteral("📝 Selected version: 9.0.1 (version_id=4242001)")) == 2);
+        QTRY_VERIFY(h->count_log(QStringLiteral("📝 Selected version: 9.0.2 (version_id=4242002)")) == 2);
 
         // Ctrl+Enter installs the selected version only while the button could be clicked.
-        const QString install_line = QStringLiteral("𝓋 选中的版本号: '9.0.1' (version_id=4242001)");
+        const QString install_line = QStringLiteral("𝓋 选中的版本号: '9.0.2' (version_id=4242002)");
         app->install_button->setEnabled(false);
         QTest::keyClick(app->version_tree, Qt::Key_Return, Qt::ControlModifier);
         QTest::qWait(100);
@@ -384,7 +443,7 @@ private Q_SLOTS:
         activate(*h);  // again, after the install's dialogs
         QTest::keyClick(app->log_text, Qt::Key_S, Qt::ControlModifier);
         QTRY_VERIFY(QFile::exists(path));
-        QVERIFY(h->wait_for_log(QStringLiteral("💾 日志已保存: %1").arg(path)));
+        QVERIFY(h->wait_for_log(QStringLiteral("💾 日志已保存: %1").arg(QDir::toNativeSeparators(path))));
         QFile log(path);
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(log.readAll()).contains(install_line));
@@ -397,6 +456,7 @@ private Q_SLOTS:
         QCOMPARE(app_filter(*h)->toolTip(), QStringLiteral("搜索应用 (Ctrl+F)"));
         QCOMPARE(version_filter(*h)->toolTip(), QStringLiteral("搜索版本 (按两次 Ctrl+F)"));
         QCOMPARE(app->install_button->toolTip(), QStringLiteral("安装选中版本 (Ctrl+Enter)"));
+        QCOMPARE(app->job_progress->cancel_button()->toolTip(), QStringLiteral("取消安装 (Esc)"));
         QCOMPARE(app->console->save_button()->toolTip(), QStringLiteral("保存日志 (Ctrl+S)"));
         // The header's segments: "刷新" has its key; the other two have no tooltip.
         activate(*h);
@@ -427,12 +487,14 @@ private Q_SLOTS:
         app->uninstall_button->setEnabled(true);
         app->app_log_button->setEnabled(true);
         app->screenshot_button->setEnabled(true);
+        app->fault_logs_button->setEnabled(true);
         app_filter(*h)->setFocus(Qt::OtherFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), app_filter(*h));
         const QStringList order{QStringLiteral("app_tree"),       QStringLiteral("version_filter"),  QStringLiteral("version_tree"),
                                 QStringLiteral("app_info_text"),  QStringLiteral("install_button"),  QStringLiteral("uninstall_button"),
                                 QStringLiteral("connect_device_button"), QStringLiteral("local_install_button"), QStringLiteral("app_log_button"),
-                                QStringLiteral("screenshot_button"), QStringLiteral("report_button"), QStringLiteral("log_text"),       QStringLiteral("clear_log_button"), QStringLiteral("save_log_button"),
+                                QStringLiteral("screenshot_button"), QStringLiteral("report_button"), QStringLiteral("fault_logs_button"), QStringLiteral("console_filter"),
+                                QStringLiteral("console_hide_details"), QStringLiteral("log_text"),       QStringLiteral("clear_log_button"), QStringLiteral("save_log_button"),
                                 QStringLiteral("header_segments"), QStringLiteral("app_filter")};
         QStringList seen;
         for (int i = 0; i < order.size(); ++i) {

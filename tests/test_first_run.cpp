@@ -7,6 +7,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QScopeGuard>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -139,7 +140,7 @@ private Q_SLOTS:
         QVERIFY(saved > 0);
         QCOMPARE(log.mid(saved, 5), (QStringList{QStringLiteral("💾 设置已保存"), QStringLiteral("✅ 配置已更新"),
                                                   QStringLiteral("🌐 服务器地址: http://127.0.0.1:9/"),
-                                                  QStringLiteral("📁 下载目录: %1").arg(dir), QStringLiteral("🔑 API Key 已设置")}));
+                                                  QStringLiteral("📁 下载目录: %1").arg(QDir::toNativeSeparators(dir)), QStringLiteral("🔑 API Key 已设置")}));
         QVERIFY(QFileInfo(dir).isDir());
         QCOMPARE(h.app()->server_base_url, QStringLiteral("http://127.0.0.1:9/"));
         QCOMPARE(h.app()->api_key, QStringLiteral("key-42"));
@@ -255,12 +256,86 @@ private Q_SLOTS:
         QVERIFY(!h.log_messages().contains(QStringLiteral("💾 设置已保存")));
     }
 
-    void a_missing_download_directory_is_created_at_start() {
+    // A settings file this build cannot read is never written over: the prompt says what is wrong
+    // with it and where; "是" starts afresh and the save keeps the file beside the new one; "否"
+    // quits and leaves it as it was.
+    void an_unreadable_settings_file_is_kept_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("start afresh") << QStringLiteral("是");
+        QTest::newRow("quit") << QStringLiteral("否");
+    }
+    void an_unreadable_settings_file_is_kept() {
+        QFETCH(QString, answer);
+        QTemporaryDir home;
+        const QString path = home.filePath(QStringLiteral("config/Quillfern/settings.json"));
+        const QByteArray unreadable = "{\"server_base_url\": \"http://kept\", \"network_devices\": [\"10.0.0.7:5555\"], \"x\": " +
+                                      QByteArray(100, '[') + QByteArray(100, ']') + "}";
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(unreadable);
+        }
+        AppHarness::Options options;
+        options.home = home.path();
+        options.server_base_url.reset();
+        const QString dir = home.filePath(QStringLiteral("downloads"));
+        options.queue_answers = [&](DialogAnswerer& d) {
+            d.click(answer);
+            d.handle(fill_settings(QStringLiteral("http://127.0.0.1:9"), QString(), dir));
+        };
+        bool quit = false;
+        AppHarness h(options);
+        h.app()->quit_application = [&] { quit = true; };
+        QVERIFY(h.dialogs().wait_for_count(1));
+        const auto prompt = h.dialogs().seen()[0];
+        const QString copy = path + QStringLiteral(".unreadable");
+        QCOMPARE(prompt.title, QStringLiteral("设置文件无法读取"));
+        QCOMPARE(prompt.message, QStringLiteral("无法读取设置文件：\n%1: 成员“x”嵌套超过 64 层\n\n它会原样保留，不会被覆盖。\n\n"
+                                                "是否现在重新配置？保存新设置前，它会先另存为：\n%2\n\n选择“否”将退出程序，以便手动修复它。")
+                                     .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(copy)));
+        if (answer == u"否") {
+            QTRY_VERIFY(quit);
+            QCOMPARE(read_all(path), unreadable);
+            QVERIFY(!QFileInfo::exists(copy));
+            return;
+        }
+        QVERIFY(h.wait_for_log(QStringLiteral("✅ 配置已更新")));
+        QVERIFY(h.log_messages().contains(QStringLiteral("📋 无法读取的设置文件已另存为: %1").arg(QDir::toNativeSeparators(copy))));
+        QCOMPARE(read_all(copy), unreadable);
+        QVERIFY(read_all(path).contains("\"server_base_url\": \"http://127.0.0.1:9\""));
+    }
+
+    // The choice's write is the first the file gets after an older build: the key it left in
+    // the file moves to the credential store with that write.
+    void a_legacy_key_moves_to_the_store_when_the_choice_is_written() {
+        test::CatalogueData data;
+        data.add_app(1, QStringLiteral("Notes"));
+        data.save();
+        test::CatalogueServer server(data.path());
+        QVERIFY(server.running());
+        AppHarness::Options options;
+        options.server_base_url = server.base_url();
+        options.api_key = QStringLiteral("legacy-key");
+        AppHarness h(options);
+        const auto forget = qScopeGuard([] { KeyStore().write(QString()); });
+        QVERIFY(h.wait_for_log(QStringLiteral("🔑 设置文件中的 API Key 已移到系统凭据存储")));
+        const QByteArray saved = read_all(h.settings_path());
+        QVERIFY(saved.contains("\"api_key\": \"\""));
+        QVERIFY(saved.contains("\"selected_app_id\": \"1\""));
+        QVERIFY(!saved.contains("legacy-key"));
+        QCOMPARE(KeyStore().read().key, QStringLiteral("legacy-key"));
+        QVERIFY(!h.log_text().contains(QStringLiteral("legacy-key")));
+    }
+
+    // A missing download folder is left for the first download to make: a program that never
+    // downloaded leaves no empty folder behind (beside it, one outlived the uninstaller).
+    void a_missing_download_directory_is_not_made_at_start() {
         AppHarness::Options options;
         QTemporaryDir base;
         options.download_dir = base.filePath(QStringLiteral("a/b/c"));
         AppHarness h(options);
-        QVERIFY(QFileInfo(*options.download_dir).isDir());
+        QVERIFY(!QFileInfo::exists(base.filePath(QStringLiteral("a"))));
         QVERIFY(h.log_messages().contains(QStringLiteral("⚙️ 已加载本地设置")));
         QVERIFY(!h.log_messages().contains(QStringLiteral("⚠️ 配置不完整，请先配置服务器和下载目录")));
     }

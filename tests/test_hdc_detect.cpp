@@ -107,7 +107,7 @@ private Q_SLOTS:
                                                QStringLiteral("💻 系统: Linux, 架构: x86_64")}));
         QCOMPARE(lines[3], QStringLiteral("🎯 预期HDC路径: ") + QDir::toNativeSeparators(device.path()));
         if (!line.isEmpty()) QVERIFY2(lines.contains(line), qPrintable(lines.join(u'|')));
-        if (outcome == int(Detection::Outcome::Missing)) QCOMPARE(lines.last(), QStringLiteral("❌ HDC工具未找到: ") + QDir::toNativeSeparators(device.path()));
+        if (outcome == int(Detection::Outcome::Missing)) QCOMPARE(lines[lines.size() - 2], QStringLiteral("❌ HDC工具未找到: ") + QDir::toNativeSeparators(device.path()));
         if (outcome == int(Detection::Outcome::Connected)) QVERIFY(lines.contains(QStringLiteral("✅ HDC工具可用: Ver: 3.2.0f")));
     }
 
@@ -144,7 +144,7 @@ private Q_SLOTS:
         }
         DetectionInput input{device.resources(), false, QStringLiteral("Linux"), QStringLiteral("x86_64"), 5000, 5000};
         input.path_env = folder.filePath(QStringLiteral("empty")) + QDir::listSeparator() + folder.filePath(QStringLiteral("bin"));
-        input.sdk_homes = {folder.filePath(QStringLiteral("sdk"))};
+        input.sdk_homes = {{QStringLiteral("OHOS_SDK_HOME"), folder.filePath(QStringLiteral("sdk"))}};
         test::LogRecorder log;
         const Detection found = detect_hdc(input, log.sink());
         const QString expected = chosen.isEmpty() ? QString() : chosen == u"<bundled>" ? device.path() : folder.filePath(chosen);
@@ -157,6 +157,43 @@ private Q_SLOTS:
         bool logged = false;
         for (const QString& l : log.lines()) logged = logged || l.startsWith(line);
         QVERIFY2(logged, qPrintable(log.lines().join(u'|')));
+    }
+
+    // An hdc found nowhere: the line after "HDC工具未找到" names every other place looked at, and
+    // how to point at one.
+    void a_missing_hdc_names_every_place_looked_data() {
+        QTest::addColumn<QString>("path_env");
+        QTest::addColumn<QString>("ohos");
+        QTest::addColumn<QString>("deveco");
+        QTest::addColumn<QString>("override_path");
+        QTest::addColumn<QString>("line");
+        const QString hint = QStringLiteral("。请把 hdc 放到其中一处，或用 QUILLFERN_HDC 指定它的路径");
+        const QString sep = QDir::listSeparator();
+        QTest::newRow("nothing set") << QString() << QString() << QString() << QString()
+                                     << QStringLiteral("💡 还查找了: PATH（未设置）、OHOS_SDK_HOME（未设置）、DEVECO_SDK_HOME（未设置）、QUILLFERN_HDC（未设置）") + hint;
+        QTest::newRow("PATH and SDKs") << QStringLiteral("/a%1/b%1").arg(sep) << QStringLiteral("/opt/ohos") << QStringLiteral("/opt/deveco") << QString()
+                                       << QStringLiteral("💡 还查找了: PATH（目录数: 2）、OHOS_SDK_HOME（%1）、DEVECO_SDK_HOME（%2）、QUILLFERN_HDC（未设置）")
+                                                  .arg(QDir::toNativeSeparators(QStringLiteral("/opt/ohos")), QDir::toNativeSeparators(QStringLiteral("/opt/deveco"))) + hint;
+        QTest::newRow("QUILLFERN_HDC names none") << QStringLiteral("/a") << QString() << QString() << QStringLiteral("/nowhere/hdc")
+                                                  << QStringLiteral("💡 QUILLFERN_HDC 指定的 HDC 不存在；不设置它时，程序查找内置路径、PATH、OHOS_SDK_HOME 和 DEVECO_SDK_HOME");
+    }
+    void a_missing_hdc_names_every_place_looked() {
+        QFETCH(QString, path_env);
+        QFETCH(QString, ohos);
+        QFETCH(QString, deveco);
+        QFETCH(QString, override_path);
+        QFETCH(QString, line);
+        QTemporaryDir resources;
+        DetectionInput input{resources.path(), false, QStringLiteral("Linux"), QStringLiteral("x86_64"), 5000, 5000};
+        input.path_env = path_env;
+        input.sdk_homes = {{QStringLiteral("OHOS_SDK_HOME"), ohos}, {QStringLiteral("DEVECO_SDK_HOME"), deveco}};
+        input.override_path = override_path;
+        test::LogRecorder log;
+        const Detection found = detect_hdc(input, log.sink());
+        QCOMPARE(int(found.outcome), int(Detection::Outcome::Missing));
+        const QStringList lines = log.lines();
+        QVERIFY(lines[lines.size() - 2].startsWith(QStringLiteral("❌ HDC工具未找到: ")));
+        QCOMPARE(lines.last(), line);
     }
 
     void a_system_without_a_build_is_missing() {

@@ -2,22 +2,34 @@
 // child processes: a fake child for exact outputs and the device simulator for hdc's own behaviour.
 #include "core_support.h"
 #include "device/device_list.h"
+#include "device/hdc_child.h"
 #include "device/hdc_error.h"
 #include "device/hdc_runner.h"
+#include "device/hdc_stream.h"
 #include "device/network_devices.h"
+#include "device/shell_batch.h"
 #include "device/shell_quote.h"
 #include "sim_support.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtTest/QTest>
 
+#include <atomic>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 #include <thread>
 
 using namespace quillfern;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -98,7 +110,7 @@ private Q_SLOTS:
         QCOMPARE(result.output, text);
         const QStringList lines = log.lines();
         QCOMPARE(lines[0], QStringLiteral("⚡ 执行: ") + command.join(u' '));
-        QCOMPARE(lines[1], QStringLiteral("𝓋 HDC路径: ") + kFake);
+        QCOMPARE(lines[1], QStringLiteral("𝓋 HDC路径: ") + QDir::toNativeSeparators(kFake));
         QCOMPARE(lines[2], QStringLiteral("𝓋 HDC存在: True"));
         QCOMPARE(lines.size(), line.isEmpty() ? 3 : 4);
         if (!line.isEmpty()) QCOMPARE(lines[3], line);
@@ -169,12 +181,79 @@ private Q_SLOTS:
         test::end_process(server);
     }
 
+    // What a run may return is bounded: past the limit the child is ended and the run fails
+    // saying so, in the log and in its result; capture() keeps the whole lines that came first.
+    void an_answer_past_the_limit_is_cut_data() {
+        QTest::addColumn<int>("lines");  // of 1,000 bytes each; -1: printed without end
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("within the limit") << 1000 << false;
+        QTest::newRow("past the limit") << 3000 << true;
+        QTest::newRow("without end") << -1 << true;
+    }
+    void an_answer_past_the_limit_is_cut() {
+        QFETCH(int, lines);
+        QFETCH(bool, cut);
+        const QString line(999, u'x');
+        const QStringList command{QStringLiteral("--lines"), QString::number(lines), line};
+        test::LogRecorder log;
+        HdcRunner runner;
+        runner.hdc_path = kFake;
+        runner.log = log.sink();
+        runner.max_output_bytes = 1 << 20;
+        const HdcResult result = runner.run(command);
+        const HdcOutput output = runner.capture(command);
+        if (!cut) {
+            QVERIFY(result.success);
+            QCOMPARE(result.output.size(), 1000 * lines);
+            QVERIFY(output.finished);
+            return;
+        }
+        QVERIFY(!result.success);
+        QCOMPARE(int(result.cut), int(HdcResult::Cut::TooLong));
+        QCOMPARE(result.output, QStringLiteral("输出超过 1.00 MiB 的上限，已截断"));
+        QCOMPARE(log.lines().count(QStringLiteral("⚠️ 输出超过 1.00 MiB 的上限，已截断并结束命令")), 2);
+        QVERIFY(!output.finished);
+        QCOMPARE(int(output.cut), int(HdcResult::Cut::TooLong));
+        QCOMPARE(output.out.size(), (1 << 20) / 1000 * 1000);
+        QCOMPARE(output.out.split(u'\n', Qt::SkipEmptyParts), QStringList(output.out.size() / 1000, line));
+    }
+
+    // The clients that stream (a log follow) are among those the program ends on its way out
+    // (a second Ctrl+C, the window's SIGTERM).
+    void ending_the_running_clients_ends_a_stream_too() {
+        test::SimDevices sim(nlohmann::json{{"devices", {"dev-a"}}, {"hilog_interval_ms", 50}});
+        sim.put_bundle(QStringLiteral("dev-a"), QStringLiteral("com.example.lab"), 1, QStringLiteral("1.0"));
+        sim.start_app(QStringLiteral("dev-a"), QStringLiteral("com.example.lab"));
+        HdcRunner runner;
+        runner.hdc_path = test::SimDevices::hdc();
+        runner.target = QStringLiteral("dev-a");
+        std::atomic<bool> give_up{false};
+        std::atomic<int> lines{0};
+        std::thread follow([&] {
+            stream_hdc(runner, {QStringLiteral("shell"), QStringLiteral("exec hilog")},
+                       [&](const QByteArray& chunk) { lines += int(chunk.count('\n')); }, [&] { return give_up.load(); });
+        });
+        const auto join = qScopeGuard([&] {
+            give_up = true;
+            follow.join();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(lines > 0 && sim.live_readers().size() == 1, 20000);
+        kill_running_clients();
+        QTRY_VERIFY_WITH_TIMEOUT(sim.live_readers().isEmpty(), 5000);
+    }
+
     void arguments_arrive_intact() {
         QTemporaryDir dir;
         const QString args_file = dir.filePath(QStringLiteral("args"));
         HdcRunner runner;
         runner.hdc_path = kFake;
-        const QString spaced = QStringLiteral("/tmp/下载 目录/app \"1\"/a.hap");
+        // hdc reads its arguments in the system's ANSI code page (README: a folder name outside it
+        // cannot reach hdc): letters of that page, blanks and quotes arrive as they were.
+        QString folder = QStringLiteral("下载 目录");
+#ifdef Q_OS_WIN
+        if (GetACP() != 936) folder = QStringLiteral("Téléchargements récents");
+#endif
+        const QString spaced = QStringLiteral("/tmp/%1/app \"1\"/a.hap").arg(folder);
         QVERIFY(runner.run({QStringLiteral("--args-file"), args_file, QStringLiteral("file"), QStringLiteral("send"), spaced,
                             QStringLiteral("data/local/tmp/1"), QString()})
                     .success);
@@ -360,13 +439,81 @@ private Q_SLOTS:
         QCOMPARE(record["words"].size(), 4u);
     }
 
-    void separate_arguments_would_have_been_injected() {
+    // Commands that share a round trip: what each printed is told apart, also a part that
+    // printed no line end. A run that stopped early leaves the part in progress unended (a device
+    // lost half-way, hdc's own failure, a time-out) and the parts after it unrun.
+    void a_shared_round_trip_is_told_apart_data() {
+        QTest::addColumn<QString>("out");  // what the whole run printed; empty with finished false: cut by the time-out
+        QTest::addColumn<bool>("finished");
+        QTest::addColumn<QStringList>("parts");
+        QTest::addColumn<bool>("ended");
+        const QString m = QStringLiteral("quillfern:part-end\n");
+        QTest::newRow("lost in the second part") << u"a\n"_s + m + u"half of b"_s << true << QStringList{u"a\n"_s, u"half of b"_s} << false;
+        QTest::newRow("lost before the third") << u"a\n"_s + m + u"b\n"_s + m << true << QStringList{u"a\n"_s, u"b\n"_s, QString()} << false;
+        QTest::newRow("hdc's own failure") << u"[Fail][E001005] Device not found or connected\n"_s << true
+                                           << QStringList{u"[Fail][E001005] Device not found or connected\n"_s} << false;
+        QTest::newRow("time-out") << QString() << false << QStringList{QString()} << false;
+    }
+    void a_shared_round_trip_is_told_apart() {
+        QFETCH(QString, out);
+        QFETCH(bool, finished);
+        QFETCH(QStringList, parts);
+        QFETCH(bool, ended);
+        HdcOutput whole;
+        whole.finished = finished;
+        whole.out = out;
+        whole.failure = finished ? QString() : QStringLiteral("命令执行超时");
+        const BatchAnswers answers = split_batch(whole, 3);
+        QStringList texts;
+        for (const HdcOutput& part : answers.parts) texts.append(part.out);
+        QCOMPARE(texts, parts);
+        QCOMPARE(answers.ended, ended);
+        QCOMPARE(answers.parts.back().finished, finished);
+        QCOMPARE(answers.parts.back().failure, whole.failure);
+    }
+    void a_shared_round_trip_runs_every_part() {
+        const QStringList command = batch_command({QStringLiteral("printf 'no line end'"), QStringLiteral("echo two; echo lines"), QStringLiteral("true")});
+        QCOMPARE(command.size(), 2);
+        HdcOutput whole;
+        whole.finished = true;
+#ifndef Q_OS_WIN
+        QProcess sh;
+        sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command[1]});
+        QVERIFY(sh.waitForFinished(10000));
+        whole.out = decode_output(sh.readAllStandardOutput());
+#else
+        whole.out = QStringLiteral("no line endquillfern:part-end\ntwo\nlines\nquillfern:part-end\nquillfern:part-end\n");
+#endif
+        whole.err = QStringLiteral("client's last words\n");
+        const BatchAnswers answers = split_batch(whole, 3);
+        QVERIFY(answers.ended);
+        QCOMPARE(answers.parts.size(), size_t(3));
+        QCOMPARE(answers.parts[0].out, QStringLiteral("no line end"));
+        QCOMPARE(answers.parts[1].out, QStringLiteral("two\nlines\n"));
+        QCOMPARE(answers.parts[2].out, QString());
+        // What the client said on its own goes with the last part.
+        QVERIFY(answers.parts[0].err.isEmpty());
+        QCOMPARE(answers.parts[2].err, whole.err);
+    }
+
+    // What the simulated device's shell does not run is recorded as injected, so that a word the
+    // program failed to quote shows.
+    void what_would_have_been_injected_is_recorded_data() {
+        QTest::addColumn<QStringList>("command");
         // The old form, each word its own argument: hdc wraps the blank one in double quotes.
+        QTest::newRow("separate arguments") << QStringList{QStringLiteral("shell"), QStringLiteral("bm"), QStringLiteral("dump"), QStringLiteral("-n"),
+                                                           shell_quote(QStringLiteral("x $(id)"))};
+        // The shell runs a follow's `$(pidof …)` and its loop's `$p`, nothing else of the kind.
+        QTest::newRow("another substitution") << device_shell({QStringLiteral("pidof"), QStringLiteral("$(id)")});
+        QTest::newRow("a variable no loop sets") << device_shell({QStringLiteral("echo"), QStringLiteral("$HOME")});
+        QTest::newRow("a substitution inside a word") << device_shell({QStringLiteral("echo"), QStringLiteral("a$(pidof x)")});
+    }
+    void what_would_have_been_injected_is_recorded() {
+        QFETCH(QStringList, command);
         test::BundledSim device;
         HdcRunner runner;
         runner.hdc_path = device.path();
-        const HdcResult result = runner.run({QStringLiteral("shell"), QStringLiteral("bm"), QStringLiteral("dump"), QStringLiteral("-n"),
-                                             shell_quote(QStringLiteral("x $(id)"))});
+        const HdcResult result = runner.run(command);
         QVERIFY(!result.success);
         QVERIFY(device.last_record().value("injected", false));
     }

@@ -68,15 +68,25 @@ private Q_SLOTS:
         const ui::HeaderAlignment wide = ui::compute_header_alignment(in);
         QCOMPARE(wide.segment, QPoint(1022, 19));
         QCOMPARE(wide.status, QPoint(1022 - 14 - 120, 23));
-        // Too narrow: the status group starts at the title block plus the gap, over the segments.
+        // Too narrow: the status group starts at the title block plus the gap.
         in.control_right = 500;
         const ui::HeaderAlignment narrow = ui::compute_header_alignment(in);
         QCOMPARE(narrow.segment.x(), 262);
         QCOMPARE(narrow.status.x(), 212);
+        QCOMPARE(wide.status_width, 120);
+        QCOMPARE(narrow.status_width, 262 - 14 - 212);  // it gives way rather than cover the segments
+        // Wide enough for both, side by side: the title block, 12, the status, 14, the segments.
+        QCOMPARE(ui::header_needed_width(200, in.status, in.segment, 1.0, 20), 200 + 12 + 120 + 14 + 240 - 2 + 20);
         // Negative x is not clamped.
         in.control_right = 100;
         in.left_section_right.reset();
         QCOMPARE(ui::compute_header_alignment(in).segment.x(), -138);
+        // A control panel scrolled past the header's right edge: the segments end 20 px inside it.
+        in.control_right = 1600;
+        in.header_width = 1280;
+        QCOMPARE(ui::compute_header_alignment(in).segment.x(), 1280 - 20 - 240 + 2);
+        in.control_right = 1260;
+        QCOMPARE(ui::compute_header_alignment(in).segment.x(), 1022);
     }
 
     void fallback_logo_geometry_data() {

@@ -7,12 +7,14 @@
 #include "ui/job_progress.h"
 #include "ui/list_views.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QScopeGuard>
 #include <QtTest/QTest>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
 #include <array>
@@ -69,11 +71,18 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(!h.app()->install_running(), 60000);
         QTest::qWait(20);
     }
+    // What the device ran, one simple command at a time and in order, however the program
+    // grouped them into calls (the markers between a call's parts left out).
     static QStringList device_commands(const AppHarness& h) {
         QStringList commands;
         for (const json& r : h.device_log()) {
-            if (r.contains("device_command")) commands.append(QString::fromStdString(r["device_command"].get<std::string>()));
-            else if (r.contains("sent")) commands.append(QStringLiteral("file send ") + QString::fromStdString(r["sent"]["remote"].get<std::string>()));
+            if (r.contains("sent")) commands.append(QStringLiteral("file send ") + QString::fromStdString(r["sent"]["remote"].get<std::string>()));
+            if (!r.contains("words")) continue;
+            for (const json& words : r.contains("commands") ? r["commands"] : json::array({r["words"]})) {
+                QStringList command;
+                for (const json& word : words) command.append(QString::fromStdString(word.get<std::string>()));
+                if (command != QStringList{QStringLiteral("echo"), QStringLiteral("quillfern:part-end")}) commands.append(command.join(u' '));
+            }
         }
         return commands;
     }
@@ -149,8 +158,38 @@ private Q_SLOTS:
         QCOMPARE(device_commands(*h).filter(QStringLiteral("file send")),
                  (QStringList{QStringLiteral("file send data/local/tmp/1"), QStringLiteral("file send data/local/tmp/1")}));
         QVERIFY(!state.contains("injections"));
-        QVERIFY(h->device_log().back()["device_command"] == "aa start -a EntryAbility -b com.example.one -m entry");
+        // The second start comes once the verification has found the app, and ends the job; after it
+        // only the window's question of what the device holds, which comes once the dialog has been
+        // up a moment.
+        const QStringList commands = device_commands(*h);
+        const qsizetype last_start = commands.lastIndexOf(QStringLiteral("aa start -a EntryAbility -b com.example.one -m entry"));
+        QVERIFY2(last_start > 0, qPrintable(commands.join(u'\n')));
+        QCOMPARE(commands.at(last_start - 1), QStringLiteral("bm dump -n com.example.one"));
+        for (const QString& after : commands.mid(last_start + 1)) QCOMPARE(after, QStringLiteral("bm dump -n com.example.one"));
     }
+
+#ifndef Q_OS_WIN  // no Windows path holds a double quote
+    // hdc splits `file send`'s paths at double quotes: a download folder holding one is refused
+    // before anything is fetched and before any device command, so the device keeps its app.
+    void a_download_folder_hdc_cannot_take_is_refused_before_the_device_is_touched() {
+        QTemporaryDir base;
+        const QString folder = base.filePath(QStringLiteral("dl\"q"));
+        auto h = start("{}", folder);
+        json state = h->device_state();
+        state["installed"]["com.example.one"] = {{"versionCode", 1}, {"versionName", "1.0.0"}, {"mainElement", "EntryAbility"},
+                                                 {"modules", {{{"name", "entry"}, {"type", "entry"}, {"mainElement", "EntryAbility"}}}}};
+        h->set_device_state(state);
+        pick(*h, 0, 0);
+        install(*h);
+        QCOMPARE(h->dialogs().seen().size(), 1);
+        QCOMPARE(h->dialogs().seen().last().title, QStringLiteral("错误"));
+        QVERIFY2(h->dialogs().seen().last().message.contains(QStringLiteral("路径中有双引号（\"）")), qPrintable(h->dialogs().seen().last().message));
+        QVERIFY2(h->dialogs().seen().last().message.contains(QDir::toNativeSeparators(folder)), qPrintable(h->dialogs().seen().last().message));
+        QCOMPARE(device_commands(*h), QStringList());
+        QVERIFY(h->device_state()["installed"].contains("com.example.one"));
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/1")));
+    }
+#endif
 
     // hdc's `file send` never makes folders: whatever the device holds at the deploy path, the
     // packages must end up inside a folder there.
@@ -203,6 +242,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("the folder step") << QByteArray(R"({"drop_during": {"mkdir": 1}})") << "创建部署目录"
                                          << "创建部署目录失败:\n无法在设备上创建部署目录: data/local/tmp/1";
+        // The removal shares its round trip with the stop and the folder: the steps after it are
+        // tried on their own, and the folder step finds the device gone.
+        QTest::newRow("the old version's removal") << QByteArray(R"({"drop_during": {"uninstall": 1}})") << "彻底卸载旧版本"
+                                                   << "创建部署目录失败:\n";
         QTest::newRow("the HSP upload") << QByteArray(R"({"drop_during_send": 1})") << "上传HSP" << "上传HSP失败:\n文件传输未完成：";
         // bm goes on without the device: the outcome is unknown, not failed.
         QTest::newRow("the install") << QByteArray(R"({"drop_during": {"install": 1}})") << "安装应用" << "安装应用失败:\n安装结果未知：";
@@ -303,7 +346,9 @@ private Q_SLOTS:
         install(h);
         QCOMPARE(h.dialogs().seen().last().title, QStringLiteral("安装成功"));
         const QList<json> calls = h.device_log();
-        QVERIFY(calls.size() > 10);
+        // The install's own calls among them: the uploads and bm.
+        QVERIFY(std::any_of(calls.begin(), calls.end(), [](const json& r) { return r["args"].dump().find("\"send\"") != std::string::npos; }));
+        QVERIFY(std::any_of(calls.begin(), calls.end(), [](const json& r) { return r.value("device_command", "").starts_with("bm install"); }));
         for (const json& r : calls) {
             QVERIFY2(r["args"].size() >= 2 && r["args"][0] == "-s" && r["args"][1] == "127.0.0.1:8710", r.dump().c_str());
         }
@@ -453,6 +498,34 @@ private Q_SLOTS:
         test::end_process(server);
     }
 
+    // Esc in the window cancels its job as "取消" does; in a filter that holds text it first
+    // empties the filter, as it always does there.
+    void escape_cancels_the_job() {
+        auto h = start(R"({"hang": ["install"]})");
+        ModernDesignInstaller* app = h->app();
+        pick(*h, 0, 0);
+        QTest::mouseClick(app->install_button, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(h->device_dir() + QStringLiteral("/hung.pid")), 20000);
+        h->root()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h->root()));
+        auto* filter = h->root()->findChild<QLineEdit*>(QStringLiteral("version_filter"));
+        filter->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(filter, QStringLiteral("2.0"));
+        QTest::keyClick(filter, Qt::Key_Escape);
+        QCOMPARE(filter->text(), QString());
+        QTest::qWait(100);
+        QVERIFY(app->install_running());
+        // From the version table, where the focus usually is.
+        app->version_tree->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(app->version_tree, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!app->install_running(), 20000);
+        QVERIFY(h->wait_for_log(QStringLiteral("⏹️ 安装已取消，但设备上的结果未知")));
+        // With no job, Esc does nothing.
+        QTest::keyClick(app->version_tree, Qt::Key_Escape);
+        QTest::qWait(50);
+        QCOMPARE(h->count_log(QStringLiteral("⏹️ 安装已取消，但设备上的结果未知")), 1);
+    }
+
     // "取消" while bm installs: killing the hdc client does not stop bm, so the result is unknown.
     // The log says so and what the device holds right after; as after any cancel, no dialog.
     // The device does finish the install afterwards.
@@ -483,16 +556,30 @@ private Q_SLOTS:
 
     // With two devices the panel also shows the device box and "📲 安装到全部设备". The progress
     // row of a running job takes the spare height under the buttons: every button keeps its
-    // height and place, and the row shows whole inside the panel.
+    // height and place, and the row shows whole inside the panel. Where the panel has no spare
+    // height (and the console none above its three lines), the detail pane gives up lines for
+    // the row: the buttons keep their heights and gaps and move up together.
+    void the_buttons_keep_their_height_while_a_job_runs_data() {
+        QTest::addColumn<bool>("spare");
+        QTest::newRow("spare height under the buttons") << true;
+        QTest::newRow("none") << false;
+    }
     void the_buttons_keep_their_height_while_a_job_runs() {
+        QFETCH(bool, spare);
         auto h = start(R"({"devices": ["LAB-A", "LAB-B"], "hang": ["install"]})");
         ModernDesignInstaller* app = h->app();
         QTRY_VERIFY(app->install_all_button->isVisible());
         pick(*h, 0, 0);
+        // Just what the panels need with the console at its minimum; or room for the row too.
+        const int extra = spare ? app->job_progress->sizeHint().height() + 20 : 0;
+        h->root()->resize(1280, app->window_need().height() + extra);
+        QTest::qWait(50);
         const std::array<QPushButton*, 3> buttons{app->install_button, app->install_all_button, app->uninstall_button};
+        // What shows the panel's controls: the viewport of the area they scroll in.
+        QWidget* shown = app->control_panel_content->parentWidget();
         auto places = [&] {
             std::vector<QRect> rects;
-            for (QPushButton* b : buttons) rects.push_back(QRect(b->mapTo(app->control_panel_content, QPoint(0, 0)), b->size()));
+            for (QPushButton* b : buttons) rects.push_back(QRect(b->mapTo(shown, QPoint(0, 0)), b->size()));
             return rects;
         };
         const std::vector<QRect> before = places();
@@ -501,12 +588,20 @@ private Q_SLOTS:
         QTRY_VERIFY(app->job_progress->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(h->device_dir() + QStringLiteral("/hung.pid")), 20000);
         QTest::qWait(50);  // the layout settles
-        QCOMPARE(places(), before);
-        const QRect body = app->control_panel_content->rect();
-        const QRect row(app->job_progress->mapTo(app->control_panel_content, QPoint(0, 0)), app->job_progress->size());
+        std::vector<QRect> after = places();
+        if (spare) {
+            QCOMPARE(after, before);
+        } else {
+            const int moved = before.front().top() - after.front().top();
+            QVERIFY2(moved > 0, qPrintable(QString::number(moved)));
+            for (QRect& r : after) r.translate(0, moved);
+            QCOMPARE(after, before);
+        }
+        const QRect body = shown->rect();
+        const QRect row(app->job_progress->mapTo(shown, QPoint(0, 0)), app->job_progress->size());
         QVERIFY2(body.contains(row), qPrintable(QStringLiteral("row %1,%2 %3x%4 in a body %5 high").arg(row.x()).arg(row.y()).arg(row.width()).arg(row.height()).arg(body.height())));
         QCOMPARE(row.height(), app->job_progress->sizeHint().height());
-        QVERIFY(row.top() >= before.back().bottom());
+        QVERIFY(row.top() >= places().back().bottom());
         QTest::mouseClick(app->job_progress->cancel_button(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!app->install_running(), 20000);
     }
@@ -555,6 +650,9 @@ private Q_SLOTS:
         }
         if (dialog == u"安装警告") {
             QCOMPARE(h->dialogs().seen().last().message, QStringLiteral("应用安装完成但验证失败。\n\n应用可能未正确安装。\n\n请在设备上手动检查。"));
+            // The second start went to the device with the verification; the log says so.
+            QVERIFY(!h->log_messages().contains(QStringLiteral("Attempting to start the app...")));
+            QVERIFY(h->log_messages().contains(QStringLiteral("aa start output: start ability successfully.")));
         }
     }
 

@@ -87,6 +87,34 @@ private Q_SLOTS:
         QVERIFY(!job.log.contains(QStringLiteral("⏰ 命令超时")));
     }
 
+    // A device that hangs in the app's stop: the stop is given up on after the usual time-out, as
+    // when it ran alone, and the steps that shared its round trip run after it.
+    void a_hung_stop_holds_up_only_itself() {
+        Job job(server_->base_url(), R"({"hang": ["force-stop"]})");
+        const JobReport report = install_app_version(job.context, version_101());
+        QVERIFY2(report.end == JobReport::End::DeviceSteps, qPrintable(job.dialogs.join(u'|')));
+        QCOMPARE(int(report.outcomes.at(0).kind), int(DeviceOutcome::Kind::Installed));
+        const QStringList lines = job.log.lines();
+        QCOMPARE(lines.filter(QStringLiteral("⏰ 命令超时")).size(), 1);
+        const qsizetype stop_failed = lines.indexOf(QStringLiteral("⚠️ 停止应用失败，但继续执行"));
+        QVERIFY(stop_failed > 0 && lines.indexOf(QStringLiteral("📋 彻底卸载旧版本..."), stop_failed) > stop_failed);
+    }
+
+    // A device lost while the verification asks (after the first start, in the same trip): the
+    // install is not verified, and no second start is made afresh.
+    void a_device_lost_during_the_verification_is_not_verified() {
+        Job job(server_->base_url(), R"({"drop_during": {"dump": 1}})");
+        const JobReport report = install_app_version(job.context, version_101());
+        QVERIFY2(report.end == JobReport::End::DeviceSteps, qPrintable(job.dialogs.join(u'|')));
+        QCOMPARE(int(report.outcomes.at(0).kind), int(DeviceOutcome::Kind::NotVerified));
+        QCOMPARE(job.dialogs, QStringList{QStringLiteral("安装警告/应用安装完成但验证失败。\n\n应用可能未正确安装。\n\n请在设备上手动检查。")});
+        QVERIFY(job.log.contains(QStringLiteral("Installation verification failed")));
+        QVERIFY(!job.log.contains(QStringLiteral("Attempting to start the app...")));
+        QFile state(test::sim_device_folder(job.work.filePath(QStringLiteral("device"))) + QStringLiteral("/state.json"));
+        QVERIFY(state.open(QIODevice::ReadOnly));
+        QCOMPARE(json::parse(state.readAll().toStdString())["installed"]["com.example.big"].value("starts", 0), 1);
+    }
+
     // The time-out ends the wait for a `bm install` that takes longer, not bm: the device may
     // still install. The result is unknown, and the device is asked once what it holds.
     void a_time_out_while_bm_installs_leaves_the_result_unknown() {
@@ -177,7 +205,7 @@ private Q_SLOTS:
             // The whole log, as the device holds it.
             QFile on_device(faults + outcome.launch->fault->name.file);
             QVERIFY(on_device.open(QIODevice::ReadOnly));
-            QCOMPARE(outcome.launch->fault->text, QString::fromUtf8(on_device.readAll()).chopped(1));
+            QCOMPARE(outcome.launch->fault->text, QString::fromUtf8(on_device.readAll()));
         }
         QCOMPARE(report.devices_changed(), outcome.kind == DeviceOutcome::Kind::Unknown);
         // The other app did fault while this one was watched.

@@ -1,5 +1,5 @@
-// The interface language: the automatic choice, the English translation's completeness, and the
-// window shown in English.
+// The interface language: the automatic choice, the English translation's completeness, Qt's own
+// texts in either language, and the window shown in English.
 #include "app_support.h"
 #include "common/language.h"
 #include "settings/widgets/settings_dialog.h"
@@ -10,12 +10,16 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QXmlStreamReader>
+#include <QtGui/QAction>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 
 using namespace quillfern;
@@ -172,6 +176,45 @@ private Q_SLOTS:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
+    // Qt's own texts (the file dialog, the standard buttons, an entry's context menu) are in the
+    // interface's language too.
+    void qt_s_own_texts_follow_the_language_data() {
+        QTest::addColumn<Language>("language");
+        QTest::addColumn<QStringList>("texts");  // look in, file name, save, cancel, copy
+        QTest::newRow("Chinese") << Language::Chinese
+                                 << QStringList{"查找范围：", "文件名称(&N)：", "保存(&S)", "取消", "复制(&C)"};
+        QTest::newRow("English") << Language::English << QStringList{"Look in:", "File &name:", "&Save", "Cancel", "&Copy"};
+    }
+    void qt_s_own_texts_follow_the_language() {
+        QFETCH(Language, language);
+        QFETCH(QStringList, texts);
+        QVERIFY(install_translation(language));
+        QFileDialog files;
+        files.setOption(QFileDialog::DontUseNativeDialog);
+        files.setAcceptMode(QFileDialog::AcceptSave);
+        QStringList shown;
+        for (const char* name : {"lookInLabel", "fileNameLabel"}) {
+            const auto* label = files.findChild<QLabel*>(QString::fromLatin1(name));
+            QVERIFY(label);
+            shown << label->text();
+        }
+        const auto* box = files.findChild<QDialogButtonBox*>();
+        QVERIFY(box);
+        shown << box->button(QDialogButtonBox::Save)->text() << box->button(QDialogButtonBox::Cancel)->text();
+        QLineEdit entry;
+        entry.setText(QStringLiteral("text"));
+        entry.selectAll();
+        std::unique_ptr<QMenu> menu(entry.createStandardContextMenu());
+        QString copy;
+        // The action that names the copy shortcut after its text.
+        const QString copy_keys = u'\t' + QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText);
+        for (const QAction* action : menu->actions()) {
+            if (action->text().endsWith(copy_keys)) copy = action->text().chopped(copy_keys.size());
+        }
+        shown << copy;
+        QCOMPARE(shown, texts);
+    }
+
     // Chosen in the settings dialog, kept in the settings file, and both programs start in it.
     void the_settings_dialog_keeps_the_choice() {
         AppHarness h;
@@ -222,9 +265,9 @@ private Q_SLOTS:
 
         QCOMPARE(app->install_button->text(), QStringLiteral("🚀 Install selected"));
         QCOMPARE(app->uninstall_button->text(), QStringLiteral("🗑️ Uninstall"));
-        // The three tools share one row of the control panel: each shows its whole text.
+        // The tools share one row of the control panel: each shows its whole text.
         QCOMPARE(app->app_log_button->text(), QStringLiteral("📜 App log"));
-        for (QPushButton* tool : {app->app_log_button.data(), app->screenshot_button.data(), app->report_button.data()}) {
+        for (QPushButton* tool : {app->app_log_button.data(), app->screenshot_button.data(), app->report_button.data(), app->fault_logs_button.data()}) {
             QVERIFY2(tool->width() >= tool->sizeHint().width(), qPrintable(tool->text()));
         }
         QCOMPARE(app->version_tree->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Released"));

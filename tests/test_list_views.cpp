@@ -188,6 +188,54 @@ private Q_SLOTS:
         QCOMPARE(row_colour(view, 0), colour("bg_secondary"));
     }
 
+    // Rows put on top (new builds) take the stripes on upwards, so the rows below keep theirs;
+    // under a filter, a shown one joins the shown rows and the other waits aside. The rows in
+    // view stay in view, unless the view is at the top.
+    void rows_put_on_top_take_the_stripes_on_upwards() {
+        auto t = make_table(560, 200);
+        QVERIFY(t);
+        ui::VersionTableView* view = t->view;
+        add_rows(view, 0, 6);
+        auto ids = [view] {
+            QStringList list;
+            for (int i = 0; i < view->topLevelItemCount(); ++i) list.append(view->row_id(view->topLevelItem(i)));
+            return list;
+        };
+        auto top_row = [](const QString& id, bool shown = true) { return ui::ListRow{id, {id}, shown}; };
+        view->prepend_rows({top_row(QStringLiteral("ver_a")), top_row(QStringLiteral("ver_b")), top_row(QStringLiteral("ver_0"))});
+        QCOMPARE(ids().mid(0, 3), (QStringList{QStringLiteral("ver_a"), QStringLiteral("ver_b"), QStringLiteral("ver_0")}));
+        QCOMPARE(view->row_count(), 8);  // ver_0 was there already
+        QCOMPARE(row_colour(view, 0), colour("bg_secondary"));
+        QCOMPARE(row_colour(view, 1), colour("bg_card"));
+        QCOMPARE(row_colour(view, 2), colour("bg_secondary"));  // ver_0, as it was added
+
+        view->show_only({3, 5});  // ver_1, ver_3
+        view->prepend_rows({top_row(QStringLiteral("ver_c")), top_row(QStringLiteral("ver_d"), false)});
+        QCOMPARE(ids(), (QStringList{QStringLiteral("ver_c"), QStringLiteral("ver_1"), QStringLiteral("ver_3")}));
+        QCOMPARE(row_colour(view, 0), colour("bg_card"));
+        QCOMPARE(row_colour(view, 1), colour("bg_secondary"));
+        QVERIFY(!view->row_shown(QStringLiteral("ver_d")));
+        view->show_only({0, 5});  // positions count the new rows: ver_c, ver_1
+        QCOMPARE(ids(), (QStringList{QStringLiteral("ver_c"), QStringLiteral("ver_1")}));
+        view->show_all();
+        QCOMPARE(ids().mid(0, 4), (QStringList{QStringLiteral("ver_c"), QStringLiteral("ver_d"), QStringLiteral("ver_a"), QStringLiteral("ver_b")}));
+        QCOMPARE(row_colour(view, 0), colour("bg_secondary"));
+        QCOMPARE(row_colour(view, 1), colour("bg_card"));
+        QCOMPARE(row_colour(view, 2), colour("bg_secondary"));
+
+        // Scrolled down: the rows in view stay; at the top: the new row is what shows.
+        add_rows(view, 6, 40);
+        QScrollBar* bar = view->verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        QTreeWidgetItem* seen = view->itemAt(5, 5);
+        view->prepend_rows({top_row(QStringLiteral("ver_e")), top_row(QStringLiteral("ver_f"))});
+        QCOMPARE(view->itemAt(5, 5), seen);
+        bar->setValue(0);
+        view->prepend_rows({top_row(QStringLiteral("ver_g"))});
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(view->row_id(view->itemAt(5, 5)), QStringLiteral("ver_g"));
+    }
+
     void stripes_ids_and_single_selection_of_the_app_list() {
         QWidget window;
         auto* layout = new QVBoxLayout(&window);

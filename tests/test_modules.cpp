@@ -31,11 +31,12 @@ private Q_SLOTS:
         const QString program = dir.filePath(QStringLiteral("app/") + QFileInfo(QStringLiteral(QUILLFERN_CLI)).fileName());
         QVERIFY(QFile::copy(QStringLiteral(QUILLFERN_CLI), program));
         if (!beside.isEmpty()) QVERIFY(QFile::copy(beside, dir.filePath(QStringLiteral("app/" QUILLFERN_KEYSTORE_MODULE))));
-        // A settings file whose key lies in the credential store: the command reads it.
+        // A settings file whose key lies in the credential store: the command reads it. The
+        // program's own texts (Windows reads the interface language from its settings or its own).
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("config/Quillfern"))));
         QFile settings(dir.filePath(QStringLiteral("config/Quillfern/settings.json")));
         QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write("{\"server_base_url\": \"http://127.0.0.1:9\", \"api_key\": \"\"}");
+        settings.write("{\"server_base_url\": \"http://127.0.0.1:9\", \"api_key\": \"\", \"language\": \"zh\"}");
         settings.close();
 
         QProcess cli;

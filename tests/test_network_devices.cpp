@@ -231,6 +231,26 @@ private Q_SLOTS:
         QCOMPARE(app->device_selector->combo()->itemText(0), QStringLiteral("192.168.1.41:5555 (TCP) · 离线"));
     }
 
+    // Esc closes the connect dialog as "取消" does: nothing is connected or remembered.
+    void escape_closes_the_connect_dialog() {
+        auto h = start(kTabletConfig);
+        bool closed = false;
+        h->dialogs().handle([&](QDialog* d) {
+            auto* dialog = qobject_cast<ui::ConnectDialog*>(d);
+            QVERIFY(dialog);
+            dialog->address_entry()->lineEdit()->setText(QStringLiteral("192.168.1.30:5555"));
+            QTest::keyClick(dialog->address_entry()->lineEdit(), Qt::Key_Escape);
+            closed = !dialog->isVisible() && dialog->result() == QDialog::Rejected;
+            if (!closed) QTest::mouseClick(dialog->cancel_button(), Qt::LeftButton);
+        });
+        QTest::mouseClick(h->app()->connect_device_button, Qt::LeftButton);
+        QVERIFY(closed);
+        QCOMPARE(runs_of(*h, "tconn"), 0);
+        QFile settings(h->settings_path());
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QVERIFY(!settings.readAll().contains("192.168.1.30"));
+    }
+
     // A connect that reached nothing leaves hdc an "Offline … unknown..." entry until its server
     // restarts; it is no device of the user's, so the device box does not offer it.
     void a_failed_connect_leaves_no_device_behind() {

@@ -38,19 +38,33 @@ private Q_SLOTS:
     void window_placement_data() {
         QTest::addColumn<QSize>("screen");
         QTest::addColumn<std::optional<QRect>>("work_area");
+        QTest::addColumn<QSize>("need");   // what the content needs
+        QTest::addColumn<QSize>("frame");  // the window frame's extra width and height
         QTest::addColumn<QRect>("window");
-        QTest::newRow("1080p with task bar") << QSize(1920, 1080) << std::optional<QRect>(QRect(0, 0, 1920, 1040))
-                                             << QRect(320, 88, 1280, 864);
-        QTest::newRow("1080p no work area") << QSize(1920, 1080) << std::optional<QRect>() << QRect(320, 108, 1280, 864);
-        QTest::newRow("1366x768") << QSize(1366, 768) << std::optional<QRect>() << QRect(228, 77, 910, 614);
+        const std::optional<QRect> none;
+        QTest::newRow("1080p with task bar") << QSize(1920, 1080) << std::optional<QRect>(QRect(0, 0, 1920, 1040)) << QSize()
+                                             << QSize() << QRect(320, 88, 1280, 864);
+        QTest::newRow("1080p no work area") << QSize(1920, 1080) << none << QSize() << QSize() << QRect(320, 108, 1280, 864);
+        QTest::newRow("1366x768") << QSize(1366, 768) << none << QSize() << QSize() << QRect(228, 77, 910, 614);
+        QTest::newRow("1080p, content that fits") << QSize(1920, 1080) << none << QSize(1200, 800) << QSize(16, 39)
+                                                  << QRect(320, 108, 1280, 864);
+        QTest::newRow("1366x768, taller content") << QSize(1366, 768) << none << QSize(900, 734) << QSize()
+                                                  << QRect(228, 17, 910, 734);
+        // 1366 x 768 on Windows: a 40 px task bar and a frame of 8 + 8 by 31 + 8
+        QTest::newRow("content taller than the work area") << QSize(1366, 768) << std::optional<QRect>(QRect(0, 0, 1366, 728))
+                                                           << QSize(1240, 856) << QSize(16, 39) << QRect(63, 0, 1240, 689);
+        QTest::newRow("content wider than the screen") << QSize(1366, 768) << none << QSize(1500, 600) << QSize()
+                                                       << QRect(0, 77, 1366, 614);
     }
     void window_placement() {
         QFETCH(QSize, screen);
         QFETCH(std::optional<QRect>, work_area);
+        QFETCH(QSize, need);
+        QFETCH(QSize, frame);
         QFETCH(QRect, window);
-        const QSize size = initial_window_size(screen);
-        QCOMPARE(size, window.size());
-        QCOMPARE(center_xy(size, work_area, screen), window.topLeft());
+        const QRect available = work_area.value_or(QRect(QPoint(0, 0), screen));
+        QCOMPARE(opening_window_geometry(QRect(QPoint(0, 0), screen), work_area, available, need, frame), window);
+        if (need.isEmpty()) QCOMPARE(initial_window_size(screen), window.size());
     }
 
     void scale_factors() {
@@ -99,10 +113,8 @@ private Q_SLOTS:
                                       << QStringList{"Noto Sans CJK SC", "Noto Color Emoji"};
         QTest::newRow("case of the name") << QStringList{"segoe ui"} << QStringList{"Segoe UI"};
         QTest::newRow("none installed") << QStringList{"DejaVu Sans"} << wanted;
-        QTest::newRow("Symbola beside a colour emoji face: left out")
-            << QStringList{"Segoe UI", "Noto Color Emoji", "Symbola"} << QStringList{"Segoe UI", "Noto Color Emoji"};
-        QTest::newRow("Symbola without one: last")
-            << QStringList{"Symbola", "Segoe UI"} << QStringList{"Segoe UI", "Symbola"};
+        // The program's own pictographs stand in for a colour face; Symbola is no longer added.
+        QTest::newRow("Symbola, no colour emoji face: left out") << QStringList{"Symbola", "Segoe UI"} << QStringList{"Segoe UI"};
     }
     void installed_families() {
         QFETCH(QStringList, installed);
@@ -132,19 +144,48 @@ private Q_SLOTS:
         QCOMPARE(sizes.bar_h, bar);
     }
 
-    void workspace_columns() {
-        const ui::GridCells cells = ui::compute_grid_cells(QSize(1230, 700), 400, 200, false);
-        QCOMPARE(cells.top[0].width(), 300);
-        QCOMPARE(cells.top[1].width(), 630);
-        QCOMPARE(cells.top[2].width(), 300);
-        QCOMPARE(cells.top[0].height(), 450);  // 400 + half of the spare 100
-        QCOMPARE(cells.bottom.height(), 250);
-        const ui::GridCells mac = ui::compute_grid_cells(QSize(1230, 500), 500, 200, true);
-        QCOMPARE(mac.bottom.height(), 200);
-        // Missing height shared, but the upper row keeps what its cards cannot do without.
-        const ui::GridCells tight = ui::compute_grid_cells(QSize(1230, 700), 700, 300, false, 590);
-        QCOMPARE(tight.top[0].height(), 590);  // 550 by the share alone
-        QCOMPARE(tight.bottom.height(), 110);
+    void workspace_cells_data() {
+        QTest::addColumn<QSize>("size");
+        // column minimums (3), top request, need, minimum, bottom request, minimum
+        QTest::addColumn<QList<int>>("demand");
+        QTest::addColumn<bool>("mac");
+        QTest::addColumn<QList<int>>("cells");  // the three widths, the upper and the lower height
+        QTest::newRow("the spare height shared") << QSize(1230, 700) << QList<int>{0, 0, 0, 400, 0, 0, 200, 0} << false
+                                                 << QList<int>{300, 630, 300, 450, 250};
+        QTest::newRow("on macOS the console keeps 200") << QSize(1230, 500) << QList<int>{0, 0, 0, 500, 0, 0, 200, 0} << true
+                                                         << QList<int>{300, 630, 300, 300, 200};
+        // 550 by the share alone
+        QTest::newRow("the upper row keeps its minimum") << QSize(1230, 700) << QList<int>{0, 0, 0, 700, 0, 590, 300, 0} << false
+                                                         << QList<int>{300, 630, 300, 590, 110};
+        // 484 by the share, which would leave the console 116
+        QTest::newRow("the console keeps its lines") << QSize(1230, 600) << QList<int>{0, 0, 0, 678, 420, 220, 311, 185} << false
+                                                     << QList<int>{300, 630, 300, 415, 185};
+        // 400 by the share: the console gives what the controls need, down to its minimum
+        QTest::newRow("the controls before more console lines") << QSize(1230, 700) << QList<int>{0, 0, 0, 500, 480, 220, 400, 150}
+                                                                << false << QList<int>{300, 630, 300, 480, 220};
+        QTest::newRow("a side column at its minimum") << QSize(1000, 700) << QList<int>{0, 0, 290, 400, 0, 0, 200, 0} << false
+                                                      << QList<int>{229, 481, 290, 450, 250};
+        QTest::newRow("the middle column at its minimum") << QSize(1000, 700) << QList<int>{0, 600, 0, 400, 0, 0, 200, 0} << false
+                                                          << QList<int>{200, 600, 200, 450, 250};
+        QTest::newRow("every column at its minimum") << QSize(800, 700) << QList<int>{300, 300, 300, 400, 0, 0, 200, 0} << false
+                                                     << QList<int>{300, 300, 300, 450, 250};
+    }
+    void workspace_cells() {
+        QFETCH(QSize, size);
+        QFETCH(QList<int>, demand);
+        QFETCH(bool, mac);
+        QFETCH(QList<int>, cells);
+        ui::GridDemand d;
+        d.column_minimum = {demand[0], demand[1], demand[2]};
+        d.top_request = demand[3];
+        d.top_need = demand[4];
+        d.top_minimum = demand[5];
+        d.bottom_request = demand[6];
+        d.bottom_minimum = demand[7];
+        const ui::GridCells grid = ui::compute_grid_cells(size, d, mac);
+        QCOMPARE((QList<int>{grid.top[0].width(), grid.top[1].width(), grid.top[2].width(), grid.top[0].height(), grid.bottom.height()}),
+                 cells);
+        QCOMPARE(grid.bottom.top(), grid.top[0].bottom() + 1);
     }
 
     void dialog_icon_data() {

@@ -57,6 +57,24 @@ private Q_SLOTS:
         QCOMPARE(f.readAll(), before);
     }
 
+    // A key an older build left in the file stays there when no store takes it, and the log says so.
+    void a_legacy_key_stays_in_the_file_when_no_store_takes_it() {
+        SettingsStore s = store();
+        QDir().mkpath(QFileInfo(s.path()).absolutePath());
+        QFile f(s.path());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("{\"server_base_url\": \"http://h\", \"api_key\": \"legacy-key\"}");
+        f.close();
+        test::LogRecorder log;
+        QString error;
+        QVERIFY(s.save_choice(QStringLiteral("2"), QString(), &error, log.sink()));
+        QCOMPARE(log.lines().size(), 1);
+        QVERIFY2(log.lines()[0].startsWith(QStringLiteral("⚠️ 无法写入系统凭据存储，API Key 仍保存在设置文件中: ")), qPrintable(log.lines()[0]));
+        QVERIFY(!log.lines()[0].contains(QStringLiteral("legacy-key")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("{\n  \"server_base_url\": \"http://h\",\n  \"api_key\": \"legacy-key\",\n  \"selected_app_id\": \"2\"\n}"));
+    }
+
     void saving_without_a_key_still_writes_the_file() {
         SettingsStore s = store();
         test::LogRecorder log;

@@ -71,13 +71,31 @@ private Q_SLOTS:
         QCOMPARE(system_download_dir(e), downloads);
     }
 
+    // Chosen, not made: the first download makes it, so a program that never downloaded leaves
+    // no empty folder behind (one that outlived the uninstaller); the probe leaves nothing either.
     void downloads_beside_the_program_when_writable() {
         QTemporaryDir dir;
-        const SettingsEnvironment e = environment(OsKind::Other, {}, dir.filePath(QStringLiteral("home")), dir.filePath(QStringLiteral("app")));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("app"))));
+        const SettingsEnvironment e = environment(current_os(), {}, dir.filePath(QStringLiteral("home")), dir.filePath(QStringLiteral("app")));
         const QString chosen = default_download_dir(e);
-        QCOMPARE(chosen, dir.filePath(QStringLiteral("app/downloads")));
-        QVERIFY(QFileInfo(chosen).isDir());
-        QVERIFY(!QFileInfo::exists(chosen + QStringLiteral("/.write_test")));
+        QCOMPARE(chosen, QDir::toNativeSeparators(dir.filePath(QStringLiteral("app/downloads"))));
+        QVERIFY(!QFileInfo::exists(chosen));
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("app"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // Windows paths as Windows writes them, also where a part came from Qt with forward slashes.
+    void windows_paths_take_backslashes_data() {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("joined");
+        QTest::newRow("the program's folder from Qt") << QStringLiteral("C:/Users/li/AppData/Local/Programs/Quillfern")
+                                                      << QStringLiteral("C:\\Users\\li\\AppData\\Local\\Programs\\Quillfern\\downloads");
+        QTest::newRow("native already") << QStringLiteral("D:\\Tools\\Quillfern") << QStringLiteral("D:\\Tools\\Quillfern\\downloads");
+        QTest::newRow("a drive's root") << QStringLiteral("E:/") << QStringLiteral("E:\\downloads");
+    }
+    void windows_paths_take_backslashes() {
+        QFETCH(QString, base);
+        QFETCH(QString, joined);
+        QCOMPARE(join_path(OsKind::Windows, base, {QStringLiteral("downloads")}), joined);
     }
 
     void otherwise_the_per_user_folder_which_is_not_created() {

@@ -80,10 +80,11 @@ private Q_SLOTS:
         const QString incomplete = QStringLiteral("⚠️ 配置不完整，需要重新配置");
         QTest::newRow("no file") << QByteArray("<none>") << "" << "<default>" << "" << QStringLiteral("📝 首次运行，需要配置")
                                  << false << QStringLiteral("⚠️ 首次运行，需要配置");
+        // "{path}": the settings file's path, which an unreadable file's line names.
         QTest::newRow("array") << QByteArray("[]") << "" << "<default>" << ""
-                               << QStringLiteral("⚠️ 设置加载失败，需要重新配置: 内容不是 JSON 对象") << false << damaged;
-        QTest::newRow("invalid json") << QByteArray("{\"server_base_url\": ") << "" << "<default>" << ""
-                                      << QStringLiteral("⚠️ 设置加载失败，需要重新配置: 不是有效的 JSON") << false << damaged;
+                               << QStringLiteral("⚠️ 设置加载失败，需要重新配置: {path}: 内容不是 JSON 对象") << false << damaged;
+        QTest::newRow("invalid json") << QByteArray("{\"server_base_url\": \"http://h\",\n  \"download_dir\": /d}") << "" << "<default>" << ""
+                                      << QStringLiteral("⚠️ 设置加载失败，需要重新配置: {path}: 不是有效的 JSON（第 2 行第 19 列）") << false << damaged;
         QTest::newRow("server null") << QByteArray("{\"server_base_url\": null}") << "" << "<default>" << "" << loaded << false << damaged;
         QTest::newRow("server number") << QByteArray("{\"server_base_url\": 8080}") << "" << "<default>" << "" << loaded << false << damaged;
         QTest::newRow("server blanks") << QByteArray("{\"server_base_url\": \"   \", \"download_dir\": \"/d\"}") << "   " << "/d" << ""
@@ -104,7 +105,7 @@ private Q_SLOTS:
         // A member this build does not know is written back on save; nested this deep it would
         // take the program down there.
         QTest::newRow("an unknown member 100,000 deep") << deep_file(100000) << "" << "<default>" << ""
-                                                       << QStringLiteral("⚠️ 设置加载失败，需要重新配置: 嵌套超过 64 层") << false << damaged;
+                                                       << QStringLiteral("⚠️ 设置加载失败，需要重新配置: {path}: 成员“x”嵌套超过 64 层") << false << damaged;
         QTest::newRow("an unknown member 64 deep") << deep_file(63) << "http://h" << "/d" << "" << loaded << true << "";
     }
     void loading_and_checking() {
@@ -123,15 +124,16 @@ private Q_SLOTS:
         test::LogRecorder load_log;
         const Settings settings = store().load(load_log.sink());
         QCOMPARE(settings.server_base_url, server);
-        QCOMPARE(settings.download_dir, dir == u"<default>" ? default_dir() : dir);
-        // The default folder is made (by its write test) only when it is the one used.
-        QCOMPARE(QFileInfo::exists(default_dir()), dir == u"<default>");
+        // Shown with the system's separators (backslashes on Windows).
+        QCOMPARE(settings.download_dir, dir == u"<default>" ? default_dir() : QDir::toNativeSeparators(dir));
+        // The default folder is chosen, never made here: the first download makes it.
+        QVERIFY(!QFileInfo::exists(default_dir()));
         QCOMPARE(settings.api_key, key);
         QCOMPARE(load_log.lines().size(), 1);
         if (load_line == u"<failed>") {
             QVERIFY(load_log.lines()[0].startsWith(QStringLiteral("⚠️ 设置加载失败，需要重新配置: ")));
         } else {
-            QCOMPARE(load_log.lines()[0], load_line);
+            QCOMPARE(load_log.lines()[0], QString(load_line).replace(QStringLiteral("{path}"), QDir::toNativeSeparators(store().path())));
         }
         test::LogRecorder check_log;
         QCOMPARE(store().check_initial_config(check_log.sink()), complete);
@@ -161,14 +163,49 @@ private Q_SLOTS:
         QCOMPARE(store().load(reload.sink()).api_key, QString());
     }
 
-    // The first-run prompt's save replaces a file nested too deep, without its members.
-    void a_file_nested_too_deep_is_replaced_on_save() {
-        write_file(deep_file(100000));
+    // A file that cannot be read is never written over: a save keeps its bytes in a copy beside
+    // it first (and says where), a change of the remembered devices leaves it alone.
+    void an_unreadable_file_is_kept_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("a member nested too deep") << QByteArray("{\"server_base_url\": \"http://kept\", \"network_devices\": [\"10.0.0.7:5555\"], \"x\": ") + QByteArray(100000, '[')
+                                                   << QStringLiteral("成员“x”嵌套超过 64 层");
+        QTest::newRow("a typing slip") << QByteArray("{\"server_base_url\": \"http://kept\",}") << QStringLiteral("不是有效的 JSON（第 1 行第 35 列）");
+        QTest::newRow("no object") << QByteArray("[\"http://kept\"]") << QStringLiteral("内容不是 JSON 对象");
+    }
+    void an_unreadable_file_is_kept() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, problem);
+        write_file(file);
+        const QString path = store().path();
+        // Said with the system's separators (backslashes on Windows).
+        const QString shown = QDir::toNativeSeparators(path);
+        QCOMPARE(store().unreadable(), std::optional<QString>(shown + QStringLiteral(": ") + problem));
+        const QString copy = store().unreadable_copy_path();
+        QCOMPARE(copy, path + QStringLiteral(".unreadable"));
+
         test::LogRecorder log;
+        QVERIFY(!store().remember_network_device({QStringLiteral("192.168.1.30:5555"), {}}, log.sink()));
+        QCOMPARE(log.lines(), QStringList{QStringLiteral("❌ 设置保存失败: %1: %2").arg(shown, problem)});
+        QCOMPARE(read_all(path), file);
+
+        log.clear();
         QVERIFY(store().save({QStringLiteral("http://h"), QStringLiteral("/d"), QString()}, log.sink()));
-        QCOMPARE(log.lines(), QStringList{QStringLiteral("💾 设置已保存")});
-        QCOMPARE(read_all(store().path()), QByteArray("{\n  \"server_base_url\": \"http://h\",\n  \"download_dir\": \"/d\",\n  \"api_key\": \"\"\n}"));
+        QCOMPARE(log.lines(), (QStringList{QStringLiteral("📋 无法读取的设置文件已另存为: %1").arg(QDir::toNativeSeparators(copy)), QStringLiteral("💾 设置已保存")}));
+        QCOMPARE(read_all(copy), file);
+        QCOMPARE(read_all(path), QByteArray("{\n  \"server_base_url\": \"http://h\",\n  \"download_dir\": \"/d\",\n  \"api_key\": \"\"\n}"));
         QVERIFY(store().check_initial_config(log.sink()));
+        QCOMPARE(store().unreadable(), std::nullopt);
+
+        // A second unreadable file goes beside the first copy, never over it.
+        write_file(file);
+        log.clear();
+        QCOMPARE(store().unreadable_copy_path(), path + QStringLiteral(".unreadable-2"));
+        QVERIFY(store().save({QStringLiteral("http://h"), QStringLiteral("/d"), QString()}, log.sink()));
+        QCOMPARE(read_all(copy), file);
+        QCOMPARE(read_all(path + QStringLiteral(".unreadable-2")), file);
+        QFile::remove(copy);
+        QFile::remove(path + QStringLiteral(".unreadable-2"));
     }
 
     // Written after the three members older builds read (they ignore it), and only when set.
@@ -322,7 +359,8 @@ private Q_SLOTS:
         QCOMPARE(stored_language_choice(store().path()), LanguageChoice::Automatic);
     }
 
-    // The numbers the file keeps (the log window's line count, the launch check's seconds):
+    // The numbers the file keeps (the log window's line count, the launch check's seconds, the
+    // new-build check's minutes):
     // written only when they differ from the default; a value out of range or of the wrong type
     // reads as the default, with a warning.
     void the_numbers_are_kept_and_checked_data() {
@@ -332,6 +370,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("warned");
         const QByteArray lines = "log_ring_lines";
         const QByteArray check = "launch_check_seconds";
+        const QByteArray builds = "new_build_check_minutes";
         QTest::newRow("lines absent") << lines << QByteArray() << qint64(kDefaultLogRingLines) << false;
         QTest::newRow("lines set") << lines << QByteArray("50000") << qint64(50000) << false;
         QTest::newRow("too few lines") << lines << QByteArray("10") << qint64(kDefaultLogRingLines) << true;
@@ -343,12 +382,18 @@ private Q_SLOTS:
         QTest::newRow("too long a check") << check << QByteArray("61") << qint64(kDefaultLaunchCheckSeconds) << true;
         QTest::newRow("a negative check") << check << QByteArray("-1") << qint64(kDefaultLaunchCheckSeconds) << true;
         QTest::newRow("a check of 2.5 s") << check << QByteArray("2.5") << qint64(kDefaultLaunchCheckSeconds) << true;
+        QTest::newRow("new builds absent") << builds << QByteArray() << qint64(kDefaultNewBuildCheckMinutes) << false;
+        QTest::newRow("new builds off") << builds << QByteArray("0") << qint64(0) << false;
+        QTest::newRow("new builds once a day") << builds << QByteArray("1440") << qint64(1440) << false;
+        QTest::newRow("new builds more than a day apart") << builds << QByteArray("1441") << qint64(kDefaultNewBuildCheckMinutes) << true;
+        QTest::newRow("new builds as text") << builds << QByteArray("\"5\"") << qint64(kDefaultNewBuildCheckMinutes) << true;
     }
     void the_numbers_are_kept_and_checked() {
         QFETCH(QByteArray, name);
         QFETCH(QByteArray, member);
         const auto value_of = [&name](const Settings& settings) {
-            return name == "log_ring_lines" ? qint64(settings.log_ring_lines) : qint64(settings.launch_check_seconds);
+            if (name == "log_ring_lines") return qint64(settings.log_ring_lines);
+            return name == "launch_check_seconds" ? qint64(settings.launch_check_seconds) : qint64(settings.new_build_check_minutes);
         };
         write_file("{\"server_base_url\": \"http://h\"" + (member.isEmpty() ? QByteArray() : ", \"" + name + "\": " + member) + "}");
         test::LogRecorder log;
@@ -368,6 +413,21 @@ private Q_SLOTS:
         QVERIFY(store().save(settings, log.sink()));
         QVERIFY(read_all(store().path()).contains("\"api_key\": \"\""));
         QVERIFY(!read_all(store().path()).contains("legacy-key"));
+        QCOMPARE(store().load(log.sink()).api_key, QStringLiteral("legacy-key"));
+    }
+
+    // The remembered choice rewrites the file: a key an older build left in it moves to the
+    // credential store on that write.
+    void a_legacy_key_moves_to_the_store_when_the_choice_is_written() {
+        write_file("{\"server_base_url\": \"http://h\", \"api_key\": \"legacy-key\", \"language\": \"en\"}");
+        test::LogRecorder log;
+        QString error;
+        QVERIFY(store().save_choice(QStringLiteral("2"), QStringLiteral("245"), &error, log.sink()));
+        QCOMPARE(log.lines(), QStringList{QStringLiteral("🔑 设置文件中的 API Key 已移到系统凭据存储")});
+        QCOMPARE(read_all(store().path()),
+                 QByteArray("{\n  \"server_base_url\": \"http://h\",\n  \"api_key\": \"\",\n  \"language\": \"en\",\n"
+                            "  \"selected_app_id\": \"2\",\n  \"selected_version_id\": \"245\"\n}"));
+        QCOMPARE(keys_.read().key, QStringLiteral("legacy-key"));
         QCOMPARE(store().load(log.sink()).api_key, QStringLiteral("legacy-key"));
     }
 

@@ -5,6 +5,7 @@
 #include "ui_support.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QPushButton>
 
 using namespace quillfern;
@@ -59,6 +60,45 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!toast.isVisible(), 2000);
         QVERIFY(toast.testAttribute(Qt::WA_TransparentForMouseEvents));
         QVERIFY(toast.windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    }
+
+    // A notice to act on takes the click a plain toast lets through, lives long enough to be
+    // reached, waits while the pointer is on it, and is as wide as its text.
+    void a_notice_takes_a_click_and_shows_its_whole_text() {
+        ui::Theme theme(96.0);
+        QWidget owner;
+        owner.show();
+        const ui::ToastGeometry base = ui::toast_geometry(1.0);
+        ui::Toast toast(theme, base, &owner);
+        int clicks = 0;
+        const QString text = QStringLiteral("🆕 新版本 12.4.0-beta.3+build.20260301 已发布");
+        const ui::ToastGeometry wide = toast.notice_geometry(text, base);
+        QCOMPARE(wide.width, QFontMetrics(theme.font(QStringLiteral("body"))).horizontalAdvance(text) + 2 * base.radius);
+        QVERIFY(wide.width > base.width);
+        toast.show_notice(text, QPoint(10, 10), wide, [&clicks] { ++clicks; });
+        QCOMPARE(toast.width(), wide.width);
+        QVERIFY(!toast.testAttribute(Qt::WA_TransparentForMouseEvents));
+        QVERIFY(toast.remaining_ms() > ui::Toast::kLifeMs);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(15, 15));
+        QApplication::sendEvent(&toast, &enter);
+        QCOMPARE(toast.remaining_ms(), -1);  // held while the pointer is on it
+        // The whole text is painted: its last glyphs reach near the right end.
+        const QImage shot = toast.grab().toImage();
+        bool text_near_end = false;
+        for (int y = 0; y < shot.height(); ++y) text_near_end |= shot.pixelColor(wide.width - base.radius - 4, y).lightness() > 150;
+        QVERIFY(text_near_end);
+
+        QTest::mouseClick(&toast, Qt::LeftButton, {}, toast.rect().center());
+        QCOMPARE(clicks, 1);
+        QVERIFY(!toast.isVisible());
+        QVERIFY(!toast.clickable());
+
+        // A plain message after it: the usual size, and the mouse goes through again.
+        toast.show_message(QStringLiteral("应用加载完成"), QPoint(10, 10), base);
+        QCOMPARE(toast.width(), base.width);
+        QVERIFY(toast.testAttribute(Qt::WA_TransparentForMouseEvents));
+        QTest::mouseClick(&toast, Qt::LeftButton, {}, toast.rect().center());
+        QCOMPARE(clicks, 1);
     }
 
     void spinner_turns_while_the_button_is_disabled() {

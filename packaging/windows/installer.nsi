@@ -24,13 +24,27 @@ Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
 
+; The pages speak the system's language: NSIS picks the one that matches the Windows display
+; language, the first (English) where none does.
+LoadLanguageFile "${NSISDIR}\Contrib\Language files\English.nlf"
+LoadLanguageFile "${NSISDIR}\Contrib\Language files\SimpChinese.nlf"
+LangString Caption ${LANG_ENGLISH} "Quillfern ${VERSION} Setup"
+LangString Caption ${LANG_SIMPCHINESE} "Quillfern ${VERSION} 安装"
+LangString UninstallCaption ${LANG_ENGLISH} "Uninstall Quillfern"
+LangString UninstallCaption ${LANG_SIMPCHINESE} "卸载 Quillfern"
+LangString ShortcutDescription ${LANG_ENGLISH} "Install HarmonyOS app builds from the catalogue on devices"
+LangString ShortcutDescription ${LANG_SIMPCHINESE} "从应用目录下载 HarmonyOS 应用版本并安装到设备"
+Caption "$(Caption)"
+UninstallCaption "$(UninstallCaption)"
+
 Section "Quillfern"
     SetShellVarContext current
     SetOutPath "$INSTDIR"
     File /r "${STAGE}\*"
     WriteUninstaller "$INSTDIR\uninstall.exe"
 
-    CreateShortcut "$SMPROGRAMS\Quillfern.lnk" "$INSTDIR\quillfern.exe" "" "$INSTDIR\quillfern.exe" 0
+    CreateShortcut "$SMPROGRAMS\Quillfern.lnk" "$INSTDIR\quillfern.exe" "" "$INSTDIR\quillfern.exe" 0 \
+        SW_SHOWNORMAL "" "$(ShortcutDescription)"
 
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Quillfern"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"

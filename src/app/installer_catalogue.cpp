@@ -1,6 +1,7 @@
 // The controller's catalogue operations: the app list, the version pager and the detail pane.
 #include "app/modern_design_installer.h"
 
+#include "catalogue/http_client.h"
 #include "common/ui_thread.h"
 #include "common/workers.h"
 #include "ui/list_views.h"
@@ -25,8 +26,9 @@ CatalogueConnection ModernDesignInstaller::catalogue_connection(int timeout_ms) 
 // --- app list -----------------------------------------------------------------------------
 
 void ModernDesignInstaller::load_apps_list_async() {
+    keep_choice_for_next_list();
     const QString url = apps_url(server_base_url);
-    log(tr("🌐 获取应用列表: %1").arg(url));
+    log(tr("🌐 获取应用列表: %1").arg(url_for_log(url)));
     show_toast(tr("应用加载中..."));
     const CatalogueConnection connection = catalogue_connection();
     QPointer<ModernDesignInstaller> self(this);
@@ -110,6 +112,7 @@ void ModernDesignInstaller::on_app_select() {
     if (apps == apps_config->end() || !apps->is_array() || static_cast<size_t>(index) >= apps->size()) return;
     current_app = (*apps)[static_cast<size_t>(index)];
     current_app_ref_ = AppRef{apps_generation_, index};
+    hidden_version_row_.clear();
     log(tr("📝 已选择: %1").arg(member_text(*current_app, "name")));
     if (restoring_app_ != current_app_ref_) restoring_app_.reset();
     update_control_center();
@@ -134,12 +137,14 @@ void ModernDesignInstaller::load_version_list_async(bool select_first, int page,
         version_pager.request(app_id, current_app_ref_.value_or(AppRef{}), select_first, page, append);
     if (!request) return;
     if (!request->append) {
+        hidden_version_row_.clear();
         version_tree->clear_rows();
         version_pager.clear_versions();
         version_index_.clear();
         versions_total_.clear();
         look_ahead_.reset();
         first_match_wanted_ = false;
+        restart_new_build_clock();
     }
     const QString url = versions_url(server_base_url, text_form(app_id), request->page, VersionPager::kPageSize);
     log(tr("🌐 正在加载第 %1 页版本列表").arg(request->page));
@@ -186,6 +191,9 @@ void ModernDesignInstaller::apply_versions_page(quint64 run, std::optional<AppRe
         select_first_match();
     }
     continue_version_search();
+    // A page of versions listed already (pushed down by new builds put on top) adds no row, so
+    // the view that asked for it does not change and would not ask again.
+    if (applied.rows.empty() && result.page_number > 1) _on_version_tree_scroll();
 }
 
 void ModernDesignInstaller::_on_version_tree_scroll() {
@@ -218,6 +226,7 @@ void ModernDesignInstaller::on_version_select() {
     const json id = entry->contains("id") ? entry->at("id") : json();
     // A version picked while the remembered one is still looked for ends the search.
     restoring_app_.reset();
+    hidden_version_row_.clear();
     first_match_wanted_ = false;
     log(QStringLiteral("📝 Selected version: %1 (version_id=%2)")
             .arg(member_text(*entry, "version"), id.is_null() ? QStringLiteral("None") : text_form(id)));

@@ -10,6 +10,7 @@
 #include "device/network_devices.h"
 #include "settings/settings_store.h"
 #include "device/shell_quote.h"
+#include "device/seen_udids.h"
 #include "device/widgets/udid_dialog.h"
 
 #include <QtGui/QClipboard>
@@ -53,7 +54,7 @@ void ModernDesignInstaller::detect_hdc_tool() {
     }
     update_status_indicator(found.indicator);
     // A running install keeps its button disabled until the job ends.
-    if (install_button && !install_running_) install_button->setEnabled(found.buttons_enabled);
+    if (install_button && !install_running_) install_button->setEnabled(found.buttons_enabled && !version_choice_hidden());
     if (uninstall_button) uninstall_button->setEnabled(found.buttons_enabled);
     apply_devices(found.devices);
 }
@@ -94,7 +95,7 @@ void ModernDesignInstaller::apply_devices(const DeviceList& list) {
     }
     if (install_all_button) {
         install_all_button->setVisible(usable.size() >= 2);
-        install_all_button->setEnabled(!install_running_);
+        install_all_button->setEnabled(!install_running_ && !version_choice_hidden());
     }
     update_tool_buttons();
     follow_selected_device();
@@ -127,6 +128,7 @@ void ModernDesignInstaller::get_device_udid() {
                      tr("未获取到设备UDID。\n\n请确认设备已连接并完成 HDC 授权，然后点击“刷新”重试。"));
         return;
     }
+    remember_udid(selected_device(), udid);  // a report leaves it out, whichever device it is about
     log(tr("🆔 设备UDID: %1").arg(udid));
     show_udid_dialog(udid);
 }
@@ -184,6 +186,8 @@ void ModernDesignInstaller::uninstall_current_app() {
     runner.target = device->key;
     const QString bundle = member_text(app, "bundle_name");
     const UninstallRun run = uninstall_bundle(runner, bundle);
+    // Whatever came of it, this run's install is not the last one to count any longer.
+    install_memory_->forget(device->id(), bundle);
     refresh_installed_versions();
     if (run.unknown()) {
         show_warning(tr("卸载结果未知"), run.unknown_text(bundle));

@@ -5,11 +5,14 @@
 #include "settings/settings_store.h"
 #include "ui/filter_field.h"
 #include "ui/list_views.h"
+#include "ui/workspace.h"
 
 #include <QtCore/QSignalBlocker>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+
+#include <utility>
 
 namespace quillfern {
 namespace {
@@ -128,7 +131,8 @@ void ModernDesignInstaller::apply_version_filter() {
     const QString query = search_query(version_filter_->text());
     if (query == version_query_) return;
     version_query_ = query;
-    const QStringList selected = version_tree->selected_ids();
+    QStringList selected = version_tree->selected_ids();
+    if (selected.isEmpty() && version_choice_hidden()) selected = {hidden_version_row_};
     {
         const QSignalBlocker quiet(version_tree.data());
         if (query.isEmpty()) {
@@ -141,6 +145,12 @@ void ModernDesignInstaller::apply_version_filter() {
         if (query.isEmpty() && !selected.isEmpty()) {
             version_tree->scrollToItem(version_tree->row(selected.constFirst()), QAbstractItemView::PositionAtCenter);
         }
+    }
+    const bool still_selected = !version_tree->selected_ids().isEmpty();
+    if (!selected.isEmpty() && !still_selected && !version_choice_hidden()) {
+        hide_version_choice(selected.constFirst());
+    } else if (still_selected && version_choice_hidden()) {
+        show_version_choice_again();
     }
     select_first_match();
     continue_version_search();
@@ -194,23 +204,55 @@ void ModernDesignInstaller::continue_restore() {
     select_first_version();  // not in the pages looked through: the first version, as always
 }
 
-void ModernDesignInstaller::remember_choice() {
-    if (restoring_app_ || !current_app) return;
+std::optional<ModernDesignInstaller::Choice> ModernDesignInstaller::current_choice() const {
+    if (!current_app) return std::nullopt;
     Choice choice{member_text(*current_app, "id"), {}};
-    const QStringList selected = version_tree->selected_ids();
+    QStringList selected = version_tree->selected_ids();
+    if (selected.isEmpty() && version_choice_hidden()) selected = {hidden_version_row_};
     if (!selected.isEmpty()) {
         const json* entry = version_pager.entry(selected.constFirst());
         if (entry && has_member(*entry, "id") && !entry->at("id").is_null()) choice.version_id = text_form(entry->at("id"));
     }
-    choice_to_save_ = choice;
+    return choice;
+}
+
+void ModernDesignInstaller::remember_choice() {
+    if (restoring_app_) return;
+    const std::optional<Choice> choice = current_choice();
+    if (!choice) return;
+    choice_to_save_ = *choice;
     choice_save_timer_.start(kChoiceSaveDelayMs);
+}
+
+void ModernDesignInstaller::keep_choice_for_next_list() {
+    // A choice still to be restored (the start's, or one kept before) is the one meant.
+    if (choice_to_restore_) return;
+    choice_to_restore_ = current_choice();
+}
+
+void ModernDesignInstaller::hide_version_choice(const QString& row) {
+    hidden_version_row_ = row;
+    hidden_pane_text_ = app_info_text->toPlainText();
+    const json* entry = version_pager.entry(row);
+    app_info_text->setPlainText(tr("所选版本 %1 不在搜索结果中，未选择版本。\n清除搜索可重新选中它，或另选一个版本。")
+                                    .arg(entry ? member_text(*entry, "version") : QString()));
+    if (install_button) install_button->setEnabled(false);
+    if (install_all_button) install_all_button->setEnabled(false);
+}
+
+void ModernDesignInstaller::show_version_choice_again() {
+    hidden_version_row_.clear();
+    app_info_text->setPlainText(std::exchange(hidden_pane_text_, QString()));
+    update_control_center();
+    if (install_all_button && !install_running_) install_all_button->setEnabled(true);
 }
 
 void ModernDesignInstaller::save_choice(bool quiet) {
     choice_save_timer_.stop();
     if (choice_to_save_.app_id == remembered_.app_id && choice_to_save_.version_id == remembered_.version_id) return;
     QString error;
-    if (!settings_store_->save_choice(choice_to_save_.app_id, choice_to_save_.version_id, &error)) {
+    const LogFn log_line = quiet ? LogFn() : LogFn([this](const QString& line) { log(line); });
+    if (!settings_store_->save_choice(choice_to_save_.app_id, choice_to_save_.version_id, &error, log_line)) {
         if (!quiet) log(tr("⚠️ 无法记住当前选择: %1").arg(error));
         return;
     }

@@ -214,8 +214,11 @@ void ModernDesignInstaller::start_install_job(std::function<JobReport(const Inst
     auto held = std::make_shared<HeldDialogs>();
     hold_dialogs(context.ui, held);
     QPointer<ModernDesignInstaller> self(this);
-    start_worker([self, context, what, held, job = std::move(job)] {
+    start_worker([self, context, what, held, memory = install_memory_, job = std::move(job)] {
         const JobReport report = job(context);
+        for (const DeviceOutcome& o : report.outcomes) {
+            if (o.faults_before) memory->remember(o.device, *o.faults_before);
+        }
         const bool devices_changed = report.devices_changed();
         const QString outcome = job_outcome_text(report, what);
         // However the job ended: the spinner stops, then the buttons come back.
@@ -228,12 +231,13 @@ void ModernDesignInstaller::start_install_job(std::function<JobReport(const Inst
             self->last_job_ = outcome;
             self->job_cancel_.reset();
             if (self->job_progress) self->job_progress->finish();
-            if (self->install_button) self->install_button->setEnabled(true);
-            if (self->install_all_button) self->install_all_button->setEnabled(true);
+            if (self->install_button) self->install_button->setEnabled(!self->version_choice_hidden());
+            if (self->install_all_button) self->install_all_button->setEnabled(!self->version_choice_hidden());
             // A device the job found missing or lost: the header and the device box follow.
             if (devices_changed) self->detect_hdc_tool();
-            // What the devices hold now.
+            // What the devices hold now, and the fault logs that came since.
             self->refresh_installed_versions();
+            self->refresh_fault_list();  // when its window is open
             // The job is over (its lock released, the button back): now its outcome.
             for (const HeldDialog& dialog : held->take()) {
                 if (self) show_held_dialog(self, dialog);

@@ -10,6 +10,7 @@
 #include "ui/log_view.h"
 #include "ui/workspace.h"
 
+#include <QtGui/QKeyEvent>
 #include <QtGui/QKeySequence>
 #include <QtGui/QShortcut>
 #include <QtWidgets/QComboBox>
@@ -19,6 +20,24 @@ namespace quillfern {
 namespace {
 
 QString key_text(const QKeySequence& keys) { return keys.toString(QKeySequence::NativeText); }
+
+// Escape that no control of the window took for itself (a filter holding text empties itself
+// first) reaches the window: it cancels the running job, as "取消" does. A shortcut would take
+// it from those controls, also while no job runs.
+class EscapeCancels final : public QObject {
+public:
+    EscapeCancels(QWidget* window, std::function<bool()> cancel) : QObject(window), cancel_(std::move(cancel)) {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        return key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && cancel_();
+    }
+
+private:
+    std::function<bool()> cancel_;
+};
 
 }  // namespace
 
@@ -47,12 +66,18 @@ void ModernDesignInstaller::bind_shortcuts() {
     };
     bind(install, install_if_enabled);
     bind(QKeySequence(Qt::CTRL | Qt::Key_Return), install_if_enabled);
+    new EscapeCancels(root, [this] {
+        if (!install_running_) return false;
+        cancel_install();
+        return true;
+    });
 
     header_segments->set_tool_tips({QString(), tr("刷新 (%1)").arg(key_text(refresh)), QString()});
     app_filter_->setToolTip(tr("搜索应用 (%1)").arg(key_text(find)));
     version_filter_->setToolTip(tr("搜索版本 (按两次 %1)").arg(key_text(find)));
     console->save_button()->setToolTip(tr("保存日志 (%1)").arg(key_text(save)));
     install_button->setToolTip(tr("安装选中版本 (%1)").arg(key_text(install)));
+    job_progress->cancel_button()->setToolTip(tr("取消安装 (%1)").arg(key_text(QKeySequence(Qt::Key_Escape))));
 
     // The detail pane is editable text; Tab moves on instead of typing a tab.
     app_info_text->setTabChangesFocus(true);
@@ -69,9 +94,9 @@ QList<QWidget*> ModernDesignInstaller::tab_order() const {
         if (auto* combo = device_selector->findChild<QComboBox*>()) order.append(combo);
     }
     order.append({install_button, install_all_button, uninstall_button, connect_device_button, local_install_button, app_log_button,
-                  screenshot_button, report_button});
+                  screenshot_button, report_button, fault_logs_button});
     if (job_progress) order.append(job_progress->cancel_button());
-    order.append({log_text, console->clear_button(), console->save_button()});
+    order.append({console->filter_field(), console->details_button(), log_text, console->clear_button(), console->save_button()});
     return order;
 }
 

@@ -83,7 +83,7 @@ void ModernDesignInstaller::confirm_local_packages(const PackageSetRead& read) {
         if (!d.server.isEmpty()) label += QStringLiteral(" @ ") + d.server;
         devices.append({d.id(), label});
     }
-    ui::LocalInstallDialog dialog(root, *theme_, set, devices);
+    ui::LocalInstallDialog dialog(root, *theme_, set, devices, selected_device());
     flush_log();
     if (dialog.exec() != QDialog::Accepted) return;
     if (install_running_) return;  // a job started while the dialog was open

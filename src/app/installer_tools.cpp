@@ -7,6 +7,8 @@
 #include "common/ui_thread.h"
 #include "common/workers.h"
 #include "device/app_log.h"
+#include "device/device_facts.h"
+#include "device/log_ring.h"
 #include "device/widgets/app_log_window.h"
 #include "device/bug_report.h"
 #include "device/widgets/report_dialog.h"
@@ -50,6 +52,23 @@ HdcRunner ModernDesignInstaller::worker_runner(const QString& device) {
     return runner;
 }
 
+std::optional<QString> ModernDesignInstaller::tool_bundle(const QString& title, const QString& no_bundle) {
+    if (!current_app) {
+        show_warning(tr("警告"), tr("请先选择应用"));
+        return std::nullopt;
+    }
+    const QString bundle = member_text(*current_app, "bundle_name");
+    if (bundle.isEmpty()) {
+        show_error(tr("错误"), no_bundle);
+        return std::nullopt;
+    }
+    if (selected_device().isEmpty() || !hdc_path) {
+        show_error(title, tr("未检测到已连接设备，请通过 USB 连接鸿蒙设备并完成 HDC 授权后重试。"));
+        return std::nullopt;
+    }
+    return bundle;
+}
+
 QString ModernDesignInstaller::selected_version_name() const {
     if (!version_tree) return {};
     const QStringList selected = version_tree->selected_ids();
@@ -65,7 +84,7 @@ QString ModernDesignInstaller::choose_save_file(const QString& suggested, const 
 
 void ModernDesignInstaller::create_tool_buttons(QWidget* parent) {
     auto* layout = static_cast<QVBoxLayout*>(parent->layout());
-    // A row of three quiet buttons, each as wide as its text asks, sharing what is left.
+    // A row of quiet buttons, each as wide as its text asks, sharing what is left.
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("tool_buttons"));
     auto* row_layout = new QHBoxLayout(row);
@@ -95,7 +114,9 @@ void ModernDesignInstaller::create_tool_buttons(QWidget* parent) {
     screenshot_button = make(tr("📸 截屏"), QStringLiteral("screenshot_button"), tr("截取设备屏幕并保存到下载目录的 screenshots 文件夹"),
                              &ModernDesignInstaller::take_screenshot);
     report_button = make(tr("🧾 问题报告"), QStringLiteral("report_button"),
-                         tr("把版本、设备信息、日志和截图打包成一个 zip 文件"), &ModernDesignInstaller::write_bug_report);
+                         tr("把版本、设备信息、日志、故障日志和截图打包成一个 zip 文件"), &ModernDesignInstaller::write_bug_report);
+    fault_logs_button = make(tr("🧯 故障日志"), QStringLiteral("fault_logs_button"), tr("所选应用在设备上的故障日志（崩溃、无响应），标出最后一次安装之后的"),
+                             &ModernDesignInstaller::show_fault_logs);
     layout->addWidget(row);
     update_tool_buttons();
 }
@@ -104,25 +125,20 @@ void ModernDesignInstaller::update_tool_buttons() {
     const bool device = !selected_device().isEmpty() && hdc_path.has_value();
     if (app_log_button) app_log_button->setEnabled(device);
     if (screenshot_button) screenshot_button->setEnabled(device && !screenshot_running_);
-    if (report_button) report_button->setEnabled(!report_running_);
+    // While a report runs, its button cancels it.
+    if (report_button) {
+        report_button->setText(report_running_ ? tr("⏹ 取消报告") : tr("🧾 问题报告"));
+        report_button->setToolTip(report_running_ ? tr("停止收集，不写入报告") : tr("把版本、设备信息、日志、故障日志和截图打包成一个 zip 文件"));
+    }
+    if (fault_logs_button) fault_logs_button->setEnabled(device);
 }
 
 // --- the app's live log -------------------------------------------------------------------
 
 void ModernDesignInstaller::show_app_log() {
-    if (!current_app) {
-        show_warning(tr("警告"), tr("请先选择应用"));
-        return;
-    }
-    const QString bundle = member_text(*current_app, "bundle_name");
-    if (bundle.isEmpty()) {
-        show_error(tr("错误"), tr("该应用没有包名（bundle_name），无法查看它的日志。"));
-        return;
-    }
-    if (selected_device().isEmpty() || !hdc_path) {
-        show_error(tr("设备日志"), tr("未检测到已连接设备，请通过 USB 连接鸿蒙设备并完成 HDC 授权后重试。"));
-        return;
-    }
+    const std::optional<QString> chosen = tool_bundle(tr("设备日志"), tr("该应用没有包名（bundle_name），无法查看它的日志。"));
+    if (!chosen) return;
+    const QString bundle = *chosen;
     if (app_log_window && app_log_window->bundle() == bundle && app_log_window->device() == selected_device()) {
         app_log_window->raise();
         app_log_window->activateWindow();
@@ -143,11 +159,15 @@ void ModernDesignInstaller::show_app_log() {
         hooks.closed = [self] {
             if (self) self->stop_app_log_follow();
         };
+        hooks.choose_device = [self](const QString& device) {
+            if (self) self->select_device(device);
+        };
         app_log_window = new ui::AppLogWindow(root, *theme_, log_ring_lines_, std::move(hooks));
     } else {
         app_log_window->add_notice(tr("📜 改为跟踪 %1 (%2)").arg(member_text(*current_app, "name"), selected_device()));
     }
     app_log_window->set_target(member_text(*current_app, "name"), bundle, selected_device());
+    offer_app_log_devices();
     start_app_log_follow();
     app_log_window->show();
     app_log_window->raise();
@@ -182,6 +202,7 @@ void ModernDesignInstaller::start_app_log_follow() {
     AppLogFollowOptions options;
     options.bundle = app_log_window->bundle();
     options.pid_check_ms = app_log_pid_check_ms;
+    options.max_line_bytes = kKeptLineBytes;  // what the window keeps of a line
     app_log_cancel_ = std::make_shared<CancelFlag>();
     HdcRunner runner = worker_runner(app_log_window->device());
     runner.log = nullptr;  // the follow asks for the PID every few seconds: not a console line each time
@@ -207,7 +228,40 @@ void ModernDesignInstaller::stop_app_log_follow() {
     });
 }
 
+void ModernDesignInstaller::offer_app_log_devices() {
+    if (!app_log_window) return;
+    std::vector<ui::AppLogWindow::DeviceChoice> choices;
+    QPointer<ModernDesignInstaller> self(this);
+    for (const DeviceInfo& device : device_list_.usable()) {
+        const QString key = device.id();
+        const auto known = device_descriptions_.find(key);
+        if (known == device_descriptions_.end()) {
+            // Asked once per device, on a worker; the box names the key meanwhile.
+            device_descriptions_[key] = QString();
+            HdcRunner runner = worker_runner(key);
+            runner.log = nullptr;
+            start_worker([self, runner, key] {
+                const DeviceFacts facts = query_device_facts(runner);
+                QStringList parts;
+                for (const QString& part : {facts.model, facts.system_version}) {
+                    if (!part.isEmpty()) parts.append(part);
+                }
+                UiThread::post([self, key, description = parts.join(QStringLiteral(" · "))] {
+                    if (!self) return;
+                    self->device_descriptions_[key] = description;
+                    self->offer_app_log_devices();
+                });
+            });
+        }
+        const QString description = device_descriptions_[key];
+        choices.push_back({key, description.isEmpty() ? key : QStringLiteral("%1  ·  %2").arg(key, description)});
+    }
+    app_log_window->set_devices(choices);
+}
+
 void ModernDesignInstaller::follow_selected_device() {
+    offer_app_log_devices();
+    fault_list_follow_device();
     if (!app_log_window || app_log_window->device() == selected_device()) return;
     if (selected_device().isEmpty()) {
         stop_app_log_follow();
@@ -274,7 +328,10 @@ void ModernDesignInstaller::take_screenshot() {
 // --- bug report ---------------------------------------------------------------------------
 
 void ModernDesignInstaller::write_bug_report() {
-    if (report_running_) return;
+    if (report_running_) {
+        if (report_cancel_) report_cancel_->cancel();
+        return;
+    }
     if (!current_app) {
         show_warning(tr("警告"), tr("请先选择应用"));
         return;
@@ -303,7 +360,10 @@ void ModernDesignInstaller::write_bug_report() {
     request.quillfern_version = QStringLiteral(QUILLFERN_VERSION);
     request.output_folder = reports_folder(download_dir);
     request.time = QDateTime::currentDateTime();
-    const HdcRunner runner = worker_runner(device);
+    request.this_run = install_memory_->find(device, request.bundle);
+    HdcRunner runner = worker_runner(device);
+    report_cancel_ = std::make_shared<CancelFlag>();
+    runner.cancel = report_cancel_;
 
     report_running_ = true;
     update_tool_buttons();
@@ -313,7 +373,9 @@ void ModernDesignInstaller::write_bug_report() {
         UiThread::post([self, result] {
             if (!self) return;
             self->report_running_ = false;
+            self->report_cancel_.reset();
             self->update_tool_buttons();
+            if (result.cancelled) return;  // the console says so
             if (!result.ok) {
                 self->show_error(tr("问题报告"), tr("问题报告生成失败:\n%1").arg(result.error));
                 return;

@@ -7,7 +7,9 @@
 #include "ui/toast.h"
 
 #include <QtCore/QDir>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
@@ -71,9 +73,9 @@ void ModernDesignInstaller::create_header_bar() {
     auto* status_layout = new QHBoxLayout(status_box);
     status_layout->setContentsMargins(0, 0, 0, 0);
     status_layout->setSpacing(10);
-    status_layout->setSizeConstraint(QLayout::SetFixedSize);  // follows the text's width
     status_indicator = new ui::StatusIndicator(*theme_, status_box);
-    status_text = new QLabel(tr("连接检测中..."), status_box);
+    // As wide as its text, unless the header is too narrow (align_header_segment).
+    status_text = new ui::ElidingLabel(tr("连接检测中..."), status_box);
     status_text->setObjectName(QStringLiteral("status_text"));
     status_text->setTextFormat(Qt::PlainText);
     status_text->setFont(theme_->font(QStringLiteral("body")));
@@ -113,17 +115,20 @@ void ModernDesignInstaller::align_header_segment() {
     in.control_right = screen_pos(reference).x() + reference->width();
     in.header_left = screen_pos(header_frame).x();
     in.header_height = header_frame->height();
+    in.header_width = header_frame->width();
     in.segment = size_of(header_segment_container);
-    in.status = size_of(header_status_container);
+    in.status = header_status_container->sizeHint();
     if (header_left_section && header_left_section->isVisible()) {
         in.left_section_right = screen_pos(header_left_section).x() + header_left_section->width();
     }
     in.ui_scale = ui_scale;
     const ui::HeaderAlignment placed = ui::compute_header_alignment(in);
     header_segment_container->move(placed.segment);
-    header_status_container->move(placed.status);
+    header_status_container->setGeometry(QRect(placed.status, QSize(placed.status_width, in.status.height())));
     header_segment_container->raise();
     header_status_container->raise();
+    // A longer status (more devices) may need a wider window than it opened at.
+    grow_window_to_need();
 }
 
 void ModernDesignInstaller::draw_modern_icon(ui::LogoWidget* canvas) {
@@ -148,6 +153,29 @@ void ModernDesignInstaller::create_pulse_animation() {
     });
 }
 
+// --- window size --------------------------------------------------------------------------
+
+void ModernDesignInstaller::grow_window_to_need() {
+    if (!root->sized_by_program || root->size() != *root->sized_by_program) return;
+    if (root->isMaximized() || root->isFullScreen() || root->isMinimized()) return;
+    const QRect frame = root->isVisible() ? root->frameGeometry() : QRect(root->pos(), root->size());
+    // The screen the window stands on (which the window's own record of it may lag behind).
+    const QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen) screen = root->screen();
+    if (!screen) return;
+    const QRect available = screen->availableGeometry();
+    const QSize extra = frame.size() - root->size();
+    const QSize grown = root->size().expandedTo(window_need().boundedTo(available.size() - extra));
+    if (grown == root->size()) return;
+    // Grown where it stands, moved only as far as keeps its frame on the work area.
+    const QSize outer = grown + extra;
+    const QPoint at(std::max(available.left(), std::min(frame.left(), available.right() + 1 - outer.width())),
+                    std::max(available.top(), std::min(frame.top(), available.bottom() + 1 - outer.height())));
+    root->sized_by_program = grown;
+    root->resize(grown);
+    if (at != frame.topLeft()) root->move(at);
+}
+
 // --- window drag --------------------------------------------------------------------------
 
 void ModernDesignInstaller::setup_window_drag() { drag_bound_ = true; }
@@ -156,6 +184,11 @@ bool ModernDesignInstaller::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::DragLeave || type == QEvent::Drop) {
         return take_package_drop(watched, event);
+    }
+    // The status text changed: the header places it again, at its new width.
+    if (type == QEvent::LayoutRequest && watched == header_status_container) {
+        schedule_header_segment_align();
+        return false;
     }
     if (type != QEvent::Resize && type != QEvent::Move && type != QEvent::MouseButtonPress &&
         type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) {
@@ -212,15 +245,20 @@ ui::VersionTableView* ModernDesignInstaller::create_modern_treeview(QWidget* par
 
 // --- toast --------------------------------------------------------------------------------
 
-void ModernDesignInstaller::show_toast(const QString& message) {
-    const ui::ToastGeometry geometry = ui::toast_geometry(ui_scale > 0 ? ui_scale : 1.0);
+void ModernDesignInstaller::show_toast(const QString& message, std::function<void()> on_click) {
+    ui::ToastGeometry geometry = ui::toast_geometry(ui_scale > 0 ? ui_scale : 1.0);
+    if (!_toast_window) _toast_window = new ui::Toast(*theme_, geometry, root);
+    if (on_click) geometry = _toast_window->notice_geometry(message, geometry);
     std::optional<QRect> header;
     if (header_frame && header_frame->height() > 0) {
         header = QRect(screen_pos(header_frame), header_frame->size());
     }
     const QPoint position = ui::toast_position(QRect(screen_pos(root), root->size()), header, geometry);
-    if (!_toast_window) _toast_window = new ui::Toast(*theme_, geometry, root);
-    _toast_window->show_message(message, position, geometry);
+    if (on_click) {
+        _toast_window->show_notice(message, position, geometry, std::move(on_click));
+    } else {
+        _toast_window->show_message(message, position, geometry);
+    }
 }
 
 // --- spinner ------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 #include "common/ui_thread.h"
 #include "common/workers.h"
+#include "device/hdc_child.h"
 #include "settings/settings_store.h"
 
 #include <QtWidgets/QApplication>
@@ -11,6 +12,7 @@
 int main(int argc, char** argv) {
     quillfern::prepare_process();
     QApplication app(argc, argv);
+    quillfern::end_clients_on_termination_signals();
     quillfern::prepare_application();
     quillfern::install_translation(quillfern::startup_language(QCoreApplication::applicationDirPath()));
 

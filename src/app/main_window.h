@@ -18,6 +18,9 @@ public:
     // False until the first show has been finalised; log() repaints at once only when true.
     bool window_visible = false;
     bool post_show_finalized = false;
+    // The size start-up gave the window. While it keeps it (neither the user nor the system
+    // resized it), the window grows with what its content needs, as far as its screen goes.
+    std::optional<QSize> sized_by_program;
 
     // Mapped: shown and exposed on its screen.
     bool is_mapped() const;

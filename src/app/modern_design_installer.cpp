@@ -9,6 +9,7 @@
 #include "common/ui_thread.h"
 #include "ui/console_view.h"
 #include "ui/device_selector.h"
+#include "ui/header_bar.h"
 #include "ui/job_progress.h"
 #include "ui/list_views.h"
 #include "ui/log_view.h"
@@ -26,6 +27,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
@@ -69,6 +71,7 @@ ModernDesignInstaller::ModernDesignInstaller(MainWindow* root_window, InstallerE
     connect(&choice_save_timer_, &QTimer::timeout, this, [this] { save_choice(false); });
     app_select_timer_.setSingleShot(true);
     connect(&app_select_timer_, &QTimer::timeout, this, [this] { on_app_select(); });
+    connect(&new_build_timer_, &QTimer::timeout, this, [this] { check_new_builds(); });
     // A choice not yet written is written as the program ends.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         if (choice_save_timer_.isActive()) save_choice(true);
@@ -84,10 +87,9 @@ ModernDesignInstaller::ModernDesignInstaller(MainWindow* root_window, InstallerE
     // Detection and the app list never run before the window is painted, even on a slow start.
     QTimer::singleShot(100, this, [this] { after_first_frame([this] { detect_hdc_tool(); }); });
 
+    // The download folder is made by what first needs it (a download, a report, a screenshot),
+    // so a program that never downloaded leaves no empty folder behind.
     load_local_settings();
-    if (!download_dir.isEmpty() && !QFileInfo::exists(download_dir) && !QDir().mkpath(download_dir)) {
-        log(tr("⚠️ 无法创建下载目录: %1").arg(download_dir));
-    }
     if (!check_initial_config()) {
         log(tr("⚠️ 配置不完整，请先配置服务器和下载目录"));
         QTimer::singleShot(200, this, [this] { after_first_frame([this] { show_initial_config_dialog(); }); });
@@ -101,6 +103,7 @@ ModernDesignInstaller::ModernDesignInstaller(MainWindow* root_window, InstallerE
 ModernDesignInstaller::~ModernDesignInstaller() {
     if (choice_save_timer_.isActive()) save_choice(true);
     stop_app_log_follow();
+    stop_fault_list_work();
 }
 
 bool ModernDesignInstaller::run_on_ui_thread(std::function<void()> call) { return UiThread::post(std::move(call)); }
@@ -135,6 +138,7 @@ void ModernDesignInstaller::_set_window_icon() { apply_window_icon(root, resourc
 
 void ModernDesignInstaller::refresh_all() {
     log(tr("🔄 刷新中..."));
+    keep_choice_for_next_list();
     detect_hdc_tool();
     if (app_tree) app_tree->deselect_all();
     if (version_tree) version_tree->deselect_all();
@@ -187,14 +191,31 @@ void ModernDesignInstaller::create_modern_interface() {
 }
 
 void ModernDesignInstaller::create_workspace(QWidget* parent) {
-    workspace_grid = new ui::WorkspaceGrid(is_macos(), parent);
+    workspace_grid = new ui::WorkspaceGrid(is_macos());
     workspace_grid->setObjectName(QStringLiteral("workspace_grid"));
-    parent->layout()->addWidget(workspace_grid);
     create_app_panel(workspace_grid);
     create_version_panel(workspace_grid);
     create_control_panel(workspace_grid);
     create_console_panel(workspace_grid);
-    workspace_grid->set_cards({cards_[0], cards_[1], cards_[2]}, cards_[3]);
+    workspace_grid->set_cards({cards_[0], cards_[1], cards_[2]}, cards_[3], {nullptr, nullptr, control_scroll_});
+    // Scrolls only in a window smaller than what the cards cannot do without.
+    auto* scroll = new ui::ScrollPane(*theme_, workspace_grid, Qt::Vertical | Qt::Horizontal, parent);
+    scroll->setObjectName(QStringLiteral("workspace_scroll"));
+    parent->layout()->addWidget(scroll);
+    connect(workspace_grid, &ui::WorkspaceGrid::need_changed, this, &ModernDesignInstaller::grow_window_to_need);
+}
+
+QSize ModernDesignInstaller::window_need() const {
+    const QMargins margins = content_area_->layout()->contentsMargins();
+    const QSize grid = workspace_grid->need();
+    // The bars have fixed heights, which their hints need not know.
+    auto height_of = [](const QWidget* bar) { return std::max(bar->sizeHint().height(), bar->minimumHeight()); };
+    // The header: its title block, the status and the segments side by side.
+    const int header = ui::header_needed_width(header_frame->layout()->contentsMargins().left() + header_left_section->sizeHint().width(),
+                                               header_status_container->sizeHint(), header_segment_container->size(), ui_scale,
+                                               margins.right());
+    return {std::max(header, grid.width() + margins.left() + margins.right()),
+            height_of(header_frame) + margins.top() + grid.height() + margins.bottom() + height_of(status_bar)};
 }
 
 ModernDesignInstaller::Card ModernDesignInstaller::create_card_with_header(QWidget* parent, const QString& title,
@@ -245,11 +266,19 @@ void ModernDesignInstaller::create_control_panel(QWidget* parent) {
     const Card card = create_card_with_header(parent, tr("版本详情"), QStringLiteral("bg_warning"));
     cards_[2] = card.frame;
     control_panel_frame = card.frame;
-    control_panel_content = card.body;
+    // The details and the buttons scroll in a panel too low for them, rather than squeeze.
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("control_panel_content"));
+    auto* content_layout = new QVBoxLayout(content);
+    content_layout->setContentsMargins(0, 0, 0, 0);
+    content_layout->setSpacing(0);
+    control_scroll_ = new ui::ScrollPane(*theme_, content, Qt::Vertical, card.body);
+    card.body->layout()->addWidget(control_scroll_);
+    control_panel_content = content;
     schedule_header_segment_align();
-    create_app_info_section(card.body);
-    create_action_buttons(card.body);
-    static_cast<QVBoxLayout*>(card.body->layout())->addStretch(1);
+    create_app_info_section(content);
+    create_action_buttons(content);
+    content_layout->addStretch(1);
 }
 
 void ModernDesignInstaller::create_app_info_section(QWidget* parent) {
@@ -259,7 +288,10 @@ void ModernDesignInstaller::create_app_info_section(QWidget* parent) {
     layout->setContentsMargins(1, 1, 1, 1);
     ui::ModernText text = ui::create_modern_text(*theme_, frame, 6);
     text.text->setObjectName(QStringLiteral("app_info_text"));
-    text.container->setFixedHeight(text.text->sizeHint().height());
+    // Six lines, never more; in a panel too low for all of its controls, down to three (the
+    // text scrolls) before the buttons have to be scrolled to.
+    text.container->setMinimumHeight(ui::text_area_height(text.text, 3));
+    text.container->setMaximumHeight(text.text->sizeHint().height());
     layout->addWidget(text.container);
     app_info_text = text.text;
     auto* body_layout = static_cast<QVBoxLayout*>(parent->layout());
@@ -326,12 +358,19 @@ void ModernDesignInstaller::create_action_buttons(QWidget* parent) {
     job_progress = new ui::JobProgress(*theme_, [this] { cancel_install(); }, parent);
     job_progress->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     body->addWidget(job_progress);
+    if (control_scroll_) control_scroll_->keep_in_view(job_progress);
 }
 
 void ModernDesignInstaller::create_console_panel(QWidget* parent) {
     const Card card = create_card_with_header(parent, tr("💻 控制台输出"), QStringLiteral("bg_danger"));
     console = new ui::ConsoleView(*theme_, is_macos(), [this] { clear_log(); }, [this] { save_log(); }, card.body);
     card.body->layout()->addWidget(console);
+    // The console's filter at the right of its title: no line of the console goes to it.
+    if (auto* title_row = card.frame->findChild<QWidget*>(QStringLiteral("title_row"))) {
+        auto* row = static_cast<QHBoxLayout*>(title_row->layout());
+        row->addStretch(1);
+        row->addWidget(console->filter_bar(), 0, Qt::AlignRight | Qt::AlignVCenter);
+    }
     log_text = console->text();
     cards_[3] = card.frame;
 }
@@ -398,7 +437,7 @@ void ModernDesignInstaller::save_log() {
         show_error(tr("错误"), tr("日志保存失败: %1").arg(error));
         return;
     }
-    log(tr("💾 日志已保存: %1").arg(filename));
+    log(tr("💾 日志已保存: %1").arg(QDir::toNativeSeparators(filename)));
     _show_modal_dialog(tr("成功"), tr("日志保存成功"), QStringLiteral("info"),
                        {{tr("确定"), true}});
 }

@@ -3,11 +3,13 @@
 #include "app/main_window.h"
 #include "catalogue/catalogue_client.h"
 #include "catalogue/catalogue_filter.h"
+#include "catalogue/new_builds.h"
 #include "catalogue/version_pager.h"
 #include "common/language.h"
 #include "device/device_list.h"
 #include "device/hdc_runner.h"
 #include "device/installed_version.h"
+#include "device/last_install.h"
 #include "device/log_ring.h"
 #include "device/network_devices.h"
 #include "install/install_job.h"
@@ -38,6 +40,7 @@ namespace quillfern {
 
 class SettingsStore;
 class AppLogFollow;
+struct FaultListEntry;
 struct LogEntry;
 template <typename T>
 class BatchHandOver;
@@ -47,6 +50,7 @@ class ConsoleView;
 class AppListView;
 class AppLogWindow;
 class ScreenshotViewer;
+class FaultListWindow;
 class FaultLogViewer;
 class DeviceSelector;
 class DropHint;
@@ -61,6 +65,7 @@ class StatusIndicator;
 class Toast;
 class VersionTableView;
 class LogView;
+class ScrollPane;
 class StatusBar;
 class TextArea;
 class WorkspaceGrid;
@@ -111,6 +116,12 @@ public:
     void create_console_panel(QWidget* parent);
     void create_app_info_section(QWidget* parent);
     void create_action_buttons(QWidget* parent);
+    // The window's size at which every panel shows all of its controls and the console its
+    // three lines, nothing scrolled.
+    QSize window_need() const;
+    // A window still at the size start-up gave it grows to window_need(), as far as its
+    // screen's work area goes; it never shrinks by itself.
+    void grow_window_to_need();
 
     // --- console and status bar -------------------------------------------------------------
     void log(const QString& message);
@@ -144,7 +155,8 @@ public:
     // --- list views, toast, spinner ---------------------------------------------------------
     ui::AppListView* create_modern_app_treeview(QWidget* parent);
     ui::VersionTableView* create_modern_treeview(QWidget* parent);
-    void show_toast(const QString& message);
+    // With `on_click`, a notice to act on: a click on it hides it and calls `on_click`.
+    void show_toast(const QString& message, std::function<void()> on_click = {});
     void _install_spinner_start(const QString& base_text = {});
     void _install_spinner_stop();
 
@@ -184,6 +196,20 @@ public:
     std::optional<json> apps_config;
     std::optional<json> current_app;
     VersionPager version_pager;
+
+    // --- new builds ------------------------------------------------------------------------
+    // While an app is selected and the window shown, the catalogue is asked every
+    // new_build_check_minutes (0: never) for versions newer than the table lists; each is put on
+    // top of the table with a mark, and a notice names the newest (a click on it selects that
+    // one). Never while a job runs or a page loads. new_build_check_override_ms, when set, is
+    // the interval instead (tests).
+    int new_build_check_minutes = kDefaultNewBuildCheckMinutes;
+    std::optional<int> new_build_check_override_ms;
+    void check_new_builds();
+    // The check's interval while its clock runs; nothing while it is off or no app is selected.
+    std::optional<int> new_build_check_interval_ms() const {
+        return new_build_timer_.isActive() ? std::optional<int>(new_build_timer_.interval()) : std::nullopt;
+    }
 
     // --- device ----------------------------------------------------------------------------
     // A runner for this thread: the UI thread logs directly and paints before blocking. It
@@ -241,7 +267,6 @@ public:
     // a worker, a moment after the selection, a job or a refresh. A newer question's answer
     // replaces the older one's, which is dropped.
     void refresh_installed_versions();
-    const std::vector<InstalledVersion>& installed_versions() const { return installed_; }
     // "📜 设备日志": the selected app's live log on the chosen device, in a window of its own; it
     // follows the chosen device when that changes, and the follow ends when it closes.
     void show_app_log();
@@ -249,8 +274,9 @@ public:
     void take_screenshot();
     // "🧾 问题报告": everything a bug report needs, in one zip.
     void write_bug_report();
-    // The last job's outcome in words, for the report; empty: none yet.
-    QString last_job_outcome() const { return last_job_; }
+    // "🧯 故障日志": the selected app's fault logs on the chosen device, in a window of its own
+    // that lists them again on request and when the chosen device changes.
+    void show_fault_logs();
     int app_log_pid_check_ms = 2000;
     // Stand-ins (tests): where the log window and the screenshot viewer save ("" cancels), and
     // opening a folder in the system's file manager.
@@ -286,9 +312,11 @@ public:
     QPointer<QPushButton> app_log_button;
     QPointer<QPushButton> screenshot_button;
     QPointer<QPushButton> report_button;
+    QPointer<QPushButton> fault_logs_button;
     QPointer<ui::ListFootnote> installed_label;  // under the version table
     QPointer<ui::AppLogWindow> app_log_window;
     QPointer<ui::ScreenshotViewer> screenshot_viewer;
+    QPointer<ui::FaultListWindow> fault_list_window;
     QPointer<ui::DeviceSelector> device_selector;
     QPointer<ui::JobProgress> job_progress;
     QPointer<ui::LogView> log_text;
@@ -332,6 +360,7 @@ private:
     ui::ClockStamp log_stamp_;
     QWidget* content_area_ = nullptr;
     std::array<QWidget*, 4> cards_{};
+    ui::ScrollPane* control_scroll_ = nullptr;
     QTimer header_align_timer_;
     int header_align_passes_ = 0;
     bool drag_bound_ = false;
@@ -365,6 +394,17 @@ private:
     quint64 apps_generation_ = 0;
     void apply_app_list(const CatalogueResult& result);
     void apply_versions_page(quint64 run, std::optional<AppRef> app, bool select_first, const VersionsPageResult& result);
+    // The new-build check's clock starts over (a change of app, a refresh, a settings save):
+    // an answer under way no longer counts.
+    void restart_new_build_clock();
+    bool new_build_check_allowed() const;
+    void apply_new_builds(quint64 generation, const NewBuildsResult& result);
+    void add_new_builds(const std::vector<json>& entries);
+    void select_new_build(quint64 generation, const QString& row);
+    QTimer new_build_timer_;
+    quint64 new_build_generation_ = 0;
+    bool new_build_check_running_ = false;
+    bool new_build_failure_said_ = false;  // until a check works again
 
     // Finding things: the filters over the app list and the version table, the pager's look-ahead
     // for a filter's matches or a remembered version, the remembered choice, the keyboard. The
@@ -386,6 +426,16 @@ private:
     // Notes the current choice; it is written a moment later (or when the program ends).
     void remember_choice();
     void save_choice(bool quiet);
+    // The next app list (a refresh, another server) chooses the current app and version again
+    // when it has them, as the start does.
+    void keep_choice_for_next_list();
+    // The version the filter hid is not chosen while hidden: the pane says so and the install
+    // buttons are off, until the filter shows it again (then it is chosen again as it was).
+    void hide_version_choice(const QString& row);
+    void show_version_choice_again();
+    bool version_choice_hidden() const { return !hidden_version_row_.isEmpty(); }
+    QString hidden_version_row_;
+    QString hidden_pane_text_;
     void bind_shortcuts();
     QList<QWidget*> tab_order() const;
     QPointer<ui::FilterField> app_filter_;
@@ -404,6 +454,8 @@ private:
         QString app_id;
         QString version_id;
     };
+    // The app chosen and its selected version (or the one the filter hides).
+    std::optional<Choice> current_choice() const;
     std::optional<Choice> choice_to_restore_;
     std::optional<AppRef> restoring_app_;
     QString restoring_version_;
@@ -419,6 +471,9 @@ private:
     void update_tool_buttons();
     // A runner for a worker on one device: its lines reach the console in order.
     HdcRunner worker_runner(const QString& device);
+    // The selected app's bundle for a tool that looks at it on the chosen device; nothing, the user
+    // told why under `title`, when there is no app, no bundle (`no_bundle` says so) or no device.
+    std::optional<QString> tool_bundle(const QString& title, const QString& no_bundle);
     void start_installed_query();
     void apply_installed(quint64 generation, const std::vector<InstalledVersion>& results);
     void show_installed();
@@ -427,6 +482,8 @@ private:
     void stop_app_log_follow();
     // The chosen device changed: an open log window follows it.
     void follow_selected_device();
+    // The log window's device box: each usable device, with its model and system version once asked.
+    void offer_app_log_devices();
     void clear_device_log();
     QString choose_save_file(const QString& suggested, const QString& filters);
     QString selected_version_name() const;
@@ -439,9 +496,21 @@ private:
     std::shared_ptr<BatchHandOver<LogEntry>> app_log_hand_over_;
     CancelToken app_log_cancel_;
     quint64 app_log_run_ = 0;
+    std::map<QString, QString> device_descriptions_;  // device → "MODEL · VERSION" (empty: being asked)
     bool screenshot_running_ = false;
     bool report_running_ = false;
+    CancelToken report_cancel_;  // the running report's: "⏹ 取消报告" sets it
     QString last_job_;
+    // The fault-log window's listing and the log it fetches to show (app/installer_faults.cpp).
+    void refresh_fault_list();
+    void open_listed_fault_log(const FaultListEntry& entry);
+    // The chosen device changed: an open fault-log window lists that device's.
+    void fault_list_follow_device();
+    void stop_fault_list_work();
+    std::shared_ptr<InstallMemory> install_memory_ = std::make_shared<InstallMemory>();
+    CancelToken fault_list_cancel_;
+    CancelToken fault_open_cancel_;
+    quint64 fault_list_run_ = 0;
     qsizetype log_ring_lines_ = kDefaultLogRingLines;  // as the settings file holds it
     QPoint drag_pointer_origin_;
     QPoint drag_window_origin_;

@@ -143,6 +143,14 @@ void apply_window_icon(QWidget* window, const QString& resource_dir) {
 
 void prepare_process() {
     platform::prepare_regular_expressions();
+#ifdef Q_OS_WIN
+    // Qt's GDI font engine reads the outline metrics of every face it loads, and a face without
+    // outlines (a bitmap-only colour emoji face such as Noto Color Emoji, which Qt's fallback
+    // reaches for a pictograph no listed face has) gives none: it crashed. DirectWrite reads
+    // such faces, draws Segoe UI Emoji in colour, and is the engine Windows itself uses. A
+    // platform the user names is kept.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "windows:fontengine=directwrite");
+#endif
     // Sizes follow the display's DPI through ui_scale; Qt must not scale them a second time.
     if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     platform::enable_dpi_awareness();
@@ -157,6 +165,18 @@ void prepare_application() {
     QApplication::setApplicationName(QStringLiteral("Quillfern"));
     QApplication::setStyle(QStringLiteral("Fusion"));
     UiThread::install();
+}
+
+QRect opening_geometry(const QWidget* root, QSize need) {
+    const QScreen* screen = root->screen() ? root->screen() : QGuiApplication::primaryScreen();
+    const QRect screen_rect = screen ? screen->geometry() : QRect(0, 0, 1400 * 3 / 2, 900 * 5 / 4);
+    const std::optional<QRect> work_area = platform::work_area();
+    const QRect available = work_area.value_or(screen ? screen->availableGeometry() : QRect());
+    // Known once the native window exists (on Windows, before it is shown); else taken as none.
+    const QWindow* window = root->windowHandle();
+    const QMargins frame = window ? window->frameMargins() : QMargins();
+    return opening_window_geometry(screen_rect, work_area, available, need,
+                                   QSize(frame.left() + frame.right(), frame.top() + frame.bottom()));
 }
 
 Application start_application(InstallerEnvironment environment) {
@@ -175,15 +195,21 @@ Application start_application(InstallerEnvironment environment) {
     environment.header_logo = ui::PendingLogo::start(QDir(resource_dir).filePath(QStringLiteral("logo.ico")),
                                                      ui::header_geometry(ui::Theme::compute_ui_scale(root->system_dpi)).logo);
 
-    const QScreen* screen = root->screen() ? root->screen() : QGuiApplication::primaryScreen();
-    const QSize screen_size = screen ? screen->geometry().size() : QSize(1400 * 3 / 2, 900 * 5 / 4);
-    const QSize size = initial_window_size(screen_size);
-    const QPoint position = center_xy(size, platform::work_area(), screen_size);
-    root->resize(size);
-    root->move(position);
+    const QRect initial = opening_geometry(root, {});
+    root->resize(initial.size());
+    root->move(initial.topLeft());
 
     if (font_config_loaded.valid()) font_config_loaded.get();
     app.controller = new ModernDesignInstaller(root, environment);
+    // Two thirds by four fifths of a small screen (1366 x 768, or any at 200 %) is too little:
+    // the window opens at what its content needs, as far as the work area goes; what does not
+    // fit then scrolls.
+    const QRect opening = opening_geometry(root, app.controller->window_need());
+    if (opening != initial) {
+        root->resize(opening.size());
+        root->move(opening.topLeft());
+    }
+    root->sized_by_program = opening.size();
     apply_window_icon(root, resource_dir);
     root->window_visible = false;
     ModernDesignInstaller* controller = app.controller;

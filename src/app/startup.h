@@ -15,6 +15,11 @@ void prepare_process();
 // Once QApplication exists: name, style and the hand-over to the UI thread.
 void prepare_application();
 
+// Where start-up opens the window on its screen (the frame's top-left corner, the window's
+// size) for content that needs `need`: two thirds by four fifths of the screen where it fits,
+// else what the content needs as far as the work area goes.
+QRect opening_geometry(const QWidget* root, QSize need);
+
 // Start-up up to the event loop: creates the hidden main window, sizes and centres it,
 // constructs the controller and schedules the show sequence. The caller runs the event loop.
 struct Application {

@@ -4,6 +4,7 @@
 #include "common/front_end.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QUrl>
 
 namespace quillfern {
 namespace {
@@ -28,13 +29,32 @@ QString auth_detail(const QByteArray& body) {
     return QCoreApplication::translate("CatalogueClient", "认证失败: %1\n\n请在设置中更新有效的 API Key。").arg(auth_error_text(body));
 }
 
-QString transport_text(const QString& detail) {
-    return QCoreApplication::translate("CatalogueClient", "无法连接到服务器: %1\n\n请检查服务器地址配置或网络连接。").arg(detail);
+// The address a request went to, as the user may see it: a password in it is left out.
+QString shown_address(const QString& url) {
+    return QUrl(url).toDisplayString(QUrl::RemovePassword);
+}
+
+// "地址: URL" on a line of its own; nothing without an address.
+QString address_line(const QString& url) {
+    return url.isEmpty() ? QString() : u'\n' + QCoreApplication::translate("CatalogueClient", "地址: %1").arg(shown_address(url));
+}
+
+QString transport_text(const QString& detail, const QString& url) {
+    return QCoreApplication::translate("CatalogueClient", "无法连接到服务器: %1%2\n\n请检查服务器地址配置或网络连接。").arg(detail, address_line(url));
 }
 
 QString not_json_text(const QByteArray& body, const QString& reason) {
     const QByteArray start = body.left(40).simplified();
     return QCoreApplication::translate("CatalogueClient", "服务器返回的数据%1（开头: %2）").arg(reason, QString::fromUtf8(start));
+}
+
+// A body that holds no document: a page that is no JSON (a proxy's, a wrong address) is told as
+// a failure to reach the catalogue; one refused for its nesting came from a server that answers,
+// and the user is told what it sent.
+QString unreadable_body_text(const QByteArray& body, const QString& reason, bool too_deep, const QString& url) {
+    if (!too_deep) return transport_text(not_json_text(body, reason), url);
+    return QCoreApplication::translate("CatalogueClient", "服务器的回答无法读取: %1%2\n\n服务器可以连接，但它返回的不是可用的目录数据，请联系服务器管理员。")
+        .arg(not_json_text(body, reason), address_line(url));
 }
 
 }  // namespace
@@ -67,23 +87,24 @@ QString auth_error_text(const QByteArray& body) {
 CatalogueBody fetch_app_list_body(const CatalogueConnection& connection, const QString& url) {
     HttpResponse response = get(connection, url);
     if (response.cancelled) return {false, {}, response.error, true};
-    if (!response.transport_ok) return {false, {}, transport_text(response.error)};
+    if (!response.transport_ok) return {false, {}, transport_text(response.error, url)};
     if (response.status == 401) return {false, {}, auth_detail(response.body)};
     if (response.status == 200) return {true, std::move(response.body), {}};
     return {false, {}, QCoreApplication::translate("CatalogueClient", "配置加载失败: %1").arg(status_text(response.status))};
 }
 
-CatalogueResult read_app_list(const QByteArray& body) {
+CatalogueResult read_app_list(const QByteArray& body, const QString& url) {
     QString reason;
-    std::optional<json> document = parse_json(body, &reason);
-    if (!document) return {false, {}, transport_text(not_json_text(body, reason))};
+    bool too_deep = false;
+    std::optional<json> document = parse_json(body, &reason, &too_deep);
+    if (!document) return {false, {}, unreadable_body_text(body, reason, too_deep, url)};
     return {true, std::move(*document), {}};
 }
 
 CatalogueResult fetch_app_list(const CatalogueConnection& connection, const QString& url) {
     CatalogueBody answer = fetch_app_list_body(connection, url);
     if (!answer.ok) return {false, {}, answer.message, answer.cancelled};
-    return read_app_list(answer.body);
+    return read_app_list(answer.body, url);
 }
 
 VersionsPageResult fetch_versions_page(const CatalogueConnection& connection, const QString& url, int page_number) {
@@ -94,14 +115,16 @@ VersionsPageResult fetch_versions_page(const CatalogueConnection& connection, co
         result.cancelled = true;
         result.message = response.error;
     } else if (!response.transport_ok) {
-        result.message = QCoreApplication::translate("CatalogueClient", "无法连接到服务器: %1").arg(response.error);
+        result.message = QCoreApplication::translate("CatalogueClient", "无法连接到服务器: %1%2").arg(response.error, address_line(url));
     } else if (response.status == 401) {
         result.message = QCoreApplication::translate("CatalogueClient", "版本加载失败: %1").arg(auth_detail(response.body));
     } else if (response.status == 200) {
         QString reason;
-        const std::optional<json> document = parse_json(response.body, &reason);
+        bool too_deep = false;
+        const std::optional<json> document = parse_json(response.body, &reason, &too_deep);
         if (!document) {
-            result.message = QCoreApplication::translate("CatalogueClient", "无法连接到服务器: %1").arg(not_json_text(response.body, reason));
+            result.message = too_deep ? QCoreApplication::translate("CatalogueClient", "版本加载失败: %1").arg(not_json_text(response.body, reason))
+                                      : QCoreApplication::translate("CatalogueClient", "无法连接到服务器: %1").arg(not_json_text(response.body, reason));
         } else if (std::optional<VersionsPage> page = read_versions_page(*document)) {
             result.ok = true;
             result.page = std::move(*page);
@@ -121,7 +144,7 @@ std::optional<json> fetch_info(const CatalogueConnection& connection, const std:
                                const std::function<void(const QString&)>& log) {
     if (!id) return std::nullopt;
     const QString url = version_info_url(connection.base_url, *id);
-    log(QCoreApplication::translate("CatalogueClient", "🌐 获取版本信息: %1").arg(url));
+    log(QCoreApplication::translate("CatalogueClient", "🌐 获取版本信息: %1").arg(url_for_log(url)));
     const HttpResponse response = get(connection, url);
     if (!response.transport_ok) return std::nullopt;
     if (response.status == 401) {

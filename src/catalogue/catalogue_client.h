@@ -48,7 +48,8 @@ struct CatalogueBody {
     bool cancelled = false;
 };
 CatalogueBody fetch_app_list_body(const CatalogueConnection& connection, const QString& url);
-CatalogueResult read_app_list(const QByteArray& body);
+// `url`: where the body came from, named in the message of a body that holds no document.
+CatalogueResult read_app_list(const QByteArray& body, const QString& url = {});
 
 struct VersionsPageResult {
     bool ok = false;

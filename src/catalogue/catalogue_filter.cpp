@@ -3,6 +3,7 @@
 #include <QtCore/QCoreApplication>
 
 #include <algorithm>
+#include <iterator>
 
 namespace quillfern {
 
@@ -27,13 +28,26 @@ QString search_query(const QString& typed) {
     return query.trimmed();
 }
 
-void SearchIndex::add(const QStringList& fields) {
+namespace {
+
+QString search_key(const QStringList& fields) {
     QString key;
     for (const QString& field : fields) {
         key += fold_for_search(field);
         key += u'\n';
     }
-    keys_.push_back(std::move(key));
+    return key;
+}
+
+}  // namespace
+
+void SearchIndex::add(const QStringList& fields) { keys_.push_back(search_key(fields)); }
+
+void SearchIndex::prepend(const std::vector<QStringList>& rows) {
+    std::vector<QString> keys;
+    keys.reserve(rows.size());
+    for (const QStringList& fields : rows) keys.push_back(search_key(fields));
+    keys_.insert(keys_.begin(), std::make_move_iterator(keys.begin()), std::make_move_iterator(keys.end()));
 }
 
 bool SearchIndex::holds(int position, const QString& query) const {

@@ -27,6 +27,8 @@ public:
     void reserve(int rows) { keys_.reserve(static_cast<size_t>(rows)); }
     // Adds a row searched by these fields.
     void add(const QStringList& fields);
+    // Puts rows before the first one, in this order: every later row's position moves on.
+    void prepend(const std::vector<QStringList>& rows);
     int size() const { return static_cast<int>(keys_.size()); }
 
     // Whether the row at `position` holds `query` (from search_query) in one of its fields;

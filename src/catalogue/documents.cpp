@@ -24,10 +24,12 @@ public:
 
 }  // namespace
 
-std::optional<json> parse_json(const QByteArray& bytes, QString* error) {
+std::optional<json> parse_json(const QByteArray& bytes, QString* error, bool* too_deep) {
     json value;
     CatalogueSax sax(value);
-    if (!json::sax_parse(bytes.constBegin(), bytes.constEnd(), &sax)) {
+    const bool parsed = json::sax_parse(bytes.constBegin(), bytes.constEnd(), &sax);
+    if (too_deep) *too_deep = sax.too_deep;
+    if (!parsed) {
         if (error) {
             *error = sax.too_deep ? QCoreApplication::translate("Documents", "嵌套超过 %1 层").arg(kMaxJsonDepth) : QCoreApplication::translate("Documents", "不是有效的 JSON");
         }

@@ -13,9 +13,10 @@ using json = nlohmann::json;
 inline constexpr int kMaxJsonDepth = 64;
 
 // Parses any JSON value (scalars at the top level included); nothing when the text is not JSON
-// or is nested deeper than kMaxJsonDepth, with the reason in `error`. Integers beyond 64 bits
-// are kept as strings of their digits, so ids never turn into rounded floats.
-std::optional<json> parse_json(const QByteArray& bytes, QString* error = nullptr);
+// or is nested deeper than kMaxJsonDepth, with the reason in `error` (and `too_deep` set for the
+// latter). Integers beyond 64 bits are kept as strings of their digits, so ids never turn into
+// rounded floats.
+std::optional<json> parse_json(const QByteArray& bytes, QString* error = nullptr, bool* too_deep = nullptr);
 
 // A value's text form: strings as they are, integers as their exact decimal digits.
 QString text_form(const json& value);

@@ -4,6 +4,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -16,7 +17,11 @@ namespace quillfern {
 namespace {
 
 constexpr int kMaxRedirects = 10;
-constexpr qint64 kReadBuffer = 256 * 1024;
+// What Qt's network thread may read ahead of us. A document is read into memory anyway: a small
+// window keeps the chunks in flight (a few windows' worth, in the network thread's own malloc arena)
+// from adding to its peak; a package streams to disk through a larger one.
+constexpr qint64 kDocumentReadBuffer = 64 * 1024;
+constexpr qint64 kStreamReadBuffer = 256 * 1024;
 // Answers read into memory (documents, error bodies) stop here; package bodies stream to disk.
 constexpr qint64 kMaxBufferedBody = 32 * 1024 * 1024;
 // Spare room after a buffered body: a JSON parser reading in whole blocks needs no copy of it.
@@ -43,6 +48,16 @@ bool is_transport_error(QNetworkReply::NetworkError error, int status) {
 bool is_redirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
 
 }  // namespace
+
+QString url_for_log(const QString& url) {
+    if (!url.contains(u'@')) return url;
+    const QUrl parsed(url);
+    if (parsed.isValid() && !parsed.userInfo().isEmpty()) return parsed.toString(QUrl::RemoveUserInfo);
+    // Not an address QUrl can read (an "@" in the password): everything between the scheme and
+    // the last "@" before the path goes.
+    static const QRegularExpression user_info(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*://)[^/?#]*@"));
+    return QString(url).replace(user_info, QStringLiteral("\\1"));
+}
 
 QUrl origin_of(const QString& url) {
     const QUrl parsed(url);
@@ -85,7 +100,7 @@ HttpResponse http_request(const HttpRequest& request, const HttpBodySink* sink) 
 
         std::unique_ptr<QNetworkReply> reply(method == "HEAD" ? manager.head(req)
                                                               : manager.sendCustomRequest(req, method));
-        reply->setReadBufferSize(kReadBuffer);
+        reply->setReadBufferSize(sink ? kStreamReadBuffer : kDocumentReadBuffer);
         QEventLoop loop;
         bool head_seen = false;
         bool streaming = false;
@@ -203,7 +218,7 @@ HttpResponse http_request(const HttpRequest& request, const HttpBodySink* sink) 
             const QUrl next = url.resolved(QUrl::fromEncoded(location));
             if (url.scheme() == u"https" && next.scheme() != u"https") {
                 response.head_received = false;
-                response.error = QCoreApplication::translate("HttpClient", "拒绝从 HTTPS 重定向到非加密地址: %1").arg(next.toString());
+                response.error = QCoreApplication::translate("HttpClient", "拒绝从 HTTPS 重定向到非加密地址: %1").arg(next.toString(QUrl::RemoveUserInfo));
                 return response;
             }
             if (status == 303 && method != "HEAD") method = "GET";

@@ -54,6 +54,10 @@ struct HttpBodySink {
 
 HttpResponse http_request(const HttpRequest& request, const HttpBodySink* sink = nullptr);
 
+// An address as a log line, a dialog or a report may show it: without its user name and password
+// (http://user:pass@host/… is shown as http://host/…), otherwise as written.
+QString url_for_log(const QString& url);
+
 // The origin (scheme, host, port) of a base address, against which key sending is checked.
 QUrl origin_of(const QString& url);
 bool same_origin(const QUrl& a, const QUrl& b);

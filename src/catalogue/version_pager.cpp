@@ -10,6 +10,7 @@ std::optional<VersionPager::Request> VersionPager::request(const json& app_id, c
         record_ = record;
         page_ = 1;
         has_more_ = true;
+        shifted_ = 0;
         loading_ = false;
         ++run_;
         append = false;
@@ -27,6 +28,7 @@ std::optional<VersionPager::Request> VersionPager::request(const json& app_id, c
 }
 
 void VersionPager::clear_versions() {
+    shifted_ = 0;
     current_versions_ = json::array();
     item_map_.clear();
     row_ids_.clear();
@@ -44,15 +46,24 @@ VersionRow VersionPager::make_row(const CatalogueVersion& version, int position)
 VersionPager::Applied VersionPager::apply(const VersionsPage& page) {
     Applied applied;
     has_more_ = page.has_more;
-    const int start = static_cast<int>(current_versions_.size());
-    for (const json& entry : page.versions) current_versions_.push_back(entry);
-    int k = 0;
     for (const json& entry : page.versions) {
-        const int position = start + k++;
-        if (!entry.is_object()) continue;  // counted, but no row
+        const int position = static_cast<int>(current_versions_.size());
+        if (!entry.is_object()) {
+            current_versions_.push_back(entry);
+            continue;  // counted, but no row
+        }
         CatalogueVersion version = read_version(entry);
         VersionRow row = make_row(version, position);
-        if (item_map_.contains(row.id)) continue;  // the first entry with an id keeps its row
+        if (item_map_.contains(row.id)) {
+            // Pushed down from the page before by a version put on top: it is here already.
+            if (shifted_ > 0 && !version.id.isEmpty()) {
+                --shifted_;
+                continue;
+            }
+            current_versions_.push_back(entry);
+            continue;  // the first entry with an id keeps its row
+        }
+        current_versions_.push_back(entry);
         item_map_.insert(row.id, {entry, std::move(version)});
         row_ids_.append(row.id);
         applied.rows.push_back(std::move(row));
@@ -61,6 +72,36 @@ VersionPager::Applied VersionPager::apply(const VersionsPage& page) {
     applied.loaded = static_cast<int>(current_versions_.size());
     applied.total = text_form(page.total);
     return applied;
+}
+
+std::vector<VersionRow> VersionPager::prepend(const std::vector<json>& entries) {
+    std::vector<VersionRow> rows;
+    json added = json::array();
+    QStringList ids;
+    for (const json& entry : entries) {
+        if (!entry.is_object()) continue;
+        CatalogueVersion version = read_version(entry);
+        if (version.id.isEmpty()) continue;
+        VersionRow row = make_row(version, static_cast<int>(rows.size()));
+        if (item_map_.contains(row.id) || ids.contains(row.id)) continue;
+        item_map_.insert(row.id, {entry, std::move(version)});
+        ids.append(row.id);
+        added.push_back(entry);
+        rows.push_back(std::move(row));
+    }
+    current_versions_.insert(current_versions_.begin(), added.begin(), added.end());
+    row_ids_ = ids + row_ids_;
+    shifted_ += static_cast<int>(rows.size());
+    return rows;
+}
+
+QSet<QString> VersionPager::listed_ids() const {
+    QSet<QString> ids;
+    ids.reserve(item_map_.size());
+    for (const Item& item : item_map_) {
+        if (!item.version.id.isEmpty()) ids.insert(item.version.id);
+    }
+    return ids;
 }
 
 std::optional<QString> VersionPager::first_version_row() const {

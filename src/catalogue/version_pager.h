@@ -59,6 +59,14 @@ public:
     // Applying step 5 to 7: records the page and gives the rows to append.
     Applied apply(const VersionsPage& page);
 
+    // Versions published since the first page came (newest first, each with an id not listed):
+    // put before the listed ones, giving their rows in that order. The later pages move down by
+    // as many entries, so as many listed ones come again at the head of the next page; those
+    // are not counted twice.
+    std::vector<VersionRow> prepend(const std::vector<json>& entries);
+    // The ids of the versions listed.
+    QSet<QString> listed_ids() const;
+
     // The row of the first version, for select_first_version; nothing when it lacks an id.
     std::optional<QString> first_version_row() const;
     // The page entry behind a row, as it came and as read.
@@ -82,6 +90,7 @@ private:
     std::optional<json> app_id_;
     AppRecordRef record_;
     quint64 run_ = 0;
+    int shifted_ = 0;  // entries prepended that the next pages still repeat
     json current_versions_ = json::array();
     struct Item {
         json entry;

@@ -1,5 +1,6 @@
 #include "cli/catalogue_lookup.h"
 
+#include "catalogue/http_client.h"
 #include "catalogue/version_pager.h"
 #include "cli/app_list_json.h"
 #include "cli/console_log.h"
@@ -13,7 +14,7 @@ CatalogueLookup::CatalogueLookup(CommandContext& ctx, CatalogueConnection connec
 // pipe's `apps --json` written straight from the answer, and nothing returned then either.
 std::optional<json> CatalogueLookup::fetch_apps(int& exit, bool pass_through) {
     const QString url = apps_url(connection_.base_url);
-    ctx_.log().log(QCoreApplication::translate("Cli", "🌐 获取应用列表: %1").arg(url));
+    ctx_.log().log(QCoreApplication::translate("Cli", "🌐 获取应用列表: %1").arg(url_for_log(url)));
     CatalogueBody answer = fetch_app_list_body(connection_, url);
     if (answer.cancelled) {
         exit = ctx_.interrupted();
@@ -27,7 +28,7 @@ std::optional<json> CatalogueLookup::fetch_apps(int& exit, bool pass_through) {
             return std::nullopt;  // done, and `exit` stays kExitOk
         }
     }
-    CatalogueResult result = answer.ok ? read_app_list(answer.body) : CatalogueResult{false, {}, answer.message};
+    CatalogueResult result = answer.ok ? read_app_list(answer.body, url) : CatalogueResult{false, {}, answer.message};
     if (!result.ok) {
         ctx_.log().log(QCoreApplication::translate("Cli", "❌ 服务器连接失败: %1").arg(result.message));
         exit = ctx_.fail(kExitCatalogue, result.message);
@@ -86,6 +87,42 @@ std::optional<json> CatalogueLookup::find_version(const QString& app_id, const Q
     exit = ctx_.fail(kExitCatalogue, version_id.isEmpty() ? QCoreApplication::translate("Cli", "应用 %1 没有任何版本").arg(app_id)
                                                      : QCoreApplication::translate("Cli", "应用 %1 没有 ID 为 %2 的版本").arg(app_id, version_id));
     return std::nullopt;
+}
+
+std::optional<QString> bundle_of(CommandContext& ctx, const QString& app_id, int& exit, json* app, std::optional<CatalogueConnection>* connection_out) {
+    const std::optional<CatalogueConnection> connection = ctx.catalogue();
+    if (!connection) {
+        exit = ctx.no_catalogue();
+        return std::nullopt;
+    }
+    if (connection_out) *connection_out = connection;
+    CatalogueLookup lookup(ctx, *connection);
+    const std::optional<json> found = lookup.find_app(app_id, exit);
+    if (!found) return std::nullopt;
+    if (app) *app = *found;
+    const QString bundle = member_text(*found, "bundle_name");
+    if (bundle.isEmpty()) {
+        exit = ctx.fail(kExitCatalogue, QStringLiteral("the catalogue gives app %1 no bundle_name").arg(app_id));
+        return std::nullopt;
+    }
+    return bundle;
+}
+
+std::optional<AppOnDevice> app_on_one_device(CommandContext& ctx, int& exit) {
+    const Invocation& in = ctx.invocation();
+    QString bundle = in.bundle;
+    if (bundle.isEmpty()) {
+        const std::optional<QString> found = bundle_of(ctx, in.arguments.value(0), exit);
+        if (!found) return std::nullopt;
+        bundle = *found;
+    }
+    if (const std::optional<int> failed = ctx.prepare_hdc()) {
+        exit = *failed;
+        return std::nullopt;
+    }
+    const std::optional<std::vector<DeviceRef>> targets = ctx.target_devices(false, exit);
+    if (!targets) return std::nullopt;
+    return AppOnDevice{bundle, targets->front()};
 }
 
 }  // namespace quillfern::cli

@@ -30,4 +30,17 @@ private:
     int loaded_ = 0;  // versions received so far
 };
 
+// The bundle a command on an installed app works on: the catalogue app's bundle_name; nothing
+// after saying why not. `app` and `connection_out`, when given, get the app and the connection.
+std::optional<QString> bundle_of(CommandContext& ctx, const QString& app_id, int& exit, json* app = nullptr,
+                                 std::optional<CatalogueConnection>* connection_out = nullptr);
+
+// A command on an app on one device: the app (--bundle, else APP_ID's bundle_name) and the one
+// device (--device, else the only one), hdc made ready between; nothing after saying why not.
+struct AppOnDevice {
+    QString bundle;
+    DeviceRef device;
+};
+std::optional<AppOnDevice> app_on_one_device(CommandContext& ctx, int& exit);
+
 }  // namespace quillfern::cli

@@ -138,8 +138,9 @@ std::optional<int> CommandContext::prepare_hdc() {
     return std::nullopt;
 }
 
-std::optional<std::vector<DeviceRef>> CommandContext::target_devices(bool many_allowed, int& exit) {
+std::optional<std::vector<DeviceRef>> CommandContext::target_devices(bool many_allowed, int& exit, DeviceList* listed) {
     const DeviceList list = list_all();
+    if (listed) *listed = list;
     if (stop_requested({})) {
         exit = interrupted();
         return std::nullopt;

@@ -71,8 +71,9 @@ public:
     // Every server's devices, remembered network devices connected again first.
     DeviceList list_all();
     // The devices a device command works on: --device, --all-devices, or the only usable one.
-    // Nothing after saying why not (the exit status is in `exit`).
-    std::optional<std::vector<DeviceRef>> target_devices(bool many_allowed, int& exit);
+    // Nothing after saying why not (the exit status is in `exit`). `listed` gets the listing, for
+    // a job that would otherwise ask hdc for it again.
+    std::optional<std::vector<DeviceRef>> target_devices(bool many_allowed, int& exit, DeviceList* listed = nullptr);
     // hdc itself could not list the devices: that is no missing device, so not status 3.
     int hdc_failed(const DeviceList& list);
 

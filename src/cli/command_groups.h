@@ -29,5 +29,7 @@ int installed(CommandContext& ctx);
 int logs(CommandContext& ctx);
 int screenshot(CommandContext& ctx);
 int report(CommandContext& ctx);
+// commands_faults.cpp
+int faults(CommandContext& ctx);
 
 }  // namespace quillfern::cli

@@ -18,6 +18,7 @@ int run_command(const Invocation& invocation, const QString& app_dir) {
     if (command == u"udid") return udid(ctx);
     if (command == u"installed") return installed(ctx);
     if (command == u"logs") return logs(ctx);
+    if (command == u"faults") return faults(ctx);
     if (command == u"screenshot") return screenshot(ctx);
     if (command == u"report") return report(ctx);
     if (command == u"watch") return watch(ctx);

@@ -1,6 +1,8 @@
 #include "cli/command_groups.h"
 
 #include "cli/catalogue_lookup.h"
+#include "cli/console_log.h"
+#include "cli/log_output.h"
 #include "cli/table.h"
 #include "common/cancel.h"
 #include "device/app_log.h"
@@ -13,6 +15,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QTime>
 
+#include <cstdio>
 #include <mutex>
 
 namespace quillfern::cli {
@@ -50,53 +53,36 @@ const char* state_name(InstalledVersion::State state) {
     return "unknown";
 }
 
+std::string text_of(QByteArrayView utf8) { return std::string(utf8.data(), static_cast<size_t>(utf8.size())); }
+
 ordered entry_json(const LogEntry& e) {
-    if (e.kind != LogEntry::Kind::Device) return {{"text", e.text.toStdString()}};
-    return {{"time", e.time().toString().toStdString()}, {"pid", e.pid},
-            {"tid", e.tid}, {"level", QString(level_letter(e.level)).toStdString()},
-            {"domain", e.domain().toString().toStdString()}, {"process", e.process().toString().toStdString()},
-            {"tag", e.tag().toString().toStdString()}, {"message", e.message().toString().toStdString()}};
+    if (e.kind != LogEntry::Kind::Device) return {{"text", text_of(e.utf8)}};
+    return {{"time", text_of(e.time())}, {"pid", e.pid}, {"tid", e.tid}, {"level", std::string(1, level_letter(e.level).toLatin1())},
+            {"domain", text_of(e.domain())}, {"process", text_of(e.process())}, {"tag", text_of(e.tag())}, {"message", text_of(e.message())}};
 }
 
 // The lines that pass, as one write: a chatty app costs one write per batch, not per line.
 void print_lines(const std::vector<LogEntry>& lines, const LogFilter& filter, bool json_lines) {
-    if (json_lines) {
-        std::string text;
-        for (const LogEntry& e : lines) {
-            if (e.kind != LogEntry::Kind::Notice && filter.accepts(e)) text += entry_json(e).dump() + '\n';
-        }
-        if (!text.empty()) {
-            std::fwrite(text.data(), 1, text.size(), stdout);
-            std::fflush(stdout);
-        }
-        return;
-    }
-    QString text;
+    QByteArray text;
     for (const LogEntry& e : lines) {
-        if (e.kind != LogEntry::Kind::Notice && filter.accepts(e)) text += e.text + u'\n';
+        if (e.kind == LogEntry::Kind::Notice || !filter.accepts(e)) continue;
+        if (json_lines) append_json_line(text, e);
+        else append_plain_line(text, e);
     }
-    if (!text.isEmpty()) write_out(text);
+    if (!text.isEmpty()) write_text(stdout, text);
 }
 
-// The bundle `logs` and `report` work on: --bundle, else the catalogue app's.
-std::optional<QString> bundle_of(CommandContext& ctx, const QString& app_id, int& exit, json* app = nullptr,
-                                 std::optional<CatalogueConnection>* connection_out = nullptr) {
-    const std::optional<CatalogueConnection> connection = ctx.catalogue();
-    if (!connection) {
-        exit = ctx.no_catalogue();
-        return std::nullopt;
-    }
-    if (connection_out) *connection_out = connection;
-    CatalogueLookup lookup(ctx, *connection);
-    const std::optional<json> found = lookup.find_app(app_id, exit);
-    if (!found) return std::nullopt;
-    if (app) *app = *found;
-    const QString bundle = member_text(*found, "bundle_name");
-    if (bundle.isEmpty()) {
-        exit = ctx.fail(kExitCatalogue, QStringLiteral("the catalogue gives app %1 no bundle_name").arg(app_id));
-        return std::nullopt;
-    }
-    return bundle;
+// A follow's text of lines that pass, as one write; one that needs no change is written as it came.
+void print_text(QByteArrayView text, const LogFilter& filter, bool json_lines, QByteArray& printed) {
+    if (!json_lines && filter.is_everything() && plain_as_is(text)) return write_text(stdout, QByteArray::fromRawData(text.data(), text.size()));
+    printed.resize(0);
+    for_each_line(text, [&](QByteArrayView line) {
+        const LogEntry e = view_hilog_line(line);
+        if (!filter.accepts(e)) return;
+        if (json_lines) append_json_line(printed, e);
+        else append_plain_line(printed, line);
+    });
+    if (!printed.isEmpty()) write_text(stdout, printed);
 }
 
 }  // namespace
@@ -145,19 +131,12 @@ int installed(CommandContext& ctx) {
 int logs(CommandContext& ctx) {
     const Invocation& in = ctx.invocation();
     int exit = kExitOk;
-    QString bundle = in.bundle;
-    if (bundle.isEmpty()) {
-        const std::optional<QString> found = bundle_of(ctx, in.arguments.value(0), exit);
-        if (!found) return exit;
-        bundle = *found;
-    }
-    if (const std::optional<int> failed = ctx.prepare_hdc()) return *failed;
-    const std::optional<std::vector<DeviceRef>> targets = ctx.target_devices(false, exit);
-    if (!targets) return exit;
-    const DeviceRef& target = targets->front();
+    const std::optional<AppOnDevice> chosen = app_on_one_device(ctx, exit);
+    if (!chosen) return exit;
+    const auto& [bundle, target] = *chosen;
     const QString key = target.id();
     const std::optional<LevelMask> levels = in.levels.isEmpty() ? std::nullopt : parse_level_list(in.levels);
-    const LogFilter filter{levels.value_or(kAllLevels), in.grep};
+    const LogFilter filter(levels.value_or(kAllLevels), in.grep, LogFilter::Syntax::Plain);
     const ordered document{{"device", key.toStdString()}, {"bundle", bundle.toStdString()}};
     const HdcRunner runner = ctx.runner(target);
 
@@ -189,12 +168,14 @@ int logs(CommandContext& ctx) {
 
     // The follow: lines on standard output as they come, the program's notices on standard error.
     AppLogCallbacks callbacks;
-    callbacks.lines = [&](std::vector<LogEntry>&& batch) {
-        for (const LogEntry& e : batch) {
-            if (e.kind == LogEntry::Kind::Notice) ctx.log().log(e.text);
-        }
-        print_lines(batch, filter, in.json);
+    callbacks.lines = [&](std::vector<LogEntry>&& notices) {
+        for (const LogEntry& e : notices) ctx.log().log(e.text());
     };
+    QByteArray printed;
+    // Hundreds of thousands of lines a second: each text goes out in one write, not copied
+    // through stdio's buffer and flushed in pieces.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    callbacks.text = [&](QByteArrayView text) { print_text(text, filter, in.json, printed); };
     AppLogFollowOptions options;
     options.bundle = bundle;
     options.device_levels = levels;
@@ -210,6 +191,10 @@ int logs(CommandContext& ctx) {
 
 int screenshot(CommandContext& ctx) {
     const Invocation& in = ctx.invocation();
+    // A path hdc cannot write to is refused before hdc is asked anything.
+    if (!in.output.isEmpty()) {
+        if (const std::optional<QString> problem = screenshot_path_problem(in.output)) return ctx.fail(kExitUsage, *problem);
+    }
     if (const std::optional<int> failed = ctx.prepare_hdc()) return *failed;
     int exit = kExitOk;
     const std::optional<std::vector<DeviceRef>> targets = ctx.target_devices(false, exit);

@@ -5,6 +5,7 @@
 #include "device/device_commands.h"
 #include "device/hdc_error.h"
 #include "device/network_devices.h"
+#include "device/seen_udids.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -51,6 +52,22 @@ int devices(CommandContext& ctx) {
     return kExitOk;
 }
 
+namespace {
+
+// Remembers or forgets a network device in the settings file; why not, when the file was not
+// changed (one this build cannot read is left as it is).
+std::optional<QString> change_remembered(CommandContext& ctx, const DeviceRef& device, bool remember) {
+    QString failure;
+    const LogFn note = [&failure](const QString& line) {
+        failure = line.section(QStringLiteral(": "), 1);  // "❌ 设置保存失败: WHY"
+    };
+    const bool changed = remember ? ctx.store().remember_network_device(device, note) : ctx.store().forget_network_device(device, note);
+    if (changed) return std::nullopt;
+    return failure;
+}
+
+}  // namespace
+
 // `tconn` through the first hdc server (or the local one), and the device remembered.
 int connect_device(CommandContext& ctx) {
     const Invocation& in = ctx.invocation();
@@ -71,10 +88,13 @@ int connect_device(CommandContext& ctx) {
     }
     const bool again = result.outcome == ConnectResult::Outcome::AlreadyConnected;
     ctx.log().log(again ? QCoreApplication::translate("Cli", "ℹ️ 网络设备 %1 已经连接").arg(id) : QCoreApplication::translate("Cli", "✅ 已连接网络设备 %1").arg(id));
-    ctx.store().remember_network_device(device, ctx.warnings());
+    const std::optional<QString> not_kept = change_remembered(ctx, device, true);
+    if (not_kept) ctx.log().log(QCoreApplication::translate("Cli", "⚠️ 网络设备 %1 已连接，但没有记住: %2").arg(id, *not_kept));
     document["outcome"] = again ? "already_connected" : "connected";
+    document["remembered"] = !not_kept;
     if (in.json) write_json(document);
-    else write_out(QStringLiteral("%1 %2\n").arg(id, again ? QStringLiteral("already connected") : QStringLiteral("connected")));
+    else write_out(QStringLiteral("%1 %2%3\n").arg(id, again ? QStringLiteral("already connected") : QStringLiteral("connected"),
+                                                  not_kept ? QStringLiteral(", not remembered") : QString()));
     return kExitOk;
 }
 
@@ -90,13 +110,16 @@ int disconnect_device(CommandContext& ctx) {
     QString said;
     const bool dropped = disconnect_network_device(ctx.runner(), address, &said);
     if (stop_requested({})) return ctx.interrupted();
-    ctx.store().forget_network_device(device, ctx.warnings());
+    const std::optional<QString> still_kept = change_remembered(ctx, device, false);
     ctx.log().log(dropped ? QCoreApplication::translate("Cli", "🔌 已断开网络设备 %1").arg(id) : QCoreApplication::translate("Cli", "ℹ️ 网络设备 %1 没有连接（hdc：%2）").arg(id, said));
+    if (still_kept) ctx.log().log(QCoreApplication::translate("Cli", "⚠️ 网络设备 %1 没有从设置中移除，之后可能会被重新连接: %2").arg(id, *still_kept));
     const ordered document{{"address", address.toStdString()},
                            {"server", server.isEmpty() ? ordered() : ordered(server.toStdString())},
-                           {"outcome", dropped ? "disconnected" : "not_connected"}};
+                           {"outcome", dropped ? "disconnected" : "not_connected"},
+                           {"forgotten", !still_kept}};
     if (in.json) write_json(document);
-    else write_out(QStringLiteral("%1 %2\n").arg(id, dropped ? QStringLiteral("disconnected") : QStringLiteral("not connected")));
+    else write_out(QStringLiteral("%1 %2%3\n").arg(id, dropped ? QStringLiteral("disconnected") : QStringLiteral("not connected"),
+                                                  still_kept ? QStringLiteral(", still remembered") : QString()));
     return kExitOk;
 }
 
@@ -117,6 +140,7 @@ int udid(CommandContext& ctx) {
         ctx.log().log(QCoreApplication::translate("Cli", "⚠️ 未获取到UDID"));
         return ctx.fail(kExitJobFailed, QCoreApplication::translate("Cli", "未获取到设备UDID，请确认设备已连接并完成 HDC 授权"), document);
     }
+    remember_udid(device.id(), udid);
     ctx.log().log(QCoreApplication::translate("Cli", "🆔 设备UDID: %1").arg(udid));
     if (in.json) {
         ordered with_udid = document;

@@ -76,7 +76,8 @@ int install(CommandContext& ctx) {
     if (const std::optional<int> exit = ctx.prepare_hdc()) return *exit;
     const QString app_id = in.arguments.value(0);
     int exit = kExitOk;
-    const std::optional<std::vector<DeviceRef>> targets = ctx.target_devices(true, exit);
+    DeviceList listed;
+    const std::optional<std::vector<DeviceRef>> targets = ctx.target_devices(true, exit, &listed);
     if (!targets) return exit;
     const std::optional<json> app = lookup.find_app(app_id, exit);
     if (!app) return exit;
@@ -84,6 +85,7 @@ int install(CommandContext& ctx) {
     if (!version) return exit;
 
     InstallContext context = install_context(ctx);
+    context.listed = std::move(listed);
     context.app = read_app(*app);
     const CatalogueVersion typed = read_version(*version);
     context.base_url = connection->base_url;
@@ -115,10 +117,12 @@ int install_local(CommandContext& ctx) {
                                  {"version_code", set.version_code()}, {"files", files}}}};
     if (const std::optional<int> exit = ctx.prepare_hdc()) return *exit;
     int exit = kExitOk;
-    const std::optional<std::vector<DeviceRef>> targets = ctx.target_devices(true, exit);
+    DeviceList listed;
+    const std::optional<std::vector<DeviceRef>> targets = ctx.target_devices(true, exit, &listed);
     if (!targets) return exit;
 
     InstallContext context = install_context(ctx);
+    context.listed = std::move(listed);
     const bool one = targets->size() == 1 && !in.all_devices;
     if (one) context.device = targets->front();
     else context.devices = *targets;

@@ -1,5 +1,6 @@
 #include "cli/invocation.h"
 
+#include "device/fault_list.h"
 #include "device/hilog_line.h"
 #include "device/launch_check.h"
 
@@ -51,6 +52,12 @@ const QList<CommandInfo>& commands() {
          "Print the app's log lines since it last started (hilog for its process). With --follow,\n"
          "go on printing them as they come, across restarts of the app, until Ctrl+C (status 0);\n"
          "nothing is left running on the device. Without --device: the only usable device."},
+        {"faults", 0, 1, {"device", "bundle", "since", "pull"}, "faults APP_ID|--bundle NAME [--device KEY] [--since TIME] [--pull DIR]",
+         "List the app's fault logs on the device (the fault logger's jscrash, cppcrash and appfreeze\n"
+         "logs), newest first: time, kind, reason, process life time, and whether the device wrote it\n"
+         "after the app's last install (bm dump's install time, both by the device's clock). Only this\n"
+         "app's logs are read, each by its name; no other app's log is copied. Without --device: the\n"
+         "only usable device."},
         {"screenshot", 0, 0, {"device", "output"}, "screenshot [--device KEY] [-o FILE]",
          "Take a screenshot of the device (a JPEG) and print where it was saved: FILE, or the\n"
          "screenshots folder under the download folder."},
@@ -65,8 +72,9 @@ const QList<CommandInfo>& commands() {
          "once and asked again at the next look. Without --device: the only usable device."},
         {"report", 1, 1, {"device", "output", "with-udid"}, "report APP_ID [--device KEY] [-o FILE] [--with-udid]",
          "Write a bug report zip: report.md, report.json (app, installed version, device model,\n"
-         "system version, API level), console.log, the app's hilog.txt and a screenshot. A part that\n"
-         "cannot be had is named in the report and the rest is still written. The API key is never in\n"
+         "system version, API level), console.log, the app's hilog.txt, its fault logs since its last\n"
+         "install (faults/, the newest 5, each at most 2 MB) and a screenshot. A part that cannot be\n"
+         "had is named in the report and the rest is still written. The API key is never in\n"
          "it, the UDID only with --with-udid. Without -o: the reports folder under the download folder."},
     };
     return infos;
@@ -114,6 +122,16 @@ QString help_text(const QString& command) {
         if (info->options.contains(QStringLiteral("follow"))) text += QStringLiteral("  --follow                keep printing new lines until Ctrl+C\n");
         if (info->options.contains(QStringLiteral("level"))) text += QStringLiteral("  --level W,E,F           only these levels (of D, I, W, E, F)\n");
         if (info->options.contains(QStringLiteral("grep"))) text += QStringLiteral("  --grep TEXT             only lines holding TEXT (case ignored)\n");
+        if (info->options.contains(QStringLiteral("since"))) {
+            text += QStringLiteral("  --since TIME            only the logs the device wrote from TIME on, by the device's own\n"
+                                   "                          clock: an ISO date-time (2027-01-04T21:30, read in the device's\n"
+                                   "                          time zone; with Z or +08:00 that very moment), or a duration\n"
+                                   "                          back from the device's now (45s, 30m, 1h, 2d, 1h30m)\n");
+        }
+        if (info->options.contains(QStringLiteral("pull"))) {
+            text += QStringLiteral("  --pull DIR              also copy those logs into DIR (made when missing), named as on\n"
+                                   "                          the device\n");
+        }
         if (info->options.contains(QStringLiteral("output"))) text += QStringLiteral("  -o, --output FILE       where to write it\n");
         if (info->options.contains(QStringLiteral("with-udid"))) text += QStringLiteral("  --with-udid             put the device's UDID in the report\n");
         if (info->options.contains(QStringLiteral("interval"))) {
@@ -157,13 +175,15 @@ ParsedInvocation parse_invocation(const QStringList& arguments) {
     const QCommandLineOption output(QStringList{QStringLiteral("output"), QStringLiteral("o")}, {}, QStringLiteral("FILE"));
     const QCommandLineOption with_udid(QStringLiteral("with-udid"));
     const QCommandLineOption launch_check(QStringLiteral("launch-check"), {}, QStringLiteral("SECONDS"));
+    const QCommandLineOption since(QStringLiteral("since"), {}, QStringLiteral("TIME"));
+    const QCommandLineOption pull(QStringLiteral("pull"), {}, QStringLiteral("DIR"));
     const QCommandLineOption interval(QStringLiteral("interval"), {}, QStringLiteral("SECONDS"));
     const QCommandLineOption junit(QStringLiteral("junit"), {}, QStringLiteral("FILE"));
     const QCommandLineOption once(QStringLiteral("once"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
     parser.addOptions({server, download_dir, hdc, hdc_server, json, device, all_devices, page, all, bundle, follow, level, grep, output, with_udid,
-                       launch_check, interval, junit, once, help, version});
+                       launch_check, since, pull, interval, junit, once, help, version});
 
     ParsedInvocation parsed;
     // QCommandLineParser wants the program's name first.
@@ -201,8 +221,8 @@ ParsedInvocation parse_invocation(const QStringList& arguments) {
         parsed.error = QCoreApplication::translate("Cli", "用法：quillfern-cli %1").arg(QLatin1String(info->usage));
         return parsed;
     }
-    for (const QCommandLineOption* option :
-         {&device, &all_devices, &page, &all, &bundle, &follow, &level, &grep, &output, &with_udid, &launch_check, &interval, &junit, &once}) {
+    for (const QCommandLineOption* option : {&device, &all_devices, &page, &all, &bundle, &follow, &level, &grep, &output, &with_udid, &launch_check,
+                                             &since, &pull, &interval, &junit, &once}) {
         const QString name = option->names().constFirst();
         if (parser.isSet(*option) && !info->options.contains(name)) {
             parsed.error = QCoreApplication::translate("Cli", "--%1 不适用于 %2").arg(name, invocation.command);
@@ -262,7 +282,7 @@ ParsedInvocation parse_invocation(const QStringList& arguments) {
         parsed.error = QCoreApplication::translate("Cli", "--device 和 --all-devices 不能同时使用");
         return parsed;
     }
-    for (const char* one : {"udid", "logs", "screenshot", "report"}) {
+    for (const char* one : {"udid", "logs", "faults", "screenshot", "report"}) {
         if (invocation.command == QLatin1String(one) && invocation.devices.size() > 1) {
             parsed.error = QCoreApplication::translate("Cli", "%1 只接受一个 --device").arg(QLatin1String(one));
             return parsed;
@@ -274,8 +294,18 @@ ParsedInvocation parse_invocation(const QStringList& arguments) {
     invocation.grep = parser.value(grep);
     invocation.output = parser.value(output).trimmed();
     invocation.with_udid = parser.isSet(with_udid);
-    if (invocation.command == u"logs" && invocation.arguments.isEmpty() == invocation.bundle.isEmpty()) {
-        parsed.error = QCoreApplication::translate("Cli", "logs 需要 APP_ID 或 --bundle NAME（二者之一）");
+    if ((invocation.command == u"logs" || invocation.command == u"faults") && invocation.arguments.isEmpty() == invocation.bundle.isEmpty()) {
+        parsed.error = QCoreApplication::translate("Cli", "%1 需要 APP_ID 或 --bundle NAME（二者之一）").arg(invocation.command);
+        return parsed;
+    }
+    invocation.since = parser.value(since).trimmed();
+    invocation.pull = parser.value(pull).trimmed();
+    if (parser.isSet(since) && !parse_fault_since(invocation.since)) {
+        parsed.error = QCoreApplication::translate("Cli", "--since 需要 ISO 日期时间（如 2027-01-04T21:30）或时长（如 30m、1h、2d），而不是“%1”").arg(invocation.since);
+        return parsed;
+    }
+    if (parser.isSet(pull) && invocation.pull.isEmpty()) {
+        parsed.error = QCoreApplication::translate("Cli", "--pull 需要一个文件夹");
         return parsed;
     }
     if (parser.isSet(level) && !parse_level_list(invocation.levels)) {

@@ -23,7 +23,7 @@ constexpr int kMaxWatchInterval = 24 * 60 * 60;
 // One command line, read but not yet run.
 struct Invocation {
     QString command;  // apps, versions, info, devices, connect, disconnect, install, install-local, udid, uninstall,
-                      // installed, logs, screenshot, report, watch; empty with --help/--version
+                      // installed, logs, faults, screenshot, report, watch; empty with --help/--version
     QStringList arguments;
     // Global options; empty means "from the settings file".
     QString server;
@@ -36,11 +36,13 @@ struct Invocation {
     bool all_devices = false;
     std::optional<int> page;
     bool all_pages = false;
-    QString bundle;      // logs --bundle NAME: no catalogue needed
+    QString bundle;      // logs, faults --bundle NAME: no catalogue needed
     bool follow = false;  // logs --follow
     QString levels;      // logs --level W,E,F (checked when read)
     QString grep;        // logs --grep TEXT
     QString output;      // screenshot, report: -o FILE
+    QString since;       // faults --since TIME (checked when read)
+    QString pull;        // faults --pull DIR
     bool with_udid = false;  // report --with-udid
     std::optional<int> launch_check;  // install, install-local, watch: --launch-check SECONDS (0: none)
     int interval_seconds = 60;  // watch --interval SECONDS

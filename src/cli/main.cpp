@@ -7,7 +7,7 @@
 #include "common/platform.h"
 #include "common/resource_dir.h"
 #include "common/ui_thread.h"
-#include "device/hdc_runner.h"
+#include "device/hdc_child.h"
 #include "settings/settings_store.h"
 
 #include <QtCore/QCoreApplication>
@@ -29,9 +29,10 @@ int print_version() {
     return 0;
 }
 
-// Ctrl+C and a pipeline's cancel: the job stops at its next safe point (hdc clients are ended,
-// transfers stop). A second one ends the program at once, and the hdc clients with it: they run
-// in process groups of their own, where the terminal's Ctrl+C does not reach them.
+// Ctrl+C, a pipeline's cancel and the terminal closing (SIGHUP): the job stops at its next safe
+// point (hdc clients are ended, transfers stop). A second one ends the program at once, and the
+// hdc clients with it: they run in process groups of their own, where the terminal's Ctrl+C does
+// not reach them.
 extern "C" void on_signal(int signal) {
     static volatile std::sig_atomic_t received = 0;
     if (received == 0) {
@@ -55,6 +56,9 @@ int main(int argc, char** argv) {
     quillfern::cli::prepare_terminal();
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
+#ifdef SIGHUP
+    std::signal(SIGHUP, on_signal);
+#endif
 
     const quillfern::cli::ParsedInvocation parsed = quillfern::cli::parse_invocation(QCoreApplication::arguments().mid(1));
     if (!parsed.invocation) {

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <QtCore/QByteArray>
 #include <nlohmann/json.hpp>
-
-#include <optional>
 
 namespace quillfern {
 
@@ -29,6 +26,9 @@ public:
         return Base::end_array();
     }
 
+protected:
+    int depth() const { return depth_; }
+
 private:
     bool enter() {
         too_deep = ++depth_ > max_depth_;
@@ -37,16 +37,5 @@ private:
     int max_depth_;
     int depth_ = 0;
 };
-
-// Nothing when `bytes` is not JSON or nests deeper than `max_depth` (then `too_deep` is set).
-template <typename Json>
-std::optional<Json> parse_bounded_json(const QByteArray& bytes, int max_depth, bool* too_deep = nullptr) {
-    Json value;
-    BoundedJsonBuilder<Json> builder(value, max_depth);
-    const bool parsed = Json::sax_parse(bytes.constBegin(), bytes.constEnd(), &builder);
-    if (too_deep) *too_deep = builder.too_deep;
-    if (!parsed) return std::nullopt;
-    return value;
-}
 
 }  // namespace quillfern

@@ -61,15 +61,16 @@ Language choose_language(LanguageChoice choice, const LanguageEnvironment& envir
 }
 
 bool install_translation(Language language) {
-    // One translator for the process, replaced when a test switches languages.
+    // One translator for the process, replaced when a test switches languages. The program's own
+    // texts are Chinese and need ours only for English; Qt's are English and need Qt's for Chinese.
     static std::unique_ptr<QTranslator> installed;
     if (installed) {
         QCoreApplication::removeTranslator(installed.get());
         installed.reset();
     }
-    if (language == Language::Chinese) return true;
     auto translator = std::make_unique<QTranslator>();
-    if (!translator->load(QStringLiteral(":/i18n/quillfern_en.qm"))) return false;
+    const QString file = language == Language::English ? QStringLiteral(":/i18n/quillfern_en.qm") : QStringLiteral(":/i18n/qtbase_zh_CN.qm");
+    if (!translator->load(file)) return false;
     QCoreApplication::installTranslator(translator.get());
     installed = std::move(translator);
     return true;

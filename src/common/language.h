@@ -29,8 +29,9 @@ LanguageEnvironment system_language_environment();
 // is Chinese, and English otherwise.
 Language choose_language(LanguageChoice choice, const LanguageEnvironment& environment);
 
-// Puts the translation for `language` in front of every later tr(); Chinese needs none. False when
-// the embedded translation cannot be loaded (the source texts show then).
+// Puts the translation for `language` in front of every later tr(): ours for English, Qt's own
+// (its dialogs, buttons and menus) for Chinese. False when the embedded translation cannot be
+// loaded (the source texts show then).
 bool install_translation(Language language);
 
 }  // namespace quillfern

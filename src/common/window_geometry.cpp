@@ -2,6 +2,8 @@
 
 #include "common/numbers.h"
 
+#include <algorithm>
+
 namespace quillfern {
 
 QSize initial_window_size(QSize screen) {
@@ -17,6 +19,24 @@ QPoint center_xy(QSize target, std::optional<QRect> work_area, QSize screen) {
     }
     return {floor_div(screen.width(), 2) - floor_div(target.width(), 2),
             floor_div(screen.height(), 2) - floor_div(target.height(), 2)};
+}
+
+QRect opening_window_geometry(QRect screen, std::optional<QRect> work_area, QRect available, QSize need, QSize frame) {
+    frame = frame.expandedTo(QSize(0, 0));  // an unknown frame counts as none
+    const QSize share = initial_window_size(screen.size());
+    const QSize room = available.isValid() ? available.size() - frame : QSize();
+    auto side = [](int share_side, int need_side, int room_side) {
+        if (need_side <= share_side) return share_side;
+        return room_side > 0 ? std::max(share_side, std::min(need_side, room_side)) : need_side;
+    };
+    const QSize size(side(share.width(), need.width(), room.width()), side(share.height(), need.height(), room.height()));
+    // _get_center_xy works on the screen's own coordinates when there is no work area.
+    QPoint position = center_xy(size, work_area, screen.size()) + (work_area ? QPoint() : screen.topLeft());
+    if (size != share && available.isValid()) {
+        position.setX(std::max(available.left(), std::min(position.x(), available.left() + available.width() - size.width() - frame.width())));
+        position.setY(std::max(available.top(), std::min(position.y(), available.top() + available.height() - size.height() - frame.height())));
+    }
+    return {position, size};
 }
 
 }  // namespace quillfern

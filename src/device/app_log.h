@@ -3,6 +3,7 @@
 #include "common/platform.h"
 #include "device/hdc_runner.h"
 #include "device/hilog_line.h"
+#include "device/log_filter.h"
 #include "device/log_ring.h"
 
 #include <QtCore/QString>
@@ -44,6 +45,15 @@ struct HilogQuery {
 };
 QStringList hilog_command(const HilogQuery& query);
 
+// A follow in one round trip: the app's first process (pidof), then hilog for it (-P, -z, -L
+// as in hilog_command) run with `exec` in the shell's place. Its first line says which process
+// ("quillfern-pid PID"), or that the app is not running.
+QStringList follow_command(const QString& bundle, int tail = -1, std::optional<LevelMask> levels = std::nullopt);
+// What the follow command printed before hilog's lines: up to its line naming the process, or
+// all of it when it ended without one (read then as pidof_command's answer is: nothing at all is
+// a lost device); `err` is what hdc said on standard error.
+AppProcess read_follow_start(const QString& printed, const QString& err = {});
+
 // `hilog -r`: the device's log buffer emptied ("清空"); hilog says so in words.
 QStringList clear_log_command();
 HdcResult clear_device_log(const HdcRunner& runner);
@@ -79,6 +89,8 @@ struct AppLogFollowOptions {
     std::optional<LevelMask> device_levels;  // -L on the device; nothing: every level
     int pid_check_ms = 2000;  // how often the PID is asked again, to notice a restart
     int tail = -1;            // the buffer lines shown first for each process (-1: all)
+    // Longer lines are handed over cut (a window keeps no more of them): nothing waits whole.
+    qsizetype max_line_bytes = -1;
 };
 
 struct AppLogCallbacks {
@@ -87,12 +99,17 @@ struct AppLogCallbacks {
     std::function<void(std::vector<LogEntry>&& batch)> lines;
     // Every change of state. Same threads as `lines`.
     std::function<void(const FollowStatus& status)> status;
+    // When set, the device's lines come here instead, as one text per read of whole lines each
+    // ended by LF (valid UTF-8, none empty, not cut), and only the notices come to `lines`: for a
+    // reader that writes them out as they are, with nothing to do for each line. Same threads.
+    std::function<void(QByteArrayView text)> text;
 };
 
 // Follows the app's log on the runner's device until `stop` says so or the follow cannot go on:
-// finds the PID (and finds it again when the app restarts, with a line saying so), runs
-// `exec hilog -P PID` and delivers its lines. Blocks the calling thread; returns the last status.
-// Nothing is left running on the device when it returns.
+// runs follow_command (again when the app restarts, with a line saying so, or hilog ended) and
+// delivers hilog's lines, each once however often hilog starts again for the same process.
+// Blocks the calling thread; returns the last status. Nothing is left running on the device
+// when it returns.
 FollowStatus follow_app_log(const HdcRunner& runner, const AppLogFollowOptions& options, const AppLogCallbacks& callbacks,
                             const std::function<bool()>& stop);
 
@@ -120,10 +137,17 @@ private:
     std::thread thread_;
 };
 
+// What a line kept cut says after its text: " … [共 65536 字节]".
+QString cut_note(const LogEntry& entry);
+
 // The ring's lines that pass the filter (what the log window shows) as a UTF-8 text file
 // ("保存"), written atomically (never a half file under the name); each line ends in CR LF when
-// `crlf` (the system's rule for saved text), else LF.
+// `crlf` (the system's rule for saved text), else LF. A line kept cut says so. When `devices`
+// names more than one device (entry.device N is devices[N - 1]), each line starts with its
+// device in brackets, as the window shows it.
 bool save_log_text(const QString& path, const LogRing& ring, const LogFilter& filter, QString* error,
-                   bool crlf = platform::saved_text_uses_crlf());
+                   bool crlf = platform::saved_text_uses_crlf(), const QStringList& devices = {});
+// "[DEVICE] " for a line of a log that holds several devices' lines; empty otherwise.
+QString device_label(const LogEntry& entry, const QStringList& devices);
 
 }  // namespace quillfern

@@ -9,8 +9,9 @@
 namespace quillfern {
 
 QString unknown_result_text(BundleWork work, HdcResult::Cut cut) {
-    const QString why = cut == HdcResult::Cut::TimedOut ? QCoreApplication::translate("BundleCheck", "等待超时")
-                                                        : QCoreApplication::translate("BundleCheck", "已取消");
+    const QString why = cut == HdcResult::Cut::TimedOut  ? QCoreApplication::translate("BundleCheck", "等待超时")
+                        : cut == HdcResult::Cut::TooLong ? QCoreApplication::translate("BundleCheck", "输出过长")
+                                                         : QCoreApplication::translate("BundleCheck", "已取消");
     return work == BundleWork::Install
                ? QCoreApplication::translate("BundleCheck", "安装结果未知：%1，但 bm install 已在设备上开始，设备可能仍会完成安装。").arg(why)
                : QCoreApplication::translate("BundleCheck", "卸载结果未知：%1，但 bm uninstall 已在设备上开始，设备可能仍会完成卸载。").arg(why);

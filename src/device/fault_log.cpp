@@ -148,13 +148,19 @@ std::optional<QStringList> listed_lines(const QString& output) {
 }
 
 QString unanswered(const HdcOutput& output, bool& device_gone) {
+    device_gone = false;
+    if (!output.finished) return output.failure;
+    // hdc's own failure: on standard error, or a [Fail] line of its own.
     const QString printed = (output.out + u'\n' + output.err).trimmed();
-    if (!output.finished) {
-        device_gone = false;
-        return output.failure;
+    if (!output.err.trimmed().isEmpty() || output.out.contains(QStringLiteral("[Fail]"))) {
+        device_gone = says_device_gone(printed);
+        return format_hdc_error(printed);
     }
-    device_gone = printed.isEmpty() || says_device_gone(printed);
-    return printed.isEmpty() ? QCoreApplication::translate("FaultLog", "设备没有回答：与设备的连接可能已中断。") : format_hdc_error(printed);
+    // Nothing, or the start of the answer: the real client returns what the device had printed
+    // when it went away.
+    device_gone = true;
+    return printed.isEmpty() ? QCoreApplication::translate("FaultLog", "设备没有回答：与设备的连接可能已中断。")
+                             : QCoreApplication::translate("FaultLog", "设备的回答中途中断：与设备的连接可能已中断。");
 }
 
 FaultLogListing read_fault_listing(const HdcOutput& output, const QString& bundle) {
@@ -182,7 +188,7 @@ QStringList fault_fetch_command(const QString& file, qint64 max_bytes) {
 FaultLogFetch fetch_fault_log(const HdcRunner& runner, const FaultLogName& name, qint64 max_bytes) {
     FaultLogFetch fetch;
     const HdcOutput output = runner.capture(fault_fetch_command(name.file, max_bytes));
-    // The log, the blank line echo adds, the marker.
+    // The log, the line end echo adds, the marker: the log keeps its own last line end.
     const QString end = u'\n' + kFetched + u'\n';
     const qsizetype at = output.finished ? output.out.lastIndexOf(end) : -1;
     if (at < 0) {
@@ -190,10 +196,9 @@ FaultLogFetch fetch_fault_log(const HdcRunner& runner, const FaultLogName& name,
         return fetch;
     }
     QString text = output.out.left(at);
-    if (text.endsWith(u'\n')) text.chop(1);
     static const QString missing = QStringLiteral("head: ");
-    if (text.startsWith(missing) && !text.contains(u'\n')) {
-        fetch.error = text.trimmed();
+    if (const QString line = text.trimmed(); line.startsWith(missing) && !line.contains(u'\n')) {
+        fetch.error = line;
         return fetch;
     }
     const bool cut = text.toUtf8().size() > max_bytes;

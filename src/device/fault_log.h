@@ -61,7 +61,7 @@ QString fault_summary(const FaultLog& log);
 QStringList fault_listing_command();
 QStringList fault_listing_words();  // the same as words of a longer device command
 // Why an answer that lacks its end marker cannot be used: hdc's own failure, a time-out, or
-// nothing at all (then the device is taken for gone).
+// nothing or only its start (then the device is taken for gone).
 QString unanswered(const HdcOutput& output, bool& device_gone);
 // The lines the listing printed before its end marker; nothing when the marker is missing.
 std::optional<QStringList> listed_lines(const QString& output);

@@ -1,5 +1,6 @@
 #include "device/hdc_detect.h"
 
+#include "device/hdc_child.h"
 #include "device/hdc_error.h"
 #include "device/network_devices.h"
 
@@ -55,10 +56,7 @@ DetectionInput DetectionInput::from_environment(const QString& resource_dir, boo
     input.machine = machine_name();
     input.path_env = qEnvironmentVariable("PATH");
     input.override_path = qEnvironmentVariable("QUILLFERN_HDC");
-    for (const char* name : {"OHOS_SDK_HOME", "DEVECO_SDK_HOME"}) {
-        const QString home = qEnvironmentVariable(name);
-        if (!home.isEmpty()) input.sdk_homes.append(home);
-    }
+    for (const char* name : {"OHOS_SDK_HOME", "DEVECO_SDK_HOME"}) input.sdk_homes.push_back({QString::fromLatin1(name), qEnvironmentVariable(name)});
     return input;
 }
 
@@ -110,22 +108,41 @@ std::optional<FoundHdc> locate_hdc(const DetectionInput& in) {
         const QString bundled = QDir(QDir(in.resource_dir).filePath(build->folder)).filePath(build->file);
         if (QFileInfo::exists(bundled)) return FoundHdc{bundled, QStringLiteral("bundled")};
     }
-    return find_installed_hdc(in.path_env, in.sdk_homes);
+    QStringList homes;
+    for (const DetectionInput::SdkHome& home : in.sdk_homes) {
+        if (!home.path.isEmpty()) homes.append(home.path);
+    }
+    return find_installed_hdc(in.path_env, homes);
+}
+
+QString hdc_places_looked(const DetectionInput& in) {
+    if (!in.override_path.isEmpty()) {
+        return QCoreApplication::translate("HdcDetect", "💡 QUILLFERN_HDC 指定的 HDC 不存在；不设置它时，程序查找内置路径、PATH、OHOS_SDK_HOME 和 DEVECO_SDK_HOME");
+    }
+    const qsizetype folders = in.path_env.split(QDir::listSeparator(), Qt::SkipEmptyParts).size();
+    const QString unset = QCoreApplication::translate("HdcDetect", "未设置");
+    auto place = [](const QString& name, const QString& state) { return QCoreApplication::translate("HdcDetect", "%1（%2）").arg(name, state); };
+    QStringList places{place(QStringLiteral("PATH"), folders ? QCoreApplication::translate("HdcDetect", "目录数: %1").arg(folders) : unset)};
+    for (const DetectionInput::SdkHome& home : in.sdk_homes) {
+        places.append(place(home.variable, home.path.isEmpty() ? unset : QDir::toNativeSeparators(home.path)));
+    }
+    places.append(place(QStringLiteral("QUILLFERN_HDC"), unset));
+    return QCoreApplication::translate("HdcDetect", "💡 还查找了: %1。请把 hdc 放到其中一处，或用 QUILLFERN_HDC 指定它的路径")
+        .arg(places.join(QCoreApplication::translate("HdcDetect", "、")));
 }
 
 VersionProbe probe_hdc_version(const QString& path, int timeout_ms, const QString& server) {
     VersionProbe probe;
-    QProcess process;
-    prepare_child(process);
+    HdcChild child;
+    QProcess& process = child.process();
     QStringList args;
     if (!server.isEmpty()) args << QStringLiteral("-s") << server;
-    process.start(path, args << QStringLiteral("--version"));
-    if (!process.waitForStarted(10000)) {
+    if (!child.start(path, args << QStringLiteral("--version"))) {
         probe.error = process.errorString();
         return probe;
     }
     if (!process.waitForFinished(timeout_ms)) {
-        kill_child(process);
+        child.kill();
         probe.outcome = VersionProbe::Outcome::TimedOut;
         return probe;
     }
@@ -218,6 +235,7 @@ Detection detect_hdc(const DetectionInput& in, const std::function<void(const QS
     if (!found) {
         if (!in.override_path.isEmpty()) shown = QDir::toNativeSeparators(in.override_path);
         log(QCoreApplication::translate("HdcDetect", "❌ HDC工具未找到: %1").arg(shown));
+        log(hdc_places_looked(in));
         return finish(Detection::Outcome::Missing);
     }
     if (found->where != u"bundled") {

@@ -53,9 +53,13 @@ struct DetectionInput {
     std::vector<DeviceRef> network_devices;  // remembered network devices, connected again when they went away
     std::shared_ptr<DeviceMemory> device_memory;  // what the program learned of them before; none: nothing
     // Where to look when the bundled build is missing: the PATH and the SDK folders named by
-    // OHOS_SDK_HOME and DEVECO_SDK_HOME.
+    // OHOS_SDK_HOME and DEVECO_SDK_HOME (each with its variable; an empty path: not set).
     QString path_env;
-    QStringList sdk_homes;
+    struct SdkHome {
+        QString variable;
+        QString path;
+    };
+    std::vector<SdkHome> sdk_homes;
     // QUILLFERN_HDC: the hdc to run, whatever else there is (the demo's simulated device).
     QString override_path;
     static DetectionInput from_environment(const QString& resource_dir, bool packaged);
@@ -67,6 +71,10 @@ struct FoundHdc {
     QString where;  // "PATH" or the SDK folder
 };
 std::optional<FoundHdc> find_installed_hdc(const QString& path_env, const QStringList& sdk_homes);
+
+// After "HDC工具未找到": the other places the search looked at (the PATH, the SDK variables,
+// QUILLFERN_HDC) and how to point at one.
+QString hdc_places_looked(const DetectionInput& input);
 
 // The hdc to use: the one QUILLFERN_HDC names ("where" is "QUILLFERN_HDC"), else the bundled
 // build for this system when it is there ("bundled"), else an installed one; nothing when there

@@ -1,21 +1,13 @@
 #include "device/hdc_runner.h"
 
-#include "common/ui_thread.h"
+#include "device/hdc_child.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
-#include <QtCore/QProcess>
+#include <QtCore/QLocale>
 #include <QtCore/QRegularExpression>
-
-#include <atomic>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
-#include <signal.h>
-#include <unistd.h>
-#endif
 
 namespace quillfern {
 
@@ -78,7 +70,39 @@ HdcRunner::Classified classify_output(const QString& out, const QString& err, in
     return {{false, text}, QCoreApplication::translate("HdcRunner", "❌ 执行失败: %1").arg(text)};
 }
 
+// One stream of a child's output: its first `limit` bytes, cut back to whole lines once more
+// came (so no character or line is split), and whether more came.
+class BoundedOutput final {
+public:
+    explicit BoundedOutput(qint64 limit) : limit_(std::max<qint64>(limit, 0)) {}
+    void add(const QByteArray& chunk) {
+        if (chunk.isEmpty() || cut_) return;
+        if (bytes_.size() + chunk.size() <= limit_) {
+            bytes_ += chunk;
+            return;
+        }
+        bytes_ += QByteArrayView(chunk).first(limit_ - bytes_.size());
+        bytes_.truncate(bytes_.lastIndexOf('\n') + 1);
+        cut_ = true;
+    }
+    const QByteArray& bytes() const { return bytes_; }
+    bool cut() const { return cut_; }
+
+private:
+    qint64 limit_;
+    QByteArray bytes_;
+    bool cut_ = false;
+};
+
 }  // namespace
+
+std::optional<QString> hdc_misread_path(const QString& path) {
+    static const QRegularExpression breaking(QStringLiteral("[\"\t\n\r]"));
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (!absolute.contains(breaking)) return std::nullopt;
+    QString shown = QDir::toNativeSeparators(absolute);
+    return shown.replace(u'\t', QStringLiteral("\\t")).replace(u'\n', QStringLiteral("\\n")).replace(u'\r', QStringLiteral("\\r"));
+}
 
 bool is_hdc_server_address(const QString& text) {
     const qsizetype colon = text.lastIndexOf(u':');
@@ -117,65 +141,6 @@ QString decode_output(const QByteArray& bytes) {
     return text;
 }
 
-void prepare_child(QProcess& process) {
-#ifdef Q_OS_WIN
-    process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* args) {
-        args->flags |= CREATE_NO_WINDOW;
-        args->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
-        args->startupInfo->wShowWindow = SW_HIDE;
-    });
-#else
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
-#endif
-}
-
-namespace {
-
-// The clients running now, in slots a signal handler can read without locking.
-constexpr int kClientSlots = 64;
-std::atomic<qint64> g_clients[kClientSlots];
-
-// Holds a running client's process id in a slot for as long as it lives.
-class RunningClient final {
-public:
-    explicit RunningClient(qint64 pid) {
-        for (slot_ = 0; slot_ < kClientSlots; ++slot_) {
-            qint64 empty = 0;
-            if (g_clients[slot_].compare_exchange_strong(empty, pid)) return;
-        }
-    }
-    ~RunningClient() {
-        if (slot_ < kClientSlots) g_clients[slot_].store(0);
-    }
-    RunningClient(const RunningClient&) = delete;
-    RunningClient& operator=(const RunningClient&) = delete;
-
-private:
-    int slot_ = 0;
-};
-
-}  // namespace
-
-void kill_child(QProcess& process) {
-    process.kill();
-    process.waitForFinished(5000);
-}
-
-void kill_running_clients() {
-    for (std::atomic<qint64>& client : g_clients) {
-        const qint64 pid = client.load();
-        if (pid <= 0) continue;
-#ifdef Q_OS_WIN
-        if (HANDLE handle = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid))) {
-            TerminateProcess(handle, 1);
-            CloseHandle(handle);
-        }
-#else
-        ::kill(static_cast<pid_t>(pid), SIGKILL);
-#endif
-    }
-}
-
 HdcRunner::Classified HdcRunner::classify(const QString& out, const QString& err, int exit_code, bool show_output,
                                           const std::optional<Confirmation>& confirmation) {
     return classify_output(out, err, exit_code, show_output, false, confirmation);
@@ -202,50 +167,79 @@ HdcOutput HdcRunner::capture(const QStringList& command) const {
         output.failure = QCoreApplication::translate("HdcRunner", "已取消");
         return output;
     }
+    if (deadline.hasExpired()) {
+        output.failure = QCoreApplication::translate("HdcRunner", "命令执行超时");
+        output.cut = HdcResult::Cut::TimedOut;
+        return output;
+    }
     const QStringList args = arguments(command);
     say(QCoreApplication::translate("HdcRunner", "⚡ 执行: %1").arg(args.join(u' ')));
-    say(QCoreApplication::translate("HdcRunner", "𝓋 HDC路径: %1").arg(*hdc_path));
+    say(QCoreApplication::translate("HdcRunner", "𝓋 HDC路径: %1").arg(QDir::toNativeSeparators(*hdc_path)));
     say(QCoreApplication::translate("HdcRunner", "𝓋 HDC存在: %1").arg(QFileInfo::exists(*hdc_path) ? QStringLiteral("True") : QStringLiteral("False")));
     if (before_wait) before_wait();
 
-    QProcess process;
-    prepare_child(process);
-    process.start(*hdc_path, args);
-    if (!process.waitForStarted(10000)) {
+    // Kept as it comes, each stream up to the limit and the rest dropped: declared before the
+    // child, whose end may still deliver output.
+    BoundedOutput out(max_output_bytes);
+    BoundedOutput err(max_output_bytes);
+    HdcChild child;
+    QProcess& process = child.process();
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, [&] { out.add(process.readAllStandardOutput()); });
+    QObject::connect(&process, &QProcess::readyReadStandardError, [&] { err.add(process.readAllStandardError()); });
+    if (!child.start(*hdc_path, args)) {
         output.failure = process.errorString();
         say(QCoreApplication::translate("HdcRunner", "❌ 执行异常: %1").arg(output.failure));
         return output;
     }
-    process.closeWriteChannel();
-    const RunningClient running(process.processId());
-    QDeadlineTimer deadline(timeout_ms);
+    const QDeadlineTimer ends = std::min(QDeadlineTimer(timeout_ms), deadline);
+    qint64 printed = 0;
     while (!process.waitForFinished(100)) {
         if (process.state() == QProcess::NotRunning) break;
+        if (on_output && process.bytesAvailable() > printed) {
+            printed = process.bytesAvailable();
+            on_output(process.peek(printed));
+        }
         if (stopped()) {
-            kill_child(process);
+            child.kill();
             output.failure = QCoreApplication::translate("HdcRunner", "已取消");
             output.cut = HdcResult::Cut::Cancelled;
             return output;
         }
-        if (deadline.hasExpired()) {
-            kill_child(process);
+        if (out.cut() || err.cut()) break;
+        if (ends.hasExpired()) {
+            child.kill();
             say(QCoreApplication::translate("HdcRunner", "⏰ 命令超时"));
             output.failure = QCoreApplication::translate("HdcRunner", "命令执行超时");
             output.cut = HdcResult::Cut::TimedOut;
             return output;
         }
     }
+    out.add(process.readAllStandardOutput());
+    err.add(process.readAllStandardError());
+    output.out = decode_output(out.bytes());
+    output.err = decode_output(err.bytes());
+    if (out.cut() || err.cut()) {
+        // Whatever the rest would have said, an answer cut short is no answer to judge.
+        if (process.state() != QProcess::NotRunning) child.kill();
+        const QString limit = QLocale::c().formattedDataSize(max_output_bytes);
+        say(QCoreApplication::translate("HdcRunner", "⚠️ 输出超过 %1 的上限，已截断并结束命令").arg(limit));
+        output.failure = QCoreApplication::translate("HdcRunner", "输出超过 %1 的上限，已截断").arg(limit);
+        output.cut = HdcResult::Cut::TooLong;
+        return output;
+    }
     output.finished = true;
     output.crashed = process.exitStatus() == QProcess::CrashExit;
     if (output.crashed) output.failure = process.errorString();
     output.exit_code = process.exitCode();
-    output.out = decode_output(process.readAllStandardOutput());
-    output.err = decode_output(process.readAllStandardError());
     return output;
 }
 
 HdcResult HdcRunner::run(const QStringList& command, bool show_output, const std::optional<Confirmation>& confirmation) const {
-    const HdcOutput output = capture(command);
+    return judge(capture(command), command, show_output, confirmation);
+}
+
+HdcResult HdcRunner::judge(const HdcOutput& output, const QStringList& command, bool show_output,
+                           const std::optional<Confirmation>& confirmation) const {
     if (!output.finished) return {false, output.failure, output.cut};
     // A child that died of a signal is judged by what it printed, like any other; only when that
     // gives no reason is the crash itself the reason.

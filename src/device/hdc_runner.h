@@ -2,9 +2,8 @@
 
 #include "common/cancel.h"
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QStringList>
-
-class QProcess;
 
 #include <functional>
 #include <optional>
@@ -13,9 +12,10 @@ namespace quillfern {
 
 // The outcome of one hdc run: the full standard output on success, the failure text otherwise.
 struct HdcResult {
-    // What ended a run before the child did: the job's cancel (or the program closing), or the
-    // time-out. The command may still be at work on the device.
-    enum class Cut { No, Cancelled, TimedOut };
+    // What ended a run before the child did: the job's cancel (or the program closing), the
+    // time-out, or more output than a run may return. The command may still be at work on the
+    // device.
+    enum class Cut { No, Cancelled, TimedOut, TooLong };
     bool success = false;
     QString output;
     Cut cut = Cut::No;
@@ -39,7 +39,9 @@ struct Confirmation {
 
 // What one hdc child printed, before any rule judged it.
 struct HdcOutput {
-    bool finished = false;  // the child ran to its end; otherwise `failure` says why not
+    // The child ran to its end; otherwise `failure` says why not. Cut short for printing too much
+    // (TooLong), `out` and `err` hold what came up to the limit, in whole lines.
+    bool finished = false;
     QString failure;
     HdcResult::Cut cut = HdcResult::Cut::No;  // what ended it, when it was running
     bool crashed = false;
@@ -64,9 +66,23 @@ public:
     std::function<void(const QString&)> log;
     // Runs before the calling thread blocks on the child, so held-back log lines get painted.
     std::function<void()> before_wait;
+    // Called on the calling thread while the child runs, with all it has printed on standard
+    // output so far, whenever more came: for a command whose parts are read as each one ends.
+    std::function<void(const QByteArray& printed)> on_output;
     int timeout_ms = 30000;
+    // A bound shared by several runs (a whole bug report): a run ends by it as by its own
+    // time-out, and none starts once it has passed.
+    QDeadlineTimer deadline{QDeadlineTimer::Forever};
+    // What one run may print on each stream. A question's answer is small; one past this (the dump
+    // of a huge bundle, a log that prints without end) is cut here, the child ended, and the run
+    // fails saying so, rather than held whole in memory.
+    qint64 max_output_bytes = qint64(8) << 20;
 
     HdcResult run(const QStringList& command, bool show_output = true, const std::optional<Confirmation>& confirmation = {}) const;
+    // The verdict on what a run of `command` printed, with its log line: run() is capture() and
+    // then this. Also for the part of a longer device command that one step ran.
+    HdcResult judge(const HdcOutput& output, const QStringList& command, bool show_output = true,
+                    const std::optional<Confirmation>& confirmation = {}) const;
     // Runs the child and hands back what it printed, unjudged (for listings, where a device's
     // state such as "Offline" is data, not a failure). Logs the same lines as run().
     HdcOutput capture(const QStringList& command) const;
@@ -92,16 +108,11 @@ bool is_hdc_server_address(const QString& text);
 // once. Empty: the local server alone (an empty list). Nothing when one of them is no address.
 std::optional<QStringList> parse_hdc_servers(const QString& text);
 
-// Starts a child for a run: its own process group, so a Ctrl+C in the terminal reaches only this
-// program, which ends its children itself; on Windows no console window.
-void prepare_child(QProcess& process);
-// Kills the child and reaps it. Only the child: when no hdc server runs, the client starts one
-// in its own process group, and that server (with every other program's session on it) must
-// outlive a cancelled or timed-out run.
-void kill_child(QProcess& process);
-
-// Ends every hdc client still running (not the hdc server). Safe to call from a signal handler:
-// a second Ctrl+C ends the program at once, and its clients must not run on without it.
-void kill_running_clients();
+// A local path as `file send` and `file recv` take it: the client writes a transfer's paths into
+// one command line and splits that line again at blanks outside double quotes, tabs and line
+// ends, dropping every double quote, so a path holding one of those reaches hdc as another path.
+// Nothing when hdc reads `path` as it is; else the path as a message shows it (absolute, native
+// separators, tabs and line ends written \t, \n, \r).
+std::optional<QString> hdc_misread_path(const QString& path);
 
 }  // namespace quillfern

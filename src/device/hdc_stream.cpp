@@ -1,6 +1,6 @@
 #include "device/hdc_stream.h"
 
-#include "device/hilog_line.h"
+#include "device/hdc_child.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -16,7 +16,7 @@ constexpr qsizetype kErrTail = 4096;
 }  // namespace
 
 StreamEnd stream_hdc(const HdcRunner& runner, const QStringList& command,
-                     const std::function<void(std::vector<QByteArray>& lines)>& lines, const std::function<bool()>& stop,
+                     const std::function<void(const QByteArray& chunk)>& output, const std::function<bool()>& stop,
                      int poll_ms) {
     StreamEnd end;
     if (!runner.hdc_path || runner.hdc_path->isEmpty() || !QFileInfo::exists(*runner.hdc_path)) {
@@ -32,26 +32,17 @@ StreamEnd stream_hdc(const HdcRunner& runner, const QStringList& command,
     const QStringList args = runner.arguments(command);
     if (runner.log) runner.log(QCoreApplication::translate("HdcRunner", "⚡ 执行: %1").arg(args.join(u' ')));
 
-    QProcess process;
-    prepare_child(process);
-    process.start(*runner.hdc_path, args);
-    if (!process.waitForStarted(10000)) {
+    HdcChild child;
+    QProcess& process = child.process();
+    if (!child.start(*runner.hdc_path, args)) {
         end.reason = StreamEnd::Reason::StartFailed;
         end.error = process.errorString();
         return end;
     }
-    process.closeWriteChannel();
 
-    LineSplitter splitter;
-    std::vector<QByteArray> batch;
     QByteArray err;
     auto take = [&](const QByteArray& chunk) {
-        if (chunk.isEmpty()) return;
-        splitter.feed(chunk, batch);
-        if (!batch.empty()) {
-            lines(batch);
-            batch.clear();
-        }
+        if (!chunk.isEmpty()) output(chunk);
     };
     auto keep_err = [&] {
         err += process.readAllStandardError();
@@ -59,7 +50,7 @@ StreamEnd stream_hdc(const HdcRunner& runner, const QStringList& command,
     };
     for (;;) {
         if (stopping()) {
-            kill_child(process);
+            child.kill();
             end.reason = StreamEnd::Reason::Stopped;
             break;
         }
@@ -71,12 +62,6 @@ StreamEnd stream_hdc(const HdcRunner& runner, const QStringList& command,
         keep_err();
         if (process.state() == QProcess::NotRunning) {
             take(process.readAllStandardOutput());
-            const QByteArray last = splitter.finish();
-            if (!last.isEmpty()) {
-                batch.push_back(last);
-                lines(batch);
-                batch.clear();
-            }
             end.reason = StreamEnd::Reason::Ended;
             break;
         }

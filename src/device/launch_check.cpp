@@ -38,15 +38,21 @@ LaunchVerdict not_finished(qint64 watched_ms) {
 
 }  // namespace
 
-FaultBaseline read_fault_baseline(const HdcRunner& runner, const QString& bundle) {
-    HdcRunner quiet = runner;
-    quiet.log = {};
-    quiet.timeout_ms = std::min(runner.timeout_ms, kPollTimeoutMs);
-    const FaultLogListing listing = list_fault_logs(quiet, bundle);
+FaultBaseline read_fault_baseline(const HdcOutput& answer, const QString& bundle) {
+    const FaultLogListing listing = read_fault_listing(answer, bundle);
     FaultBaseline baseline;
     baseline.ok = listing.ok;
+    baseline.bundle = bundle;
+    baseline.taken = QDateTime::currentDateTime();
     for (const FaultLogName& name : listing.logs) baseline.files.append(name.file);
     return baseline;
+}
+
+TripUnit fault_baseline_question(const QString& bundle, FaultBaseline& baseline) {
+    return {fault_listing_command(), kPollTimeoutMs, true, {}, [&baseline, bundle](const HdcOutput& answer, bool, const QStringList&) {
+                baseline = read_fault_baseline(answer, bundle);
+                return true;
+            }};
 }
 
 QStringList launch_poll_command(const QString& bundle) {
@@ -67,7 +73,6 @@ LaunchPoll read_launch_poll(const HdcOutput& output, const QString& bundle) {
         // not running
     } else if (!first.isEmpty() && std::all_of(first.begin(), first.end(), [](QChar c) { return (c >= u'0' && c <= u'9') || c == u' '; })) {
         for (const QString& pid : first.split(u' ', Qt::SkipEmptyParts)) poll.pids.push_back(pid.toInt());
-        poll.pid = poll.pids.front();
     } else {
         poll.pid_unreadable = true;
         poll.error = first;
@@ -77,6 +82,13 @@ LaunchPoll read_launch_poll(const HdcOutput& output, const QString& bundle) {
         if (lines->at(i).contains(QStringLiteral("Permission denied"), Qt::CaseInsensitive)) poll.faults_unreadable = true;
     }
     return poll;
+}
+
+TripUnit first_look_question(const QString& bundle, std::optional<LaunchPoll>& look) {
+    return {launch_poll_command(bundle), kPollTimeoutMs, true, {}, [&look, bundle](const HdcOutput& answer, bool, const QStringList&) {
+                look = read_launch_poll(answer, bundle);
+                return true;
+            }};
 }
 
 LaunchWatch::LaunchWatch(std::optional<QStringList> baseline, qint64 check_ms, qint64 grace_ms)
@@ -110,8 +122,8 @@ std::optional<LaunchVerdict> LaunchWatch::observe(const LaunchPoll& poll, qint64
     if (poll.pid_unreadable) {
         pid_unreadable_ = true;
         pid_error_ = poll.error;
-    } else if (poll.pid) {
-        if (first_pid_ < 0) first_pid_ = *poll.pid;
+    } else if (!poll.pids.empty()) {
+        if (first_pid_ < 0) first_pid_ = poll.pids.front();
         // Ended, and perhaps started again under another PID.
         else if (std::find(poll.pids.begin(), poll.pids.end(), first_pid_) == poll.pids.end() && ended_at_ < 0) ended_at_ = elapsed_ms;
     } else if (first_pid_ >= 0 && ended_at_ < 0) {
@@ -157,7 +169,7 @@ LaunchVerdict check_launch(const HdcRunner& runner, const LaunchCheckOptions& op
     std::optional<LaunchVerdict> verdict;
     for (qint64 next = 0; !verdict;) {
         if (!wait_until(clock, next, runner.cancel)) return not_finished(clock.elapsed());
-        const LaunchPoll poll = read_launch_poll(quiet.capture(command), options.bundle);
+        const LaunchPoll poll = next == 0 && options.first_look ? *options.first_look : read_launch_poll(quiet.capture(command), options.bundle);
         if (stop_requested(runner.cancel)) return not_finished(clock.elapsed());
         const qint64 now = clock.elapsed();
         verdict = watch.observe(poll, now);

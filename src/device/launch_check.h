@@ -2,7 +2,9 @@
 
 #include "device/fault_log.h"
 #include "device/hdc_runner.h"
+#include "device/shell_batch.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -22,9 +24,14 @@ inline constexpr int kMaxLaunchCheckSeconds = 60;
 // The fault logs the device held of the bundle before the install touched it.
 struct FaultBaseline {
     bool ok = false;  // false: the device did not answer; the check's first look stands in
+    QString bundle;
     QStringList files;
+    QDateTime taken;  // on this computer's clock
 };
-FaultBaseline read_fault_baseline(const HdcRunner& runner, const QString& bundle);
+FaultBaseline read_fault_baseline(const HdcOutput& answer, const QString& bundle);
+// The question for them, riding on the install's first round trip (ahead of the app's stop);
+// its answer lands in `baseline`, which must outlive the trip.
+TripUnit fault_baseline_question(const QString& bundle, FaultBaseline& baseline);
 
 // One look at the device: the app's PID and the bundle's fault logs, in one shell round trip.
 QStringList launch_poll_command(const QString& bundle);
@@ -32,13 +39,15 @@ struct LaunchPoll {
     bool answered = false;  // the whole answer came
     QString error;          // not answered: why
     bool device_gone = false;
-    std::optional<qint32> pid;  // the app's process (the first, when pidof names several)
-    std::vector<qint32> pids;   // every PID pidof named
+    std::vector<qint32> pids;   // every PID pidof named (the app's process first); none: not running
     bool pid_unreadable = false;  // pidof answered neither a PID nor "not running"
     std::vector<FaultLogName> faults;  // the bundle's fault logs, newest first
     bool faults_unreadable = false;  // the folder is there but may not be read (no fault log can show)
 };
 LaunchPoll read_launch_poll(const HdcOutput& output, const QString& bundle);
+// The check's first look, riding on the second start's round trip (right behind the start); the
+// look lands in `look`, which must outlive the trip.
+TripUnit first_look_question(const QString& bundle, std::optional<LaunchPoll>& look);
 
 // How the app fared after its start.
 struct LaunchVerdict {
@@ -89,6 +98,8 @@ struct LaunchCheckOptions {
     // After the process ended, how long its fault log is awaited.
     int grace_ms = 1500;
     FaultBaseline baseline;
+    // The first look, when one was taken right before the check began: not asked again.
+    std::optional<LaunchPoll> first_look;
 };
 
 // Watches the app on the runner's device (whose cancel ends the check, NotFinished) and reads

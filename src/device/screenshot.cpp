@@ -2,6 +2,7 @@
 
 #include "device/device_list.h"
 #include "device/hdc_error.h"
+#include "device/jpeg_check.h"
 #include "device/shell_quote.h"
 
 #include <QtCore/QCoreApplication>
@@ -11,6 +12,11 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUuid>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace quillfern {
 namespace {
 
@@ -19,13 +25,51 @@ const QString kSnapshotDone = QStringLiteral("success: snapshot display");
 // `file recv` says this only when the whole file arrived.
 const QString kTransferDone = QStringLiteral("FileTransfer finish");
 
-// A JPEG starts with its SOI marker.
-bool looks_like_jpeg(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(2) == QByteArray("\xFF\xD8", 2);
+struct Received {
+    HdcResult result;
+    bool too_large = false;
+};
+
+// `file recv` into `partial`, stopped as soon as the file grows past kMaxScreenshotBytes (hdc
+// itself would take any size) or the runner's job is cancelled.
+Received receive_bounded(const HdcRunner& runner, const QString& device_path, const QString& partial) {
+    Received received;
+    HdcRunner r = runner;
+    r.cancel = std::make_shared<CancelFlag>();
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::atomic<bool> too_large{false};
+    std::thread watcher([&] {
+        std::unique_lock lock(mutex);
+        while (!finished.wait_for(lock, std::chrono::milliseconds(50), [&] { return done; })) {
+            if (stop_requested(runner.cancel)) {
+                r.cancel->cancel();
+            } else if (QFileInfo(partial).size() > kMaxScreenshotBytes) {
+                too_large.store(true);
+                r.cancel->cancel();
+            }
+        }
+    });
+    received.result = r.run({QStringLiteral("file"), QStringLiteral("recv"), device_path, QDir::toNativeSeparators(partial)}, false,
+                            Confirmation{kTransferDone, QCoreApplication::translate("Screenshot", "截图传输未完成：hdc 没有报告传输完成。")});
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    finished.notify_one();
+    watcher.join();
+    received.too_large = too_large.load() || QFileInfo(partial).size() > kMaxScreenshotBytes;
+    return received;
 }
 
 }  // namespace
+
+std::optional<QString> screenshot_path_problem(const QString& local_file) {
+    const std::optional<QString> shown = hdc_misread_path(local_file);
+    if (!shown) return std::nullopt;
+    return QCoreApplication::translate("Screenshot", "截图的保存路径中有双引号（\"）、制表符或换行，hdc 无法写入这样的路径：%1\n\n请换一个不含这些字符的路径。").arg(*shown);
+}
 
 QString screenshots_folder(const QString& download_dir) { return QDir(download_dir).filePath(QStringLiteral("screenshots")); }
 
@@ -75,12 +119,20 @@ ScreenshotResult take_screenshot(const HdcRunner& runner, const QString& local_f
         result.outcome = ScreenshotResult::Outcome::Cancelled;
         return true;
     };
+    if (const std::optional<QString> problem = screenshot_path_problem(local_file)) {
+        result.error = *problem;
+        say(QStringLiteral("❌ ") + result.error);
+        return result;
+    }
     const QString device_path = device_screenshot_path();
     say(QCoreApplication::translate("Screenshot", "📸 截屏: %1").arg(device_id(runner.target, runner.server)));
     const HdcResult shot = runner.run(snapshot_command(device_path), false);
     if (cancelled()) return result;
     const SnapshotOutput snapshot = read_snapshot_output(shot);
-    if (!snapshot.ok) {
+    if (shot.cut == HdcResult::Cut::TimedOut) {
+        result.outcome = ScreenshotResult::Outcome::Failed;
+        result.error = QCoreApplication::translate("Screenshot", "截屏超时：设备没有在限定的时间内完成截屏。");
+    } else if (!snapshot.ok) {
         // Nothing printed at all, or hdc's own failure: the device is not there; anything else
         // is the tool's own answer.
         const bool hdc_failed = !shot.success && (says_device_gone(shot.output) || shot.output.contains(QStringLiteral("[Fail]")));
@@ -94,6 +146,8 @@ ScreenshotResult take_screenshot(const HdcRunner& runner, const QString& local_f
             result.device_line = snapshot.device_line;
             result.error = QCoreApplication::translate("Screenshot", "设备拒绝截屏: %1").arg(snapshot.device_line);
         }
+    }
+    if (!result.error.isEmpty()) {
         say(QStringLiteral("❌ ") + result.error);
         // The tool may have written part of a file before it failed.
         runner.run(remove_device_file_command(device_path), false);
@@ -106,18 +160,23 @@ ScreenshotResult take_screenshot(const HdcRunner& runner, const QString& local_f
     // half a picture.
     const QString partial = target.absoluteFilePath() + QStringLiteral(".part");
     QFile::remove(partial);
-    const HdcResult received = runner.run({QStringLiteral("file"), QStringLiteral("recv"), device_path, QDir::toNativeSeparators(partial)}, false,
-                                          Confirmation{kTransferDone, QCoreApplication::translate("Screenshot", "截图传输未完成：hdc 没有报告传输完成。")});
+    const Received received = receive_bounded(runner, device_path, partial);
     runner.run(remove_device_file_command(device_path), false);
     if (cancelled()) {
         QFile::remove(partial);
         return result;
     }
-    if (!received.success || !looks_like_jpeg(partial)) {
+    const JpegCheck picture = received.result.success && !received.too_large ? check_jpeg_file(partial) : JpegCheck{};
+    if (!received.result.success || received.too_large || !picture.ok()) {
         QFile::remove(partial);
         result.outcome = ScreenshotResult::Outcome::NotReceived;
-        result.device_gone = says_device_gone(received.output);
-        result.error = QCoreApplication::translate("Screenshot", "截图已在设备上生成，但没有传到本机: %1").arg(received.success ? QCoreApplication::translate("Screenshot", "收到的不是 JPEG 图片") : received.output.trimmed());
+        result.device_gone = says_device_gone(received.result.output);
+        QString why;
+        if (received.too_large) why = QCoreApplication::translate("Screenshot", "截图过大（超过 %1 MB），没有保存").arg(kMaxScreenshotBytes / (1024 * 1024));
+        else if (received.result.cut == HdcResult::Cut::TimedOut) why = QCoreApplication::translate("Screenshot", "传输超时，截图没有在限定的时间内传完");
+        else if (!received.result.success) why = received.result.output.trimmed();
+        else why = picture.problem;
+        result.error = QCoreApplication::translate("Screenshot", "截图已在设备上生成，但没有传到本机: %1").arg(why);
         say(QStringLiteral("❌ ") + result.error);
         return result;
     }
@@ -125,7 +184,7 @@ ScreenshotResult take_screenshot(const HdcRunner& runner, const QString& local_f
     if (!QFile::rename(partial, target.absoluteFilePath())) {
         QFile::remove(partial);
         result.outcome = ScreenshotResult::Outcome::Failed;
-        result.error = QCoreApplication::translate("Screenshot", "无法保存截图: %1").arg(target.absoluteFilePath());
+        result.error = QCoreApplication::translate("Screenshot", "无法保存截图: %1").arg(QDir::toNativeSeparators(target.absoluteFilePath()));
         say(QStringLiteral("❌ ") + result.error);
         return result;
     }

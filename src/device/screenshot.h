@@ -6,7 +6,15 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <optional>
+
 namespace quillfern {
+
+// A screenshot larger than this is no screen's picture: its transfer is stopped there.
+constexpr qint64 kMaxScreenshotBytes = 32 * 1024 * 1024;
+
+// Why hdc cannot write a screenshot to `local_file` (hdc_misread_path), or nothing.
+std::optional<QString> screenshot_path_problem(const QString& local_file);
 
 // The screenshots folder under the download folder.
 QString screenshots_folder(const QString& download_dir);
@@ -30,8 +38,8 @@ struct ScreenshotResult {
     enum class Outcome {
         Saved,         // the picture is in `file`
         Refused,       // snapshot_display refused or failed: `device_line` is its line
-        NotReceived,   // the picture was taken but `file recv` did not bring it
-        Failed,        // hdc failed (the device is gone, hdc missing, a time-out)
+        NotReceived,   // the picture was taken but did not arrive whole (or is no picture, or too large)
+        Failed,        // hdc failed (the device is gone, hdc missing, a time-out), or hdc cannot take the local path
         Cancelled,
     };
     Outcome outcome = Outcome::Failed;
@@ -44,9 +52,11 @@ struct ScreenshotResult {
 };
 
 // Takes a screenshot of the runner's device into `local_file`: snapshot_display into a unique
-// file on the device, `file recv` into a temporary file beside `local_file` (renamed only once
-// it arrived whole, so `local_file` is never half a picture), the device's file removed
-// whatever happened. `local_file`'s folder is made when missing. Logs through the runner.
+// file on the device, `file recv` into a temporary file beside `local_file` (stopped past
+// kMaxScreenshotBytes, and renamed only once it arrived whole and is a whole JPEG, so
+// `local_file` is never half a picture), the device's file removed whatever happened. A local
+// path hdc cannot take is refused before the device is asked. `local_file`'s folder is made when
+// missing. Logs through the runner.
 ScreenshotResult take_screenshot(const HdcRunner& runner, const QString& local_file);
 
 }  // namespace quillfern

@@ -64,7 +64,9 @@ std::optional<QString> Downloader::app_download_dir(const CatalogueVersion& vers
     QString app_problem = file_name_problem(app_id);
     if (app_problem.isEmpty() && names_job_lock_file(app_id)) app_problem = QCoreApplication::translate("Downloader", "与下载目录中的任务锁文件同名");
     const QString version_problem = file_name_problem(version_id);
-    if (app_problem.isEmpty() && version_problem.isEmpty()) return QDir(QDir(context_.download_dir).filePath(app_id)).filePath(version_id);
+    if (app_problem.isEmpty() && version_problem.isEmpty()) {
+        return QDir::toNativeSeparators(QDir(QDir(context_.download_dir).filePath(app_id)).filePath(version_id));
+    }
     if (problem) {
         *problem = !app_problem.isEmpty()
                        ? QCoreApplication::translate("Downloader", "应用ID“%1”不能用作下载目录名：%2").arg(app_id, app_problem)

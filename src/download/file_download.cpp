@@ -170,7 +170,7 @@ Downloader::Fetched Downloader::fetch(const QString& url, const QString& local_p
                 total = offset + length;
             }
             log(QCoreApplication::translate("Downloader", "📍 断点续传: %1 MB / %2 MB").arg(mebibytes(offset), mebibytes(total)));
-            if (hash && !hash->add_file(part_path)) write_error = QCoreApplication::translate("Downloader", "无法读取未完成的文件 %1").arg(part_path);
+            if (hash && !hash->add_file(part_path)) write_error = QCoreApplication::translate("Downloader", "无法读取未完成的文件 %1").arg(QDir::toNativeSeparators(part_path));
         } else {
             return false;  // 401 and the rest: the body is read as an answer, not a file
         }

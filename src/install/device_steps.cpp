@@ -4,13 +4,12 @@
 #include "device/device_commands.h"
 #include "device/device_list.h"
 #include "device/hdc_error.h"
+#include "device/shell_batch.h"
 #include "device/shell_quote.h"
 #include "install/progress_meter.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
-#include <QtCore/QThread>
 
 namespace quillfern {
 namespace {
@@ -62,12 +61,6 @@ QStringList empty_folder_command(const QString& deploy_path) {
                          QStringLiteral("] && echo"), kFolderEmpty});
 }
 
-// Waits on the worker, giving up early when the program closes.
-void pause_ms(int ms, const CancelToken& cancel) {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired() && !stop_requested(cancel)) QThread::msleep(20);
-}
-
 }  // namespace
 
 void plan_device_steps(Plan& plan, const std::vector<Upload>& uploads, const QString& ability, const QString& module) {
@@ -95,6 +88,8 @@ void plan_device_steps(Plan& plan, const std::vector<Upload>& uploads, const QSt
                                Confirmation{kFolderEmpty, QCoreApplication::translate("InstallJob", "无法清空设备上的部署目录: %1").arg(plan.deploy_path)}}
                         : Step{QCoreApplication::translate("InstallJob", "清理安装包缓存"), device_shell(clean), OnFailure::End},
     };
+    // The app stopped, its old version removed and the folder made ready: one round trip.
+    for (size_t i = 1; i < plan.steps.size(); ++i) plan.steps[i].shares_trip = true;
     for (const Upload& upload : uploads) {
         // The Windows client reads a local path with forward slashes as a folder to create on the
         // device: the file lands one level too deep. Native separators everywhere.
@@ -111,99 +106,175 @@ void plan_device_steps(Plan& plan, const std::vector<Upload>& uploads, const QSt
 
 int progress_units(const Plan& plan) { return static_cast<int>(plan.steps.size()) + 1; }
 
-DeviceOutcome run_device_steps(const Plan& plan, const HdcRunner& runner, const LogFn& log, int verify_delay_ms, ProgressMeter& meter) {
-    DeviceProgress progress(meter, progress_units(plan));
-    DeviceOutcome outcome;
-    outcome.device = device_id(runner.target, runner.server);
-    auto cancelled = [&] {
-        if (!stop_requested(runner.cancel)) return false;
-        outcome.kind = DeviceOutcome::Kind::Cancelled;
-        return true;
-    };
-    for (const Step& step : plan.steps) {
-        if (cancelled()) return outcome;
-        log(QStringLiteral("📋 %1...").arg(step.name));
-        HdcRunner step_runner = runner;
-        step_runner.timeout_ms += static_cast<int>(std::min<qint64>(step.bytes * 1000 / kSlowestBytesPerSecond, 24 * 3600 * 1000));
-        const HdcResult result = step_runner.run(step.command, true, step.confirmation);
+namespace {
+
+// A step's time limit: the usual one, and time for what it moves or unpacks.
+int step_timeout_ms(const Step& step, const HdcRunner& runner) {
+    return runner.timeout_ms + static_cast<int>(std::min<qint64>(step.bytes * 1000 / kSlowestBytesPerSecond, 24 * 3600 * 1000));
+}
+
+bool installed_by_dump(const HdcResult& a) {
+    const QString low = a.output.toLower();
+    return a.success && !a.output.isEmpty() && !low.contains(u"error:") && !low.contains(u"[fail]") && !low.contains(u"need connect-key");
+}
+
+bool installed_by_listing(const HdcResult& b, const QString& bundle) {
+    const QString low = b.output.toLower();
+    return b.success && !b.output.isEmpty() && !low.contains(u"[fail]") && !low.contains(u"need connect-key") && b.output.contains(bundle);
+}
+
+// The device steps on one device, each taking its part of a round trip as the part ends.
+class StepsOnDevice final {
+public:
+    StepsOnDevice(const Plan& plan, const HdcRunner& runner, const LogFn& log, ProgressMeter& meter)
+        : plan_(plan), runner_(runner), log_(log), progress_(meter, progress_units(plan)) {
+        outcome_.device = device_id(runner.target, runner.server);
+    }
+
+    DeviceOutcome run(int verify_delay_ms, const DeviceQuestions& questions) {
+        std::vector<TripUnit> units;
+        if (questions.before) units.push_back(*questions.before);
+        for (const Step& step : plan_.steps) {
+            // The question ahead rides on the first step's trip.
+            const bool shares = step.shares_trip || (questions.before && &step == &plan_.steps.front());
+            units.push_back({step.command, step_timeout_ms(step, runner_), shares, QStringLiteral("📋 %1...").arg(step.name),
+                             [this, &step](const HdcOutput& part, bool ended, const QStringList& trip) { return take_step(step, part, ended, trip); }});
+        }
+        // The first start, the pause, the verification and the second start: one trip. The pause
+        // is waited on the device, right after the first start: the dump comes as late as after a
+        // pause here, and its own trip costs nothing on top. A second start that the verification
+        // would not have asked for finds the app as the first start left it.
+        const QString bundle = shell_quote(plan_.bundle);
+        QStringList dump{QStringLiteral("bm"), QStringLiteral("dump"), QStringLiteral("-n"), bundle};
+        if (verify_delay_ms > 0) dump = QStringList{QStringLiteral("sleep"), QString::number(verify_delay_ms / 1000.0) + u';'} + dump;
+        units.push_back({device_shell(dump), runner_.timeout_ms + verify_delay_ms, true, QStringLiteral("Verifying installation result..."),
+                         [this](const HdcOutput& part, bool ended, const QStringList& trip) { return take_dump(part, ended, trip); }});
+        units.push_back({plan_.start_command, runner_.timeout_ms, true, {},
+                         [this](const HdcOutput& part, bool ended, const QStringList& trip) { return take_second_start(part, ended, trip); }});
+        if (questions.after_start) units.push_back(*questions.after_start);
+        run_units(runner_, units);
+        // Stopped by the cancel before any unit said how it ended.
+        if (!decided_) decide(DeviceOutcome::Kind::Cancelled);
+        return outcome_;
+    }
+
+private:
+    // Records how the steps ended here; false, for a unit that ends them.
+    bool decide(DeviceOutcome::Kind kind) {
+        outcome_.kind = kind;
+        decided_ = true;
+        return false;
+    }
+
+    static Confirmation unfinished() {
+        return part_end_confirmation(QCoreApplication::translate("InstallJob", "步骤未完成：与设备的连接可能已中断，设备没有回答完这一步。"));
+    }
+
+    // On to the next unit (true), or the end of the steps on this device (the outcome says how).
+    bool take_step(const Step& step, const HdcOutput& part, bool ended, const QStringList& trip) {
+        // A part cut short proves nothing, also when its words print nothing when they work.
+        std::optional<Confirmation> proof = step.confirmation;
+        if (!ended && !proof) proof = unfinished();
+        const HdcResult result = runner_.judge(part, trip, true, proof);
         // bm cut short goes on on the device: its result is unknown until the device is asked.
         if (step.bundle_work && result.cut != HdcResult::Cut::No) {
             const QString unknown = unknown_result_text(*step.bundle_work, result.cut);
-            log(QStringLiteral("⚠️ ") + unknown);
-            const InstalledVersion holds = check_bundle(runner, plan.bundle);
-            log(QStringLiteral("🔎 ") + holds_text(holds, plan.bundle));
+            log_(QStringLiteral("⚠️ ") + unknown);
+            const InstalledVersion holds = check_bundle(runner_, plan_.bundle);
+            log_(QStringLiteral("🔎 ") + holds_text(holds, plan_.bundle));
             if (result.cut == HdcResult::Cut::TimedOut && step.on_failure == OnFailure::GoOn) {
-                log(QCoreApplication::translate("InstallJob", "⚠️ %1失败，但继续执行").arg(step.name));
-                progress.unit_done();
-                continue;
+                log_(QCoreApplication::translate("InstallJob", "⚠️ %1失败，但继续执行").arg(step.name));
+                progress_.unit_done();
+                return true;
             }
-            outcome.kind = DeviceOutcome::Kind::Unknown;
-            outcome.step = step.name;
-            outcome.holds = holds;
-            outcome.explanation = unknown_result_explanation(*step.bundle_work, result.cut, holds, plan.bundle);
-            return outcome;
+            decide(DeviceOutcome::Kind::Unknown);
+            outcome_.step = step.name;
+            outcome_.holds = holds;
+            outcome_.explanation = unknown_result_explanation(*step.bundle_work, result.cut, holds, plan_.bundle);
+            return false;
         }
         // A child killed by the cancel is no failure of the step.
-        if (cancelled()) return outcome;
-        if (!result.output.isEmpty()) log(QCoreApplication::translate("InstallJob", "𝓋 输出: %1").arg(result.output.trimmed()));
-        progress.unit_done();
-        if (result.success) continue;
-        log(QCoreApplication::translate("InstallJob", "❌ %1失败").arg(step.name));
+        if (stop_requested(runner_.cancel)) return decide(DeviceOutcome::Kind::Cancelled);
+        if (!result.output.isEmpty()) log_(QCoreApplication::translate("InstallJob", "𝓋 输出: %1").arg(result.output.trimmed()));
+        progress_.unit_done();
+        if (result.success) return true;
+        log_(QCoreApplication::translate("InstallJob", "❌ %1失败").arg(step.name));
         switch (step.on_failure) {
-            case OnFailure::GoOn: log(QCoreApplication::translate("InstallJob", "⚠️ %1失败，但继续执行").arg(step.name)); break;
-            case OnFailure::Verify: log(QCoreApplication::translate("InstallJob", "⚠️ %1失败，但安装可能成功").arg(step.name)); break;
-            case OnFailure::End:
-                outcome.step = step.name;
-                outcome.explanation = format_hdc_error(result.output);
-                // hdc says the device is gone, or the step's proof never came (how a device lost
-                // in the middle of it shows).
-                outcome.device_gone = says_device_gone(result.output) ||
-                                      (step.confirmation && result.output.startsWith(step.confirmation->failure));
-                return outcome;
+            case OnFailure::GoOn: log_(QCoreApplication::translate("InstallJob", "⚠️ %1失败，但继续执行").arg(step.name)); return true;
+            case OnFailure::Verify: log_(QCoreApplication::translate("InstallJob", "⚠️ %1失败，但安装可能成功").arg(step.name)); return true;
+            case OnFailure::End: break;
         }
+        decide(DeviceOutcome::Kind::Failed);
+        outcome_.step = step.name;
+        outcome_.explanation = format_hdc_error(result.output);
+        // hdc says the device is gone, or the step's proof never came (how a device lost in the
+        // middle of it shows).
+        outcome_.device_gone = says_device_gone(result.output) || (proof && result.output.startsWith(proof->failure));
+        return false;
     }
 
-    log(QStringLiteral("Verifying installation result..."));
-    pause_ms(verify_delay_ms, runner.cancel);
-    const QString bundle = shell_quote(plan.bundle);
-    const HdcResult a = runner.run(device_shell({QStringLiteral("bm"), QStringLiteral("dump"), QStringLiteral("-n"), bundle}), true);
-    const HdcResult b = runner.run(device_shell({QStringLiteral("bm"), QStringLiteral("dump"), QStringLiteral("-a")}), false);
-    if (cancelled()) return outcome;
-    progress.unit_done();
-    const QString a_low = a.output.toLower();
-    const QString b_low = b.output.toLower();
-    outcome.kind = DeviceOutcome::Kind::NotVerified;
-    if (a.success && !a.output.isEmpty() && !a_low.contains(u"error:") && !a_low.contains(u"[fail]") &&
-        !a_low.contains(u"need connect-key")) {
-        outcome.kind = DeviceOutcome::Kind::Installed;
-        log(QStringLiteral("App installation verification successful (bm dump)"));
-    } else if (b.success && !b.output.isEmpty() && !b_low.contains(u"[fail]") && !b_low.contains(u"need connect-key") &&
-               b.output.contains(plan.bundle)) {
-        outcome.kind = DeviceOutcome::Kind::Installed;
-        log(QStringLiteral("App installation verification successful (bm dump -a)"));
+    // The verification: the bundle's own dump (half of one, from a device lost meanwhile, is no
+    // answer), and the listing of every bundle only when that cannot tell. The second start, on
+    // its way in the same trip, counts as the install's once the app counts as installed.
+    bool take_dump(const HdcOutput& part, bool ended, const QStringList& trip) {
+        const HdcResult a = runner_.judge(part, trip, true, ended ? std::nullopt : std::optional<Confirmation>(unfinished()));
+        if (stop_requested(runner_.cancel)) return decide(DeviceOutcome::Kind::Cancelled);
+        if (installed_by_dump(a)) {
+            installed(QStringLiteral("App installation verification successful (bm dump)"));
+            return true;
+        }
+        const HdcResult b = runner_.run(device_shell({QStringLiteral("bm"), QStringLiteral("dump"), QStringLiteral("-a")}), false);
+        if (stop_requested(runner_.cancel)) return decide(DeviceOutcome::Kind::Cancelled);
+        if (installed_by_listing(b, plan_.bundle)) {
+            installed(QStringLiteral("App installation verification successful (bm dump -a)"));
+            return true;
+        }
+        progress_.unit_done();
+        decide(DeviceOutcome::Kind::NotVerified);
+        log_(QStringLiteral("Installation verification failed"));
+        log_(QStringLiteral("bm dump output: %1").arg(a.output));
+        log_(QStringLiteral("bm dump -a output: %1").arg(b.output));
+        // A second start already on its way is said; none is made afresh.
+        return ended;
     }
-    if (outcome.kind == DeviceOutcome::Kind::NotVerified) {
-        log(QStringLiteral("Installation verification failed"));
-        log(QStringLiteral("bm dump output: %1").arg(a.output));
-        log(QStringLiteral("bm dump -a output: %1").arg(b.output));
-    } else {
-        log(QStringLiteral("Installation completed successfully"));
-    }
-    return outcome;
-}
 
-void start_again(const Plan& plan, const HdcRunner& runner, const LogFn& log) {
-    // The install is done by now: a cancel skips only the start.
-    if (stop_requested(runner.cancel)) return;
-    log(QStringLiteral("Attempting to start the app..."));
-    const HdcResult started = runner.run(plan.start_command, true, start_confirmation());
-    if (stop_requested(runner.cancel)) {
-        log(QCoreApplication::translate("InstallJob", "⏹️ 已取消，第二次启动未完成"));
-    } else if (started.success) {
-        log(QStringLiteral("App started successfully"));
-    } else {
-        log(QStringLiteral("App start failed, but installation succeeded: %1").arg(started.output));
+    void installed(const QString& how) {
+        progress_.unit_done();
+        decide(DeviceOutcome::Kind::Installed);
+        log_(how);
+        log_(QStringLiteral("Installation completed successfully"));
+        log_(QStringLiteral("Attempting to start the app..."));
     }
+
+    bool take_second_start(const HdcOutput& part, bool ended, const QStringList& trip) {
+        const bool verified = outcome_.kind == DeviceOutcome::Kind::Installed;
+        const HdcResult started = runner_.judge(part, trip, verified, start_confirmation());
+        if (!verified) {
+            // It went with the verification: said after the verification's own lines.
+            log_(QStringLiteral("aa start output: %1").arg(started.output.trimmed()));
+        } else if (stop_requested(runner_.cancel)) {
+            log_(QCoreApplication::translate("InstallJob", "⏹️ 已取消，第二次启动未完成"));
+        } else if (started.success) {
+            log_(QStringLiteral("App started successfully"));
+        } else {
+            log_(QStringLiteral("App start failed, but installation succeeded: %1").arg(started.output));
+        }
+        return ended;
+    }
+
+    const Plan& plan_;
+    const HdcRunner& runner_;
+    const LogFn& log_;
+    DeviceProgress progress_;
+    DeviceOutcome outcome_;
+    bool decided_ = false;  // a unit said how the steps ended here
+};
+
+}  // namespace
+
+DeviceOutcome run_device_steps(const Plan& plan, const HdcRunner& runner, const LogFn& log, int verify_delay_ms, ProgressMeter& meter,
+                               const DeviceQuestions& questions) {
+    return StepsOnDevice(plan, runner, log, meter).run(verify_delay_ms, questions);
 }
 
 }  // namespace quillfern

@@ -4,6 +4,7 @@
 #include "device/bundle_check.h"
 #include "device/hdc_runner.h"
 #include "device/launch_check.h"
+#include "device/shell_batch.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -31,6 +32,9 @@ struct DeviceOutcome {
     std::optional<InstalledVersion> holds;
     std::optional<LaunchVerdict> launch;  // the launch check after the starts, when it ran
     qint64 elapsed_ms = 0;  // the device's own steps and checks, from its first step to its verdict
+    // The bundle's fault logs when the install began, kept once the install went through: what
+    // came after them came after this install.
+    std::optional<FaultBaseline> faults_before;
 };
 
 enum class OnFailure { GoOn, End, Verify };
@@ -42,6 +46,9 @@ struct Step {
     std::optional<Confirmation> confirmation = {};
     qint64 bytes = 0;  // what the step moves or unpacks: it gets time for that on top of the usual limit
     std::optional<BundleWork> bundle_work = {};  // bm's work, which goes on on the device when the step is cut short
+    // Runs in one round trip with the step before it (both device-shell commands); its lines and
+    // its verdict are its own all the same.
+    bool shares_trip = false;
 };
 
 // What the device steps need, worked out once per job.
@@ -71,11 +78,15 @@ void plan_device_steps(Plan& plan, const std::vector<Upload>& uploads, const QSt
 // The device steps and the verification, as units of the progress bar.
 int progress_units(const Plan& plan);
 
-// The hdc steps, the verification and the first start on one device.
-DeviceOutcome run_device_steps(const Plan& plan, const HdcRunner& runner, const std::function<void(const QString&)>& log,
-                               int verify_delay_ms, ProgressMeter& meter);
+// Questions for the device that ride on the steps' round trips: one ahead of everything (before
+// the app is touched), one right behind the second start.
+struct DeviceQuestions {
+    std::optional<TripUnit> before;
+    std::optional<TripUnit> after_start;
+};
 
-// The second start, right after the first start's verification.
-void start_again(const Plan& plan, const HdcRunner& runner, const std::function<void(const QString&)>& log);
+// The hdc steps, the verification and both starts on one device.
+DeviceOutcome run_device_steps(const Plan& plan, const HdcRunner& runner, const std::function<void(const QString&)>& log,
+                               int verify_delay_ms, ProgressMeter& meter, const DeviceQuestions& questions = {});
 
 }  // namespace quillfern

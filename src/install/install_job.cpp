@@ -1,5 +1,6 @@
 #include "install/install_job.h"
 
+#include "common/front_end.h"
 #include "common/parallel.h"
 #include "device/device_list.h"
 #include "device/hdc_error.h"
@@ -70,6 +71,22 @@ JobReport cancelled_report(const JobUi& ui, JobReport report) {
     return report;
 }
 
+// hdc cannot send from a folder whose path it would split (the downloaded files' own names are
+// held to stricter rules). Found at the first upload, that would come after the app was stopped
+// and the device's version removed: the job ends before anything is fetched or sent.
+bool refuse_unsendable_folder(const QString& download_dir, const JobUi& ui) {
+    const QString folder = QDir::toNativeSeparators(QFileInfo(download_dir).absoluteFilePath());
+    const std::optional<QString> character = hdc_refused_character(folder);
+    if (!character) return false;
+    const QString shown = escape_controls(folder);
+    ui.log(QCoreApplication::translate("InstallJob", "❌ 下载目录的路径中有%1，hdc 无法从中传送安装包: %2").arg(*character, shown));
+    const QString where = front_end().command_line ? QStringLiteral("--download-dir") : QCoreApplication::translate("InstallJob", "设置中的“下载目录”");
+    ui.show_error(QCoreApplication::translate("InstallJob", "错误"),
+                  QCoreApplication::translate("InstallJob", "下载目录的路径中有%1，hdc 无法从中传送安装包：\n%2\n\n请换一个下载目录（%3）。")
+                      .arg(*character, shown, where));
+    return true;
+}
+
 // The job up to the device steps: downloads, local files and the plan. Nothing when the job
 // ended; the user has been told (a dialog, or the cancel line) and `report` says how it ended.
 std::optional<Plan> prepare(const InstallContext& context, const CatalogueVersion& version, ProgressMeter& meter, JobReport& report) {
@@ -80,6 +97,7 @@ std::optional<Plan> prepare(const InstallContext& context, const CatalogueVersio
         report.message = notes.last();
         return std::nullopt;
     };
+    if (refuse_unsendable_folder(context.download_dir, ui)) return end(JobReport::End::Failed);
     DownloadContext download{context.download_dir, context.base_url, context.api_key, context.app.id, ui.log, ui.show_error};
     download.cancel = context.cancel;
     download.version_details = context.version_details;
@@ -164,7 +182,7 @@ JobReport run_job(const InstallContext& context, const QString& first_line,
     if (refuse_when_busy(lock, context, report)) return report;
     DeviceSources sources{context.hdc_servers, context.network_devices, context.device_memory, context.unanswered_servers};
     if (!sources.unanswered) sources.unanswered = std::make_shared<UnansweredServers>();
-    const DeviceList devices = list_devices_reconnecting(make_runner(context, nullptr, context.ui.log), sources);
+    const DeviceList devices = context.listed ? *context.listed : list_devices_reconnecting(make_runner(context, nullptr, context.ui.log), sources);
     if (stop_requested(context.cancel)) return cancelled_report(context.ui, report);
     if (!devices.ok) {
         const HdcFailure failure = explain_hdc_failure(devices.error, devices.error_server);
@@ -174,7 +192,10 @@ JobReport run_job(const InstallContext& context, const QString& first_line,
         context.ui.show_error(QCoreApplication::translate("InstallJob", "错误"), report.message);
         return report;
     }
-    for (const auto& [server, error] : devices.failed_servers) context.ui.log(unanswered_server_line(server, error));
+    // A caller that listed the devices has said which servers did not answer.
+    if (!context.listed) {
+        for (const auto& [server, error] : devices.failed_servers) context.ui.log(unanswered_server_line(server, error));
+    }
     return body(devices, report);
 }
 
@@ -194,13 +215,21 @@ namespace {
 // makes; nothing when it ended there, after telling the user.
 using Prepare = std::function<std::optional<Plan>(ProgressMeter&, JobReport&)>;
 
-// What the launch check needs of the job.
-LaunchCheckOptions launch_settings(const InstallContext& context, const Plan& plan) {
+// What the launch check needs of the job; its first look came with the second start.
+LaunchCheckOptions launch_settings(const InstallContext& context, const Plan& plan, const std::optional<LaunchPoll>& first_look) {
     LaunchCheckOptions options;
     options.bundle = plan.bundle;
     options.check_ms = context.launch_check_ms;
     options.poll_ms = context.launch_poll_ms;
+    options.first_look = first_look;
     return options;
+}
+
+// The launch check's questions that ride on the device steps' trips, when the job checks.
+DeviceQuestions launch_questions(const InstallContext& context, const Plan& plan, FaultBaseline& baseline, std::optional<LaunchPoll>& first_look,
+                                 const LogFn& log) {
+    if (context.launch_check_ms <= 0) return {};
+    return {baseline_question(plan.bundle, baseline, log), first_look_question(plan.bundle, first_look)};
 }
 
 // The job on the chosen device, once the devices are listed.
@@ -219,13 +248,15 @@ JobReport install_on_one(const InstallContext& context, const Prepare& prepare, 
     report.end = JobReport::End::DeviceSteps;
     QElapsedTimer clock;
     clock.start();
-    const FaultBaseline baseline = checking ? note_fault_baseline(runner, plan->bundle, ui.log) : FaultBaseline{};
-    report.outcomes.push_back(run_device_steps(*plan, runner, ui.log, context.verify_delay_ms, meter));
+    FaultBaseline baseline;
+    std::optional<LaunchPoll> first_look;
+    report.outcomes.push_back(
+        run_device_steps(*plan, runner, ui.log, context.verify_delay_ms, meter, launch_questions(context, *plan, baseline, first_look, ui.log)));
     DeviceOutcome& outcome = report.outcomes.back();
     // Both starts and the check before the outcome is shown: the dialog reports, it does not gate.
-    if (outcome.kind == DeviceOutcome::Kind::Installed) {
-        start_again(*plan, runner, ui.log);
-        if (checking) judge_launch(launch_settings(context, *plan), runner, baseline, outcome, ui.log);
+    if (outcome.kind == DeviceOutcome::Kind::Installed && baseline.ok) outcome.faults_before = baseline;
+    if (checking && outcome.kind == DeviceOutcome::Kind::Installed) {
+        judge_launch(launch_settings(context, *plan, first_look), runner, baseline, outcome, ui.log);
     }
     outcome.elapsed_ms = clock.elapsed();
     if (checking) meter.units_done(1);
@@ -283,6 +314,7 @@ JobReport install_on_several(const InstallContext& context, const Prepare& prepa
     auto device_log = [&ui](const QString& key) { return [log = ui.log, key](const QString& line) { log(u'[' + key + QStringLiteral("] ") + line); }; };
     std::vector<DeviceOutcome> outcomes(devices.size());
     std::vector<FaultBaseline> baselines(devices.size());
+    std::vector<std::optional<LaunchPoll>> first_looks(devices.size());
     const bool checking = context.launch_check_ms > 0;
     const int count = static_cast<int>(devices.size());
     meter.start_steps(count, progress_units(*plan) + (checking ? 1 : 0));
@@ -291,30 +323,31 @@ JobReport install_on_several(const InstallContext& context, const Prepare& prepa
         clock.start();
         const LogFn log = device_log(devices[i].id());
         const HdcRunner runner = make_runner(context, &devices[i], log);
-        if (checking) baselines[i] = note_fault_baseline(runner, plan->bundle, log);
-        outcomes[i] = run_device_steps(*plan, runner, log, context.verify_delay_ms, meter);
+        outcomes[i] = run_device_steps(*plan, runner, log, context.verify_delay_ms, meter,
+                                       launch_questions(context, *plan, baselines[i], first_looks[i], log));
         outcomes[i].elapsed_ms = clock.elapsed();
+        if (outcomes[i].kind == DeviceOutcome::Kind::Installed && baselines[i].ok) outcomes[i].faults_before = baselines[i];
     });
     if (stop_requested(context.cancel)) {
         report.outcomes = std::move(outcomes);
         return cancelled_report(ui, report);
     }
 
-    // The second starts and the checks on every device at once, before the summary: N devices
-    // cost one check.
-    for_each_in_parallel(count, count, [&](int i) {
-        if (outcomes[i].kind == DeviceOutcome::Kind::Installed) {
-            // The wait for the slower devices' steps is not this device's time.
-            QElapsedTimer clock;
-            clock.start();
-            const LogFn log = device_log(devices[i].id());
-            const HdcRunner runner = make_runner(context, &devices[i], log);
-            start_again(*plan, runner, log);
-            if (checking) judge_launch(launch_settings(context, *plan), runner, baselines[i], outcomes[i], log);
-            outcomes[i].elapsed_ms += clock.elapsed();
-        }
-        if (checking) meter.units_done(1);
-    });
+    // The checks on every device at once, before the summary: N devices cost one check. A
+    // device done early was looked at first right after its second start.
+    if (checking) {
+        for_each_in_parallel(count, count, [&](int i) {
+            if (outcomes[i].kind == DeviceOutcome::Kind::Installed) {
+                // The wait for the slower devices' steps is not this device's time.
+                QElapsedTimer clock;
+                clock.start();
+                const LogFn log = device_log(devices[i].id());
+                judge_launch(launch_settings(context, *plan, first_looks[i]), make_runner(context, &devices[i], log), baselines[i], outcomes[i], log);
+                outcomes[i].elapsed_ms += clock.elapsed();
+            }
+            meter.units_done(1);
+        });
+    }
 
     const InstallSummary summary = summarize(outcomes, plan->version);
     ui.log(QStringLiteral("📊 %1").arg(summary.message.section(u'\n', 0, 0)));

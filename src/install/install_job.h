@@ -33,6 +33,9 @@ struct InstallContext {
     // Servers that did not answer earlier in this job (the command line lists the devices before
     // the job does): not waited for again. None: the job starts afresh.
     std::shared_ptr<UnansweredServers> unanswered_servers;
+    // The devices as the caller listed them right before (the command line does, to check what
+    // it was asked for): the job does not ask hdc again. None: the job lists them.
+    std::optional<DeviceList> listed;
     std::optional<DeviceRef> device;  // the chosen device; none: the first usable one
     std::vector<DeviceRef> devices;   // an install on several devices: these (empty: every usable device)
     JobUi ui;

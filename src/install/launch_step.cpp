@@ -6,10 +6,14 @@ namespace quillfern {
 
 using LogFn = std::function<void(const QString&)>;
 
-FaultBaseline note_fault_baseline(const HdcRunner& runner, const QString& bundle, const LogFn& log) {
-    const FaultBaseline baseline = read_fault_baseline(runner, bundle);
-    if (baseline.ok) log(QCoreApplication::translate("LaunchCheck", "𝓋 设备上已有 %1 的故障日志 %2 个").arg(bundle).arg(baseline.files.size()));
-    return baseline;
+TripUnit baseline_question(const QString& bundle, FaultBaseline& baseline, const LogFn& log) {
+    TripUnit question = fault_baseline_question(bundle, baseline);
+    question.take = [read = question.take, &baseline, bundle, log](const HdcOutput& answer, bool ended, const QStringList& trip) {
+        read(answer, ended, trip);
+        if (baseline.ok) log(QCoreApplication::translate("LaunchCheck", "𝓋 设备上已有 %1 的故障日志 %2 个").arg(bundle).arg(baseline.files.size()));
+        return true;
+    };
+    return question;
 }
 
 QString launch_problem(const DeviceOutcome& o) {

@@ -14,9 +14,10 @@ namespace quillfern {
 // The install job's last step on a device: the launch check after both starts, and what its
 // verdict makes of the device's outcome and of the dialogs that report it.
 
-// The bundle's fault logs on the device before the install touches it (said in a detail line):
+// The question for the bundle's fault logs on the device before the install touches it, riding
+// on the device steps' first round trip; the answer lands in `baseline` (said in a detail line):
 // a fault log counts as new when its name is not among them.
-FaultBaseline note_fault_baseline(const HdcRunner& runner, const QString& bundle, const std::function<void(const QString&)>& log);
+TripUnit baseline_question(const QString& bundle, FaultBaseline& baseline, const std::function<void(const QString&)>& log);
 
 // Watches the app on the runner's device (`options` without its baseline) and turns the verdict
 // into the outcome: Crashed, NotRunning, Unknown (the device went away), or Installed as it was

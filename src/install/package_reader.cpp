@@ -83,6 +83,12 @@ std::optional<QString> path_problem(const QString& path, const QString& name) {
 
 }  // namespace
 
+std::optional<QString> hdc_refused_character(const QString& path) {
+    if (path.contains(u'"')) return QCoreApplication::translate("PackageReader", "双引号（\"）");
+    if (const QString control = first_control(path); !control.isEmpty()) return QCoreApplication::translate("PackageReader", "控制字符（%1）").arg(control);
+    return std::nullopt;
+}
+
 QString escape_controls(const QString& text) {
     QString out;
     for (const QChar c : text) {

@@ -31,6 +31,12 @@ struct PackageRead {
     QString error;  // why it cannot be installed, naming the file
 };
 
+// What in a local path hdc cannot be given, as a message names it ("双引号（\"）", "控制字符（U+000A）"),
+// or nothing. hdc splits `file send`'s command line again at double quotes and drops them (the
+// path loses the remote path after it, or names another file), and a control character would
+// break the log line and the dialog that name the file.
+std::optional<QString> hdc_refused_character(const QString& path);
+
 // Reads a HAP/HSP's module.json straight from the archive; nothing is unpacked to disk. A path
 // hdc cannot take (a double quote, a control character) is refused first.
 PackageRead read_package(const QString& path);

@@ -3,6 +3,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryFile>
 
 namespace quillfern {
 
@@ -25,13 +26,14 @@ SettingsEnvironment SettingsEnvironment::current(const QString& app_dir) {
     return environment;
 }
 
+// On Windows the whole path takes backslashes: a base from Qt (the program's folder) comes with
+// forward ones, and the result is what the settings field, settings.json and the log show.
 QString join_path(OsKind os, const QString& base, std::initializer_list<QString> parts) {
     const QChar separator = os == OsKind::Windows ? u'\\' : u'/';
     QString path = base;
+    if (os == OsKind::Windows) path.replace(u'/', separator);
     for (const QString& part : parts) {
-        if (!path.isEmpty() && !path.endsWith(separator) && !(os == OsKind::Windows && path.endsWith(u'/'))) {
-            path += separator;
-        }
+        if (!path.isEmpty() && !path.endsWith(separator)) path += separator;
         path += part;
     }
     return path;
@@ -78,9 +80,27 @@ bool is_dir_writable(const QString& path) {
     return probe.remove() && written;
 }
 
+namespace {
+
+// Whether a folder could be written, or made where nothing is: asked of the nearest part of the
+// path that exists, and nothing is left behind (the folder is made by the first download).
+bool could_write_dir(const QString& path) {
+    QString existing = QDir::cleanPath(QDir::fromNativeSeparators(path));
+    while (!QFileInfo::exists(existing)) {
+        const QString parent = QFileInfo(existing).absolutePath();
+        if (parent == existing) return false;
+        existing = parent;
+    }
+    if (!QFileInfo(existing).isDir()) return false;
+    QTemporaryFile probe(QDir(existing).filePath(QStringLiteral(".write_test.XXXXXX")));
+    return probe.open();
+}
+
+}  // namespace
+
 QString default_download_dir(const SettingsEnvironment& e) {
     const QString beside = join_path(e.os, e.app_dir, {QStringLiteral("downloads")});
-    if (is_dir_writable(beside)) return beside;
+    if (could_write_dir(beside)) return beside;
     return system_download_dir(e);
 }
 

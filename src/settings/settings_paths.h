@@ -30,7 +30,8 @@ QString settings_file_path(const SettingsEnvironment& environment);
 QString system_download_dir(const SettingsEnvironment& environment);
 // _is_dir_writable: creates the directory when nothing is there, then writes and removes .write_test.
 bool is_dir_writable(const QString& path);
-// _get_default_download_dir: `downloads` beside the executable when writable, else the fallback.
+// _get_default_download_dir: `downloads` beside the executable when it could be written there
+// (nothing is created: the first download makes it), else the fallback.
 QString default_download_dir(const SettingsEnvironment& environment);
 
 }  // namespace quillfern

@@ -28,36 +28,87 @@ struct ParsedFile {
 // back, and a deeper one would run out of stack there.
 constexpr int kMaxSettingsDepth = 64;
 
-// The file's JSON object, members in their order, or why it cannot be had.
+// The bounded builder, noting where a file goes wrong: the member nested too deep, the byte
+// where the text stops being JSON.
+template <typename Json>
+class SettingsSax final : public BoundedJsonBuilder<Json> {
+public:
+    explicit SettingsSax(Json& result) : BoundedJsonBuilder<Json>(result, kMaxSettingsDepth) {}
+
+    bool key(typename Json::string_t& name) {
+        if (this->depth() == 1) member = QString::fromStdString(name);
+        return BoundedJsonBuilder<Json>::key(name);
+    }
+    bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& ex) {
+        error_position = position;
+        return BoundedJsonBuilder<Json>::parse_error(position, token, ex);
+    }
+
+    QString member;  // the top-level member being read
+    std::size_t error_position = 0;
+};
+
+// "line L, column C" of the byte nlohmann stopped at (counted from 1, as it counts them).
+QString position_text(const QByteArray& bytes, std::size_t position) {
+    const QByteArray before = bytes.left(static_cast<qsizetype>(position));
+    const qsizetype line_start = before.lastIndexOf('\n') + 1;
+    return QCoreApplication::translate("SettingsStore", "第 %1 行第 %2 列")
+        .arg(before.count('\n') + 1)
+        .arg(QString::fromUtf8(before.mid(line_start)).size());
+}
+
+// The file's JSON object, members in their order, or what is wrong with it and where.
 template <typename Json>
 std::optional<Json> parse_settings(const QByteArray& bytes, QString& error) {
-    bool too_deep = false;
-    std::optional<Json> document = parse_bounded_json<Json>(bytes, kMaxSettingsDepth, &too_deep);
-    if (!document) {
-        error = too_deep ? QCoreApplication::translate("SettingsStore", "嵌套超过 %1 层").arg(kMaxSettingsDepth)
-                         : QCoreApplication::translate("SettingsStore", "不是有效的 JSON");
+    Json document;
+    SettingsSax<Json> sax(document);
+    if (!Json::sax_parse(bytes.constBegin(), bytes.constEnd(), &sax)) {
+        if (!sax.too_deep) {
+            error = QCoreApplication::translate("SettingsStore", "不是有效的 JSON（%1）").arg(position_text(bytes, sax.error_position));
+        } else if (sax.member.isEmpty()) {
+            error = QCoreApplication::translate("SettingsStore", "嵌套超过 %1 层").arg(kMaxSettingsDepth);
+        } else {
+            error = QCoreApplication::translate("SettingsStore", "成员“%1”嵌套超过 %2 层").arg(sax.member).arg(kMaxSettingsDepth);
+        }
         return std::nullopt;
     }
-    if (!document->is_object()) {
+    if (!document.is_object()) {
         error = QCoreApplication::translate("SettingsStore", "内容不是 JSON 对象");
         return std::nullopt;
     }
     return document;
 }
 
-ParsedFile read_settings_file(const QString& path) {
+// The file's object, or (in `error`) "PATH: what is wrong".
+template <typename Json>
+std::optional<Json> read_settings(const QString& path, QString* error) {
+    QString why;
+    std::optional<Json> document;
     QFile file(path);
-    if (QFileInfo(path).isDir()) return {std::nullopt, QCoreApplication::translate("SettingsStore", "%1 是一个目录").arg(path)};
-    if (!file.open(QIODevice::ReadOnly)) return {std::nullopt, file.errorString()};
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return {std::nullopt, file.errorString()};
+    if (QFileInfo(path).isDir()) {
+        why = QCoreApplication::translate("SettingsStore", "这是一个目录");
+    } else if (!file.open(QIODevice::ReadOnly)) {
+        why = file.errorString();
+    } else {
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            why = file.errorString();
+        } else {
+            document = parse_settings<Json>(bytes, why);
+        }
+    }
+    if (!document && error) *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why);
+    return document;
+}
+
+ParsedFile read_settings_file(const QString& path) {
     ParsedFile parsed;
-    parsed.document = parse_settings<json>(bytes, parsed.error);
+    parsed.document = read_settings<json>(path, &parsed.error);
     return parsed;
 }
 
 // The members save() writes itself (some only when set): the rest of a file is kept as it is.
-const std::string kOwnMembers[] = {"server_base_url", "download_dir", "api_key", "hdc_server", "selected_app_id", "selected_version_id", "language", "log_ring_lines", "launch_check_seconds"};
+const std::string kOwnMembers[] = {"server_base_url", "download_dir", "api_key", "hdc_server", "selected_app_id", "selected_version_id", "language", "log_ring_lines", "launch_check_seconds", "new_build_check_minutes"};
 
 bool save_failed(const LogFn& log, const QString& error) {
     log(QCoreApplication::translate("SettingsStore", "❌ 设置保存失败: %1").arg(error));
@@ -67,15 +118,12 @@ bool save_failed(const LogFn& log, const QString& error) {
 // The settings file's folder, made when missing; false (logged) when it cannot be.
 bool make_folder_of(const QString& file_path, const LogFn& log) {
     const QString folder = QFileInfo(file_path).absolutePath();
-    return QDir().mkpath(folder) || save_failed(log, QCoreApplication::translate("SettingsStore", "无法创建目录 %1").arg(folder));
+    return QDir().mkpath(folder) || save_failed(log, QCoreApplication::translate("SettingsStore", "无法创建目录 %1").arg(QDir::toNativeSeparators(folder)));
 }
 
-// The file as it is, members in their order; nothing when it is missing or no JSON object.
-std::optional<nlohmann::ordered_json> read_ordered(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    QString error;
-    return parse_settings<nlohmann::ordered_json>(file.readAll(), error);
+// The file as it is, members in their order; nothing (and why, in `error`) when it cannot be had.
+std::optional<nlohmann::ordered_json> read_ordered(const QString& path, QString* error = nullptr) {
+    return read_settings<nlohmann::ordered_json>(path, error);
 }
 
 // A remembered network device as the file keeps it; nothing for an entry this build does not read.
@@ -121,34 +169,56 @@ bool member_falsy(const json& document, const char* name) {
     return it == document.end() || is_falsy(*it);
 }
 
-// The log window's line count: a whole number in the accepted range, else the default (said
-// once, as for the other members a file may hold wrongly).
-qsizetype log_ring_lines_member(const json& document, const LogFn& log) {
-    const auto it = document.find("log_ring_lines");
-    if (it == document.end()) return kDefaultLogRingLines;
+// A member that holds a whole number: its name, its range and its default.
+struct WholeNumber {
+    const char* name;
+    qint64 min;
+    qint64 max;
+    qint64 fallback;
+};
+
+// The member's number when the file holds one in the range, else the default (said, as for the
+// other members a file may hold wrongly, in `warning`'s words).
+qint64 whole_number_member(const json& document, const WholeNumber& member, const std::function<QString()>& warning,
+                           const LogFn& log) {
+    const auto it = document.find(member.name);
+    if (it == document.end()) return member.fallback;
     if (it->is_number_integer()) {
-        const qint64 lines = it->get<qint64>();
-        if (lines >= kMinLogRingLines && lines <= kMaxLogRingLines) return static_cast<qsizetype>(lines);
+        const qint64 value = it->get<qint64>();
+        if (value >= member.min && value <= member.max) return value;
     }
-    log(QCoreApplication::translate("SettingsStore", "⚠️ 日志行数设置无效（应为 %1 到 %2 之间的整数），已使用默认值 %3")
-            .arg(kMinLogRingLines)
-            .arg(kMaxLogRingLines)
-            .arg(kDefaultLogRingLines));
-    return kDefaultLogRingLines;
+    log(warning());
+    return member.fallback;
 }
 
-// The launch check's seconds: a whole number from 0 (off) to the most, else the default.
-int launch_check_seconds_member(const json& document, const LogFn& log) {
-    const auto it = document.find("launch_check_seconds");
-    if (it == document.end()) return kDefaultLaunchCheckSeconds;
-    if (it->is_number_integer()) {
-        const qint64 seconds = it->get<qint64>();
-        if (seconds >= 0 && seconds <= kMaxLaunchCheckSeconds) return static_cast<int>(seconds);
-    }
-    log(QCoreApplication::translate("SettingsStore", "⚠️ 启动检查时长设置无效（应为 0 到 %1 之间的整数秒，0 为不检查），已使用默认值 %2")
-            .arg(kMaxLaunchCheckSeconds)
-            .arg(kDefaultLaunchCheckSeconds));
-    return kDefaultLaunchCheckSeconds;
+void read_numbers(const json& document, Settings& settings, const LogFn& log) {
+    settings.log_ring_lines = static_cast<qsizetype>(whole_number_member(
+        document, {"log_ring_lines", kMinLogRingLines, kMaxLogRingLines, kDefaultLogRingLines},
+        [] {
+            return QCoreApplication::translate("SettingsStore", "⚠️ 日志行数设置无效（应为 %1 到 %2 之间的整数），已使用默认值 %3")
+                .arg(kMinLogRingLines)
+                .arg(kMaxLogRingLines)
+                .arg(kDefaultLogRingLines);
+        },
+        log));
+    // 0 switches the launch check off.
+    settings.launch_check_seconds = static_cast<int>(whole_number_member(
+        document, {"launch_check_seconds", 0, kMaxLaunchCheckSeconds, kDefaultLaunchCheckSeconds},
+        [] {
+            return QCoreApplication::translate("SettingsStore", "⚠️ 启动检查时长设置无效（应为 0 到 %1 之间的整数秒，0 为不检查），已使用默认值 %2")
+                .arg(kMaxLaunchCheckSeconds)
+                .arg(kDefaultLaunchCheckSeconds);
+        },
+        log));
+    // 0 switches the window's look for new builds off.
+    settings.new_build_check_minutes = static_cast<int>(whole_number_member(
+        document, {"new_build_check_minutes", 0, kMaxNewBuildCheckMinutes, kDefaultNewBuildCheckMinutes},
+        [] {
+            return QCoreApplication::translate("SettingsStore", "⚠️ 新版本检查间隔设置无效（应为 0 到 %1 之间的整数分钟，0 为不检查），已使用默认值 %2")
+                .arg(kMaxNewBuildCheckMinutes)
+                .arg(kDefaultNewBuildCheckMinutes);
+        },
+        log));
 }
 
 }  // namespace
@@ -184,7 +254,8 @@ Settings SettingsStore::load(const LogFn& log, bool* key_pending, DownloadDirDef
     const json& document = *parsed.document;
     Settings settings;
     settings.server_base_url = text_member(document, "server_base_url");
-    settings.download_dir = text_member(document, "download_dir");
+    // An earlier version wrote C:/…\downloads on Windows: shown and kept with one kind of slash.
+    settings.download_dir = QDir::toNativeSeparators(text_member(document, "download_dir"));
     settings.api_key = text_member(document, "api_key");
     if (settings.api_key.isEmpty()) {
         if (key_pending) {
@@ -201,8 +272,7 @@ Settings SettingsStore::load(const LogFn& log, bool* key_pending, DownloadDirDef
     settings.selected_app_id = text_member(document, "selected_app_id");
     settings.selected_version_id = text_member(document, "selected_version_id");
     settings.language = language_choice_from_key(text_member(document, "language"));
-    settings.log_ring_lines = log_ring_lines_member(document, log);
-    settings.launch_check_seconds = launch_check_seconds_member(document, log);
+    read_numbers(document, settings, log);
     if (member_falsy(document, "download_dir") || settings.download_dir.isEmpty()) {
         settings.download_dir = fill ? default_download_dir() : QString();
     }
@@ -254,10 +324,28 @@ QByteArray SettingsStore::serialize(const Settings& settings) {
     if (settings.language != LanguageChoice::Automatic) document["language"] = language_choice_key(settings.language).toStdString();
     if (settings.log_ring_lines != kDefaultLogRingLines) document["log_ring_lines"] = static_cast<qint64>(settings.log_ring_lines);
     if (settings.launch_check_seconds != kDefaultLaunchCheckSeconds) document["launch_check_seconds"] = settings.launch_check_seconds;
+    if (settings.new_build_check_minutes != kDefaultNewBuildCheckMinutes) document["new_build_check_minutes"] = settings.new_build_check_minutes;
     return QByteArray::fromStdString(document.dump(2));
 }
 
-bool SettingsStore::save_choice(const QString& app_id, const QString& version_id, QString* error) const {
+std::optional<QString> SettingsStore::unreadable() const {
+    const QString file_path = path();
+    if (!QFileInfo::exists(file_path)) return std::nullopt;
+    QString error;
+    if (read_settings<json>(file_path, &error)) return std::nullopt;
+    return error;
+}
+
+QString SettingsStore::unreadable_copy_path() const {
+    const QString first = path() + QStringLiteral(".unreadable");
+    QString candidate = first;
+    for (int n = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n) {
+        candidate = first + QStringLiteral("-%1").arg(n);
+    }
+    return candidate;
+}
+
+bool SettingsStore::save_choice(const QString& app_id, const QString& version_id, QString* error, const LogFn& log) const {
     auto fail = [error](const QString& reason) {
         if (error) *error = reason;
         return false;
@@ -269,8 +357,9 @@ bool SettingsStore::save_choice(const QString& app_id, const QString& version_id
     const QByteArray bytes = file.readAll();
     file.close();
     // Ordered, so the members keep their places.
-    std::optional<nlohmann::ordered_json> document = read_ordered(file_path);
-    if (!document) return fail(read_settings_file(file_path).error);
+    QString why;
+    std::optional<nlohmann::ordered_json> document = read_ordered(file_path, &why);
+    if (!document) return fail(why);
     auto set = [&document](const char* name, const QString& value) {
         if (value.isEmpty()) {
             document->erase(name);
@@ -280,9 +369,25 @@ bool SettingsStore::save_choice(const QString& app_id, const QString& version_id
     };
     set("selected_app_id", app_id);
     set("selected_version_id", version_id);
+    // A key an older build kept in the file moves to the credential store with this write.
+    bool key_moved = false;
+    const auto key = document->find("api_key");
+    if (key != document->end() && key->is_string() && !key->get_ref<const std::string&>().empty() && !key_move_failed_) {
+        const KeyStore::Result stored = keys_.write(QString::fromStdString(key->get<std::string>()));
+        if (stored.ok) {
+            *key = "";
+            key_moved = true;
+        } else {
+            // Asked once: every later choice would wait for the same refusal.
+            key_move_failed_ = true;
+            if (log) log(QCoreApplication::translate("SettingsStore", "⚠️ 无法写入系统凭据存储，API Key 仍保存在设置文件中: %1").arg(stored.error));
+        }
+    }
     const QByteArray updated = QByteArray::fromStdString(document->dump(2));
     if (updated == bytes) return true;
-    return write_file(updated, [&](const QString& line) { fail(line.section(QStringLiteral(": "), 1)); });
+    if (!write_file(updated, [&](const QString& line) { fail(line.section(QStringLiteral(": "), 1)); })) return false;
+    if (key_moved && log) log(QCoreApplication::translate("SettingsStore", "🔑 设置文件中的 API Key 已移到系统凭据存储"));
+    return true;
 }
 
 bool SettingsStore::save(const Settings& settings, const LogFn& log) const {
@@ -290,6 +395,16 @@ bool SettingsStore::save(const Settings& settings, const LogFn& log) const {
     auto fail = [&](const QString& error) { return save_failed(log, error); };
     // Checked before the key is stored, so a folder that cannot be made leaves the store alone.
     if (!make_folder_of(file_path, log)) return false;
+    // A file this build cannot read may still hold what the user wants back: its bytes are kept
+    // beside it before anything changes.
+    if (const std::optional<QString> problem = unreadable()) {
+        const QString copy = unreadable_copy_path();
+        if (!QFile::copy(file_path, copy)) {
+            return fail(QCoreApplication::translate("SettingsStore", "%1；它也无法另存为 %2，所以没有覆盖它")
+                            .arg(*problem, QDir::toNativeSeparators(copy)));
+        }
+        log(QCoreApplication::translate("SettingsStore", "📋 无法读取的设置文件已另存为: %1").arg(QDir::toNativeSeparators(copy)));
+    }
 
     // The key goes first: if the credential store refuses it, the previous file stays as it was.
     if (!settings.api_key.isEmpty()) {
@@ -360,9 +475,10 @@ bool SettingsStore::change_network_devices(const DeviceRef& device, bool remembe
     const QString file_path = path();
     if (!make_folder_of(file_path, log)) return false;
     const ChangeLock lock(file_path);
-    std::optional<nlohmann::ordered_json> document = read_ordered(file_path);
+    QString why;
+    std::optional<nlohmann::ordered_json> document = read_ordered(file_path, &why);
     if (!document) {
-        if (QFileInfo::exists(file_path)) return save_failed(log, read_settings_file(file_path).error);
+        if (QFileInfo::exists(file_path)) return save_failed(log, why);
         document = nlohmann::ordered_json::object();
     }
     const auto member = document->find("network_devices");

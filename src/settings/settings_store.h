@@ -4,12 +4,14 @@
 #include "device/device_list.h"
 #include "device/launch_check.h"
 #include "device/log_ring.h"
+#include "catalogue/new_builds.h"
 #include "settings/key_store.h"
 #include "settings/settings_paths.h"
 
 #include <QtCore/QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace quillfern {
@@ -32,6 +34,8 @@ struct Settings {
     qsizetype log_ring_lines = kDefaultLogRingLines;
     // How long an install watches the app after its starts (0: not at all).
     int launch_check_seconds = kDefaultLaunchCheckSeconds;
+    // How often the window asks the catalogue for new builds of the selected app (0: never).
+    int new_build_check_minutes = kDefaultNewBuildCheckMinutes;
 };
 
 // The language chosen in the settings file at `path`: automatic when the file is missing,
@@ -64,11 +68,22 @@ public:
     bool check_initial_config(const LogFn& log) const;
     // save_local_settings: the file never holds the key, which goes to the credential store.
     // Members it does not write itself (the remembered network devices, a newer build's) stay.
+    // A file that cannot be read is first copied to unreadable_copy_path() (said in the log);
+    // when that fails nothing is written.
     bool save(const Settings& settings, const LogFn& log) const;
     // Keeps the chosen app and version in the file as it stands, every other member untouched
     // and the credential store left alone (a choice is made far more often than a setting).
     // Nothing is written where there is no readable settings file; false with `error` on failure.
-    bool save_choice(const QString& app_id, const QString& version_id, QString* error = nullptr) const;
+    // A key an older build left in the file moves to the credential store with this write (or
+    // stays, with a line in `log`, when the store does not take it).
+    bool save_choice(const QString& app_id, const QString& version_id, QString* error = nullptr, const LogFn& log = {}) const;
+
+    // What is wrong with the settings file and where ("PATH: why"), when it is there but cannot
+    // be read; nothing when it is missing or readable.
+    std::optional<QString> unreadable() const;
+    // Where save() keeps an unreadable file before it writes the new one: beside it, a name
+    // no file has yet.
+    QString unreadable_copy_path() const;
 
     // Network devices connected by address, remembered so that they are connected again when
     // they went away (ids: "HOST:PORT", or "HOST:PORT@SERVER"), the latest first. Kept in the
@@ -94,6 +109,8 @@ private:
 
     SettingsEnvironment environment_;
     KeyStore keys_;
+    // The credential store refused the key an older file holds: not asked again by this store.
+    mutable bool key_move_failed_ = false;
 };
 
 }  // namespace quillfern

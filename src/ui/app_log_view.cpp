@@ -1,7 +1,9 @@
 #include "ui/app_log_view.h"
 
+#include "device/app_log.h"
 #include "ui/theme.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
 #include <QtGui/QClipboard>
 #include <QtGui/QContextMenuEvent>
@@ -17,8 +19,8 @@
 namespace quillfern::ui {
 namespace {
 
-// A few milliseconds of filtering on a slow machine.
-constexpr quint64 kLinesPerTurn = 5000;
+// While filtering a full ring, the clock is read every so many lines.
+constexpr quint64 kLinesPerClockRead = 2048;
 
 }  // namespace
 
@@ -61,12 +63,32 @@ AppLogView::AppLogView(const Theme& theme, const LogRing& ring, QWidget* parent)
     notice_color_ = QColor(QStringLiteral("#5CB8F2"));
     unparsed_color_ = theme.color(QStringLiteral("text_secondary"));
     selection_color_ = theme.color(QStringLiteral("hover"));
+    // A filter's matches: a teal wash under the text, apart from every level's colour and
+    // keeping each readable.
+    match_color_ = QColor(0x2E, 0xC4, 0x8A, 0x60);
+    device_color_ = theme.color(QStringLiteral("text_muted"));
     char_width_ = QFontMetricsF(font()).horizontalAdvance(QLatin1Char('M'));
 }
 
-const LogEntry& AppLogView::entry(quint64 number) const { return ring_.at(static_cast<qsizetype>(number - first_number())); }
+LogEntry AppLogView::entry(quint64 number) const { return ring_.at(static_cast<qsizetype>(number - first_number())); }
 
-const LogEntry& AppLogView::row(qsizetype index) const { return entry(rows_[static_cast<size_t>(index)]); }
+LogEntry AppLogView::row(qsizetype index) const { return entry(rows_[static_cast<size_t>(index)]); }
+
+QString AppLogView::shown_text(const LogEntry& e, int* text_at) const {
+    QString shown = device_label(e, devices_);
+    if (text_at) *text_at = static_cast<int>(shown.size());
+    shown += e.text();
+    shown += cut_note(e);
+    return shown;
+}
+
+QString AppLogView::row_text(qsizetype index) const { return shown_text(row(index)); }
+
+void AppLogView::set_devices(const QStringList& devices) {
+    if (devices == devices_) return;
+    devices_ = devices;
+    viewport()->update();
+}
 
 QColor AppLogView::line_color(const LogEntry& e) const {
     switch (e.kind) {
@@ -97,7 +119,9 @@ void AppLogView::scroll_to_end() {
 }
 
 void AppLogView::note_width(const LogEntry& e) {
-    const int width = static_cast<int>(std::ceil(e.text.size() * char_width_));
+    // Bytes for characters: wide enough for CJK text too (three bytes, two columns).
+    const qsizetype columns = e.utf8.size() + (e.cut() ? 24 : 0) + (devices_.size() > 1 ? 24 : 0);
+    const int width = static_cast<int>(std::ceil(columns * char_width_));
     if (width > widest_) widest_ = width;
 }
 
@@ -107,9 +131,14 @@ void AppLogView::take_new_lines() {
     quint64 n = std::max(taken_, first);
     // A filter over a full ring is taken a slice per turn of the event loop: typing in the
     // filter never holds the window up for the whole ring.
-    const quint64 stop = std::min(end, n + kLinesPerTurn);
-    for (; n < stop; ++n) {
-        const LogEntry& e = entry(n);
+    QElapsedTimer slice;
+    slice.start();
+    for (quint64 clock_at = n + kLinesPerClockRead; n < end; ++n) {
+        if (n == clock_at) {
+            if (slice.nsecsElapsed() > filter_slice_ns) break;
+            clock_at += kLinesPerClockRead;
+        }
+        const LogEntry e = entry(n);
         if (!filter_.accepts(e)) continue;
         rows_.push_back(n);
         note_width(e);
@@ -197,12 +226,33 @@ void AppLogView::paintEvent(QPaintEvent*) {
     int y = padding_ / 2;
     for (qsizetype i = verticalScrollBar()->value(); i < row_count() && y < viewport()->height(); ++i, y += height) {
         const quint64 number = rows_[static_cast<size_t>(i)];
-        const LogEntry& e = entry(number);
+        const LogEntry e = entry(number);
         if (selected && number >= selected->first && number <= selected->second) {
             painter.fillRect(QRect(0, y, viewport()->width(), height), selection_color_);
         }
+        int text_at = 0;
+        const QString shown = shown_text(e, &text_at);
+        const QString text = e.text();
+        if (!filter_.is_everything()) {
+            for (const TextRange& range : filter_.highlights(e, text)) {
+                const int from = metrics.horizontalAdvance(shown.left(text_at + range.start));
+                const int width = metrics.horizontalAdvance(QStringView(shown).sliced(text_at + range.start, range.length).toString());
+                painter.fillRect(QRect(x + from, y + 1, width, height - 2), match_color_);
+            }
+        }
+        int at = x;
+        if (text_at > 0) {
+            painter.setPen(device_color_);
+            const QString label = shown.left(text_at);
+            painter.drawText(at, y + ascent, label);
+            at += metrics.horizontalAdvance(label);
+        }
         painter.setPen(line_color(e));
-        painter.drawText(x, y + ascent, e.text);
+        painter.drawText(at, y + ascent, text);
+        if (e.cut()) {
+            painter.setPen(device_color_);
+            painter.drawText(at + metrics.horizontalAdvance(text), y + ascent, cut_note(e));
+        }
     }
 }
 
@@ -249,7 +299,7 @@ QString AppLogView::selected_text() const {
     for (const quint64 number : rows_) {
         if (number < from || number > to) continue;
         if (!out.isEmpty()) out.append(u'\n');
-        out.append(entry(number).text);
+        out.append(shown_text(entry(number)));
     }
     return out;
 }

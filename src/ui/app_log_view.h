@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/hilog_line.h"
+#include "device/log_filter.h"
 #include "device/log_ring.h"
 
 #include <QtGui/QColor>
@@ -17,10 +18,12 @@ class Theme;
 QColor log_level_color(const Theme& theme, LogLevel level);
 
 // The app log window's text: the lines of a LogRing that pass a LogFilter, one row each, the
-// level coloured. The ring belongs to the caller, who tells the view when it grew; the view keeps
-// only the numbers of the lines it shows, so a follow of ten thousand lines a second costs it a
-// filter check per line and one paint per frame of the rows on screen, whatever the ring holds.
-// It stays at the newest line while it is there, and keeps still while the user reads further up.
+// level coloured and what the filter matched marked. The ring belongs to the caller, who tells
+// the view when it grew; the view keeps only the numbers of the lines it shows, so a follow of
+// ten thousand lines a second costs it a filter check per line and one paint per frame of the
+// rows on screen, whatever the ring holds. It stays at the newest line while it is there, and
+// keeps still while the user reads further up. A line kept cut ends in what was cut; once the
+// ring holds lines of several devices, each row starts with its device.
 // Lines can be selected (a click, Shift and dragging), copied (Ctrl+C) and all selected (Ctrl+A).
 class AppLogView final : public QAbstractScrollArea {
     Q_OBJECT
@@ -35,10 +38,19 @@ public:
     const LogFilter& filter() const { return filter_; }
     // The ring is still being filtered, a slice per turn of the event loop.
     bool filtering() const { return catching_up_; }
+    // How long a slice may take: typing in the filter never holds the window up longer.
+    qint64 filter_slice_ns = 8'000'000;
 
-    // The rows shown, oldest first.
+    // The devices the ring's lines name (entry.device N is devices[N - 1]); with two or more,
+    // rows say theirs.
+    void set_devices(const QStringList& devices);
+    const QStringList& devices() const { return devices_; }
+
+    // The rows shown, oldest first. An entry's text points into the ring (see LogRing::at).
     qsizetype row_count() const { return static_cast<qsizetype>(rows_.size()); }
-    const LogEntry& row(qsizetype index) const;
+    LogEntry row(qsizetype index) const;
+    // A row as it reads on screen: its device, its text, what was cut.
+    QString row_text(qsizetype index) const;
     // Whether the newest line is in view (and new lines keep it there).
     bool at_end() const;
     void scroll_to_end();
@@ -61,7 +73,8 @@ protected:
 private:
     // The ring's line with this number (numbers count every line appended since the ring's last
     // clear, so they stay put while the ring drops its oldest).
-    const LogEntry& entry(quint64 number) const;
+    LogEntry entry(quint64 number) const;
+    QString shown_text(const LogEntry& entry, int* text_at = nullptr) const;
     quint64 first_number() const { return ring_.appended() - static_cast<quint64>(ring_.size()); }
     void take_new_lines();
     void update_ranges();
@@ -79,6 +92,9 @@ private:
     QColor notice_color_;
     QColor unparsed_color_;
     QColor selection_color_;
+    QColor match_color_;
+    QColor device_color_;
+    QStringList devices_;
     int padding_ = 8;
     mutable int row_height_ = 0;
     qreal char_width_ = 8;

@@ -1,5 +1,6 @@
 #include "ui/console_view.h"
 
+#include "ui/filter_field.h"
 #include "ui/log_view.h"
 #include "ui/scroll_bar.h"
 #include "ui/theme.h"
@@ -14,6 +15,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
 
 namespace quillfern::ui {
 namespace {
@@ -64,6 +67,37 @@ ConsoleView::ConsoleView(Theme& theme, bool mac, std::function<void()> on_clear,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
 
+    // The filter: its owner places it (in the console's title row, where it costs no line).
+    filter_bar_ = new QWidget(this);
+    filter_bar_->setObjectName(QStringLiteral("console_filter_bar"));
+    auto* filter_row = new QHBoxLayout(filter_bar_);
+    filter_row->setContentsMargins(0, 0, 0, 0);
+    filter_row->setSpacing(6);
+    filter_ = new FilterField(theme, tr("🔍 筛选控制台"), filter_bar_);
+    filter_->setObjectName(QStringLiteral("console_filter"));
+    filter_->setFont(theme.font(QStringLiteral("small")));
+    filter_->setMinimumWidth(220);
+    filter_->setToolTip(tr("只显示含有此文字的行（不分大小写）；所有行仍被保留和保存"));
+    filter_row->addWidget(filter_, 1);
+    hide_details_ = new QPushButton(tr("隐藏 𝓋 详情"), filter_bar_);
+    hide_details_->setObjectName(QStringLiteral("console_hide_details"));
+    hide_details_->setCheckable(true);
+    hide_details_->setCursor(Qt::PointingHandCursor);
+    hide_details_->setFont(theme.font(QStringLiteral("small")));
+    hide_details_->setToolTip(tr("隐藏以 𝓋 开头的详细信息行（它们仍被保留、保存和写入问题报告）"));
+    hide_details_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; padding: 4px 10px; }"
+                                                "QPushButton:checked { color: %4; background: %5; border-color: %5; }"
+                                                "QPushButton:focus { border-color: %6; }")
+                                     .arg(theme.hex(QStringLiteral("text_secondary")), theme.hex(QStringLiteral("bg_primary")),
+                                          theme.hex(QStringLiteral("border")), theme.hex(QStringLiteral("text_primary")),
+                                          theme.hex(QStringLiteral("bg_accent")), theme.hex(QStringLiteral("text_secondary"))));
+    filter_row->addWidget(hide_details_);
+    filter_timer_.setSingleShot(true);
+    filter_timer_.setInterval(150);
+    connect(&filter_timer_, &QTimer::timeout, this, [this] { apply_filter(); });
+    connect(filter_, &QLineEdit::textChanged, this, [this] { filter_timer_.start(); });
+    connect(hide_details_, &QPushButton::toggled, this, [this] { apply_filter(); });
+
     text_ = new LogView(mac ? 11 : 10);
     text_->setObjectName(QStringLiteral("log_text"));
     text_->setFont(theme.font(QStringLiteral("mono")));
@@ -88,6 +122,11 @@ ConsoleView::ConsoleView(Theme& theme, bool mac, std::function<void()> on_clear,
     column_layout->addWidget(save_button_);
     column_layout->addStretch(1);
     layout->addWidget(column, 0);
+}
+
+void ConsoleView::apply_filter() {
+    filter_timer_.stop();
+    text_->set_filter(filter_->text(), hide_details_->isChecked());
 }
 
 void ConsoleView::append_line(QStringView line) { text_->append_line(line); }
@@ -115,7 +154,6 @@ QString ClockStamp::now() {
 
 StatusBar::StatusBar(const Theme& theme, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("status_bar"));
-    setFixedHeight(30);
     fill_background(this, theme.color(QStringLiteral("bg_secondary")));
 
     auto* layout = new QHBoxLayout(this);
@@ -136,6 +174,8 @@ StatusBar::StatusBar(const Theme& theme, QWidget* parent) : QWidget(parent) {
     layout->addWidget(status_info_, 1);
     layout->addWidget(time_label_, 0);
     update_time();
+    // 30 px, unless the text is taller (a large scale): then as tall as it with its margins.
+    setFixedHeight(std::max(30, layout->minimumSize().height()));
 }
 
 void StatusBar::set_message(const QString& message) {

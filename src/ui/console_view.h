@@ -39,7 +39,11 @@ private:
     bool dirty_ = false;
 };
 
-// The console: the log text area and its "清除" / "保存" buttons.
+class FilterField;
+
+// The console: the log text area and its "清除" / "保存" buttons, and above the text a filter
+// (a text, and a switch that hides the "𝓋" detail lines). The filter only changes what is
+// shown: every line is kept, saved and reported.
 class ConsoleView final : public QWidget {
     Q_OBJECT
 public:
@@ -49,6 +53,12 @@ public:
     LogView* text() const { return text_; }
     QPushButton* clear_button() const { return clear_button_; }
     QPushButton* save_button() const { return save_button_; }
+    // The filter field and the switch, for the owner to place.
+    QWidget* filter_bar() const { return filter_bar_; }
+    FilterField* filter_field() const { return filter_; }
+    QPushButton* details_button() const { return hide_details_; }
+    // What the filter field and the switch say, applied now (typing waits a moment).
+    void apply_filter();
 
     // Appends one logged line (a line end is added) and keeps the end in view.
     void append_line(QStringView line);
@@ -62,6 +72,10 @@ public:
 
 private:
     LogView* text_ = nullptr;
+    QWidget* filter_bar_ = nullptr;
+    FilterField* filter_ = nullptr;
+    QPushButton* hide_details_ = nullptr;
+    QTimer filter_timer_;
     QPushButton* clear_button_ = nullptr;
     QPushButton* save_button_ = nullptr;
 };

@@ -8,6 +8,8 @@
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
+#include <QtWidgets/QStyleOptionComboBox>
+#include <QtWidgets/QStylePainter>
 
 #include <algorithm>
 
@@ -20,9 +22,16 @@ public:
     ChevronComboBox(QColor color, QWidget* parent) : QComboBox(parent), color_(color) {}
 
 protected:
-    void paintEvent(QPaintEvent* event) override {
-        QComboBox::paintEvent(event);
-        QPainter painter(this);
+    // A device name longer than the box ends in "…" (the box is as wide as its panel; the whole
+    // name is in the list and the tooltip).
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        const QRect text = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, text.width());
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(color_, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         const QPointF centre(width() - 13.0, height() / 2.0 + 1.0);
@@ -80,6 +89,7 @@ void DeviceSelector::build() {
     combo_->setStyleSheet(combo_style_);
     layout()->addWidget(combo_);
     connect(combo_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        combo_->setToolTip(combo_->itemText(index));
         if (filling_ || index < 0 || !chosen_) return;
         chosen_(combo_->itemData(index).toString());
     });
@@ -105,6 +115,9 @@ void DeviceSelector::set_devices(const QList<Entry>& entries, const QString& sel
         if (!entry.usable && model) model->item(combo_->count() - 1)->setEnabled(false);
     }
     combo_->setCurrentIndex(combo_->findData(selected));
+    combo_->setToolTip(combo_->currentText());
+    // The list opens as wide as its longest name, however narrow the box.
+    combo_->view()->setMinimumWidth(combo_->view()->sizeHintForColumn(0) + 2 * combo_->view()->frameWidth());
     filling_ = false;
 }
 

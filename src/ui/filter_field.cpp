@@ -7,6 +7,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPixmap>
+#include <QtWidgets/QStyle>
 
 namespace quillfern::ui {
 namespace {
@@ -34,10 +35,18 @@ FilterField::FilterField(const Theme& theme, const QString& placeholder, QWidget
     }
     setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; padding: 5px 4px;"
                                  " selection-background-color: %4; }"
-                                 "QLineEdit:focus { border-color: %5; }")
+                                 "QLineEdit:focus { border-color: %5; }"
+                                 "QLineEdit[invalid=\"true\"] { border-color: %6; }")
                       .arg(theme.hex(QStringLiteral("bg_primary")), theme.hex(QStringLiteral("text_primary")),
                            theme.hex(QStringLiteral("border")), theme.hex(QStringLiteral("hover")),
-                           theme.hex(QStringLiteral("bg_accent"))));
+                           theme.hex(QStringLiteral("bg_accent")), theme.hex(QStringLiteral("bg_danger"))));
+}
+
+void FilterField::set_invalid(bool invalid) {
+    if (property("invalid").toBool() == invalid) return;
+    setProperty("invalid", invalid);
+    style()->unpolish(this);
+    style()->polish(this);
 }
 
 void FilterField::keyPressEvent(QKeyEvent* event) {

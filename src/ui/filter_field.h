@@ -16,6 +16,9 @@ public:
     FilterField(const Theme& theme, const QString& placeholder, QWidget* parent);
 
     std::function<void()> on_down;
+    // What was typed cannot be read: the border says so.
+    void set_invalid(bool invalid);
+    bool invalid() const { return property("invalid").toBool(); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

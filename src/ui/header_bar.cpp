@@ -7,8 +7,9 @@
 #include <QtCore/QFileInfo>
 #include <QtGui/QImageReader>
 #include <QtGui/QMouseEvent>
-#include <QtWidgets/QToolTip>
 #include <QtGui/QPainter>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QToolTip>
 
 #include <algorithm>
 
@@ -29,13 +30,23 @@ HeaderGeometry header_geometry(double ui_scale) {
 
 HeaderAlignment compute_header_alignment(const HeaderAlignmentInput& in) {
     const int right_offset = round_half_even(2 * in.ui_scale);
-    const int x = in.control_right - in.header_left - in.segment.width() + right_offset;
+    int x = in.control_right - in.header_left - in.segment.width() + right_offset;
+    // A control panel scrolled past the header's edge (a window narrower than the workspace):
+    // the segments stay whole in the header, where the panel's edge would be (20 px in).
+    if (in.header_width > 0) x = std::min(x, in.header_width - 20 - in.segment.width() + right_offset);
     int left_limit = 0;
     if (in.left_section_right) left_limit = *in.left_section_right - in.header_left + round_half_even(12 * in.ui_scale);
     const int status_x = std::max(left_limit, x - 14 - in.status.width());
     const int segment_y = std::max(0, static_cast<int>((in.header_height - in.segment.height()) / 2.0));
     const int status_y = std::max(0, static_cast<int>((in.header_height - in.status.height()) / 2.0));
-    return {{x, segment_y}, {status_x, status_y}};
+    // Pushed right by the title block, the status gives way before it would cover the segments.
+    const int status_width = std::max(0, std::min(in.status.width(), x - 14 - status_x));
+    return {{x, segment_y}, {status_x, status_y}, status_width};
+}
+
+int header_needed_width(int left_section_right, QSize status, QSize segment, double ui_scale, int right_margin) {
+    return left_section_right + round_half_even(12 * ui_scale) + status.width() + 14 + segment.width() -
+           round_half_even(2 * ui_scale) + right_margin;
 }
 
 FallbackLogo fallback_logo_geometry(int width, int height) {
@@ -277,6 +288,39 @@ void SegmentedControl::leaveEvent(QEvent* event) {
     highlighted_ = -1;
     update();
     QWidget::leaveEvent(event);
+}
+
+// --- eliding label -------------------------------------------------------------------------
+
+QSize ElidingLabel::minimumSizeHint() const {
+    QSize size = QLabel::minimumSizeHint();
+    size.setWidth(std::min(size.width(), fontMetrics().horizontalAdvance(QStringLiteral("…"))));
+    return size;
+}
+
+bool ElidingLabel::elided() const { return fontMetrics().horizontalAdvance(text()) > contentsRect().width(); }
+
+bool ElidingLabel::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        if (elided()) {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text(), this);
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    return QLabel::event(event);
+}
+
+void ElidingLabel::paintEvent(QPaintEvent* event) {
+    if (!elided()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    const QRect box = contentsRect();
+    style()->drawItemText(&painter, box, static_cast<int>(alignment()), palette(), isEnabled(),
+                          fontMetrics().elidedText(text(), Qt::ElideRight, box.width()), foregroundRole());
 }
 
 // --- status indicator ---------------------------------------------------------------------

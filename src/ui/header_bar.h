@@ -5,6 +5,7 @@
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 #include <QtGui/QImage>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QWidget>
 
 #include <array>
@@ -37,13 +38,19 @@ struct HeaderAlignmentInput {
     QSize segment;
     QSize status;
     std::optional<int> left_section_right;  // right edge of the title block, when shown
+    int header_width = 0;                   // 0: not known
     double ui_scale = 1.0;
 };
 struct HeaderAlignment {
     QPoint segment;  // header coordinates
     QPoint status;
+    int status_width = 0;  // the status group's width: its own, or what is left left of the segments
 };
 HeaderAlignment compute_header_alignment(const HeaderAlignmentInput& in);
+// The header's width at which the title block (ending `left_section_right` from the header's
+// left edge), the status and the segments (aligned to a control panel `right_margin` from its
+// right edge) all show whole, side by side.
+int header_needed_width(int left_section_right, QSize status, QSize segment, double ui_scale, int right_margin);
 
 // The fallback logo: an accent disc with a white diamond.
 struct FallbackLogo {
@@ -127,6 +134,20 @@ private:
     int focus_segment_ = 0;
     bool keyboard_focus_ = false;  // marked only when the keyboard brought the focus
     std::array<QString, 3> tool_tips_;
+};
+
+// A one-line label that ends in "…" when it gets less width than its text (the connection status
+// in a narrow header); its tooltip then shows the whole text.
+class ElidingLabel final : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override;
+    bool elided() const;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // The 12 x 12 connection disc.

@@ -2,6 +2,7 @@
 
 #include "ui/scroll_bar.h"
 #include "ui/theme.h"
+#include "ui/workspace.h"
 
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
@@ -18,6 +19,7 @@ namespace {
 constexpr int kSeparatorRetryMs = 50;
 constexpr double kNearEnd = 0.95;
 constexpr char kUnpainted = 2;  // a row's stripe before its first paint
+constexpr int kNewRole = Qt::UserRole + 1;  // on the version cell: the row has the new-build mark
 
 class RowHeightDelegate final : public QStyledItemDelegate {
 public:
@@ -121,6 +123,64 @@ bool StripedListView::add_row(const QString& id, const QStringList& cells, bool 
     addTopLevelItem(item);
     update_no_match();
     return true;
+}
+
+void StripedListView::prepend_rows(const std::vector<ListRow>& rows) {
+    std::vector<QTreeWidgetItem*> added;
+    std::vector<char> shown;
+    for (const ListRow& row : rows) {
+        if (rows_.contains(row.id)) continue;
+        auto* item = new QTreeWidgetItem(row.cells);
+        item->setData(0, Qt::UserRole, row.id);
+        for (int c = 0; c < columnCount(); ++c) item->setTextAlignment(c, cell_alignment_.value(c, Qt::AlignLeft) | Qt::AlignVCenter);
+        rows_.insert(row.id, item);
+        added.push_back(item);
+        shown.push_back(!filtered_ || row.shown);
+    }
+    const size_t count = added.size();
+    if (count == 0) return;
+    // Stripes go on alternating upwards from the first row (given, and shown among the shown
+    // ones); with nothing below, the top row is even. `index` counts from the top of `total`.
+    auto upwards = [](size_t index, size_t total, bool has_below, bool below_even) {
+        if (!has_below) return index % 2 == 0;
+        return (total - index) % 2 == 1 ? !below_even : below_even;
+    };
+    const bool has_given = !items_.empty();
+    const bool given_below = has_given && given_even_.front() == 1;
+    const bool has_shown = filtered_ ? !shown_.empty() : has_given;
+    const bool shown_below = has_shown && shown_even_[filtered_ ? static_cast<size_t>(shown_.front()) : 0] == 1;
+    const auto shown_count = static_cast<size_t>(std::count(shown.begin(), shown.end(), 1));
+
+    items_.insert(items_.begin(), added.begin(), added.end());
+    given_even_.insert(given_even_.begin(), count, 0);
+    shown_even_.insert(shown_even_.begin(), count, kUnpainted);
+    std::vector<int> new_shown;
+    QList<QTreeWidgetItem*> to_view;
+    for (size_t i = 0; i < count; ++i) {
+        given_even_[i] = upwards(i, count, has_given, given_below);
+        if (!shown[i]) {
+            paint_stripe(i, given_even_[i] == 1);
+            continue;
+        }
+        const bool even = filtered_ ? upwards(static_cast<size_t>(to_view.size()), shown_count, has_shown, shown_below) : given_even_[i] == 1;
+        paint_stripe(i, even);
+        new_shown.push_back(static_cast<int>(i));
+        to_view.append(added[i]);
+    }
+    if (filtered_) {
+        for (int& position : shown_) position += static_cast<int>(count);
+        shown_.insert(shown_.begin(), new_shown.begin(), new_shown.end());
+    }
+    QScrollBar* bar = verticalScrollBar();
+    const int offset = bar->value();
+    insertTopLevelItems(0, to_view);
+    if (offset > 0) bar->setValue(offset + static_cast<int>(to_view.size()) * row_height_);
+    update_no_match();
+}
+
+bool StripedListView::row_shown(const QString& id) const {
+    const QTreeWidgetItem* item = rows_.value(id);
+    return item && item->treeWidget() == this;
 }
 
 void StripedListView::paint_stripe(size_t position, bool even) {
@@ -237,6 +297,13 @@ AppListView::AppListView(const Theme& theme, QWidget* parent) : StripedListView(
     cell_alignment_ = {Qt::AlignLeft};
 }
 
+// As wide as the list, however narrow: a long name ends in "…" rather than past the edge. The
+// last section's stretch only ever widens it, and the hidden heading gets no resize of its own.
+void AppListView::resizeEvent(QResizeEvent* event) {
+    StripedListView::resizeEvent(event);
+    header()->resizeSection(0, viewport()->width());
+}
+
 QItemSelectionModel::SelectionFlags AppListView::selectionCommand(const QModelIndex& index, const QEvent* event) const {
     const QItemSelectionModel::SelectionFlags flags = StripedListView::selectionCommand(index, event);
     // Ctrl+click (or Ctrl+Space) on the selected row would leave none selected while its app
@@ -351,13 +418,19 @@ void VersionTableView::fit_columns() {
     const int width = viewport()->width();
     if (width <= 0) return;
     fitting_ = true;
-    int given = 0;
-    for (int c = 0; c < 4; ++c) {
-        const int size = c == 3 ? width - given : static_cast<int>(width * column_shares_[static_cast<size_t>(c)]);
-        given += size;
-        header()->resizeSection(c, std::max(header()->minimumSectionSize(), size));
-    }
+    // Each column keeps its share, and at least its heading.
+    std::vector<int> headings;
+    for (int c = 0; c < 4; ++c) headings.push_back(header()->sectionSizeHint(c));
+    const std::vector<int> sizes = share_widths(width, {column_shares_.begin(), column_shares_.end()}, headings, 3);
+    for (int c = 0; c < 4; ++c) header()->resizeSection(c, std::max(header()->minimumSectionSize(), sizes[static_cast<size_t>(c)]));
     fitting_ = false;
+}
+
+QSize VersionTableView::minimumSizeHint() const {
+    const QSize base = StripedListView::minimumSizeHint();
+    int headings = 0;
+    for (int c = 0; c < columnCount(); ++c) headings += header()->sectionSizeHint(c);
+    return {std::max(base.width(), headings + 2 * frameWidth()), base.height()};
 }
 
 void VersionTableView::showEvent(QShowEvent* event) {
@@ -411,6 +484,26 @@ QString ListFootnote::shown_text() const { return heading_->text() + u' ' + text
 QSize ListFootnote::sizeHint() const { return {QWidget::sizeHint().width(), 0}; }
 
 QSize ListFootnote::minimumSizeHint() const { return QWidget::sizeHint(); }
+
+void VersionTableView::mark_new(const QStringList& row_ids) {
+    const QString prefix = new_mark_prefix();
+    for (const QString& id : row_ids) {
+        QTreeWidgetItem* item = row(id);
+        if (!item || marked_new(id)) continue;
+        item->setData(1, kNewRole, true);
+        item->setText(1, prefix + item->text(1));
+        for (int c = 0; c < columnCount(); ++c) {
+            QFont bold = item->font(c);
+            bold.setBold(true);
+            item->setFont(c, bold);
+        }
+    }
+}
+
+bool VersionTableView::marked_new(const QString& row_id) const {
+    const QTreeWidgetItem* item = row(row_id);
+    return item && item->data(1, kNewRole).toBool();
+}
 
 void VersionTableView::mark_rows(const QHash<QString, QString>& marks) {
     const QString prefix = mark_prefix();

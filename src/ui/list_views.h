@@ -17,6 +17,13 @@ namespace quillfern::ui {
 class Theme;
 class ModernScrollBar;
 
+// A row to put into a list: its id, its cells, and whether a filter in force shows it.
+struct ListRow {
+    QString id;
+    QStringList cells;
+    bool shown = true;
+};
+
 // A list view with row ids, the "even"/"odd" stripes, the theme's rows and a themed scroll bar,
 // all held in `container()`, which the caller places.
 //
@@ -36,7 +43,13 @@ public:
     // Appends a row; false when a row with this id exists already. While the rows are filtered,
     // a row that is not `shown` is kept aside.
     bool add_row(const QString& id, const QStringList& cells, bool even, bool shown = true);
+    // Puts rows before the first one, in this order (ids present already are skipped). They take
+    // the stripes on upwards, so the rows below keep theirs, and the rows in view stay in view
+    // unless the view is at the top, where the new rows are to be seen.
+    void prepend_rows(const std::vector<ListRow>& rows);
     bool has_row(const QString& id) const { return rows_.contains(id); }
+    // Whether the row is in the view now (not kept aside by a filter).
+    bool row_shown(const QString& id) const;
     // Every row added since the last clear, shown or not.
     int row_count() const { return static_cast<int>(items_.size()); }
 
@@ -114,6 +127,7 @@ public:
 
 protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override;
+    void resizeEvent(QResizeEvent* event) override;
 };
 
 // The version table with its column separators and near-end report.
@@ -134,8 +148,14 @@ public:
     void mark_rows(const QHash<QString, QString>& marks);
     QStringList marked_rows() const { return marked_; }
     static QString mark_prefix() { return QStringLiteral("📱 "); }
-    QColor separator_color() const { return separator_color_; }
+    // Marks the rows of versions that came while the table was shown: "🆕" before the version
+    // and the row in bold. The mark stays with its row.
+    void mark_new(const QStringList& row_ids);
+    bool marked_new(const QString& row_id) const;
+    static QString new_mark_prefix() { return QStringLiteral("🆕 "); }
     void update_column_separators();
+    // As wide as its headings, at least: a column never cuts its heading.
+    QSize minimumSizeHint() const override;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -93,16 +93,63 @@ QString LogView::line_text(int index) const {
     return index < store_.size() ? store_.line(index) : open_;
 }
 
+int LogView::store_line(int shown) const {
+    if (!filtered_) return shown;
+    return shown < static_cast<int>(filtered_->lines.size()) ? filtered_->lines[static_cast<size_t>(shown)] : static_cast<int>(store_.size());
+}
+
+bool LogView::passes(qsizetype line) const {
+    if (filtered_->hide_details && details_[static_cast<size_t>(line)]) return false;
+    return filtered_->text.found_in(store_.line_utf8(line));
+}
+
+void LogView::set_filter(const QString& text, bool hide_details) {
+    const bool stick = at_end();
+    if (text.isEmpty() && !hide_details) {
+        if (!filtered_) return;
+        filtered_.reset();
+    } else {
+        if (filtered_ && filtered_->text.text() == text && filtered_->hide_details == hide_details) return;
+        filtered_ = Filtered{TextMatcher(text), hide_details, {}, {}};
+        rebuild_filtered();
+    }
+    anchor_ = cursor_ = {};
+    total_rows_ = shown_rows().back() + wrap(open_);
+    update_scroll_range();
+    if (stick) scroll_to_end();
+    viewport()->update();
+}
+
+// The lines that pass, with the rows each already has (the width did not change).
+void LogView::rebuild_filtered() {
+    filtered_->lines.clear();
+    filtered_->row_before.assign(1, 0);
+    for (qsizetype i = 0; i < store_.size(); ++i) {
+        if (!passes(i)) continue;
+        const int rows = row_before_[static_cast<size_t>(i) + 1] - row_before_[static_cast<size_t>(i)];
+        filtered_->lines.push_back(static_cast<int>(i));
+        filtered_->row_before.push_back(filtered_->row_before.back() + rows);
+    }
+}
+
 void LogView::rewrap_all() {
     wrapped_width_ = wrap_width();
     long_lines_.clear();
-    total_rows_ = 0;
+    int total = 0;
+    int shown_total = 0;
+    size_t shown = 0;
     for (qsizetype i = 0; i < store_.size(); ++i) {
-        row_before_[static_cast<size_t>(i)] = total_rows_;
-        total_rows_ += wrap(store_.line(i));
+        const int rows = wrap(store_.line(i));
+        row_before_[static_cast<size_t>(i)] = total;
+        total += rows;
+        if (filtered_ && shown < filtered_->lines.size() && filtered_->lines[shown] == i) {
+            filtered_->row_before[shown++] = shown_total;
+            shown_total += rows;
+        }
     }
-    row_before_.back() = total_rows_;
-    total_rows_ += wrap(open_);
+    row_before_.back() = total;
+    if (filtered_) filtered_->row_before.back() = shown_total;
+    total_rows_ = shown_rows().back() + wrap(open_);
     update_scroll_range();
 }
 
@@ -197,8 +244,18 @@ void LogView::forget_long_line(int index) {
 
 // The open line is finished: into the store, and a new, empty one begins below it.
 void LogView::close_line(QStringView line) {
+    // "[HH:MM:SS] 𝓋 …" begins a detail message; a line without a time stamp goes on the one
+    // before it.
+    static const QString kDetail = QStringLiteral("𝓋");
+    const bool stamped = line.size() >= 11 && line[0] == u'[' && line[3] == u':' && line[6] == u':' && line[9] == u']' && line[10] == u' ';
+    details_.push_back(stamped ? line.sliced(11).startsWith(kDetail) : !details_.empty() && details_.back());
     store_.append(line);
-    row_before_.push_back(row_before_.back() + wrap(line));
+    const int rows = wrap(line);
+    row_before_.push_back(row_before_.back() + rows);
+    if (filtered_ && passes(store_.size() - 1)) {
+        filtered_->lines.push_back(static_cast<int>(store_.size() - 1));
+        filtered_->row_before.push_back(filtered_->row_before.back() + rows);
+    }
 }
 
 void LogView::append_text(QStringView text) {
@@ -215,7 +272,7 @@ void LogView::append_text(QStringView text) {
         }
     }
     open_.append(text.sliced(from));
-    total_rows_ = row_before_.back() + wrap(open_);
+    total_rows_ = shown_rows().back() + wrap(open_);
     text_changed(false);
 }
 
@@ -251,8 +308,13 @@ void LogView::sync() {
 
 void LogView::clear() {
     store_.clear();
+    details_.clear();
     open_.clear();
     row_before_.assign(1, 0);
+    if (filtered_) {
+        filtered_->lines.clear();
+        filtered_->row_before.assign(1, 0);
+    }
     total_rows_ = 1;
     anchor_ = cursor_ = {};
     layouts_.clear();
@@ -288,7 +350,8 @@ bool LogView::at_end() {
 
 QSize LogView::sizeHint() const { return {1, requested_lines_ * row_height() + 2 * padding_}; }
 
-QSize LogView::minimumSizeHint() const { return {1, row_height() + 2 * padding_}; }
+// Fewer than three lines show too little of a log to follow it.
+QSize LogView::minimumSizeHint() const { return {1, std::min(3, requested_lines_) * row_height() + 2 * padding_}; }
 
 QTextLayout* LogView::layout_for(const QString& segment) {
     auto it = layouts_.find(segment);
@@ -311,9 +374,10 @@ void LogView::paintEvent(QPaintEvent*) {
     painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
     const int height = row_height();
     const int first_row = verticalScrollBar()->value();
-    auto it = std::upper_bound(row_before_.begin(), row_before_.end(), first_row);
-    size_t index = static_cast<size_t>(std::max<std::ptrdiff_t>(0, (it - row_before_.begin()) - 1));
-    int sub_row = first_row - row_before_[index];
+    const std::deque<int>& rows = shown_rows();
+    auto it = std::upper_bound(rows.begin(), rows.end(), first_row);
+    size_t index = static_cast<size_t>(std::max<std::ptrdiff_t>(0, (it - rows.begin()) - 1));
+    int sub_row = first_row - rows[index];
     const Position sel_from = std::min(anchor_, cursor_);
     const Position sel_to = std::max(anchor_, cursor_);
     const bool has_selection = !(sel_from == sel_to);
@@ -322,8 +386,8 @@ void LogView::paintEvent(QPaintEvent*) {
 
     int y = padding_;
     const int bottom = viewport()->height();
-    while (index < row_before_.size() && y < bottom) {
-        const WrappedLine& line = wrapped_line(static_cast<int>(index));
+    while (index < rows.size() && y < bottom) {
+        const WrappedLine& line = wrapped_line(store_line(static_cast<int>(index)));
         const std::vector<Segment>& segments = line.segments;
         for (size_t s = static_cast<size_t>(sub_row); s < segments.size() && y < bottom; ++s) {
             const Segment seg = segments[s];
@@ -375,12 +439,13 @@ void LogView::changeEvent(QEvent* event) {
 LogView::Position LogView::position_at(const QPoint& point) {
     const int row = verticalScrollBar()->value() + std::max(0, point.y() - padding_) / row_height();
     if (row >= total_rows_) {
-        return {line_count() - 1, static_cast<int>(open_.size())};
+        return {shown_line_count() - 1, static_cast<int>(open_.size())};
     }
-    auto it = std::upper_bound(row_before_.begin(), row_before_.end(), row);
-    const size_t index = static_cast<size_t>((it - row_before_.begin()) - 1);
-    const WrappedLine& line = wrapped_line(static_cast<int>(index));
-    const size_t row_in_line = std::min(line.segments.size() - 1, static_cast<size_t>(row - row_before_[index]));
+    const std::deque<int>& rows = shown_rows();
+    auto it = std::upper_bound(rows.begin(), rows.end(), row);
+    const size_t index = static_cast<size_t>((it - rows.begin()) - 1);
+    const WrappedLine& line = wrapped_line(store_line(static_cast<int>(index)));
+    const size_t row_in_line = std::min(line.segments.size() - 1, static_cast<size_t>(row - rows[index]));
     const Segment seg = line.segments[row_in_line];
     QTextLayout* layout = layout_for(row_text(line, row_in_line));
     const int column = layout->lineAt(0).xToCursor(point.x() - padding_);
@@ -408,7 +473,7 @@ void LogView::mouseMoveEvent(QMouseEvent* event) {
 void LogView::mouseDoubleClickEvent(QMouseEvent* event) {
     const Position pos = position_at(event->position().toPoint());
     anchor_ = {pos.line, 0};
-    cursor_ = {pos.line, line_length(pos.line)};
+    cursor_ = {pos.line, line_length(store_line(pos.line))};
     viewport()->update();
 }
 
@@ -416,7 +481,15 @@ QString LogView::selected_text() const {
     Position from = std::min(anchor_, cursor_);
     const Position to = std::max(anchor_, cursor_);
     if (from == to) return {};
-    if (from.line == to.line) return line_text(from.line).mid(from.column, to.column - from.column);
+    if (from.line == to.line) return line_text(store_line(from.line)).mid(from.column, to.column - from.column);
+    if (filtered_) {
+        // The lines shown between the ends, one by one.
+        QString out = line_text(store_line(from.line)).mid(from.column);
+        for (int line = from.line + 1; line < to.line; ++line) out += u'\n' + line_text(store_line(line));
+        out += u'\n';
+        out += QStringView(line_text(store_line(to.line))).left(to.column);
+        return out;
+    }
     // The lines between the ends come from the store in large pieces: selecting the whole
     // history of a day stays quick.
     QString out = line_text(from.line).mid(from.column);
@@ -428,7 +501,7 @@ QString LogView::selected_text() const {
 
 void LogView::select_all() {
     anchor_ = {0, 0};
-    cursor_ = {line_count() - 1, static_cast<int>(open_.size())};
+    cursor_ = {shown_line_count() - 1, static_cast<int>(open_.size())};
     viewport()->update();
 }
 
@@ -464,7 +537,7 @@ void LogView::keyPressEvent(QKeyEvent* event) {
             if (!open_.isEmpty()) {
                 forget_long_line(static_cast<int>(store_.size()));
                 open_.chop(1);
-                total_rows_ = row_before_.back() + wrap(open_);
+                total_rows_ = shown_rows().back() + wrap(open_);
                 scroll_to_end();
             }
             return;

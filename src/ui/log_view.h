@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/log_filter.h"
 #include "ui/log_store.h"
 
 #include <QtCore/QHash>
@@ -8,6 +9,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QTextLayout;
@@ -19,6 +21,10 @@ namespace quillfern::ui {
 // widths and only the rows on screen are laid out and drawn. Appending only stores the text;
 // the scroll range and the screen follow once per burst (sync()). The text can be selected and
 // copied, and what the user types is added at its end like a logged line.
+//
+// A filter shows only some lines (a text, and whether the detail lines, "[HH:MM:SS] 𝓋 …" and
+// the lines of such a message, are shown); every line is still kept, and text() and
+// write_text() give them all. The line being written (where typing goes) is always shown.
 class LogView final : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -35,6 +41,14 @@ public:
     // The whole text as UTF-8, written in large pieces; false when the device refused.
     bool write_text(QIODevice& device, bool crlf) const;
     int line_count() const { return static_cast<int>(store_.size()) + 1; }
+    // Shows only the lines holding `text` (case ignored; empty: every line), and without the
+    // detail lines when `hide_details`. The view stays at the end when it was there.
+    void set_filter(const QString& text, bool hide_details);
+    bool filtered() const { return filtered_.has_value(); }
+    // The lines shown, the one being written included.
+    int shown_line_count() const { return filtered_ ? static_cast<int>(filtered_->lines.size()) + 1 : line_count(); }
+    // The text of a line shown (0 is the first shown).
+    QString shown_line(int index) const { return line_text(store_line(index)); }
     void scroll_to_end();
     bool at_end();
     // Brings the scroll range, the position and the screen up to date with appended text. Runs
@@ -68,6 +82,13 @@ private:
         int start;
         int length;
     };
+    // The lines a filter leaves, with their rows (positions then count lines shown, not lines kept).
+    struct Filtered {
+        TextMatcher text;
+        bool hide_details = false;
+        std::vector<int> lines;       // the finished lines shown, by their number in the store
+        std::deque<int> row_before;   // rows above each of them, the line being written last
+    };
     // A line's rows as painting and pointing need them. A line of ordinary length is wrapped
     // when needed; a long one's rows are kept (with where each row's UTF-8 begins in the store),
     // so that showing part of a line of millions of characters costs what is on screen.
@@ -84,6 +105,11 @@ private:
     // The rows of a wrapped line; `segments` receives them when given.
     int wrap(QStringView text, std::vector<Segment>* segments = nullptr);
     QString line_text(int index) const;
+    // The store's number of the line shown at `shown` (store_.size(): the line being written).
+    int store_line(int shown) const;
+    const std::deque<int>& shown_rows() const { return filtered_ ? filtered_->row_before : row_before_; }
+    bool passes(qsizetype line) const;
+    void rebuild_filtered();
     int line_length(int index) const { return static_cast<int>(line_text(index).size()); }
     const WrappedLine& wrapped_line(int index);
     QString row_text(const WrappedLine& line, size_t row) const;
@@ -108,6 +134,8 @@ private:
     mutable int row_height_ = 16;
     mutable qreal baseline_ = 12;
     LogStore store_;               // every line but the last
+    std::vector<bool> details_;    // per finished line: part of a detail message ("𝓋")
+    std::optional<Filtered> filtered_;
     QString open_;                 // the last line, still growing
     std::deque<int> row_before_;   // rows above each line, the open one included
     int total_rows_ = 0;

@@ -13,31 +13,36 @@ namespace {
 constexpr int kBarWidth = 14;
 constexpr int kArrowSize = 12;
 
-void draw_arrow(QPainter& p, const QRect& box, bool up, const QColor& color) {
+// A triangle pointing towards the start (up, left) or the end of the bar.
+void draw_arrow(QPainter& p, const QRect& box, bool towards_start, Qt::Orientation orientation, const QColor& color) {
     const QPointF c = QRectF(box).center();
     const double half = kArrowSize / 4.0 + 0.5;
+    const double base = towards_start ? half / 2 : -half / 2;
+    const double tip = towards_start ? -half / 2 - 1 : half / 2 + 1;
+    // Drawn as for a vertical bar, with x and y swapped for a horizontal one.
+    auto at = [&](double across, double along) {
+        return orientation == Qt::Vertical ? QPointF(c.x() + across, c.y() + along) : QPointF(c.x() + along, c.y() + across);
+    };
     QPainterPath path;
-    if (up) {
-        path.moveTo(c.x() - half, c.y() + half / 2);
-        path.lineTo(c.x() + half, c.y() + half / 2);
-        path.lineTo(c.x(), c.y() - half / 2 - 1);
-    } else {
-        path.moveTo(c.x() - half, c.y() - half / 2);
-        path.lineTo(c.x() + half, c.y() - half / 2);
-        path.lineTo(c.x(), c.y() + half / 2 + 1);
-    }
+    path.moveTo(at(-half, base));
+    path.lineTo(at(half, base));
+    path.lineTo(at(0, tip));
     path.closeSubpath();
     p.fillPath(path, color);
 }
 
 }  // namespace
 
-ModernScrollBar::ModernScrollBar(const Theme& theme, QWidget* parent)
-    : QScrollBar(Qt::Vertical, parent),
+ModernScrollBar::ModernScrollBar(const Theme& theme, QWidget* parent, Qt::Orientation orientation)
+    : QScrollBar(orientation, parent),
       trough_(theme.color(QStringLiteral("bg_card"))),
       thumb_(theme.color(QStringLiteral("border"))),
       arrow_(theme.color(QStringLiteral("text_secondary"))) {
-    setFixedWidth(kBarWidth);
+    if (orientation == Qt::Vertical) {
+        setFixedWidth(kBarWidth);
+    } else {
+        setFixedHeight(kBarWidth);
+    }
     setCursor(Qt::ArrowCursor);
 }
 
@@ -53,10 +58,11 @@ void ModernScrollBar::paintEvent(QPaintEvent*) {
     if (maximum() > minimum() && slider.isValid()) {
         p.setPen(Qt::NoPen);
         p.setBrush(thumb_);
-        p.drawRoundedRect(QRectF(slider).adjusted(2, 1, -2, -1), 3, 3);
+        const QRectF thumb = orientation() == Qt::Vertical ? QRectF(slider).adjusted(2, 1, -2, -1) : QRectF(slider).adjusted(1, 2, -1, -2);
+        p.drawRoundedRect(thumb, 3, 3);
     }
-    if (sub.isValid()) draw_arrow(p, sub, true, arrow_);
-    if (add.isValid()) draw_arrow(p, add, false, arrow_);
+    if (sub.isValid()) draw_arrow(p, sub, true, orientation(), arrow_);
+    if (add.isValid()) draw_arrow(p, add, false, orientation(), arrow_);
 }
 
 ModernScrollBar* create_modern_scrollbar(const Theme& theme, QWidget* parent,

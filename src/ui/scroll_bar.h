@@ -9,11 +9,12 @@ namespace quillfern::ui {
 
 class Theme;
 
-// Vertical scroll bar in the dark theme: `border` thumb on a `bg_card` trough, 12 px arrows.
+// Scroll bar in the dark theme: `border` thumb on a `bg_card` trough, 12 px arrows; vertical
+// unless told otherwise.
 class ModernScrollBar final : public QScrollBar {
     Q_OBJECT
 public:
-    explicit ModernScrollBar(const Theme& theme, QWidget* parent = nullptr);
+    explicit ModernScrollBar(const Theme& theme, QWidget* parent = nullptr, Qt::Orientation orientation = Qt::Vertical);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -89,18 +89,11 @@ QFont Theme::font(const QString& role) const { return fonts_.value(role, make_po
 
 QFont Theme::heading_font() const { return make_point_font(ui_families(), 11, true); }
 
-// Symbola joins only where no colour emoji face is installed: as a fallback beside one it
-// still draws a few signs, whose taller lines moved the panel's buttons by a pixel.
 QStringList Theme::installed_families(const QStringList& wanted, const QStringList& installed) {
     QStringList found;
     for (const QString& family : wanted) {
         if (installed.contains(family, Qt::CaseInsensitive)) found.append(family);
     }
-    const QString black_and_white = QStringLiteral("Symbola");
-    const bool colour_emoji = found.contains(QStringLiteral("Noto Color Emoji"), Qt::CaseInsensitive)
-                              || found.contains(QStringLiteral("Segoe UI Emoji"), Qt::CaseInsensitive);
-    if (!found.isEmpty() && !colour_emoji && installed.contains(black_and_white, Qt::CaseInsensitive))
-        found.append(black_and_white);
     return found.isEmpty() ? wanted : found;
 }
 
@@ -117,19 +110,37 @@ QStringList colour_emoji_families() {
 #endif
 }
 
+// The colour face where there is one, then the program's own outlines of every pictograph its
+// texts use (resources/fonts): what the colour face lacks (🧾 and 🧹 before Windows 10 1809, all
+// of them where there is none) is drawn from those at the text's size by every font engine,
+// instead of Qt's fallback finding a box, nothing, or a bitmap face at its full size.
+QStringList pictograph_families() {
+    static const QString own = [] {
+        const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/quillfern-pictographs.ttf"));
+        return QFontDatabase::applicationFontFamilies(id).value(0);
+    }();
+    QStringList families = colour_emoji_families();
+    if (!own.isEmpty()) families.append(own);
+    return families;
+}
+
+QStringList narrowed(const QStringList& wanted) {
+    const QStringList listed = wanted + pictograph_families();  // registers the program's face first
+    return Theme::installed_families(listed, QFontDatabase::families());
+}
+
 }  // namespace
 
-// The pictographs come from a colour emoji face where there is one; Symbola, last, draws them in
-// black and white where there is none (Wine, a bare Linux). Each list is narrowed to the
-// installed families once: Qt looks a missing family up again
-// (a fontconfig substitution, match and sort) for every size and weight that names it, and
-// what it finds for one stands in no differently than the next listed family that is present.
+// No black-and-white symbol face is named (Symbola was, where no colour face is): the program's
+// own face draws the pictographs, and Symbola's deeper lines moved the panel's buttons by a pixel
+// while the spinner's braille came from it. Each list is narrowed to the installed families once:
+// Qt looks a missing family up again (a fontconfig substitution, match and sort) for every size
+// and weight that names it, and what it finds for one stands in no differently than the next
+// listed family that is present.
 QStringList Theme::ui_families() {
-    static const QStringList families = installed_families(
-        QStringList{QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans CJK SC"),
-                    QStringLiteral("Microsoft YaHei"), QStringLiteral("PingFang SC")} +
-            colour_emoji_families(),
-        QFontDatabase::families());
+    static const QStringList families =
+        narrowed({QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans CJK SC"),
+                  QStringLiteral("Microsoft YaHei"), QStringLiteral("PingFang SC")});
     return families;
 }
 
@@ -137,11 +148,9 @@ QStringList Theme::ui_families() {
 // are the same glyphs as in the monospaced CJK face (one collection, shared outlines and widths),
 // and one face of the collection is opened instead of two.
 QStringList Theme::mono_families() {
-    static const QStringList families = installed_families(
-        QStringList{QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans CJK SC"),
-                    QStringLiteral("Menlo"), QStringLiteral("Microsoft YaHei")} +
-            colour_emoji_families(),
-        QFontDatabase::families());
+    static const QStringList families =
+        narrowed({QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans CJK SC"),
+                  QStringLiteral("Menlo"), QStringLiteral("Microsoft YaHei")});
     return families;
 }
 

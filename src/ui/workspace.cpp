@@ -4,13 +4,17 @@
 #include "ui/scroll_bar.h"
 #include "ui/theme.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
+#include <QtCore/QPointer>
 #include <QtCore/QScopedValueRollback>
+#include <QtCore/QTimer>
 #include <QtGui/QPainter>
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
 #include <QtGui/QTextLayout>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -160,78 +164,199 @@ ModernText create_modern_text(const Theme& theme, QWidget* parent, int lines) {
     return result;
 }
 
-GridCells compute_grid_cells(QSize size, int top_request, int bottom_request, bool mac, int top_minimum) {
-    GridCells cells;
-    const int width = std::max(0, size.width());
-    const int side = width * 10 / 41;
-    const int widths[3] = {side, width - 2 * side, side};
+// --- scroll pane --------------------------------------------------------------------------
 
-    int top_h = top_request;
-    int bottom_h = bottom_request;
-    const int spare = size.height() - (top_request + bottom_request);
-    top_h += spare / 2;
-    bottom_h += spare - spare / 2;
-    if (mac && bottom_h < 200) {
-        top_h -= 200 - bottom_h;
-        bottom_h = 200;
+ScrollPane::ScrollPane(const Theme& theme, QWidget* content, Qt::Orientations scrolled, QWidget* parent)
+    : QScrollArea(parent), scrolled_(scrolled) {
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBar(new ModernScrollBar(theme));
+    setHorizontalScrollBar(new ModernScrollBar(theme, nullptr, Qt::Horizontal));
+    if (!(scrolled & Qt::Vertical)) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (!(scrolled & Qt::Horizontal)) setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(true);
+    // What lies behind shows through.
+    viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    setWidget(content);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && widget() && widget()->isAncestorOf(now)) ensureWidgetVisible(now, 0, 0);
+    });
+}
+
+int ScrollPane::need_height() const { return widget() ? widget()->sizeHint().height() : 0; }
+
+QSize ScrollPane::sizeHint() const {
+    if (!widget()) return QScrollArea::sizeHint();
+    const QSize content = widget()->sizeHint();
+    return {content.width() + (scrolled_ & Qt::Vertical ? verticalScrollBar()->sizeHint().width() : 0),
+            content.height() + (scrolled_ & Qt::Horizontal ? horizontalScrollBar()->sizeHint().height() : 0)};
+}
+
+// Along a scrolled direction, room for its scroll bar; across it, the content with the bar beside.
+QSize ScrollPane::minimumSizeHint() const {
+    if (!widget()) return QScrollArea::minimumSizeHint();
+    const QSize content = widget()->minimumSizeHint();
+    const QSize vertical = verticalScrollBar()->sizeHint();
+    const QSize horizontal = horizontalScrollBar()->sizeHint();
+    int width = scrolled_ & Qt::Horizontal ? horizontal.width() : content.width();
+    int height = scrolled_ & Qt::Vertical ? vertical.height() : content.height();
+    if (scrolled_ & Qt::Vertical) width += vertical.width();
+    if (scrolled_ & Qt::Horizontal) height += horizontal.height();
+    return {width, height};
+}
+
+bool ScrollPane::event(QEvent* event) {
+    // Posted when the content's layout changed: the hints follow (and the range, in QScrollArea).
+    if (event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::event(event);
+}
+
+void ScrollPane::keep_in_view(QWidget* child) {
+    kept_in_view_.append(child);
+    child->installEventFilter(this);
+}
+
+bool ScrollPane::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+        QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
     }
-    // What the upper cards cannot do without comes first, as far as the height goes.
-    top_h = std::max({0, top_h, std::min(top_minimum, size.height())});
-    bottom_h = std::max(0, std::min(bottom_h, size.height() - top_h));
+    if (event->type() == QEvent::Show && kept_in_view_.contains(watched)) {
+        // Once the layout has made room for it.
+        QPointer<QWidget> child = static_cast<QWidget*>(watched);
+        QTimer::singleShot(0, this, [this, child] {
+            if (child && child->isVisible()) ensureWidgetVisible(child, 0, 0);
+        });
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+// --- grid ---------------------------------------------------------------------------------
+
+std::vector<int> share_widths(int width, const std::vector<double>& weights, const std::vector<int>& minimum, int taker) {
+    const size_t n = weights.size();
+    std::vector<bool> fixed(n, false);
+    std::vector<int> widths(n, 0);
+    for (;;) {
+        int rest = width;
+        double sum = 0;
+        int rounding = -1;
+        for (size_t i = 0; i < n; ++i) {
+            if (fixed[i]) {
+                widths[i] = minimum[i];
+                rest -= minimum[i];
+            } else {
+                sum += weights[i];
+                if (rounding != taker) rounding = static_cast<int>(i);
+            }
+        }
+        if (rounding < 0 || sum <= 0) return widths;
+        int given = 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (fixed[i] || static_cast<int>(i) == rounding) continue;
+            widths[i] = static_cast<int>(std::max(0, rest) * weights[i] / sum);
+            given += widths[i];
+        }
+        widths[static_cast<size_t>(rounding)] = rest - given;
+        bool changed = false;
+        for (size_t i = 0; i < n; ++i) {
+            if (!fixed[i] && widths[i] < minimum[i]) fixed[i] = changed = true;
+        }
+        if (!changed) return widths;
+    }
+}
+
+GridCells compute_grid_cells(QSize size, const GridDemand& demand, bool mac) {
+    GridCells cells;
+    // 10 : 21 : 10, the side columns truncated and the middle one taking the rest.
+    const std::vector<int> widths = share_widths(std::max(0, size.width()), {10, 21, 10},
+                                                 {demand.column_minimum.begin(), demand.column_minimum.end()}, 1);
+
+    const int height = std::max(0, size.height());
+    const int bottom_floor = mac ? std::max(200, demand.bottom_minimum) : demand.bottom_minimum;
+    // The requests first, and the spare (or missing) height halved between the rows.
+    int top = demand.top_request + (height - demand.top_request - demand.bottom_request) / 2;
+    top = std::min(top, height - bottom_floor);
+    top = std::max(top, std::min(demand.top_need, height - bottom_floor));
+    top = std::clamp(std::max(top, demand.top_minimum), 0, height);
 
     int x = 0;
     for (int i = 0; i < 3; ++i) {
-        cells.top[i] = QRect(x, 0, widths[i], top_h);
-        x += widths[i];
+        cells.top[i] = QRect(x, 0, widths[static_cast<size_t>(i)], top);
+        x += widths[static_cast<size_t>(i)];
     }
-    cells.bottom = QRect(0, top_h, width, bottom_h);
+    cells.bottom = QRect(0, top, std::max(x, std::max(0, size.width())), height - top);
     return cells;
 }
 
 WorkspaceGrid::WorkspaceGrid(bool mac, QWidget* parent) : QWidget(parent), mac_(mac) {}
 
-void WorkspaceGrid::set_cards(std::array<QWidget*, 3> top, QWidget* bottom) {
+void WorkspaceGrid::set_cards(std::array<QWidget*, 3> top, QWidget* bottom, std::array<ScrollPane*, 3> scrolled) {
     top_ = top;
     bottom_ = bottom;
+    scrolled_ = scrolled;
     relayout();
 }
 
-int WorkspaceGrid::top_request() const {
-    int request = 0;
-    for (QWidget* card : top_) {
-        if (card) request = std::max(request, card->sizeHint().height() + kGap);
+GridDemand WorkspaceGrid::demand() const {
+    GridDemand demand;
+    for (int i = 0; i < 3; ++i) {
+        const QWidget* card = top_[i];
+        if (!card) continue;
+        const QSize minimum = card->minimumSizeHint();
+        demand.column_minimum[i] = minimum.width() + (i < 2 ? kGap : 0);
+        demand.top_request = std::max(demand.top_request, card->sizeHint().height() + kGap);
+        demand.top_minimum = std::max(demand.top_minimum, minimum.height() + kGap);
+        int need = minimum.height();
+        if (const ScrollPane* column = scrolled_[i]) need += std::max(0, column->need_height() - column->minimumSizeHint().height());
+        demand.top_need = std::max(demand.top_need, need + kGap);
     }
-    return request;
-}
-
-int WorkspaceGrid::top_minimum() const {
-    int minimum = 0;
-    for (QWidget* card : top_) {
-        if (card) minimum = std::max(minimum, card->minimumSizeHint().height() + kGap);
+    if (bottom_) {
+        demand.bottom_request = bottom_->sizeHint().height() + kGap;
+        demand.bottom_minimum = bottom_->minimumSizeHint().height() + kGap;
     }
-    return minimum;
+    return demand;
 }
 
-int WorkspaceGrid::bottom_request() const {
-    return bottom_ ? bottom_->sizeHint().height() + kGap : 0;
+GridCells WorkspaceGrid::cells() const { return compute_grid_cells(size(), demand(), mac_); }
+
+namespace {
+
+int width_of(const GridDemand& demand, const QWidget* bottom) {
+    const int columns = demand.column_minimum[0] + demand.column_minimum[1] + demand.column_minimum[2];
+    return std::max(columns, bottom ? bottom->minimumSizeHint().width() : 0);
 }
 
-GridCells WorkspaceGrid::cells() const {
-    return compute_grid_cells(size(), top_request(), bottom_request(), mac_, top_minimum());
+}  // namespace
+
+QSize WorkspaceGrid::need() const {
+    const GridDemand d = demand();
+    return {width_of(d, bottom_), std::max(d.top_need, d.top_minimum) + d.bottom_minimum};
+}
+
+QSize WorkspaceGrid::minimumSizeHint() const {
+    const GridDemand d = demand();
+    return {width_of(d, bottom_), d.top_minimum + d.bottom_minimum};
 }
 
 QSize WorkspaceGrid::sizeHint() const {
+    const GridDemand d = demand();
     int width = 0;
     for (QWidget* card : top_) {
         if (card) width += card->sizeHint().width() + kGap;
     }
-    return {width, top_request() + bottom_request()};
+    return QSize(width, d.top_request + d.bottom_request).expandedTo({width_of(d, bottom_), d.top_minimum + d.bottom_minimum});
 }
 
 void WorkspaceGrid::resizeEvent(QResizeEvent*) { relayout(); }
 
 bool WorkspaceGrid::event(QEvent* event) {
-    if (event->type() == QEvent::LayoutRequest) relayout();
+    if (event->type() == QEvent::LayoutRequest) {
+        relayout();
+        if (const QSize now = need(); now != last_need_) {
+            last_need_ = now;
+            Q_EMIT need_changed();
+        }
+    }
     return QWidget::event(event);
 }
 

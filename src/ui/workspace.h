@@ -3,10 +3,12 @@
 #include <QtCore/QRect>
 #include <QtGui/QColor>
 #include <QtWidgets/QFrame>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QTextEdit>
 #include <QtWidgets/QWidget>
 
 #include <array>
+#include <vector>
 
 class QAbstractScrollArea;
 class QLabel;
@@ -85,25 +87,75 @@ ModernText create_modern_text(const Theme& theme, QWidget* parent, int lines = 1
 // Height of a text area showing exactly `lines` lines.
 int text_area_height(const TextArea* text, int lines);
 
+// A scroll area that scrolls its content only where it has too little room for it, in the
+// directions given, and is never smaller than the content in the others. Its content's layout
+// changes reach the area's hints and range, and a control the keyboard reaches is scrolled
+// into view (the window's own tab order moves the focus without asking the area).
+class ScrollPane final : public QScrollArea {
+    Q_OBJECT
+public:
+    ScrollPane(const Theme& theme, QWidget* content, Qt::Orientations scrolled, QWidget* parent);
+    // The height that shows all of the content, unscrolled and unshrunk.
+    int need_height() const;
+    // Scrolls `child` (in the content) into view whenever it is shown.
+    void keep_in_view(QWidget* child);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Qt::Orientations scrolled_;
+    QList<QWidget*> kept_in_view_;
+};
+
+// `width` split in proportion to `weights`, each part truncated and the part `taker` taking
+// what the rounding leaves; a part that would fall below its minimum gets the minimum instead and
+// the others share the rest (the last free one taking the rounding when `taker` is not free).
+std::vector<int> share_widths(int width, const std::vector<double>& weights, const std::vector<int>& minimum, int taker);
+
+// What the workspace's cells ask for, in pixels, gaps included.
+struct GridDemand {
+    std::array<int, 3> column_minimum{};  // below these the upper cards cut their texts
+    int top_request = 0;                  // the upper cards' preferred height
+    int top_need = 0;                     // all of their controls shown, unscrolled
+    int top_minimum = 0;                  // less would hide even what scrolls
+    int bottom_request = 0;
+    int bottom_minimum = 0;               // the console with its three lines
+};
+
 // The workspace grid: three uniform columns weighted 10 : 21 : 10 over two rows.
 struct GridCells {
     std::array<QRect, 3> top;  // cells of row 0, columns 0..2
     QRect bottom;              // row 1, spanning all columns
 };
-// Rows start from their requested heights and share the spare (or missing) height equally;
-// on macOS the lower row never drops below 200 px. The upper row never drops below
-// `top_minimum` (what its cards cannot do without), as far as the height goes.
-GridCells compute_grid_cells(QSize size, int top_request, int bottom_request, bool mac, int top_minimum = 0);
+// Columns keep 10 : 21 : 10 while each gets its minimum; a column that would not takes its
+// minimum and the others share the rest by their weights. Rows start from their requests and
+// share the spare (or missing) height equally; then the console keeps its minimum (on macOS at
+// least 200 px), the upper row takes from the rest what it needs to show its controls, and
+// neither row goes below its minimum as far as the height goes.
+GridCells compute_grid_cells(QSize size, const GridDemand& demand, bool mac);
 
 class WorkspaceGrid final : public QWidget {
     Q_OBJECT
 public:
     explicit WorkspaceGrid(bool mac, QWidget* parent = nullptr);
     // Cards sit in their cells with a gap of 10 to the right (columns 0 and 1) and below.
-    void set_cards(std::array<QWidget*, 3> top, QWidget* bottom);
+    // `scrolled`: a card's body that scrolls rather than squeeze, counted by what it needs.
+    void set_cards(std::array<QWidget*, 3> top, QWidget* bottom, std::array<ScrollPane*, 3> scrolled = {});
+    GridDemand demand() const;
     GridCells cells() const;
+    // The size at which every card shows all of its controls with nothing scrolled.
+    QSize need() const;
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return {0, 0}; }
+    // Below it the workspace scrolls.
+    QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    // need() changed: a card gained or lost controls (the device box, a job's progress row).
+    void need_changed();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -111,13 +163,12 @@ protected:
 
 private:
     void relayout();
-    int top_request() const;
-    int top_minimum() const;
-    int bottom_request() const;
 
     bool mac_;
     std::array<QWidget*, 3> top_{};
+    std::array<ScrollPane*, 3> scrolled_{};
     QWidget* bottom_ = nullptr;
+    QSize last_need_;
 };
 
 }  // namespace quillfern::ui

@@ -6,6 +6,7 @@
 #include "ui/log_view.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QThread>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
@@ -41,8 +42,10 @@ AppHarness::AppHarness(Options options) {
     if (options.queue_answers) options.queue_answers(*dialogs_);
     root_ = std::make_unique<MainWindow>();
     root_->resize(options.size);
+    if (options.dpi) root_->system_dpi = options.dpi;
     app_ = new ModernDesignInstaller(root_.get(), {app_dir(), options.settle_after_first_frame});
     app_->launch_check_override_ms = options.launch_check_ms;
+    app_->new_build_check_override_ms = options.new_build_check_ms;
     if (options.show) {
         root_->show();
         if (!QTest::qWaitForWindowExposed(root_.get())) qWarning("the main window was never shown");
@@ -89,10 +92,16 @@ void AppHarness::configure_device(const QByteArray& config_json) const {
 }
 
 nlohmann::json AppHarness::device_state(const QString& key) const {
-    QFile f(QDir(sim_device_folder(device_dir(), key)).filePath(QStringLiteral("state.json")));
-    if (!f.open(QIODevice::ReadOnly)) return nlohmann::json::object();
-    const QByteArray bytes = f.readAll();
-    return nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    // The simulator truncates the file, then writes it: read again while it does not parse.
+    for (int attempt = 0;; ++attempt) {
+        QFile f(QDir(sim_device_folder(device_dir(), key)).filePath(QStringLiteral("state.json")));
+        if (!f.open(QIODevice::ReadOnly)) return nlohmann::json::object();
+        const QByteArray bytes = f.readAll();
+        nlohmann::json state = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+        if (!state.is_discarded() || attempt == 50) return state;
+        f.close();
+        QThread::msleep(2);
+    }
 }
 
 void AppHarness::set_device_state(const nlohmann::json& state, const QString& key) const {

@@ -21,6 +21,8 @@ public:
         QStringList network_devices;  // remembered network devices, written to the settings file when set
         bool show = true;
         QSize size{1280, 864};
+        // The DPI start-up would have measured on the window (192: a screen at 200 %).
+        std::optional<double> dpi;
         std::function<void(const QString& app_dir)> prepare_app_dir;
         // A simulated device in the program's resource directory, with this config.json.
         std::optional<QByteArray> device_config;
@@ -33,6 +35,8 @@ public:
         // How long an install watches the app after its starts; nothing: the settings' time. No
         // check by default, so that a suite's many installs do not each wait for one.
         std::optional<int> launch_check_ms = 0;
+        // How often the window looks for new builds; nothing: the settings' minutes.
+        std::optional<int> new_build_check_ms;
     };
 
     AppHarness();

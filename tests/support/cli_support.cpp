@@ -3,6 +3,7 @@
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -46,8 +47,15 @@ QProcessEnvironment CliRunner::environment(const QString& home) {
     for (const auto& [name, value] : PrivateFolders::variables(home)) env.insert(QString::fromLatin1(name), value);
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
     // The program's own texts, whatever the machine's language; a test that wants another says so.
-    // (Windows reads no variable for it: scripts/test-windows gives Wine a Chinese interface.)
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+    // Windows reads no variable for it: the interface language comes from the settings, else from
+    // the system (English on an English Windows). A home's first settings name it.
+    const QString settings = QDir(home).filePath(QStringLiteral("config/Quillfern/settings.json"));
+    if (!QFileInfo::exists(settings) && QDir().mkpath(QFileInfo(settings).absolutePath())) {
+        QFile file(settings);
+        if (file.open(QIODevice::WriteOnly)) file.write(R"({"language": "zh"})");
+    }
+#else
     for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
 #endif

@@ -44,7 +44,9 @@ public:
     // `again`, in the home of the run before, whose settings and devices' state it finds as left.
     // In `args`, {server}, {keyed}, {downloads} and {packages} stand for the open server, the
     // keyed one, the home's download folder and the catalogue's package folder. An install runs
-    // with `--launch-check 0` unless `args` give it another.
+    // with `--launch-check 0` unless `args` give it another. A job (it locks its download folder)
+    // is given {downloads}: the default one beside the program is every run's of this build, the
+    // suites running at once and the other Windows language's, and would turn it away as busy.
     void start(QProcess& process, QStringList args, const QByteArray& devices, const QProcessEnvironment& extra = {}, bool again = false);
     // The same on the devices of `sim`, the test's own, which it reads and changes meanwhile.
     void start(QProcess& process, QStringList args, const SimDevices& sim, const QProcessEnvironment& extra = {});

@@ -10,6 +10,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QUrl>
+#include <QtCore/QUrlQuery>
 #include <zip.h>
 
 #include <mutex>
@@ -208,9 +209,13 @@ void CatalogueServer::publish_wrong_checksum(const QString& version_id, const QS
     control(QStringLiteral("/_control/wrong_sha256?version=%1&kind=%2").arg(version_id, kind));
 }
 
-nlohmann::json CatalogueServer::publish(const QString& app_id) {
-    const QByteArray body = control(QStringLiteral("/_control/publish?app=") + app_id);
-    return nlohmann::json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+nlohmann::json CatalogueServer::publish(const QString& app_id, const QString& version_name) {
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("app"), app_id);
+    if (!version_name.isEmpty()) query.addQueryItem(QStringLiteral("version"), version_name);
+    const QByteArray body = control(QStringLiteral("/_control/publish?") + query.toString(QUrl::FullyEncoded));
+    const nlohmann::json version = nlohmann::json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    return version.is_object() && version.contains("id") ? version : nlohmann::json();
 }
 
 nlohmann::json CatalogueServer::requests() {

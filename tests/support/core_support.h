@@ -111,8 +111,9 @@ public:
     // Re-publishes a package with other bytes of the same size; publishes a wrong checksum for one.
     void replace_package(const QString& version_id, const QString& kind);
     void publish_wrong_checksum(const QString& version_id, const QString& kind);
-    // A new version of the app, first of page 1, with new packages: the version's record.
-    nlohmann::json publish(const QString& app_id);
+    // A new version of the app, first of its page 1, as a publisher adds one (its record; null
+    // when the server refused).
+    nlohmann::json publish(const QString& app_id, const QString& version_name = {});
     nlohmann::json requests();
     void stop();
 

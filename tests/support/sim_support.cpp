@@ -5,7 +5,9 @@
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
+#include <QtCore/QDateTime>
 #include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
 
 namespace quillfern::test {
 
@@ -47,6 +49,13 @@ void SimDevices::put_bundle(const QString& key, const QString& bundle, int versi
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(QByteArray::fromStdString(state.dump(2)));
 }
 
+void SimDevices::set_install_time(const QString& key, const QString& bundle, qint64 ms) const {
+    json state = this->state(key);
+    state["installed"][bundle.toStdString()]["installTime"] = ms;
+    QFile file(sim_device_folder(dir_.path(), key) + QStringLiteral("/state.json"));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(QByteArray::fromStdString(state.dump(2)));
+}
+
 void SimDevices::start_app(const QString& key, const QString& bundle) const {
     shell(key, QStringLiteral("aa start -a EntryAbility -b %1 -m entry").arg(bundle));
 }
@@ -82,6 +91,24 @@ QList<qint64> SimDevices::live_readers() const {
 
 void SimDevices::end_readers() const {
     for (const qint64 pid : live_readers()) end_process(pid);
+}
+
+qint64 sim_clock_ms() { return QDateTime::currentMSecsSinceEpoch() + qgetenv("HDC_SIM_CLOCK_OFFSET_MS").toLongLong(); }
+
+QString put_fault_log(const QString& folder, const QString& kind, const QString& bundle, qint64 ms, int padding) {
+    const QDir samples(source_path(QStringLiteral("tests/data/faultlogs")));
+    QFile in(samples.filePath(samples.entryList({kind + QStringLiteral("-*.log")}).value(0)));
+    if (!in.open(QIODevice::ReadOnly)) return {};
+    QString text = QString::fromUtf8(in.readAll()).replace(QStringLiteral("com.quillfern.demo.weather"), bundle);
+    text.replace(QRegularExpression(QStringLiteral("Timestamp:[^\n]*")),
+                 QStringLiteral("Timestamp:") + QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+    text += QString(padding, u'x');
+    const QString name = QStringLiteral("%1-%2-20010608-%3.log").arg(kind, bundle).arg(ms);
+    QDir().mkpath(folder);
+    QFile out(QDir(folder).filePath(name));
+    if (!out.open(QIODevice::WriteOnly)) return {};
+    out.write(text.toUtf8());
+    return name;
 }
 
 QList<qint64> sim_processes(const QString& state_dir) {

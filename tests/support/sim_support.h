@@ -30,6 +30,8 @@ public:
 
     // The bundle put on the device as an install leaves it (one entry module, EntryAbility).
     void put_bundle(const QString& key, const QString& bundle, int version_code, const QString& version_name);
+    // bm's install time of a bundle put there, by the device's clock.
+    void set_install_time(const QString& key, const QString& bundle, qint64 ms) const;
     // `aa start` and `aa force-stop` through the simulator: the app runs (with a new PID) or not.
     void start_app(const QString& key, const QString& bundle) const;
     void stop_app(const QString& key, const QString& bundle) const;
@@ -47,6 +49,13 @@ private:
     QByteArray old_state_;
     bool had_state_ = false;
 };
+
+// The simulated devices' clock now (this machine's, moved as a fixed-clock run moves it).
+qint64 sim_clock_ms();
+// A fault log in a device's fault-log folder (`folder`, on this machine) as its fault logger
+// writes it: the device lab's log of that kind made `bundle`'s, written at `ms` by the device's
+// clock, with `padding` more bytes of log lines. Returns its name.
+QString put_fault_log(const QString& folder, const QString& kind, const QString& bundle, qint64 ms, int padding = 0);
 
 // The simulator's processes still alive that work on the devices of `state_dir` (Linux; empty
 // elsewhere).

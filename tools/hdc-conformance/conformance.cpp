@@ -1,7 +1,6 @@
 #include "conformance.h"
 
 #include "package_writer.h"
-#include "processes.h"
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
@@ -9,7 +8,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
-#include <QtCore/QUrl>
 #include <QtCore/QThread>
 #include <nlohmann/json.hpp>
 
@@ -18,7 +16,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-const QString kBundle = QStringLiteral("com.example.conformance");
 const QString kFolder = QStringLiteral("data/local/tmp/q");
 const QString kOddName = QStringLiteral("公共 库 (1).hsp");
 
@@ -50,6 +47,17 @@ auto fresh(int devices) {
 // A follow ended by the client once its first heartbeat came.
 Printed follow(World& w, const QStringList& args) { return w.run_until(w.expanded(args), QByteArrayLiteral("heartbeat")); }
 
+// A run of the client from a working folder holding a double quote.
+Printed in_quoted_folder(World& w, const QStringList& args) {
+    const QString folder = QDir(w.local_dir).filePath(QStringLiteral("c\"wd"));
+    QDir().mkpath(folder);
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(folder);
+    Printed printed = w.hdc(args);
+    QDir::setCurrent(before);
+    return printed;
+}
+
 // What runs on the device a moment after the client went.
 Printed readers(World& w, const QStringList&) {
     QThread::msleep(1500);
@@ -57,10 +65,15 @@ Printed readers(World& w, const QStringList&) {
 }
 
 const QString kShot = QStringLiteral("/data/local/tmp/quillfern-shot.jpeg");
-const QString kFaults = QStringLiteral("/data/log/faultlog/faultlogger");
 // The launch check's poll and fetch, word for word.
 const QString kLaunchPoll = QStringLiteral("pidof %1 || echo quillfern-not-running; ls -1 %2; echo quillfern-faults-listed").arg(kBundle, kFaults);
 const QString kFaultFetch = QStringLiteral("head -c 2097153 %1/{fault0}; echo; echo quillfern-fault-log-end").arg(kFaults);
+// The fault-log tools' listing: the clock, the bundle's dump and the folder's names in one
+// question, then each log's size and header by its name.
+const QString kFaultOverview = QStringLiteral("date +%s%z; echo quillfern-clock-read; bm dump -n %1; echo quillfern-bundle-read; ls -1 %2; echo quillfern-faults-listed")
+                                   .arg(kBundle, kFaults);
+const QString kFaultHeader =
+    QStringLiteral("echo quillfern-fault-0; wc -c %1/{fault0}; head -c 4096 %1/{fault0}; echo; echo quillfern-fault-0-end").arg(kFaults);
 
 // `file recv` of a folder, and what it left in the local folder.
 Printed received_folder(World& w, const QStringList& args) {
@@ -73,7 +86,37 @@ Printed received_folder(World& w, const QStringList& args) {
     printed.out += "local: " + files.join(QStringLiteral(", ")).toUtf8() + '\n';
     return printed;
 }
+// `file recv` into a local path the client splits again at its double quote: where the file went.
+Printed received_beside(World& w, const QStringList& args) {
+    for (const char* folder : {"a\"b", "ab"}) QDir(w.local_dir).mkpath(QLatin1String(folder));
+    Printed printed = w.hdc(args);
+    QStringList files;
+    for (const char* folder : {"a\"b", "ab"}) {
+        for (const QString& name : QDir(QDir(w.local_dir).filePath(QLatin1String(folder))).entryList(QDir::Files)) {
+            files.append(QLatin1String(folder) + u'/' + name);
+        }
+    }
+    printed.out += "local: " + files.join(QStringLiteral(", ")).toUtf8() + '\n';
+    return printed;
+}
 const QString kPidofAsked = QStringLiteral("pidof %1 || echo quillfern-not-running").arg(kBundle);
+// The log follow's one command, word for word (with -z 0: only what comes).
+const QString kFollowAsked =
+    QStringLiteral("for p in $(pidof %1); do echo quillfern-pid $p; exec hilog -P $p -z 0; done; echo quillfern-not-running").arg(kBundle);
+
+// Commands sharing one round trip, each followed by the marker, as the install job sends them.
+QString together(const QStringList& parts) {
+    return parts.join(QStringLiteral("; echo quillfern:part-end; ")) + QStringLiteral("; echo quillfern:part-end");
+}
+const QString kShared = QStringLiteral("data/local/tmp/qs");
+const QString kStart = QStringLiteral("aa start -a EntryAbility -b %1 -m entry").arg(kBundle);
+
+// The packages sent into the shared trips' folder and installed.
+void installed_from_shared(World& w) {
+    w.hdc(shell(d0, folder_command(kShared)));
+    for (const char* file : {"a.hsp", "a.hap"}) w.hdc(send(d0, QLatin1String(file), kShared));
+    w.hdc(shell(d0, QStringLiteral("bm install -p %1/a.hsp -p %1/a.hap").arg(kShared)));
+}
 
 std::vector<Row> make_table() {
     const QString ready_install = install_command(QStringLiteral("a.hsp"), QStringLiteral("a.hap"));
@@ -156,6 +199,23 @@ std::vector<Row> make_table() {
          [](World& w) { w.lose_during_next_install(0); }, {}},
         {QStringLiteral("list -v, lost during install"), {QStringLiteral("list"), QStringLiteral("targets"), QStringLiteral("-v")}, {}, {}},
 
+        // Commands sharing one round trip: the fault logs, the stop, the removal and the folder
+        // ahead of the uploads; the first start, the pause, the verification, the second start
+        // and the launch check's first look after the install; a device lost half-way through.
+        {QStringLiteral("shared trip: ahead of the uploads"),
+         shell(d0, together({QStringLiteral("ls -1 %1; echo quillfern-faults-listed").arg(kFaults), QStringLiteral("aa force-stop ") + kBundle,
+                             QStringLiteral("bm uninstall -n ") + kBundle, folder_command(kShared), QStringLiteral("rm -f %1/a.hsp %1/a.hap").arg(kShared)})),
+         [](World& w) {
+             w.fresh(1);
+             installed_from_shared(w);
+         },
+         {}},
+        {QStringLiteral("shared trip: after the install"),
+         shell(d0, together({kStart, QStringLiteral("sleep 2; bm dump -n ") + kBundle, kStart, kLaunchPoll})), installed_from_shared, {}},
+        {QStringLiteral("shared trip: device lost while bm works"),
+         shell(d0, together({QStringLiteral("aa force-stop ") + kBundle, QStringLiteral("bm install -p %1/a.hsp -p %1/a.hap").arg(kShared), kStart})),
+         [](World& w) { w.lose_during_next_install(0); }, {}},
+
         // Two devices.
         {QStringLiteral("list, two"), {QStringLiteral("list"), QStringLiteral("targets")}, fresh(2), {}},
         {QStringLiteral("list -v, two"), {QStringLiteral("list"), QStringLiteral("targets"), QStringLiteral("-v")}, {}, {}},
@@ -177,6 +237,18 @@ std::vector<Row> make_table() {
              w.hdc(shell(d0, folder_command(kFolder)));
          },
          {}},
+        // The client splits its command line again at double quotes and drops them: a local
+        // path holding one takes the remote path with it, one holding two names another file.
+        {QStringLiteral("local files: send a path holding a double quote"), send(d0, QStringLiteral("q\"x.hap"), kFolder), {}, {}},
+        {QStringLiteral("local files: send a path holding two double quotes"), send(d0, QStringLiteral("a\"\".hsp"), kFolder), {}, {}},
+        // The client writes its working folder between double quotes into the same line.
+        {QStringLiteral("local files: send from a working folder holding a double quote"), send(d0, QStringLiteral("a.hsp"), kFolder), {},
+#ifdef Q_OS_WIN
+         QStringLiteral("no Windows folder holds a double quote"),
+#else
+         {},
+#endif
+         in_quoted_folder},
         {QStringLiteral("local files: install an entry, a feature and two HSPs"),
          shell(d0, QStringLiteral("bm install -p %1/a.hsp -p '%1/%2' -p %1/feature.hap -p %1/a.hap").arg(kFolder, kOddName)),
          [](World& w) {
@@ -195,6 +267,7 @@ std::vector<Row> make_table() {
          },
          {}},
         {QStringLiteral("after install: pidof, not running, as the program asks"), shell(d0, kPidofAsked), {}, {}},
+        {QStringLiteral("after install: the follow, not running, as the program asks"), shell(d0, kFollowAsked), {}, {}},
         {QStringLiteral("after install: hilog -x before any log"), shell(d0, QStringLiteral("hilog -x")), {}, {}},
         {QStringLiteral("after install: start"), shell(d0, QStringLiteral("aa start -a EntryAbility -b %1 -m entry").arg(kBundle)), {}, {}},
         {QStringLiteral("pidof, running"), shell(d0, QStringLiteral("pidof ") + kBundle), {}, {}},
@@ -207,6 +280,8 @@ std::vector<Row> make_table() {
         {QStringLiteral("hilog follow with exec, ended by the client"), shell(d0, QStringLiteral("exec hilog -P {pid} -z 0")), {},
          {}, follow},
         {QStringLiteral("hilog readers left after a follow with exec"), {QStringLiteral("(hilog readers on {dev0})")}, {}, {}, readers},
+        {QStringLiteral("the follow as the program asks, ended by the client"), shell(d0, kFollowAsked), {}, {}, follow},
+        {QStringLiteral("hilog readers left after the program's follow"), {QStringLiteral("(hilog readers on {dev0})")}, {}, {}, readers},
         {QStringLiteral("hilog follow without exec, ended by the client"), shell(d0, QStringLiteral("hilog -P {pid} -z 0")), {}, {},
          follow},
         {QStringLiteral("hilog readers left after a follow without exec"), {QStringLiteral("(hilog readers on {dev0})")}, {}, {}, readers},
@@ -245,6 +320,25 @@ std::vector<Row> make_table() {
         {QStringLiteral("file recv, an empty folder"),
          {QStringLiteral("-t"), d0, QStringLiteral("file"), QStringLiteral("recv"), QStringLiteral("/data/local/tmp/q-empty"), QStringLiteral("{local}/empty")},
          [](World& w) { w.hdc(shell(d0, QStringLiteral("mkdir -p /data/local/tmp/q-empty"))); }, {}, received_folder},
+
+        // The fault-log tools: the listing, a log's size and header, one log received by its name.
+        {QStringLiteral("fault logs: clock, dump and folder in one question"), shell(d0, kFaultOverview), {}, {}},
+        {QStringLiteral("fault logs: a log's size and header by its name"), shell(d0, kFaultHeader), {}, {}},
+        {QStringLiteral("fault logs: wc -c, no such file"), shell(d0, QStringLiteral("wc -c %1/nosuch.log").arg(kFaults)), {}, {}},
+        {QStringLiteral("file recv, one fault log by its name"),
+         {QStringLiteral("-t"), d0, QStringLiteral("file"), QStringLiteral("recv"), kFaults + QStringLiteral("/{fault0}"), QStringLiteral("{local}/{fault0}.part")},
+         {}, {}},
+        {QStringLiteral("file recv into a missing local folder"),
+         {QStringLiteral("-t"), d0, QStringLiteral("file"), QStringLiteral("recv"), kFaults + QStringLiteral("/{fault0}"), QStringLiteral("{local}/nosuch/{fault0}")},
+         {}, {}},
+        {QStringLiteral("file recv into a local path holding a double quote"),
+         {QStringLiteral("-t"), d0, QStringLiteral("file"), QStringLiteral("recv"), kFaults + QStringLiteral("/{fault0}"), QStringLiteral("{local}/a\"b/{fault0}")}, {},
+#ifdef Q_OS_WIN
+         QStringLiteral("no Windows folder holds a double quote"),
+#else
+         {},
+#endif
+         received_beside},
     };
 }
 
@@ -266,16 +360,19 @@ QByteArray normalize(QByteArray bytes, World& world, const QString& local_dir, b
         {QRegularExpression(QStringLiteral("\\[F\\]\\[[0-9-]+ [0-9:.]+\\]")), QStringLiteral("[F][{time}]")},
         {QRegularExpression(QStringLiteral("channelId:\\d+")), QStringLiteral("channelId:{n}")},
         {QRegularExpression(QStringLiteral("\"(installTime|uid)\": \\d+")), QStringLiteral("\"\\1\": {n}")},
+        // `date +%s%z`: the device's clock and zone.
+        {QRegularExpression(QStringLiteral("^\\d{9,11}[+-]\\d{4}$"), QRegularExpression::MultilineOption), QStringLiteral("{clock}")},
     };
     for (const auto& [pattern, replacement] : varying) text.replace(pattern, replacement);
     // A fault log: its name's milliseconds, its time, and its process's PID wherever it shows.
-    static const QRegularExpression fault_pid(QStringLiteral("^Pid:(\\d+)$"), QRegularExpression::MultilineOption);
+    // The Windows client ends its lines in CR LF, and `$` stops only before the LF.
+    static const QRegularExpression fault_pid(QStringLiteral("^Pid:(\\d+)\r?$"), QRegularExpression::MultilineOption);
     if (const QRegularExpressionMatch m = fault_pid.match(text); m.hasMatch()) {
         text.replace(QRegularExpression(QStringLiteral("\\b%1\\b").arg(m.captured(1))), QStringLiteral("{pid}"));
     }
     static const QList<std::pair<QRegularExpression, QString>> fault = {
         {QRegularExpression(QStringLiteral("(jscrash|cppcrash|appfreeze)-([A-Za-z0-9._]+)-(\\d+)-\\d+\\.log")), QStringLiteral("\\1-\\2-\\3-{ms}.log")},
-        {QRegularExpression(QStringLiteral("^Timestamp:.*$"), QRegularExpression::MultilineOption), QStringLiteral("Timestamp:{time}")},
+        {QRegularExpression(QStringLiteral("^Timestamp:[^\r\n]*"), QRegularExpression::MultilineOption), QStringLiteral("Timestamp:{time}")},
     };
     for (const auto& [pattern, replacement] : fault) text.replace(pattern, replacement);
     // A hilog line starts with its time.
@@ -428,130 +525,6 @@ QString visible(const QByteArray& bytes) {
     QString text = QString::fromUtf8(bytes);
     text.replace(u'\r', QStringLiteral("\\r")).replace(u'\t', QStringLiteral("\\t")).replace(u'\n', QStringLiteral("\\n"));
     return text;
-}
-
-// --- the simulator ---------------------------------------------------------------------------
-
-namespace {
-
-json read_json_file(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return json::object();
-    const QByteArray bytes = f.readAll();
-    json value = json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    return value.is_object() ? value : json::object();
-}
-
-void write_json_file(const QString& path, const json& value) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(QByteArray::fromStdString(value.dump(2)));
-}
-
-}  // namespace
-
-SimWorld::SimWorld(QString hdc_sim, QString state_dir, int connect_fail_ms)
-    : program_(std::move(hdc_sim)), state_dir_(std::move(state_dir)), connect_fail_ms_(connect_fail_ms) {}
-
-QString SimWorld::key(int i) const { return QStringLiteral("127.0.0.1:%1").arg(19711 + i); }
-
-QString SimWorld::udid(int i) const { return QStringLiteral("%1").arg(QString::number(0xA0 + i, 16).toUpper().repeated(32)); }
-
-bool SimWorld::fresh(int devices) {
-    QDir(state_dir_).removeRecursively();
-    QDir().mkpath(state_dir_);
-    devices_ = devices;
-    json list = json::array();
-    for (int i = 0; i < devices; ++i) {
-        list.push_back({{"key", key(i).toStdString()}, {"connection", "TCP"}, {"name", "vm"}, {"udid", udid(i).toStdString()}});
-    }
-    write_json_file(QDir(state_dir_).filePath(QStringLiteral("config.json")), {{"devices", list}, {"connect_fail_ms", connect_fail_ms_}});
-    return true;
-}
-
-QString SimWorld::device_state_file(int i) const {
-    return QDir(state_dir_).filePath(QStringLiteral("devices/%1/state.json").arg(QString::fromLatin1(QUrl::toPercentEncoding(key(i)))));
-}
-
-void SimWorld::stop_device(int i) {
-    json state = read_json_file(device_state_file(i));
-    state["lost"] = true;
-    write_json_file(device_state_file(i), state);
-}
-
-void SimWorld::restart_device(int i) {
-    json state = read_json_file(device_state_file(i));
-    state["lost"] = false;
-    state["offline_until_tconn"] = true;
-    write_json_file(device_state_file(i), state);
-}
-
-void SimWorld::arm(int i, const char* step) {
-    const QString config_file = QDir(state_dir_).filePath(QStringLiteral("config.json"));
-    json config = read_json_file(config_file);
-    const json state = read_json_file(device_state_file(i));
-    json& device = config["devices"][static_cast<size_t>(i)];
-    if (std::string(step) == "send") {
-        device["drop_during_send"] = state.value("drops", 0) + 1;
-    } else {
-        device["drop_during"][step] = state.value(std::string("drops_") + step, 0) + 1;
-    }
-    write_json_file(config_file, config);
-}
-
-void SimWorld::lose_during_next_send(int i) { arm(i, "send"); }
-
-void SimWorld::lose_during_next_install(int i) { arm(i, "install"); }
-
-Printed SimWorld::run(const QStringList& args) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HDC_SIM_STATE"), state_dir_);
-    process.setProcessEnvironment(env);
-    process.start(program_, args);
-    process.waitForFinished(120000);
-    return {process.readAllStandardOutput(), process.readAllStandardError(), process.exitCode()};
-}
-
-Printed SimWorld::run_until(const QStringList& args, const QByteArray& until) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HDC_SIM_STATE"), state_dir_);
-    process.setProcessEnvironment(env);
-    return run_process_until(process, program_, args, until);
-}
-
-QList<qint64> SimWorld::live_readers(int i) const {
-    QList<qint64> pids;
-    const QDir folder(QFileInfo(device_state_file(i)).absoluteDir().filePath(QStringLiteral("readers")));
-    for (const QString& name : folder.entryList(QDir::Files)) {
-        if (processes::alive(name.toLongLong())) pids.append(name.toLongLong());
-    }
-    return pids;
-}
-
-int SimWorld::hilog_readers(int i) { return static_cast<int>(live_readers(i).size()); }
-
-void SimWorld::end_hilog_readers(int i) {
-    for (const qint64 pid : live_readers(i)) processes::end(pid);
-}
-
-void SimWorld::fault_after_start(int i, double seconds, const QString& kind) {
-    const QString config_file = QDir(state_dir_).filePath(QStringLiteral("config.json"));
-    json config = read_json_file(config_file);
-    config["devices"][static_cast<size_t>(i)]["crash_on_start"][kBundle.toStdString()] = {{"seconds", seconds}, {"kind", kind.toStdString()}};
-    write_json_file(config_file, config);
-}
-
-QString SimWorld::fault_log(int i) const {
-    const QDir folder(QFileInfo(device_state_file(i)).absoluteDir().filePath(QStringLiteral("files") + kFaults));
-    return folder.entryList(QDir::Files, QDir::Name).value(0);
-}
-
-QString SimWorld::app_pid(int i) const {
-    const json running = read_json_file(device_state_file(i)).value("running", json::object());
-    const auto it = running.find(kBundle.toStdString());
-    return it != running.end() && it->is_number_integer() ? QString::number(it->get<qint64>()) : QString();
 }
 
 }  // namespace quillfern::conformance

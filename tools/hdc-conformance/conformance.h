@@ -17,6 +17,10 @@ class QProcess;
 // so the simulator can be held to the real tool without the lab.
 namespace quillfern::conformance {
 
+// The app the table installs and lets fault, and the device's fault-log folder.
+inline const QString kBundle = QStringLiteral("com.example.conformance");
+inline const QString kFaults = QStringLiteral("/data/log/faultlog/faultlogger");
+
 // What one hdc run printed. The parts that change from run to run (paths, keys, times) are
 // replaced by placeholders such as {local}, {dev0} and {ms}.
 struct Printed {

@@ -118,12 +118,41 @@ void apply_due_faults(DeviceSession& session) {
     else session.state["faults_due"] = waiting;
 }
 
-// `ls [-1] PATH` and `head -c N FILE`, with coreutils' texts (the device lab's).
+// `ls [-1] PATH`, `head -c N FILE`, `wc -c FILE` and `date +FORMAT` (%s, %z), with coreutils'
+// texts (the device lab's).
 std::optional<int> run_file_tools(Sim& sim, DeviceSession& session, const QStringList& words) {
+    if (words.value(0) == u"date" && words.size() == 2 && words[1].startsWith(u'+')) {
+        const QDateTime time = QDateTime::fromMSecsSinceEpoch(now_ms());
+        const int offset = time.offsetFromUtc();
+        const QString zone = QString(offset < 0 ? u'-' : u'+') + QStringLiteral("%1%2").arg(std::abs(offset) / 3600, 2, 10, QLatin1Char('0')).arg(std::abs(offset) % 3600 / 60, 2, 10, QLatin1Char('0'));
+        QString printed;
+        const QString format = words[1].mid(1);
+        for (qsizetype i = 0; i < format.size(); ++i) {
+            const QChar next = i + 1 < format.size() ? format.at(i + 1) : QChar();
+            if (format.at(i) == u'%' && (next == u's' || next == u'z' || next == u'%')) {
+                printed += next == u's' ? QString::number(now_ms() / 1000) : next == u'z' ? zone : QStringLiteral("%");
+                ++i;
+            } else {
+                printed += format.at(i);
+            }
+        }
+        sim.device_output(printed + u'\n');
+        return 0;
+    }
+    if (words.value(0) == u"wc" && words.size() == 3 && words[1] == u"-c") {
+        const QFileInfo info(host_path(session, words[2]));
+        if (!info.exists()) {
+            sim.device_output(QStringLiteral("wc: %1: No such file or directory\n").arg(words[2]));
+            return 1;
+        }
+        sim.device_output(QStringLiteral("%1 %2\n").arg(info.size()).arg(words[2]));
+        return 0;
+    }
     if (words.value(0) == u"ls") {
         QStringList paths = words.mid(1);
         paths.removeAll(QStringLiteral("-1"));
         if (paths.size() != 1) return std::nullopt;
+        if (forced_step(sim, session, "ls")) return 1;
         const QFileInfo info(host_path(session, paths[0]));
         if (!info.exists()) {
             sim.device_output(QStringLiteral("ls: cannot access '%1': No such file or directory\n").arg(paths[0]));
@@ -137,6 +166,7 @@ std::optional<int> run_file_tools(Sim& sim, DeviceSession& session, const QStrin
         return 0;
     }
     if (words.value(0) == u"head" && words.size() == 4 && words[1] == u"-c") {
+        if (forced_step(sim, session, "head")) return 1;
         QFile file(host_path(session, words[3]));
         if (!QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly)) {
             sim.device_output(QStringLiteral("head: cannot open '%1' for reading: No such file or directory\n").arg(words[3]));

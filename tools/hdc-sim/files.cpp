@@ -5,6 +5,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QThread>
 
+#include <utility>
+
 namespace hdc_sim {
 
 // A device path as its components from /: relative paths start at / (the daemon's folder), and
@@ -28,12 +30,45 @@ QString host_path(const DeviceSession& session, const QString& device_path) {
     return path;
 }
 
+QStringList client_words(const QString& cwd, const QStringList& words) {
+    QString line = QStringLiteral("remote -cwd \"%1/\"").arg(cwd);
+    for (const QString& word : words) line += u' ' + (word.contains(u' ') ? u'"' + word + u'"' : word);
+    QStringList split;
+    QString current;
+    bool quoted = false;
+    bool text = false;
+    for (const QChar c : line) {
+        if (quoted) {
+            if (c == u'"') quoted = false;
+            else current += c;
+        } else if (c == u'"') {
+            quoted = text = true;
+        } else if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
+            if (text) split.append(std::exchange(current, {}));
+            text = false;
+        } else {
+            current += c;
+            text = true;
+        }
+    }
+    if (text) split.append(current);
+    // The options the client put first: `remote`, and `-cwd` with the folder after it.
+    qsizetype first = 0;
+    if (split.value(first) == u"remote") ++first;
+    if (split.value(first) == u"-cwd" && first + 1 < split.size()) first += 2;
+    return split.mid(first);
+}
+
 void run_file_send(Sim& sim, DeviceSession& session, const QStringList& args) {
-    if (args.size() != 4 || args[1] != u"send") return sim.hdc_message(QStringLiteral("[Fail]There is no remote path"));
+    if (args.value(1) != u"send") return sim.hdc_message(QStringLiteral("[Fail]There is no remote path"));
+    // The client's own checks, before it reaches the device: LF only.
+    const QStringList paths = client_words(QDir::currentPath(), args.mid(2));
+    if (paths.isEmpty()) return sim.device_output(QStringLiteral("[Fail]There is no local and remote path\n"));
+    if (paths.size() == 1) return sim.device_output(QStringLiteral("[Fail]There is no remote path\n"));
     if (session.hangs("send")) hang_forever();
     if (auto forced = session.forced_failure("send")) return sim.hdc_message(*forced);
-    const QString local = args[2];
-    const QString remote = args[3];
+    const QString local = paths[paths.size() - 2];
+    const QString remote = paths.back();
     const QString stamp = now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     QFile source(local);
     if (!QFileInfo(local).isFile() || !source.open(QIODevice::ReadOnly)) {

@@ -120,10 +120,31 @@ extern "C" void on_terminate(int) { g_terminated = 1; }
 // Set in the reader a follow without `exec` starts: it is that follow's hilog, the shell's child.
 const char* const kReaderVariable = "HDC_SIM_HILOG_READER";
 
+// What the buffer gained since `from` (a byte offset, moved past the complete lines read), the
+// lines that pass the query. A buffer emptied meanwhile (hilog -r) is read from its start.
+QByteArray new_lines(const Device& device, const Query& q, qint64& from) {
+    QFile buffer(buffer_path(device));
+    if (!buffer.open(QIODevice::ReadOnly)) {
+        from = 0;
+        return {};
+    }
+    if (buffer.size() < from) from = 0;
+    buffer.seek(from);
+    const QByteArray added = buffer.readAll();
+    const qsizetype complete = added.lastIndexOf('\n') + 1;
+    from += complete;
+    QByteArray shown;
+    for (const QByteArray& line : QByteArrayView(added).first(complete).toByteArray().split('\n')) {
+        if (!line.isEmpty() && keep(q, QString::fromUtf8(line))) shown += line + '\n';
+    }
+    return shown;
+}
+
 // The blocking read: every running app logs a heartbeat (levels D and I) every interval, until
-// the reader is ended or its time is up. It is recorded under readers/ while it runs, so a test
-// can see whether one was left behind.
-[[noreturn]] void read_on(const Device& device, const Query& q, const json& args, bool exec) {
+// the reader is ended or its time is up, and whatever reaches the buffer (those heartbeats, and
+// lines others add) is shown as it comes, from `from` on (where the buffer's first print ended).
+// It is recorded under readers/ while it runs, so a test can see whether one was left behind.
+[[noreturn]] void read_on(const Device& device, const Query& q, const json& args, bool exec, qint64 from) {
     std::signal(SIGTERM, on_terminate);
 #ifdef SIGPIPE
     std::signal(SIGPIPE, SIG_IGN);  // the client is gone: a reader left behind goes on all the same
@@ -159,12 +180,8 @@ const char* const kReaderVariable = "HDC_SIM_HILOG_READER";
                                        message, stamp));
             }
         }
-        if (lines.isEmpty()) continue;
-        append_lines(device, lines);
-        QByteArray shown;
-        for (const QString& line : lines) {
-            if (keep(q, line)) shown += line.toUtf8() + '\n';
-        }
+        if (!lines.isEmpty()) append_lines(device, lines);
+        const QByteArray shown = new_lines(device, q, from);
         if (!shown.isEmpty() && std::fwrite(shown.constData(), 1, static_cast<size_t>(shown.size()), stdout) > 0) std::fflush(stdout);
     }
     QFile::remove(record);
@@ -205,17 +222,25 @@ std::optional<int> run_hilog(Sim& sim, DeviceSession& session, const QStringList
         return 0;
     }
     QFile buffer(buffer_path(session.device));
+    QByteArray all;
+    if (buffer.open(QIODevice::ReadOnly)) all = buffer.readAll();
+    all.truncate(all.lastIndexOf('\n') + 1);
+    const qint64 read_to = all.size();  // where a follow goes on reading
+    const bool follows = q.follow && !q.head;
+    // A follow streams the buffer as a device does, in pieces while it reads on; the rest is
+    // said at once.
+    const bool streamed = follows && !q.tail;
     QStringList shown;
-    if (buffer.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : buffer.readAll().split('\n')) {
+    if (!streamed) {
+        for (const QByteArray& line : all.split('\n')) {
             const QString text = QString::fromUtf8(line);
             if (keep(q, text)) shown.append(text);
         }
+        if (q.head) shown = shown.mid(0, std::max(0, *q.head));
+        if (q.tail) shown = *q.tail > 0 ? shown.mid(std::max<qsizetype>(0, shown.size() - *q.tail)) : QStringList();
+        for (const QString& line : shown) sim.device_output(line + u'\n');
     }
-    if (q.head) shown = shown.mid(0, std::max(0, *q.head));
-    if (q.tail) shown = *q.tail > 0 ? shown.mid(std::max<qsizetype>(0, shown.size() - *q.tail)) : QStringList();
-    for (const QString& line : shown) sim.device_output(line + u'\n');
-    if (!q.follow || q.head) return 0;
+    if (!follows) return 0;
 
     // The follow never returns: what came so far goes out, the device is left to the other
     // invocations, and the reader runs until it is ended.
@@ -230,7 +255,25 @@ std::optional<int> run_hilog(Sim& sim, DeviceSession& session, const QStringList
     // The device's side writes bare LFs; only the client (the process forwarding below) makes them CR LF.
     if (reader) _setmode(_fileno(stdout), _O_BINARY);
 #endif
-    if (sim.exec || reader) read_on(device, q, args, !reader);
+    if (streamed) {
+        constexpr qsizetype kPiece = 64 * 1024;
+        QByteArray piece;
+        for (qsizetype from = 0, end; from < all.size(); from = end + 1) {
+            end = all.indexOf('\n', from);
+            const QByteArrayView line = QByteArrayView(all).sliced(from, end - from);
+            if (!keep(q, QString::fromUtf8(line))) continue;
+            piece += line;
+            piece += '\n';
+            if (piece.size() >= kPiece) {
+                std::fwrite(piece.constData(), 1, static_cast<size_t>(piece.size()), stdout);
+                std::fflush(stdout);
+                piece.clear();
+            }
+        }
+        std::fwrite(piece.constData(), 1, static_cast<size_t>(piece.size()), stdout);
+        std::fflush(stdout);
+    }
+    if (sim.exec || reader) read_on(device, q, args, !reader, read_to);
     // Started by the shell as its child: when the client goes, the daemon ends the shell, and
     // this reader is left running on the device. The child is this invocation again, as the
     // reader; the client passes on what it prints.

@@ -8,9 +8,11 @@
 // device's /, `-t KEY` required as soon as more than one device is attached, and `tconn` for TCP
 // devices. Device-shell commands are joined
 // and unwrapped as hdc and the device do, then run by a small shell of its own: simple commands
-// joined by `;`, `&&` and `||`, with the words split and unquoted by POSIX rules. It never runs a
-// real shell; other shell syntax left unquoted ($, `, |, &, <, >, (, ), newline; $ and ` also inside
-// double quotes) is refused and recorded as an injection.
+// joined by `;`, `&&` and `||`, `for NAME in WORDS; do LIST; done`, with the words split and
+// unquoted by POSIX rules, a loop's `$NAME` and `$(pidof ...)` as whole words (the only
+// expansions the program's commands hold). It never runs a real shell; other shell syntax left
+// unquoted ($ and ` otherwise, |, &, <, >, (, ), newline; $ and ` also inside double quotes) is
+// refused and recorded as an injection.
 //
 // Everything lives in a folder: $HDC_SIM_STATE, else hdc-sim-state/ beside this program.
 //   config.json   {"devices": ["KEY", {"key": "KEY2", "state": "Connected" | "Offline" | "Unauthorized",
@@ -68,7 +70,7 @@
 //                                           /data/log/faultlog/faultlogger, as on the device lab;
 //                                           "exit" ends it without one; S 0: it never runs
 // Step names for hang/fail: version, list, udid, force-stop, uninstall, rm, mkdir, send, install,
-// start, dump, dump-a, pidof, hilog, snapshot, param, recv.
+// start, dump, dump-a, pidof, hilog, snapshot, param, recv, ls, head.
 #include "sim.h"
 
 #include <QtCore/QCoreApplication>
@@ -171,7 +173,7 @@ namespace hdc_sim {
 void write_record(Sim& sim) {
     if (sim.recorded) return;
     sim.recorded = true;
-    sim.record["stdout"] = sim.out.toStdString();
+    sim.record["stdout"] = (sim.written + sim.out).toStdString();
     QFile log(QDir(g_state_dir).filePath(QStringLiteral("log.jsonl")));
 #ifdef Q_OS_WIN
     // Windows appends at the end as it was when the file was opened: invocations on other
@@ -187,6 +189,7 @@ void flush_output(Sim& sim) {
     const QByteArray out = sim.out.toUtf8();
     std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
     std::fflush(stdout);
+    if (!sim.recorded) sim.written += sim.out;
     sim.out.clear();
 }
 

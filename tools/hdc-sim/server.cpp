@@ -7,7 +7,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLockFile>
-#include <QtCore/QSaveFile>
 #include <QtCore/QThread>
 
 #include <algorithm>
@@ -119,18 +118,14 @@ void tconn(Sim& sim, const std::vector<Device>& devices, const QStringList& args
         QThread::msleep(static_cast<unsigned long>(config.value("tconn_ms", 0)));
         if (device == devices.end()) {
             // Several tconns fail at once (a program tries its remembered devices together): each
-            // adds its address under the lock, and a listing never reads a half-written file.
+            // adds its address under the lock (a listing reads without it, as read_json allows).
             QLockFile lock(server_state_path() + QStringLiteral(".lock"));
             lock.setStaleLockTime(0);
             lock.tryLock(60000);
             json server = read_json(server_state_path(), json::object());
             json& tried = server["offline_targets"];
             if (std::find(tried.begin(), tried.end(), address.toStdString()) == tried.end()) tried.push_back(address.toStdString());
-            QSaveFile file(server_state_path());
-            if (file.open(QIODevice::WriteOnly)) {
-                file.write(QByteArray::fromStdString(server.dump(2)));
-                file.commit();
-            }
+            write_json(server_state_path(), server);
         }
         return sim.hdc_message(QStringLiteral("[Fail]Connect failed"));
     }

@@ -65,7 +65,8 @@ struct Sim {
     bool exited = false;  // the device shell ran `exit`
     bool exec = false;  // the command was run with `exec`: it is the process the daemon ends
     bool recorded = false;  // its line in log.jsonl is written
-    QString out;  // standard output
+    QString out;  // standard output, not yet written
+    QString written;  // standard output written before the record was (a command that paused)
     QString err;  // standard error
 
     void hdc_message(const QString& text) { out += text + QStringLiteral("\r\n"); }
@@ -124,6 +125,10 @@ bool forced_step(Sim& sim, DeviceSession& session, const char* step);
 // client is still there to print `said` (killing the hdc client does not stop bm).
 void finish_later(Sim& sim, DeviceSession& session, const std::string& bundle, const json& entry, int ms, const QString& said);
 
+// Waits `ms` with the device unlocked, so other invocations get through meanwhile; its state is
+// read again after.
+void wait_unlocked(DeviceSession& session, int ms);
+
 // Whether a command's words begin with `head`.
 bool starts_with(const QStringList& words, std::initializer_list<const char*> head);
 
@@ -136,6 +141,12 @@ void tconn(Sim& sim, const std::vector<Device>& devices, const QStringList& args
 // files.cpp
 QStringList device_components(const QString& path);
 QString host_path(const DeviceSession& session, const QString& device_path);
+// The paths after `file send` and `file recv` as the client reads them: it writes its working
+// folder `cwd` between double quotes and the words (one holding a blank wrapped in double quotes)
+// into one line, then splits that line again, where a double quote opens or closes a quoted part
+// and is dropped. So a path holding one is no longer the word that was given, and a working
+// folder holding one takes every path with it.
+QStringList client_words(const QString& cwd, const QStringList& words);
 void run_file_send(Sim& sim, DeviceSession& session, const QStringList& args);
 
 // shell.cpp

@@ -21,12 +21,20 @@ qint64 now_ms() {
 
 QDateTime now() { return QDateTime::fromMSecsSinceEpoch(now_ms()); }
 
+// A writer (another invocation, a test) truncates a file and then writes it, and the listing and a
+// device's key are read without the device's lock: a file that is there but does not parse is
+// read again for a moment before it counts as broken.
 json read_json(const QString& path, json fallback) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return fallback;
-    const QByteArray bytes = f.readAll();
-    json value = json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    return value.is_discarded() ? fallback : value;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) return fallback;
+        const QByteArray bytes = f.readAll();
+        json value = json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+        if (!value.is_discarded()) return value;
+        f.close();
+        QThread::msleep(2);
+    }
+    return fallback;
 }
 
 void write_json(const QString& path, const json& value) {
@@ -99,10 +107,8 @@ void apply_pending(json& state) {
 
 }  // namespace
 
-void finish_later(Sim& sim, DeviceSession& session, const std::string& bundle, const json& entry, int ms, const QString& said) {
-    session.state["pending"] = {{"finishes_at", now_ms() + ms}, {"bundle", bundle}, {"entry", entry}};
+void wait_unlocked(DeviceSession& session, int ms) {
     write_json(state_path(session.device), session.state);
-    // Other invocations (a `bm dump` asking meanwhile) get through while bm works.
     session.lock->unlock();
     g_lock = nullptr;
     QThread::msleep(static_cast<unsigned long>(ms) + 1);
@@ -111,6 +117,13 @@ void finish_later(Sim& sim, DeviceSession& session, const std::string& bundle, c
     session.state = read_json(state_path(session.device), json::object());
     if (!session.state.contains("installed")) session.state["installed"] = json::object();
     apply_pending(session.state);
+    apply_due_faults(session);
+}
+
+void finish_later(Sim& sim, DeviceSession& session, const std::string& bundle, const json& entry, int ms, const QString& said) {
+    session.state["pending"] = {{"finishes_at", now_ms() + ms}, {"bundle", bundle}, {"entry", entry}};
+    // Other invocations (a `bm dump` asking meanwhile) get through while bm works.
+    wait_unlocked(session, ms);
     sim.device_output(said);
 }
 

@@ -135,7 +135,12 @@ void ConnectDialog::try_connect() {
 }
 
 void ConnectDialog::keyPressEvent(QKeyEvent* event) {
-    // Return connects.
+    // Escape closes it as "取消" does (the message boxes take no Escape; this is a form); Return connects.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        reject();
+        return;
+    }
     if (!take_dialog_key(event, [this] { try_connect(); })) QDialog::keyPressEvent(event);
 }
 

@@ -33,9 +33,9 @@ ReportDialog::ReportDialog(QWidget* main_window, const Theme& theme, const QStri
     QLabel* what = form::make_label(
         theme, this,
         device.isEmpty() ? tr("报告是一个 zip 文件，包含应用和所选版本、最近一次任务的结果和控制台日志。\n"
-                              "没有已连接的设备：设备信息、应用日志和截图会在报告中注明缺失。")
+                              "没有已连接的设备：设备信息、应用日志、故障日志和截图会在报告中注明缺失。")
                          : tr("报告是一个 zip 文件，包含应用和所选版本、设备 %1 上安装的版本、设备型号和系统版本、"
-                              "最近一次任务的结果、控制台日志、应用本次启动以来的日志和一张截图。")
+                              "最近一次任务的结果、控制台日志、应用本次启动以来的日志、最后一次安装以来的故障日志（最新的 5 个）和一张截图。")
                                .arg(device),
         QStringLiteral("text_secondary"));
     what->setWordWrap(true);

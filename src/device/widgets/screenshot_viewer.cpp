@@ -8,6 +8,7 @@
 #include <QtCore/QFileInfo>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QImageReader>
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtWidgets/QHBoxLayout>
@@ -23,7 +24,8 @@ namespace quillfern::ui {
 // copy is made once per size, not per paint.
 class ScreenshotViewer::Canvas final : public QWidget {
 public:
-    Canvas(const QImage& image, QWidget* parent) : QWidget(parent), image_(image) {
+    Canvas(const QImage& image, const QString& problem, const Theme& theme, QWidget* parent)
+        : QWidget(parent), image_(image), problem_(problem), theme_(theme) {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         setMinimumSize(120, 120);
     }
@@ -36,6 +38,12 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
+        if (!problem_.isEmpty()) {
+            painter.setPen(theme_.color(QStringLiteral("text_secondary")));
+            painter.setFont(theme_.font(QStringLiteral("body")));
+            painter.drawText(rect().adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap, ScreenshotViewer::tr("无法显示截图：%1").arg(problem_));
+            return;
+        }
         const QRect where = target();
         if (where.isEmpty()) return;
         if (scaled_.size() != where.size() * devicePixelRatioF()) {
@@ -47,11 +55,16 @@ protected:
 
 private:
     const QImage& image_;
+    const QString& problem_;
+    const Theme& theme_;
     QPixmap scaled_;
 };
 
 ScreenshotViewer::ScreenshotViewer(QWidget* main_window, const Theme& theme, const QString& file, const QString& device, Hooks hooks)
-    : QWidget(main_window, Qt::Window), theme_(theme), hooks_(std::move(hooks)), file_(file), image_(file) {
+    : QWidget(main_window, Qt::Window), theme_(theme), hooks_(std::move(hooks)), file_(file) {
+    QImageReader reader(file);
+    image_ = reader.read();
+    if (image_.isNull()) problem_ = tr("图片无法解码（%1）").arg(reader.errorString());
     setObjectName(QStringLiteral("screenshot_viewer"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("📸 截屏 - %1").arg(device));
@@ -60,11 +73,13 @@ ScreenshotViewer::ScreenshotViewer(QWidget* main_window, const Theme& theme, con
     auto* content = new QVBoxLayout(this);
     content->setContentsMargins(16, 14, 16, 14);
     content->setSpacing(10);
-    canvas_ = new Canvas(image_, this);
+    canvas_ = new Canvas(image_, problem_, theme, this);
     canvas_->setObjectName(QStringLiteral("screenshot_picture"));
     content->addWidget(canvas_, 1);
 
-    caption_ = form::make_label(theme, this, QDir::toNativeSeparators(file), QStringLiteral("text_muted"), QStringLiteral("small"));
+    caption_ = form::make_label(theme, this,
+                                problem_.isEmpty() ? QDir::toNativeSeparators(file) : tr("⚠️ 无法显示截图：%1  ·  %2").arg(problem_, QDir::toNativeSeparators(file)),
+                                QStringLiteral("text_muted"), QStringLiteral("small"));
     caption_->setObjectName(QStringLiteral("screenshot_caption"));
     caption_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     caption_->setWordWrap(true);
@@ -101,8 +116,12 @@ ScreenshotViewer::ScreenshotViewer(QWidget* main_window, const Theme& theme, con
 QRect ScreenshotViewer::picture_rect() const { return canvas_->target().translated(canvas_->pos()); }
 
 void ScreenshotViewer::copy_picture() {
+    if (!problem_.isEmpty()) {
+        show_error(this, theme_, tr("错误"), tr("无法复制截图：%1").arg(problem_));
+        return;
+    }
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard || image_.isNull()) {
+    if (!clipboard) {
         show_error(this, theme_, tr("错误"), tr("无法复制截图：系统剪贴板不可用"));
         return;
     }

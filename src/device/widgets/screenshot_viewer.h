@@ -26,6 +26,8 @@ public:
 
     QString file() const { return file_; }
     const QImage& image() const { return image_; }
+    // Why the picture cannot be shown (it does not decode); empty when it is.
+    QString problem() const { return problem_; }
     // The picture as it is drawn now, scaled to the window.
     QRect picture_rect() const;
     // The picture's file, and what was last done with it.
@@ -43,6 +45,7 @@ private:
     Hooks hooks_;
     QString file_;
     QImage image_;
+    QString problem_;
     Canvas* canvas_ = nullptr;
     QLabel* caption_ = nullptr;
     QPushButton* copy_ = nullptr;

@@ -12,13 +12,15 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+
 namespace quillfern::ui {
 
 using form::make_combo;
 using form::make_label;
 
 LocalInstallDialog::LocalInstallDialog(QWidget* main_window, const Theme& theme,
-                                       const PackageSet& set, const QList<Device>& devices)
+                                       const PackageSet& set, const QList<Device>& devices, const QString& preselected)
     : QDialog(main_window) {
     setObjectName(QStringLiteral("local_install_dialog"));
     setWindowTitle(tr("安装本地包"));
@@ -87,6 +89,7 @@ LocalInstallDialog::LocalInstallDialog(QWidget* main_window, const Theme& theme,
         device_choice_->setObjectName(QStringLiteral("local_device_choice"));
         device_choice_->addItem(tr("全部设备"), QString());
         for (const Device& d : devices) device_choice_->addItem(d.label, d.id);
+        if (!preselected.isEmpty()) device_choice_->setCurrentIndex(std::max(0, device_choice_->findData(preselected)));
         add_row(tr("目标设备"), device_choice_);
     } else {
         only_device_ = devices.isEmpty() ? QString() : devices.constFirst().id;

@@ -22,15 +22,15 @@ public:
         QString label;
     };
 
-    // `devices`: the usable devices.
+    // `devices`: the usable devices; `preselected`: the id of the one the main window has chosen,
+    // offered first (none, or one not listed: "全部设备").
     LocalInstallDialog(QWidget* main_window, const Theme& theme, const PackageSet& set,
-                       const QList<Device>& devices);
+                       const QList<Device>& devices, const QString& preselected = {});
 
     // Every usable device, or the one in chosen_device().
     bool all_devices() const;
     QString chosen_device() const;
 
-    QComboBox* device_choice() const { return device_choice_; }
     QPushButton* install_button() const { return install_; }
 
 protected:

@@ -104,18 +104,43 @@ SettingsDialog::SettingsDialog(QWidget* main_window, const Theme& theme, const S
     form_layout->addLayout(row);
     form_layout->addSpacing(14);
     add_field(tr("🔌 HDC 服务器:"), hdc_server_, 14);
-    // Named in both languages and each language in its own, so it can be found from either.
-    add_field(QStringLiteral("🌍 界面语言 / Language:"), nullptr, 0);
+    // The two choices side by side, each with its note under it: the dialog keeps its height.
+    auto* choices_row = new QHBoxLayout();
+    choices_row->setSpacing(18);
+    auto add_choice = [&](const QString& label_text, QComboBox* combo, const QString& note_text) {
+        auto* column = new QVBoxLayout();
+        column->setSpacing(0);
+        column->addWidget(make_label(theme, form, label_text, QStringLiteral("body"), QStringLiteral("text_secondary")));
+        column->addSpacing(6);
+        column->addWidget(combo);
+        column->addSpacing(4);
+        QLabel* note = make_label(theme, form, note_text, QStringLiteral("small"), QStringLiteral("text_muted"));
+        note->setWordWrap(true);
+        column->addWidget(note);
+        column->addStretch(1);
+        choices_row->addLayout(column, 1);
+    };
+    new_builds_ = ui::form::make_combo(theme, form, false);
+    new_builds_->setObjectName(QStringLiteral("new_build_choice"));
+    QList<int> choices = {0, 1, 2, 5, 10, 15, 30, 60};
+    // A number written into the file by hand is offered as it is.
+    if (!choices.contains(values.new_build_check_minutes)) choices.append(values.new_build_check_minutes);
+    std::sort(choices.begin(), choices.end());
+    for (const int minutes : choices) {
+        const QString text = minutes == 0 ? tr("关闭") : minutes == 1 ? tr("每分钟") : tr("每 %1 分钟").arg(minutes);
+        new_builds_->addItem(text, minutes);
+    }
+    new_builds_->setCurrentIndex(std::max(0, new_builds_->findData(values.new_build_check_minutes)));
+    add_choice(tr("🆕 新版本检查:"), new_builds_, tr("有新版本发布时提示，不会自动安装。"));
     language_ = ui::form::make_combo(theme, form, false);
     language_->setObjectName(QStringLiteral("language_choice"));
     language_->addItem(QStringLiteral("自动 / Automatic"), static_cast<int>(LanguageChoice::Automatic));
     language_->addItem(QStringLiteral("中文"), static_cast<int>(LanguageChoice::Chinese));
     language_->addItem(QStringLiteral("English"), static_cast<int>(LanguageChoice::English));
     language_->setCurrentIndex(std::max(0, language_->findData(static_cast<int>(values.language))));
-    form_layout->addWidget(language_);
-    form_layout->addSpacing(4);
-    form_layout->addWidget(make_label(theme, form, tr("更改界面语言后，重新启动 Quillfern 才会生效。"), QStringLiteral("small"),
-                                      QStringLiteral("text_muted")));
+    // Named in both languages and each language in its own, so it can be found from either.
+    add_choice(QStringLiteral("🌍 界面语言 / Language:"), language_, tr("更改界面语言后，重新启动 Quillfern 才会生效。"));
+    form_layout->addLayout(choices_row);
     content->addWidget(form);
     content->addSpacing(14);
 
@@ -174,7 +199,8 @@ void SettingsDialog::browse_directory() {
 
 void SettingsDialog::save_config() {
     const SettingsForm values{server_->text().trimmed(), key_->text().trimmed(), dir_->text().trimmed(),
-                              hdc_server_->text().trimmed(), static_cast<LanguageChoice>(language_->currentData().toInt())};
+                              hdc_server_->text().trimmed(), static_cast<LanguageChoice>(language_->currentData().toInt()),
+                              new_builds_->currentData().toInt()};
     if (values.server_base_url.isEmpty()) {
         if (hooks_.warn) hooks_.warn(tr("警告"), tr("请输入有效的服务器地址"));
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/new_builds.h"
 #include "common/language.h"
 
 #include <QtWidgets/QDialog>
@@ -21,10 +22,11 @@ struct SettingsForm {
     QString download_dir;
     QString hdc_server;
     LanguageChoice language = LanguageChoice::Automatic;
+    int new_build_check_minutes = kDefaultNewBuildCheckMinutes;  // 0: off
 };
 
-// The modal settings dialog: server address, masked API key, download directory, hdc servers
-// and the interface language.
+// The modal settings dialog: server address, masked API key, download directory, hdc servers,
+// how often to look for new builds and the interface language.
 class SettingsDialog final : public QDialog {
     Q_OBJECT
 public:
@@ -49,6 +51,7 @@ public:
     QLineEdit* dir_entry() const { return dir_; }
     QLineEdit* hdc_server_entry() const { return hdc_server_; }
     QComboBox* language_choice() const { return language_; }
+    QComboBox* new_build_choice() const { return new_builds_; }
     QPushButton* browse_button() const { return browse_; }
     QPushButton* save_button() const { return save_button_; }
     QPushButton* cancel_button() const { return cancel_; }
@@ -73,6 +76,7 @@ private:
     QLineEdit* dir_ = nullptr;
     QLineEdit* hdc_server_ = nullptr;
     QComboBox* language_ = nullptr;
+    QComboBox* new_builds_ = nullptr;
     QPushButton* browse_ = nullptr;
     QPushButton* save_button_ = nullptr;
     QPushButton* cancel_ = nullptr;
