@@ -336,9 +336,8 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write(QByteArray::fromStdString(settings.dump()));
         }
-        AppHarness::Options options;
-        options.home = home.path();
-        options.server_base_url = std::nullopt;
+        // Built in one piece: GCC 12 took the optional emptied after construction for uninitialized.
+        const AppHarness::Options options{.server_base_url = std::nullopt, .home = home.path()};
         auto h = start(options);
         QVERIFY(h);
         ModernDesignInstaller* app = h->app();
