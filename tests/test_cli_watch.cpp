@@ -169,8 +169,9 @@ private Q_SLOTS:
 
     // A running watch, step by step: what it installs where, what it says once, how it ends.
     // Steps: "start" (or "start slow": polls far apart); "lines N" (N JSON lines so far); "said TEXT"; "polls N" (N more polls);
-    // "publish"; "catalogue down|up"; "lose|back KEY"; "hdc down|up"; "no clients" (no hdc
-    // client runs); "interrupt" (Ctrl+C) or "terminate" (SIGTERM), which end the run.
+    // "publish"; "catalogue down|up"; "lose|back KEY"; "hdc down|up"; "connect KEY" (`tconn`);
+    // "hdc restart" (the server forgets what `tconn` connected); "no clients" (no hdc client
+    // runs); "interrupt" (Ctrl+C) or "terminate" (SIGTERM), which end the run.
     void a_running_watch_data() {
         QTest::addColumn<QByteArray>("devices");
         QTest::addColumn<QStringList>("held");  // devices that hold the first version before the watch
@@ -220,6 +221,11 @@ private Q_SLOTS:
             << QStringList{"start", "lines 2", "hdc down", "said Connect server failed", "publish", "polls 3", "hdc up", "lines 4", "interrupt"}
             << QStringList{"LABA 1.0.0 installed", "LABB 1.0.0 installed", "LABA 1.0.1 installed", "LABB 1.0.1 installed"}
             << QStringList{"Connect server failed", "✅ hdc 已恢复"} << "suites=2 cases=4 failures=0 errors=0" << 0;
+        QTest::newRow("an hdc server restart: the network device it saw is connected again")
+            << config_text(json{{"devices", {{{"key", "192.168.1.30:5555"}, {"connection", "TCP"}, {"tconn_first", true}}}}}) << QStringList() << all
+            << QStringList{"connect 192.168.1.30:5555", "start", "lines 1", "hdc restart", "publish", "lines 2", "interrupt"}
+            << QStringList{"192.168.1.30:5555 1.0.0 installed", "192.168.1.30:5555 1.0.1 installed"} << QStringList()
+            << "suites=2 cases=2 failures=0 errors=0" << 0;
         QTest::newRow("Ctrl+C during an install")
             << config_text(json{{"devices", {{{"key", "LABB"}, {"hang", {"install"}}}}}}) << QStringList() << QStringList()
             << QStringList{"start", "said 📋 安装应用...", "interrupt"} << QStringList{"LABB 1.0.0 unknown"}
@@ -276,6 +282,15 @@ private Q_SLOTS:
                 if (step == u"hdc down") config["server"] = "127.0.0.1:9";
                 else config.erase("server");
                 write_config(sim, config_text(config));
+            } else if (verb == u"connect") {
+                sim.run({}, {QStringLiteral("tconn"), rest});
+            } else if (step == u"hdc restart") {
+                for (const json& d : config["devices"]) {
+                    const QString key = QString::fromStdString(d.is_object() ? d.value("key", "") : d.get<std::string>());
+                    json state = sim.state(key);
+                    state.erase("tconned");
+                    sim.set_state(key, state);
+                }
             } else if (step == u"no clients") {
                 // The watch itself names hdc-sim on its command line.
                 QCOMPARE(test::sim_processes(sim.state_dir()), QList<qint64>{run.process.processId()});
