@@ -169,7 +169,8 @@ private Q_SLOTS:
 
     // A running watch, step by step: what it installs where, what it says once, how it ends.
     // Steps: "start" (or "start slow": polls far apart); "lines N" (N JSON lines so far); "said TEXT"; "polls N" (N more polls);
-    // "publish"; "catalogue down|up"; "lose|back KEY"; "hdc down|up"; "connect KEY" (`tconn`);
+    // "publish"; "catalogue down|up"; "packages down" (up with the catalogue); "wrong checksum"
+    // (version 1's HAP); "lose|back KEY"; "hdc down|up"; "connect KEY" (`tconn`);
     // "hdc restart" (the server forgets what `tconn` connected); "no clients" (no hdc client
     // runs); "interrupt" (Ctrl+C) or "terminate" (SIGTERM), which end the run.
     void a_running_watch_data() {
@@ -207,6 +208,15 @@ private Q_SLOTS:
             << QStringList{"catalogue down", "start", "polls 4", "catalogue up", "lines 2", "interrupt"}
             << QStringList{"LABA 1.0.0 installed", "LABB 1.0.0 installed"} << QStringList{"⚠️ 目录服务出错，下次查看时重试: ", "✅ 目录服务已恢复"}
             << "suites=1 cases=2 failures=0 errors=0" << 0;
+        QTest::newRow("the packages out of reach, then back")
+            << two_devices() << QStringList() << all
+            << QStringList{"packages down", "start", "said ⚠️ 目录服务出错", "polls 3", "catalogue up", "lines 2", "interrupt"}
+            << QStringList{"LABA 1.0.0 installed", "LABB 1.0.0 installed"} << QStringList{"⚠️ 目录服务出错，下次查看时重试: ", "✅ 目录服务已恢复"}
+            << "suites=1 cases=2 failures=0 errors=0" << 0;
+        QTest::newRow("a package that does not match its checksum is not fetched again")
+            << two_devices() << QStringList() << all << QStringList{"wrong checksum", "start", "lines 2", "polls 3", "interrupt"}
+            << QStringList{"LABA 1.0.0 failed", "LABB 1.0.0 failed"} << QStringList{"⏸️ 设备 LABA: 版本 1.0.0 安装失败，30 分钟内（或有更新的版本之前）不再重试"}
+            << "suites=1 cases=2 failures=2 errors=0" << 1;
         QTest::newRow("a device that goes away gets the new version once it is back")
             << two_devices() << QStringList() << all
             << QStringList{"start", "lines 2", "lose LABB", "said 📴 设备 LABB 已断开", "publish", "lines 3", "polls 2", "back LABB", "lines 4", "interrupt"}
@@ -271,6 +281,10 @@ private Q_SLOTS:
                 catalogue.server().publish(kApp);
             } else if (step == u"catalogue down") {
                 catalogue.server().fault(QStringLiteral("path=/api/apps&status=503&body=%7B%22error%22%3A%22maintenance%22%7D"));
+            } else if (step == u"packages down") {
+                catalogue.server().fault(QStringLiteral("path=/api/versions/1/files&status=503&body=%7B%22error%22%3A%22maintenance%22%7D"));
+            } else if (step == u"wrong checksum") {
+                catalogue.server().publish_wrong_checksum(QStringLiteral("1"), QStringLiteral("hap"));
             } else if (step == u"catalogue up") {
                 catalogue.server().reset();
             } else if (verb == u"lose" || verb == u"back" || verb == u"add") {
@@ -326,35 +340,37 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("devices");
         QTest::addColumn<QStringList>("held");
         QTest::addColumn<QStringList>("options");
-        QTest::addColumn<bool>("catalogue_down");
+        QTest::addColumn<QString>("down");  // the catalogue's paths that answer 503
         QTest::addColumn<int>("exit");
         QTest::addColumn<QStringList>("installs");
         QTest::addColumn<QString>("said");
-        QTest::newRow("nothing due") << two_devices() << QStringList{"LABA", "LABB"} << QStringList{"--all-devices"} << false << 0 << QStringList()
+        QTest::newRow("nothing due") << two_devices() << QStringList{"LABA", "LABB"} << QStringList{"--all-devices"} << QString() << 0 << QStringList()
                                      << "💤 没有新版本: 1.0.0 已在 2 台设备上";
-        QTest::newRow("the chosen device only") << two_devices() << QStringList() << QStringList{"--device", "LABB"} << false << 0
+        QTest::newRow("the chosen device only") << two_devices() << QStringList() << QStringList{"--device", "LABB"} << QString() << 0
                                                 << QStringList{"LABB 1.0.0 installed"} << "📱 监视 1 台设备: LABB";
         QTest::newRow("a failed install") << two_devices({{"fail", {{"install", "error: failed to install bundle.\ncode:9568263\nerror: install version downgrade."}}}})
-                                          << QStringList() << QStringList{"--all-devices"} << false << 1
+                                          << QStringList() << QStringList{"--all-devices"} << QString() << 1
                                           << QStringList{"LABA 1.0.0 failed", "LABB 1.0.0 installed"} << "⏹️ 监视结束: 本次安装 2 次，失败 1 次";
-        QTest::newRow("the catalogue down") << two_devices() << QStringList() << QStringList{"--all-devices"} << true << 4 << QStringList()
+        QTest::newRow("the catalogue down") << two_devices() << QStringList() << QStringList{"--all-devices"} << "/api/apps" << 4 << QStringList()
                                             << "quillfern-cli: 配置加载失败: 服务器响应错误: 503";
+        QTest::newRow("the packages out of reach") << two_devices() << QStringList() << QStringList{"--all-devices"} << "/api/versions/1/files" << 4
+                                                   << QStringList() << "⚠️ 目录服务出错，下次查看时重试: ";
         QTest::newRow("no usable device") << config_text(json{{"devices", {{{"key", "LABA"}, {"state", "Unauthorized"}}}}}) << QStringList()
-                                          << QStringList{"--all-devices"} << false << 3 << QStringList() << "⏳ 没有可用的设备，等待设备连接";
-        QTest::newRow("several devices, none chosen") << two_devices() << QStringList() << QStringList() << false << 2 << QStringList()
+                                          << QStringList{"--all-devices"} << QString() << 3 << QStringList() << "⏳ 没有可用的设备，等待设备连接";
+        QTest::newRow("several devices, none chosen") << two_devices() << QStringList() << QStringList() << QString() << 2 << QStringList()
                                                       << "quillfern-cli: 已连接 2 台设备（LABA, LABB）：请用 --device KEY 选择，或用 --all-devices 选择全部";
     }
     void one_poll() {
         QFETCH(QByteArray, devices);
         QFETCH(QStringList, held);
         QFETCH(QStringList, options);
-        QFETCH(bool, catalogue_down);
+        QFETCH(QString, down);
         QFETCH(int, exit);
         QFETCH(QStringList, installs);
         QFETCH(QString, said);
         WatchedCatalogue catalogue;
         catalogue.server().publish(kApp);
-        if (catalogue_down) catalogue.server().fault(QStringLiteral("path=/api/apps&status=503&body=%7B%22error%22%3A%22maintenance%22%7D"));
+        if (!down.isEmpty()) catalogue.server().fault(QStringLiteral("path=%1&status=503&body=%7B%22error%22%3A%22maintenance%22%7D").arg(down));
         test::SimDevices sim(json::parse(devices.toStdString()));
         for (const QString& key : held) sim.put_bundle(key, kBundle, 1000000, QStringLiteral("1.0.0"));
         WatchRun run;

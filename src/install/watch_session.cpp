@@ -288,6 +288,14 @@ void WatchSession::run_job(const CatalogueVersion& version, const json& record, 
     const JobReport report = install_on_all_devices(context, version);
 
     std::vector<DeviceOutcome> outcomes = report.outcomes;
+    if (report.end == JobReport::End::Catalogue && report.transfer_failed) {
+        // The service or the network, not the build: no device failed, and the next poll tries
+        // again (the download resumes where it stopped).
+        download_said_.problem(settings_.say, QCoreApplication::translate("Watch", "⚠️ 目录服务出错，下次查看时重试: %1").arg(QString(report.message).replace(u'\n', u' ')));
+        end = {WatchPollEnd::Kind::Catalogue, report.message};
+        return;
+    }
+    if (report.end == JobReport::End::DeviceSteps) download_said_.over(settings_.say, QCoreApplication::translate("Watch", "✅ 目录服务已恢复"));
     switch (report.end) {
         case JobReport::End::DeviceSteps:
         case JobReport::End::Cancelled: break;
