@@ -110,6 +110,12 @@ private Q_SLOTS:
         QVERIFY(WatchPoll::decide(v310, {none("a")}, memory, kNow + 2 * kMinute).newly_held_back.empty());
         QCOMPARE(WatchPoll::decide(v310, {holds("a", "3.1.0", 1000100)}, memory, kNow + 3 * kMinute).current.size(), size_t(1));
         QCOMPARE(memory.size(), size_t(0));
+        // A device that failed and went away for good is forgotten once its wait is over.
+        memory.failed(QStringLiteral("gone"), QStringLiteral("145"), kNow);
+        WatchPoll::decide(v310, {none("a")}, memory, kNow + WatchMemory::kRetryAfterMs - 1);
+        QCOMPARE(memory.size(), size_t(1));
+        WatchPoll::decide(v310, {none("a")}, memory, kNow + WatchMemory::kRetryAfterMs);
+        QCOMPARE(memory.size(), size_t(0));
     }
 };
 

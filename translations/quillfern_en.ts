@@ -171,6 +171,10 @@
         <translation>✅ Bug report saved: %1</translation>
     </message>
     <message>
+        <source>无法写入 zip 文件（缺少模块 quillfern_zip）</source>
+        <translation>Cannot write the zip file (module quillfern_zip is missing)</translation>
+    </message>
+    <message>
         <source>超时：问题报告的时限（%1 秒）已到，设备没有及时回答</source>
         <translation>Timed out: the report&apos;s time limit (%1 s) was reached before the device answered</translation>
     </message>
@@ -645,6 +649,34 @@ The server can be reached, but what it sent is no catalogue data this program ca
     <message>
         <source>--launch-check 需要 0 到 %1 之间的秒数，而不是“%2”</source>
         <translation>--launch-check needs seconds from 0 to %1, not &apos;%2&apos;</translation>
+    </message>
+    <message>
+        <source>无法写入 JUnit 文件 %1: %2</source>
+        <translation>Cannot write the JUnit file %1: %2</translation>
+    </message>
+    <message>
+        <source>⚠️ 无法写入 JUnit 文件 %1: %2</source>
+        <translation>⚠️ Cannot write the JUnit file %1: %2</translation>
+    </message>
+    <message>
+        <source>👀 查看应用 %1 的最新版本</source>
+        <translation>👀 Looking for app %1&apos;s newest version</translation>
+    </message>
+    <message>
+        <source>👀 监视应用 %1: 每 %2 秒查看一次最新版本（Ctrl+C 结束）</source>
+        <translation>👀 Watching app %1: looking for its newest version every %2 s (Ctrl+C ends it)</translation>
+    </message>
+    <message>
+        <source>⏹️ 监视结束: 本次安装 %1 次，失败 %2 次</source>
+        <translation>⏹️ Watch ended: %1 installs in this run, %2 failed</translation>
+    </message>
+    <message>
+        <source>--interval 需要 %1 到 %2 之间的秒数，而不是“%3”</source>
+        <translation>--interval needs a number of seconds from %1 to %2, not “%3”</translation>
+    </message>
+    <message>
+        <source>--junit 需要文件路径</source>
+        <translation>--junit needs a file path</translation>
     </message>
     <message>
         <source>⚠️ 网络设备 %1 已连接，但没有记住: %2</source>
@@ -2603,6 +2635,97 @@ Please choose a path without these characters.</translation>
     <message>
         <source>⚠️ 新版本检查间隔设置无效（应为 0 到 %1 之间的整数分钟，0 为不检查），已使用默认值 %2</source>
         <translation>⚠️ The new-build check interval is not valid (whole minutes from 0 to %1, 0 for none); using the default, %2</translation>
+    </message>
+</context>
+<context>
+    <name>Watch</name>
+    <message>
+        <source>配置加载失败: &apos;apps&apos;</source>
+        <translation>Failed to load the configuration: &apos;apps&apos;</translation>
+    </message>
+    <message>
+        <source>⚠️ 目录服务出错，下次查看时重试: %1</source>
+        <translation>⚠️ The catalogue failed; trying again at the next look: %1</translation>
+    </message>
+    <message>
+        <source>应用 %1 没有 bundle_name：无法查看设备上装的版本</source>
+        <translation>app %1 has no bundle_name: the devices cannot be asked which version they hold</translation>
+    </message>
+    <message>
+        <source>目录中没有 ID 为 %1 的应用</source>
+        <translation>the catalogue has no app with id %1</translation>
+    </message>
+    <message>
+        <source>⏳ 没有可用的设备，等待设备连接</source>
+        <translation>⏳ No usable device; waiting for one to connect</translation>
+    </message>
+    <message>
+        <source>⏳ 设备 %1 都不可用，等待设备连接</source>
+        <translation>⏳ None of the devices %1 is usable; waiting for them to connect</translation>
+    </message>
+    <message>
+        <source>📱 监视 %1 台设备: %2</source>
+        <translation>📱 Watching %1 device(s): %2</translation>
+    </message>
+    <message>
+        <source>📴 设备 %1 已断开，回来后继续</source>
+        <translation>📴 Device %1 went away; it carries on once it is back</translation>
+    </message>
+    <message>
+        <source>📱 设备 %1 已连接</source>
+        <translation>📱 Device %1 connected</translation>
+    </message>
+    <message>
+        <source>应用 %1 没有任何版本</source>
+        <translation>app %1 has no versions</translation>
+    </message>
+    <message>
+        <source>⏳ %1，下次查看时再看</source>
+        <translation>⏳ %1; looking again at the next look</translation>
+    </message>
+    <message>
+        <source>✅ 目录服务已恢复</source>
+        <translation>✅ The catalogue answers again</translation>
+    </message>
+    <message>
+        <source>⚠️ %1，下次查看时重试</source>
+        <translation>⚠️ %1; trying again at the next look</translation>
+    </message>
+    <message>
+        <source>✅ hdc 已恢复</source>
+        <translation>✅ hdc lists the devices again</translation>
+    </message>
+    <message>
+        <source>✅ HDC 服务器 %1 已恢复</source>
+        <translation>✅ HDC server %1 answers again</translation>
+    </message>
+    <message>
+        <source>⏸️ 设备 %1: 版本 %2 安装失败，30 分钟内（或有更新的版本之前）不再重试</source>
+        <translation>⏸️ Device %1: version %2 failed to install; not tried again for 30 minutes (or until a newer version appears)</translation>
+    </message>
+    <message>
+        <source>💤 没有新版本: %1 已在 %2 台设备上</source>
+        <translation>💤 Nothing new: %1 is on %2 device(s)</translation>
+    </message>
+    <message>
+        <source>，%1 台暂不重试</source>
+        <translation>, %1 left alone for now</translation>
+    </message>
+    <message>
+        <source>📲 版本 %1（版本ID %2）安装到 %3 台设备: %4</source>
+        <translation>📲 Version %1 (version ID %2) onto %3 device(s): %4</translation>
+    </message>
+    <message>
+        <source>下载安装包</source>
+        <translation>Download the packages</translation>
+    </message>
+    <message>
+        <source>🧹 已删除不再需要的旧版本下载: %1</source>
+        <translation>🧹 Removed old downloads no device needs: %1</translation>
+    </message>
+    <message>
+        <source>⚠️ 无法删除旧版本下载: %1</source>
+        <translation>⚠️ Could not remove old downloads: %1</translation>
     </message>
 </context>
 <context>

@@ -21,6 +21,9 @@ int install(CommandContext& ctx);
 int install_local(CommandContext& ctx);
 int uninstall(CommandContext& ctx);
 
+// Following the catalogue: commands_watch.cpp
+int watch(CommandContext& ctx);
+
 // After an install: commands_after_install.cpp
 int installed(CommandContext& ctx);
 int logs(CommandContext& ctx);

@@ -21,6 +21,7 @@ int run_command(const Invocation& invocation, const QString& app_dir) {
     if (command == u"faults") return faults(ctx);
     if (command == u"screenshot") return screenshot(ctx);
     if (command == u"report") return report(ctx);
+    if (command == u"watch") return watch(ctx);
     return uninstall(ctx);
 }
 

@@ -61,6 +61,15 @@ const QList<CommandInfo>& commands() {
         {"screenshot", 0, 0, {"device", "output"}, "screenshot [--device KEY] [-o FILE]",
          "Take a screenshot of the device (a JPEG) and print where it was saved: FILE, or the\n"
          "screenshots folder under the download folder."},
+        {"watch", 1, 1, {"device", "all-devices", "interval", "junit", "once", "launch-check"},
+         "watch APP_ID [--device KEY]... [--all-devices] [--interval SECONDS] [--junit FILE] [--once] [--launch-check SECONDS]",
+         "Keep the devices on the app's newest version: look at page 1 of its versions now and every\n"
+         "--interval seconds, and install the first version there (as `install` does, launch check\n"
+         "included) on every chosen device that does not hold it (bm dump). A version that failed on a\n"
+         "device is tried there again only after 30 minutes or once a newer one is published. One JSON\n"
+         "line per device install on standard output. Ctrl+C or SIGTERM ends it: status 0 when no\n"
+         "install of the run failed, else 1. A catalogue or hdc server that does not answer is said\n"
+         "once and asked again at the next look. Without --device: the only usable device."},
         {"report", 1, 1, {"device", "output", "with-udid"}, "report APP_ID [--device KEY] [-o FILE] [--with-udid]",
          "Write a bug report zip: report.md, report.json (app, installed version, device model,\n"
          "system version, API level), console.log, the app's hilog.txt, its fault logs since its last\n"
@@ -125,6 +134,14 @@ QString help_text(const QString& command) {
         }
         if (info->options.contains(QStringLiteral("output"))) text += QStringLiteral("  -o, --output FILE       where to write it\n");
         if (info->options.contains(QStringLiteral("with-udid"))) text += QStringLiteral("  --with-udid             put the device's UDID in the report\n");
+        if (info->options.contains(QStringLiteral("interval"))) {
+            text += QStringLiteral("  --interval SECONDS      how often the catalogue is asked (%1 to %2; 60 by default)\n").arg(kMinWatchInterval).arg(kMaxWatchInterval);
+        }
+        if (info->options.contains(QStringLiteral("junit"))) {
+            text += QStringLiteral("  --junit FILE            a JUnit XML report of the run's installs (the newest 500), replaced\n"
+                                   "                          after each install\n");
+        }
+        if (info->options.contains(QStringLiteral("once"))) text += QStringLiteral("  --once                  one look and the installs it needs, then exit (cron, CI)\n");
         if (info->options.contains(QStringLiteral("launch-check"))) {
             text += QStringLiteral("  --launch-check SECONDS  watch the app this long after its start (0: not at all; the\n"
                                    "                          settings' launch_check_seconds, 5 by default)\n");
@@ -160,10 +177,13 @@ ParsedInvocation parse_invocation(const QStringList& arguments) {
     const QCommandLineOption launch_check(QStringLiteral("launch-check"), {}, QStringLiteral("SECONDS"));
     const QCommandLineOption since(QStringLiteral("since"), {}, QStringLiteral("TIME"));
     const QCommandLineOption pull(QStringLiteral("pull"), {}, QStringLiteral("DIR"));
+    const QCommandLineOption interval(QStringLiteral("interval"), {}, QStringLiteral("SECONDS"));
+    const QCommandLineOption junit(QStringLiteral("junit"), {}, QStringLiteral("FILE"));
+    const QCommandLineOption once(QStringLiteral("once"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
     parser.addOptions({server, download_dir, hdc, hdc_server, json, device, all_devices, page, all, bundle, follow, level, grep, output, with_udid,
-                       launch_check, since, pull, help, version});
+                       launch_check, since, pull, interval, junit, once, help, version});
 
     ParsedInvocation parsed;
     // QCommandLineParser wants the program's name first.
@@ -201,7 +221,8 @@ ParsedInvocation parse_invocation(const QStringList& arguments) {
         parsed.error = QCoreApplication::translate("Cli", "用法：quillfern-cli %1").arg(QLatin1String(info->usage));
         return parsed;
     }
-    for (const QCommandLineOption* option : {&device, &all_devices, &page, &all, &bundle, &follow, &level, &grep, &output, &with_udid, &launch_check, &since, &pull}) {
+    for (const QCommandLineOption* option : {&device, &all_devices, &page, &all, &bundle, &follow, &level, &grep, &output, &with_udid, &launch_check,
+                                             &since, &pull, &interval, &junit, &once}) {
         const QString name = option->names().constFirst();
         if (parser.isSet(*option) && !info->options.contains(name)) {
             parsed.error = QCoreApplication::translate("Cli", "--%1 不适用于 %2").arg(name, invocation.command);
@@ -237,6 +258,22 @@ ParsedInvocation parse_invocation(const QStringList& arguments) {
         }
         invocation.launch_check = seconds;
     }
+    if (parser.isSet(interval)) {
+        bool ok = false;
+        const int seconds = parser.value(interval).toInt(&ok);
+        if (!ok || seconds < kMinWatchInterval || seconds > kMaxWatchInterval) {
+            parsed.error = QCoreApplication::translate("Cli", "--interval 需要 %1 到 %2 之间的秒数，而不是“%3”")
+                               .arg(kMinWatchInterval).arg(kMaxWatchInterval).arg(parser.value(interval));
+            return parsed;
+        }
+        invocation.interval_seconds = seconds;
+    }
+    invocation.junit = parser.value(junit).trimmed();
+    if (parser.isSet(junit) && invocation.junit.isEmpty()) {
+        parsed.error = QCoreApplication::translate("Cli", "--junit 需要文件路径");
+        return parsed;
+    }
+    invocation.once = parser.isSet(once);
     if (invocation.all_pages && invocation.page) {
         parsed.error = QCoreApplication::translate("Cli", "--page 和 --all 不能同时使用");
         return parsed;

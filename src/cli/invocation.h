@@ -16,10 +16,14 @@ enum ExitCode : int {
     kExitCatalogue = 4,   // the catalogue is unreachable or answered an error
 };
 
+// The shortest and longest interval between a watch's looks at the catalogue.
+constexpr int kMinWatchInterval = 2;
+constexpr int kMaxWatchInterval = 24 * 60 * 60;
+
 // One command line, read but not yet run.
 struct Invocation {
     QString command;  // apps, versions, info, devices, connect, disconnect, install, install-local, udid, uninstall,
-                      // installed, logs, faults, screenshot, report; empty with --help/--version
+                      // installed, logs, faults, screenshot, report, watch; empty with --help/--version
     QStringList arguments;
     // Global options; empty means "from the settings file".
     QString server;
@@ -40,7 +44,10 @@ struct Invocation {
     QString since;       // faults --since TIME (checked when read)
     QString pull;        // faults --pull DIR
     bool with_udid = false;  // report --with-udid
-    std::optional<int> launch_check;  // install, install-local: --launch-check SECONDS (0: none)
+    std::optional<int> launch_check;  // install, install-local, watch: --launch-check SECONDS (0: none)
+    int interval_seconds = 60;  // watch --interval SECONDS
+    QString junit;              // watch --junit FILE
+    bool once = false;          // watch --once
     bool help = false;
     bool version = false;
 };

@@ -190,7 +190,10 @@ bool Downloader::download_version_files(const CatalogueVersion& version) {
                 return false;
             }
         }
-        if (fetched != Fetched::Done) return false;
+        if (fetched != Fetched::Done) {
+            transfer_failed_ = fetched == Fetched::Failed && !failed_locally_;
+            return false;
+        }
         done_before_ += QFileInfo(local).size();
     }
     return true;

@@ -74,6 +74,9 @@ public:
     bool was_cancelled() const { return cancelled_; }
     // The last failure was this machine's (a folder or file it could not write), not the catalogue's.
     bool failed_locally() const { return failed_locally_; }
+    // The last failure was a package's transfer (no answer, an error status, a broken
+    // connection), not what the catalogue published: another try may well succeed.
+    bool transfer_failed() const { return transfer_failed_; }
 
     static QString validator_path(const QString& part_path) { return part_path + QStringLiteral(".validator"); }
 
@@ -97,6 +100,7 @@ private:
     qint64 total_ = 0;        // of both packages; 0 while not known
     bool cancelled_ = false;
     bool failed_locally_ = false;
+    bool transfer_failed_ = false;
 };
 
 QString mebibytes(qint64 bytes);

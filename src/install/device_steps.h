@@ -31,6 +31,7 @@ struct DeviceOutcome {
     bool device_gone = false;  // the failure says (or may mean) that the device went away
     std::optional<InstalledVersion> holds;
     std::optional<LaunchVerdict> launch;  // the launch check after the starts, when it ran
+    qint64 elapsed_ms = 0;  // the device's own steps and checks, from its first step to its verdict
     // The bundle's fault logs when the install began, kept once the install went through: what
     // came after them came after this install.
     std::optional<FaultBaseline> faults_before;

@@ -12,6 +12,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 
 namespace quillfern {
@@ -107,6 +108,7 @@ std::optional<Plan> prepare(const InstallContext& context, const CatalogueVersio
             report = cancelled_report(context.ui, report);
             return std::nullopt;
         }
+        report.transfer_failed = downloader.transfer_failed();
         return end(downloader.failed_locally() ? JobReport::End::Failed : JobReport::End::Catalogue);
     }
 
@@ -245,6 +247,8 @@ JobReport install_on_one(const InstallContext& context, const Prepare& prepare, 
     const bool checking = context.launch_check_ms > 0;
     meter.start_steps(1, progress_units(*plan) + (checking ? 1 : 0));
     report.end = JobReport::End::DeviceSteps;
+    QElapsedTimer clock;
+    clock.start();
     FaultBaseline baseline;
     std::optional<LaunchPoll> first_look;
     report.outcomes.push_back(
@@ -255,6 +259,7 @@ JobReport install_on_one(const InstallContext& context, const Prepare& prepare, 
     if (checking && outcome.kind == DeviceOutcome::Kind::Installed) {
         judge_launch(launch_settings(context, *plan, first_look), runner, baseline, outcome, ui.log);
     }
+    outcome.elapsed_ms = clock.elapsed();
     if (checking) meter.units_done(1);
     switch (outcome.kind) {
         case DeviceOutcome::Kind::Cancelled: return cancelled_report(ui, report);
@@ -315,10 +320,13 @@ JobReport install_on_several(const InstallContext& context, const Prepare& prepa
     const int count = static_cast<int>(devices.size());
     meter.start_steps(count, progress_units(*plan) + (checking ? 1 : 0));
     for_each_in_parallel(count, context.parallel_devices, [&](int i) {
+        QElapsedTimer clock;
+        clock.start();
         const LogFn log = device_log(devices[i].id());
         const HdcRunner runner = make_runner(context, &devices[i], log);
         outcomes[i] = run_device_steps(*plan, runner, log, context.verify_delay_ms, meter,
                                        launch_questions(context, *plan, baselines[i], first_looks[i], log));
+        outcomes[i].elapsed_ms = clock.elapsed();
         if (outcomes[i].kind == DeviceOutcome::Kind::Installed && baselines[i].ok) outcomes[i].faults_before = baselines[i];
     });
     if (stop_requested(context.cancel)) {
@@ -331,8 +339,12 @@ JobReport install_on_several(const InstallContext& context, const Prepare& prepa
     if (checking) {
         for_each_in_parallel(count, count, [&](int i) {
             if (outcomes[i].kind == DeviceOutcome::Kind::Installed) {
+                // The wait for the slower devices' steps is not this device's time.
+                QElapsedTimer clock;
+                clock.start();
                 const LogFn log = device_log(devices[i].id());
                 judge_launch(launch_settings(context, *plan, first_looks[i]), make_runner(context, &devices[i], log), baselines[i], outcomes[i], log);
+                outcomes[i].elapsed_ms += clock.elapsed();
             }
             meter.units_done(1);
         });

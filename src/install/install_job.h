@@ -65,6 +65,8 @@ struct JobReport {
     };
     End end = End::Failed;
     QString message;  // what the user was told when the job ended early
+    // Catalogue: a package's transfer failed (the service, the network), not what it published.
+    bool transfer_failed = false;
     std::vector<DeviceOutcome> outcomes;
     // The job found a device missing or lost one: what the program shows of the devices is stale.
     bool devices_changed() const {

@@ -8,6 +8,8 @@ void WatchMemory::failed(const QString& device, const QString& version_id, qint6
 
 WatchPoll WatchPoll::decide(const WatchedVersion& newest, const std::vector<InstalledVersion>& holds, WatchMemory& memory, qint64 now_ms) {
     WatchPoll poll;
+    // A device that failed and was never seen again leaves nothing behind once its wait is over.
+    std::erase_if(memory.failures_, [now_ms](const auto& entry) { return now_ms - entry.second.at_ms >= WatchMemory::kRetryAfterMs; });
     for (const InstalledVersion& held : holds) {
         switch (held.state) {
             case InstalledVersion::State::Unknown: poll.unknown.push_back(held.device); continue;

@@ -7,6 +7,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QDateTime>
 #include <QtCore/QProcess>
+#include <QtCore/QSaveFile>
 #include <QtCore/QRegularExpression>
 
 namespace quillfern::test {
@@ -67,6 +68,12 @@ json SimDevices::state(const QString& key) const {
     if (!file.open(QIODevice::ReadOnly)) return json::object();
     const json state = json::parse(file.readAll().toStdString(), nullptr, false);
     return state.is_object() ? state : json::object();
+}
+
+void SimDevices::set_state(const QString& key, const json& state) const {
+    QSaveFile file(sim_device_folder(dir_.path(), key) + QStringLiteral("/state.json"));
+    if (file.open(QIODevice::WriteOnly)) file.write(QByteArray::fromStdString(state.dump(2)));
+    file.commit();
 }
 
 QString SimDevices::device_file(const QString& key, const QString& device_path) const {

@@ -36,6 +36,7 @@ public:
     void start_app(const QString& key, const QString& bundle) const;
     void stop_app(const QString& key, const QString& bundle) const;
     nlohmann::json state(const QString& key) const;
+    void set_state(const QString& key, const nlohmann::json& state) const;
     // A device's own files, from its /.
     QString device_file(const QString& key, const QString& device_path) const;
     void append_log_line(const QString& key, const QString& line) const;
