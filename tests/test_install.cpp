@@ -1,5 +1,5 @@
 // The install job end to end in the program: real catalogue server, simulated device, widgets.
-#include "app_support.h"
+#include "install_fixture.h"
 #include "install/job_lock.h"
 #include "ui/device_selector.h"
 #include "common/ui_thread.h"
@@ -22,93 +22,22 @@
 using namespace quillfern;
 using nlohmann::json;
 using test::AppHarness;
-using test::CatalogueServer;
 using test::DialogAnswerer;
-
-namespace {
-
-// An app whose versions carry real packages; `signatures` gives each version's HSP signer.
-json& add_app(test::CatalogueData& data, int id, const QString& bundle, const QStringList& hsp_signers) {
-    json& app = data.add_app(id, QStringLiteral("App %1").arg(id));
-    app["bundle_name"] = bundle.toStdString();
-    for (int i = 0; i < hsp_signers.size(); ++i) {
-        data.add_installable_version(app, id * 100 + i + 1, QStringLiteral("2.0.%1").arg(i), {20000, QStringLiteral("demo-release-cert"), hsp_signers[i]});
-    }
-    return app;
-}
-
-}  // namespace
+using test::device_commands;
+using test::install;
+using test::pick;
 
 class TestInstall final : public QObject {
     Q_OBJECT
 private:
-    test::CatalogueData data_;
-    std::unique_ptr<CatalogueServer> server_;
-    const QString sig_ = QStringLiteral("demo-release-cert");
-
-    std::unique_ptr<AppHarness> start(const QByteArray& device = "{}", std::optional<QString> download_dir = std::nullopt) {
-        AppHarness::Options options;
-        options.server_base_url = server_->base_url();
-        options.device_config = device;
-        options.download_dir = download_dir;
-        auto h = std::make_unique<AppHarness>(options);
-        h->app()->install_verify_delay_ms = 0;
-        h->wait_for_log(QStringLiteral("📝 Selected version: 2.0.0 (version_id=101)"));
-        return h;
-    }
-    static void pick(AppHarness& h, int app_row, int version_row) {
-        ModernDesignInstaller* app = h.app();
-        if (app_row != 0) {
-            QTest::mouseClick(app->app_tree->viewport(), Qt::LeftButton, {},
-                              app->app_tree->visualItemRect(app->app_tree->topLevelItem(app_row)).center());
-            QTRY_VERIFY(app->version_tree->topLevelItemCount() > version_row);
-        }
-        QTest::mouseClick(app->version_tree->viewport(), Qt::LeftButton, {},
-                          app->version_tree->visualItemRect(app->version_tree->topLevelItem(version_row)).center());
-    }
-    static void install(AppHarness& h) {
-        QTest::mouseClick(h.app()->install_button, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!h.app()->install_running(), 60000);
-        QTest::qWait(20);
-    }
-    // What the device ran, one simple command at a time and in order, however the program
-    // grouped them into calls (the markers between a call's parts left out).
-    static QStringList device_commands(const AppHarness& h) {
-        QStringList commands;
-        for (const json& r : h.device_log()) {
-            if (r.contains("sent")) commands.append(QStringLiteral("file send ") + QString::fromStdString(r["sent"]["remote"].get<std::string>()));
-            if (!r.contains("words")) continue;
-            for (const json& words : r.contains("commands") ? r["commands"] : json::array({r["words"]})) {
-                QStringList command;
-                for (const json& word : words) command.append(QString::fromStdString(word.get<std::string>()));
-                if (command != QStringList{QStringLiteral("echo"), QStringLiteral("quillfern:part-end")}) commands.append(command.join(u' '));
-            }
-        }
-        return commands;
-    }
+    test::InstallFixture fixture_;
 
 private Q_SLOTS:
-    void initTestCase() {
-        add_app(data_, 1, QStringLiteral("com.example.one"), {sig_, QStringLiteral("other-cert")});
-        add_app(data_, 2, QStringLiteral("com.x $(touch /tmp/pwned) 'q'"), {sig_});
-        json& three = add_app(data_, 3, QStringLiteral("com.example.three"), {sig_, sig_, sig_});
-        three["versions"][0]["deploy_path"] = "data\\local\\tmp\\three";
-        three["versions"][1]["deploy_path"] = nullptr;
-        three["versions"][2]["id"] = 0;
-        // One version per kind of device folder.
-        json& four = add_app(data_, 4, QStringLiteral("com.example.four"), {sig_, sig_, sig_, sig_});
-        four["versions"][0]["deploy_path"] = "/data/local/tmp/absolute";
-        four["versions"][1]["deploy_path"] = "data/local/tmp/relative";
-        four["versions"][2]["deploy_path"] = "data/local/tmp/trailing/";
-        four["versions"][3]["deploy_path"] = "data/local/tmp/it's a folder";
-        data_.save();
-        server_ = std::make_unique<CatalogueServer>(data_.path());
-        QVERIFY(server_->running());
-    }
+    void initTestCase() { QVERIFY(fixture_.serve()); }
 
     void a_full_install_on_a_fresh_device() {
         QTemporaryDir base;
-        auto h = start("{}", base.filePath(QStringLiteral("下载 目录 with blanks")));
+        auto h = fixture_.start("{}", base.filePath(QStringLiteral("下载 目录 with blanks")));
         ModernDesignInstaller* app = h->app();
         pick(*h, 0, 0);
         // The outcome is shown once the job is over: both starts made, the button back, the
@@ -174,7 +103,7 @@ private Q_SLOTS:
     void a_download_folder_hdc_cannot_take_is_refused_before_the_device_is_touched() {
         QTemporaryDir base;
         const QString folder = base.filePath(QStringLiteral("dl\"q"));
-        auto h = start("{}", folder);
+        auto h = fixture_.start("{}", folder);
         json state = h->device_state();
         state["installed"]["com.example.one"] = {{"versionCode", 1}, {"versionName", "1.0.0"}, {"mainElement", "EntryAbility"},
                                                  {"modules", {{{"name", "entry"}, {"type", "entry"}, {"mainElement", "EntryAbility"}}}}};
@@ -210,7 +139,7 @@ private Q_SLOTS:
         QFETCH(int, version_row);
         QFETCH(QString, folder);
         QFETCH(bool, stray_file);
-        auto h = start();
+        auto h = fixture_.start();
         if (stray_file) {
             QFile stray(h->device_file(folder));
             QVERIFY(QDir().mkpath(QFileInfo(stray.fileName()).absolutePath()));
@@ -254,7 +183,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, device);
         QFETCH(QString, step);
         QFETCH(QString, message);
-        auto h = start(device);
+        auto h = fixture_.start(device);
         pick(*h, 0, 0);
         install(*h);
         const DialogAnswerer::Seen failed = h->dialogs().seen().last();
@@ -281,7 +210,7 @@ private Q_SLOTS:
 
     // The device went away after detection: the job says so, and the header follows at once.
     void a_job_that_finds_no_device_updates_the_header() {
-        auto h = start();
+        auto h = fixture_.start();
         QTRY_COMPARE(h->app()->status_text->text(), QStringLiteral("HDC已连接"));
         pick(*h, 0, 0);
         h->configure_device(R"({"devices": []})");
@@ -292,7 +221,7 @@ private Q_SLOTS:
     }
 
     void the_job_reaches_only_the_chosen_device() {
-        auto h = start(R"({"devices": ["LAB-A", "127.0.0.1:5555"]})");
+        auto h = fixture_.start(R"({"devices": ["LAB-A", "127.0.0.1:5555"]})");
         ModernDesignInstaller* app = h->app();
         QTRY_VERIFY(app->device_selector->isVisible());
         app->device_selector->combo()->setCurrentIndex(1);
@@ -312,7 +241,7 @@ private Q_SLOTS:
     // check, instead of asking for a cable.
     void an_hdc_server_out_of_reach_is_named() {
         AppHarness::Options options;
-        options.server_base_url = server_->base_url();
+        options.server_base_url = fixture_.server().base_url();
         options.device_config = QByteArray(R"({"server": "127.0.0.1:8710", "connect_fail_ms": 100})");
         options.hdc_server = QStringLiteral("127.0.0.1:9999");
         AppHarness h(options);
@@ -335,7 +264,7 @@ private Q_SLOTS:
     // Devices on another machine's hdc server: every call names that server first.
     void every_call_goes_to_the_configured_hdc_server() {
         AppHarness::Options options;
-        options.server_base_url = server_->base_url();
+        options.server_base_url = fixture_.server().base_url();
         options.device_config = QByteArray(R"({"server": "127.0.0.1:8710"})");
         options.hdc_server = QStringLiteral("127.0.0.1:8710");
         AppHarness h(options);
@@ -358,13 +287,13 @@ private Q_SLOTS:
     // the upload. The packages are fetched once, each device's lines carry its key, and one
     // summary tells each outcome.
     void install_on_every_device_reports_each_device() {
-        auto h = start(R"({"devices": ["GOOD",
+        auto h = fixture_.start(R"({"devices": ["GOOD",
             {"key": "CONFLICT", "fail": {"install": "error: failed to install bundle.\ncode:9568332\nerror: install sign info inconsistent."}},
             {"key": "LOST", "drop_during_send": 1}]})");
         ModernDesignInstaller* app = h->app();
         QTRY_VERIFY(app->install_all_button->isVisible());
         pick(*h, 0, 0);
-        server_->reset();
+        fixture_.server().reset();
         const qsizetype dialogs_before = h->dialogs().seen().size();
         // The bar only moves forward in a job, and is full once every device is done.
         QList<int> shown;
@@ -396,7 +325,7 @@ private Q_SLOTS:
         QVERIFY(log.contains(QStringLiteral("[LOST] ❌ 上传HSP失败")));
         QVERIFY(log.contains(QStringLiteral("[GOOD] App started successfully")));
         int package_gets = 0;
-        for (const json& r : server_->requests()) {
+        for (const json& r : fixture_.server().requests()) {
             if (r["method"] == "GET" && r["path"].get<std::string>().find("/download") != std::string::npos) ++package_gets;
         }
         QCOMPARE(package_gets, 2);  // one HAP, one HSP, for all three devices
@@ -408,9 +337,9 @@ private Q_SLOTS:
     // naming the file and both hashes, nothing sent to the device, nothing left on disk.
     void a_wrong_checksum_is_refused_and_nothing_is_installed() {
         // Published before start-up: the job checks against the page entry listed then.
-        server_->publish_wrong_checksum(QStringLiteral("101"), QStringLiteral("hap"));
-        const auto restore = qScopeGuard([this] { server_->reset(); });
-        auto h = start();
+        fixture_.server().publish_wrong_checksum(QStringLiteral("101"), QStringLiteral("hap"));
+        const auto restore = qScopeGuard([this] { fixture_.server().reset(); });
+        auto h = fixture_.start();
         pick(*h, 0, 0);
         install(*h);
         const DialogAnswerer::Seen shown = h->dialogs().seen().last();
@@ -425,12 +354,12 @@ private Q_SLOTS:
     // "取消" during the download: the job stops without a dialog, the partial file stays, and the
     // next press resumes it. The bar shows while the job runs.
     void cancel_during_a_download_and_resume() {
-        auto h = start();
+        auto h = fixture_.start();
         ModernDesignInstaller* app = h->app();
         pick(*h, 0, 0);
-        server_->reset();
+        fixture_.server().reset();
         // About two seconds for the HAP: time enough to press "取消" while it comes.
-        server_->fault(QStringLiteral("path=/api/versions/101/files/hap&method=GET&times=1&slow_ms=100"));
+        fixture_.server().fault(QStringLiteral("path=/api/versions/101/files/hap&method=GET&times=1&slow_ms=100"));
         const qsizetype dialogs_before = h->dialogs().seen().size();
         QTest::mouseClick(app->install_button, Qt::LeftButton);
         QTRY_VERIFY(!h->log_messages().filter(QStringLiteral("📊 下载进度: ")).isEmpty());
@@ -468,7 +397,7 @@ private Q_SLOTS:
     }
     void cancel_or_close_during_a_device_step() {
         QFETCH(bool, close_window);
-        auto h = start(R"({"hang": ["install"], "server_process": true, "server_lifetime_ms": 60000})");
+        auto h = fixture_.start(R"({"hang": ["install"], "server_process": true, "server_lifetime_ms": 60000})");
         ModernDesignInstaller* app = h->app();
         pick(*h, 0, 0);
         const qsizetype dialogs_before = h->dialogs().seen().size();
@@ -501,7 +430,7 @@ private Q_SLOTS:
     // Esc in the window cancels its job as "取消" does; in a filter that holds text it first
     // empties the filter, as it always does there.
     void escape_cancels_the_job() {
-        auto h = start(R"({"hang": ["install"]})");
+        auto h = fixture_.start(R"({"hang": ["install"]})");
         ModernDesignInstaller* app = h->app();
         pick(*h, 0, 0);
         QTest::mouseClick(app->install_button, Qt::LeftButton);
@@ -530,7 +459,7 @@ private Q_SLOTS:
     // The log says so and what the device holds right after; as after any cancel, no dialog.
     // The device does finish the install afterwards.
     void cancel_while_bm_installs_leaves_the_result_unknown() {
-        auto h = start(R"({"slow_ms": {"install": 3000}})");
+        auto h = fixture_.start(R"({"slow_ms": {"install": 3000}})");
         ModernDesignInstaller* app = h->app();
         pick(*h, 0, 0);
         const qsizetype dialogs_before = h->dialogs().seen().size();
@@ -566,7 +495,7 @@ private Q_SLOTS:
     }
     void the_buttons_keep_their_height_while_a_job_runs() {
         QFETCH(bool, spare);
-        auto h = start(R"({"devices": ["LAB-A", "LAB-B"], "hang": ["install"]})");
+        auto h = fixture_.start(R"({"devices": ["LAB-A", "LAB-B"], "hang": ["install"]})");
         ModernDesignInstaller* app = h->app();
         QTRY_VERIFY(app->install_all_button->isVisible());
         pick(*h, 0, 0);
@@ -607,7 +536,7 @@ private Q_SLOTS:
     }
 
     void a_signature_conflict_ends_after_the_install_step() {
-        auto h = start();
+        auto h = fixture_.start();
         pick(*h, 0, 1);
         install(*h);
         const DialogAnswerer::Seen& shown = h->dialogs().seen().last();
@@ -638,7 +567,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, device);
         QFETCH(QString, expect_line);
         QFETCH(QString, dialog);
-        auto h = start(device);
+        auto h = fixture_.start(device);
         pick(*h, 0, 0);
         install(*h);
         QVERIFY2(h->log_messages().contains(expect_line), qPrintable(h->log_messages().join(u'\n')));
@@ -657,7 +586,7 @@ private Q_SLOTS:
     }
 
     void a_hostile_bundle_name_is_quoted_end_to_end() {
-        auto h = start();
+        auto h = fixture_.start();
         pick(*h, 1, 0);
         install(*h);
         const json state = h->device_state();
@@ -668,7 +597,7 @@ private Q_SLOTS:
     }
 
     void deploy_paths_and_version_ids() {
-        auto h = start();
+        auto h = fixture_.start();
         // Backslashes become slashes.
         pick(*h, 2, 0);
         install(*h);
@@ -687,7 +616,7 @@ private Q_SLOTS:
     }
 
     void one_job_at_a_time() {
-        auto h = start(R"({"slow_ms": {"install": 1500}})");
+        auto h = fixture_.start(R"({"slow_ms": {"install": 1500}})");
         ModernDesignInstaller* app = h->app();
         pick(*h, 0, 0);
         QTest::mouseClick(app->install_button, Qt::LeftButton);
@@ -707,7 +636,7 @@ private Q_SLOTS:
     }
 
     void nothing_selected() {
-        auto h = start();
+        auto h = fixture_.start();
         h->app()->version_tree->deselect_all();
         h->app()->install_selected_version();
         QCOMPARE(h->dialogs().seen().last().message, QStringLiteral("请选择要安装的版本"));
