@@ -1,11 +1,10 @@
-// The install job end to end in the program: real catalogue server, simulated device, widgets.
-#include "app_support.h"
+// The install job end to end in the program (real catalogue server, simulated device, widgets):
+// what it does on the device and says, from a full install to each way it fails. Its control
+// while it runs (cancel, Esc, the buttons, one job at a time) is test_install_control's.
+#include "install_fixture.h"
 #include "install/job_lock.h"
 #include "ui/device_selector.h"
-#include "common/ui_thread.h"
-#include "common/workers.h"
 #include "ui/job_progress.h"
-#include "ui/list_views.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -14,101 +13,27 @@
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
-
-#include <array>
 
 using namespace quillfern;
 using nlohmann::json;
 using test::AppHarness;
-using test::CatalogueServer;
 using test::DialogAnswerer;
-
-namespace {
-
-// An app whose versions carry real packages; `signatures` gives each version's HSP signer.
-json& add_app(test::CatalogueData& data, int id, const QString& bundle, const QStringList& hsp_signers) {
-    json& app = data.add_app(id, QStringLiteral("App %1").arg(id));
-    app["bundle_name"] = bundle.toStdString();
-    for (int i = 0; i < hsp_signers.size(); ++i) {
-        data.add_installable_version(app, id * 100 + i + 1, QStringLiteral("2.0.%1").arg(i), {20000, QStringLiteral("demo-release-cert"), hsp_signers[i]});
-    }
-    return app;
-}
-
-}  // namespace
+using test::device_commands;
+using test::install;
+using test::pick;
 
 class TestInstall final : public QObject {
     Q_OBJECT
 private:
-    test::CatalogueData data_;
-    std::unique_ptr<CatalogueServer> server_;
-    const QString sig_ = QStringLiteral("demo-release-cert");
-
-    std::unique_ptr<AppHarness> start(const QByteArray& device = "{}", std::optional<QString> download_dir = std::nullopt) {
-        AppHarness::Options options;
-        options.server_base_url = server_->base_url();
-        options.device_config = device;
-        options.download_dir = download_dir;
-        auto h = std::make_unique<AppHarness>(options);
-        h->app()->install_verify_delay_ms = 0;
-        h->wait_for_log(QStringLiteral("📝 Selected version: 2.0.0 (version_id=101)"));
-        return h;
-    }
-    static void pick(AppHarness& h, int app_row, int version_row) {
-        ModernDesignInstaller* app = h.app();
-        if (app_row != 0) {
-            QTest::mouseClick(app->app_tree->viewport(), Qt::LeftButton, {},
-                              app->app_tree->visualItemRect(app->app_tree->topLevelItem(app_row)).center());
-            QTRY_VERIFY(app->version_tree->topLevelItemCount() > version_row);
-        }
-        QTest::mouseClick(app->version_tree->viewport(), Qt::LeftButton, {},
-                          app->version_tree->visualItemRect(app->version_tree->topLevelItem(version_row)).center());
-    }
-    static void install(AppHarness& h) {
-        QTest::mouseClick(h.app()->install_button, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!h.app()->install_running(), 60000);
-        QTest::qWait(20);
-    }
-    // What the device ran, one simple command at a time and in order, however the program
-    // grouped them into calls (the markers between a call's parts left out).
-    static QStringList device_commands(const AppHarness& h) {
-        QStringList commands;
-        for (const json& r : h.device_log()) {
-            if (r.contains("sent")) commands.append(QStringLiteral("file send ") + QString::fromStdString(r["sent"]["remote"].get<std::string>()));
-            if (!r.contains("words")) continue;
-            for (const json& words : r.contains("commands") ? r["commands"] : json::array({r["words"]})) {
-                QStringList command;
-                for (const json& word : words) command.append(QString::fromStdString(word.get<std::string>()));
-                if (command != QStringList{QStringLiteral("echo"), QStringLiteral("quillfern:part-end")}) commands.append(command.join(u' '));
-            }
-        }
-        return commands;
-    }
+    test::InstallFixture fixture_;
 
 private Q_SLOTS:
-    void initTestCase() {
-        add_app(data_, 1, QStringLiteral("com.example.one"), {sig_, QStringLiteral("other-cert")});
-        add_app(data_, 2, QStringLiteral("com.x $(touch /tmp/pwned) 'q'"), {sig_});
-        json& three = add_app(data_, 3, QStringLiteral("com.example.three"), {sig_, sig_, sig_});
-        three["versions"][0]["deploy_path"] = "data\\local\\tmp\\three";
-        three["versions"][1]["deploy_path"] = nullptr;
-        three["versions"][2]["id"] = 0;
-        // One version per kind of device folder.
-        json& four = add_app(data_, 4, QStringLiteral("com.example.four"), {sig_, sig_, sig_, sig_});
-        four["versions"][0]["deploy_path"] = "/data/local/tmp/absolute";
-        four["versions"][1]["deploy_path"] = "data/local/tmp/relative";
-        four["versions"][2]["deploy_path"] = "data/local/tmp/trailing/";
-        four["versions"][3]["deploy_path"] = "data/local/tmp/it's a folder";
-        data_.save();
-        server_ = std::make_unique<CatalogueServer>(data_.path());
-        QVERIFY(server_->running());
-    }
+    void initTestCase() { QVERIFY(fixture_.serve()); }
 
     void a_full_install_on_a_fresh_device() {
         QTemporaryDir base;
-        auto h = start("{}", base.filePath(QStringLiteral("下载 目录 with blanks")));
+        auto h = fixture_.start("{}", base.filePath(QStringLiteral("下载 目录 with blanks")));
         ModernDesignInstaller* app = h->app();
         pick(*h, 0, 0);
         // The outcome is shown once the job is over: both starts made, the button back, the
@@ -174,7 +99,7 @@ private Q_SLOTS:
     void a_download_folder_hdc_cannot_take_is_refused_before_the_device_is_touched() {
         QTemporaryDir base;
         const QString folder = base.filePath(QStringLiteral("dl\"q"));
-        auto h = start("{}", folder);
+        auto h = fixture_.start("{}", folder);
         json state = h->device_state();
         state["installed"]["com.example.one"] = {{"versionCode", 1}, {"versionName", "1.0.0"}, {"mainElement", "EntryAbility"},
                                                  {"modules", {{{"name", "entry"}, {"type", "entry"}, {"mainElement", "EntryAbility"}}}}};
@@ -210,7 +135,7 @@ private Q_SLOTS:
         QFETCH(int, version_row);
         QFETCH(QString, folder);
         QFETCH(bool, stray_file);
-        auto h = start();
+        auto h = fixture_.start();
         if (stray_file) {
             QFile stray(h->device_file(folder));
             QVERIFY(QDir().mkpath(QFileInfo(stray.fileName()).absolutePath()));
@@ -254,7 +179,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, device);
         QFETCH(QString, step);
         QFETCH(QString, message);
-        auto h = start(device);
+        auto h = fixture_.start(device);
         pick(*h, 0, 0);
         install(*h);
         const DialogAnswerer::Seen failed = h->dialogs().seen().last();
@@ -281,7 +206,7 @@ private Q_SLOTS:
 
     // The device went away after detection: the job says so, and the header follows at once.
     void a_job_that_finds_no_device_updates_the_header() {
-        auto h = start();
+        auto h = fixture_.start();
         QTRY_COMPARE(h->app()->status_text->text(), QStringLiteral("HDC已连接"));
         pick(*h, 0, 0);
         h->configure_device(R"({"devices": []})");
@@ -292,7 +217,7 @@ private Q_SLOTS:
     }
 
     void the_job_reaches_only_the_chosen_device() {
-        auto h = start(R"({"devices": ["LAB-A", "127.0.0.1:5555"]})");
+        auto h = fixture_.start(R"({"devices": ["LAB-A", "127.0.0.1:5555"]})");
         ModernDesignInstaller* app = h->app();
         QTRY_VERIFY(app->device_selector->isVisible());
         app->device_selector->combo()->setCurrentIndex(1);
@@ -312,7 +237,7 @@ private Q_SLOTS:
     // check, instead of asking for a cable.
     void an_hdc_server_out_of_reach_is_named() {
         AppHarness::Options options;
-        options.server_base_url = server_->base_url();
+        options.server_base_url = fixture_.server().base_url();
         options.device_config = QByteArray(R"({"server": "127.0.0.1:8710", "connect_fail_ms": 100})");
         options.hdc_server = QStringLiteral("127.0.0.1:9999");
         AppHarness h(options);
@@ -335,7 +260,7 @@ private Q_SLOTS:
     // Devices on another machine's hdc server: every call names that server first.
     void every_call_goes_to_the_configured_hdc_server() {
         AppHarness::Options options;
-        options.server_base_url = server_->base_url();
+        options.server_base_url = fixture_.server().base_url();
         options.device_config = QByteArray(R"({"server": "127.0.0.1:8710"})");
         options.hdc_server = QStringLiteral("127.0.0.1:8710");
         AppHarness h(options);
@@ -358,13 +283,13 @@ private Q_SLOTS:
     // the upload. The packages are fetched once, each device's lines carry its key, and one
     // summary tells each outcome.
     void install_on_every_device_reports_each_device() {
-        auto h = start(R"({"devices": ["GOOD",
+        auto h = fixture_.start(R"({"devices": ["GOOD",
             {"key": "CONFLICT", "fail": {"install": "error: failed to install bundle.\ncode:9568332\nerror: install sign info inconsistent."}},
             {"key": "LOST", "drop_during_send": 1}]})");
         ModernDesignInstaller* app = h->app();
         QTRY_VERIFY(app->install_all_button->isVisible());
         pick(*h, 0, 0);
-        server_->reset();
+        fixture_.server().reset();
         const qsizetype dialogs_before = h->dialogs().seen().size();
         // The bar only moves forward in a job, and is full once every device is done.
         QList<int> shown;
@@ -396,7 +321,7 @@ private Q_SLOTS:
         QVERIFY(log.contains(QStringLiteral("[LOST] ❌ 上传HSP失败")));
         QVERIFY(log.contains(QStringLiteral("[GOOD] App started successfully")));
         int package_gets = 0;
-        for (const json& r : server_->requests()) {
+        for (const json& r : fixture_.server().requests()) {
             if (r["method"] == "GET" && r["path"].get<std::string>().find("/download") != std::string::npos) ++package_gets;
         }
         QCOMPARE(package_gets, 2);  // one HAP, one HSP, for all three devices
@@ -408,9 +333,9 @@ private Q_SLOTS:
     // naming the file and both hashes, nothing sent to the device, nothing left on disk.
     void a_wrong_checksum_is_refused_and_nothing_is_installed() {
         // Published before start-up: the job checks against the page entry listed then.
-        server_->publish_wrong_checksum(QStringLiteral("101"), QStringLiteral("hap"));
-        const auto restore = qScopeGuard([this] { server_->reset(); });
-        auto h = start();
+        fixture_.server().publish_wrong_checksum(QStringLiteral("101"), QStringLiteral("hap"));
+        const auto restore = qScopeGuard([this] { fixture_.server().reset(); });
+        auto h = fixture_.start();
         pick(*h, 0, 0);
         install(*h);
         const DialogAnswerer::Seen shown = h->dialogs().seen().last();
@@ -422,192 +347,8 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(h->home() + QStringLiteral("/downloads/1/101/entry-101.hap.part")));
     }
 
-    // "取消" during the download: the job stops without a dialog, the partial file stays, and the
-    // next press resumes it. The bar shows while the job runs.
-    void cancel_during_a_download_and_resume() {
-        auto h = start();
-        ModernDesignInstaller* app = h->app();
-        pick(*h, 0, 0);
-        server_->reset();
-        // About two seconds for the HAP: time enough to press "取消" while it comes.
-        server_->fault(QStringLiteral("path=/api/versions/101/files/hap&method=GET&times=1&slow_ms=100"));
-        const qsizetype dialogs_before = h->dialogs().seen().size();
-        QTest::mouseClick(app->install_button, Qt::LeftButton);
-        QTRY_VERIFY(!h->log_messages().filter(QStringLiteral("📊 下载进度: ")).isEmpty());
-        QVERIFY(app->job_progress->isVisible());
-        QTRY_VERIFY(app->job_progress->bar()->value() >= 100);
-        // On screen: the filled part in the accent colour over the dark groove.
-        QProgressBar* bar = app->job_progress->bar();
-        const QImage shot = bar->grab().toImage();
-        QCOMPARE(shot.pixelColor(2 + bar->value() * (bar->width() - 4) / 2000, bar->height() / 2), app->theme().color(QStringLiteral("bg_accent")));
-        QCOMPARE(shot.pixelColor(bar->width() - 3, bar->height() / 2), app->theme().color(QStringLiteral("bg_primary")));
-        QTest::mouseClick(app->job_progress->cancel_button(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!app->install_running(), 20000);
-        QVERIFY(h->wait_for_log(QStringLiteral("⏹️ 安装已取消")));
-        QTest::qWait(50);
-        QCOMPARE(h->dialogs().seen().size(), dialogs_before);
-        QVERIFY(!app->job_progress->isVisible());
-        QVERIFY(app->install_button->isEnabled());
-        QCOMPARE(app->install_button->text(), QStringLiteral("🚀 安装选中版本"));
-        const QString part = h->home() + QStringLiteral("/downloads/1/101/entry-101.hap.part");
-        QVERIFY(QFileInfo(part).size() > 0);
-        QVERIFY(QFileInfo::exists(part + QStringLiteral(".validator")));
-
-        install(*h);
-        QCOMPARE(h->log_messages().filter(QStringLiteral("📍 发现未完成的下载，已下载: ")).size(), 1);
-        QCOMPARE(h->log_messages().filter(QStringLiteral("📍 断点续传: ")).size(), 1);
-        QCOMPARE(h->dialogs().seen().last().title, QStringLiteral("安装成功"));
-    }
-
-    // "取消" during a device step, and closing the window during one: the hdc client is killed,
-    // the hdc server it started lives on, and no dialog follows.
-    void cancel_or_close_during_a_device_step_data() {
-        QTest::addColumn<bool>("close_window");
-        QTest::newRow("cancel") << false;
-        QTest::newRow("close the window") << true;
-    }
-    void cancel_or_close_during_a_device_step() {
-        QFETCH(bool, close_window);
-        auto h = start(R"({"hang": ["install"], "server_process": true, "server_lifetime_ms": 60000})");
-        ModernDesignInstaller* app = h->app();
-        pick(*h, 0, 0);
-        const qsizetype dialogs_before = h->dialogs().seen().size();
-        QTest::mouseClick(app->install_button, Qt::LeftButton);
-        auto pid_in = [&](const QString& file) {
-            QFile f(h->device_dir() + u'/' + file);
-            return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(pid_in(QStringLiteral("hung.pid")) > 0, 20000);
-        const qint64 client = pid_in(QStringLiteral("hung.pid"));
-        const qint64 server = pid_in(QStringLiteral("server.pid"));
-        QVERIFY(server > 0);
-        if (close_window) {
-            h->root()->close();
-            UiThread::shutdown();  // what the program does when its event loop ends
-            QVERIFY(wait_for_workers(10000));
-        } else {
-            QTest::mouseClick(app->job_progress->cancel_button(), Qt::LeftButton);
-            QTRY_VERIFY_WITH_TIMEOUT(!app->install_running(), 20000);
-            QVERIFY(h->wait_for_log(QStringLiteral("⏹️ 安装已取消，但设备上的结果未知")));
-            QVERIFY(!h->log_messages().contains(QStringLiteral("❌ 安装应用失败")));
-            QTest::qWait(50);
-            QCOMPARE(h->dialogs().seen().size(), dialogs_before);
-        }
-        QTRY_VERIFY(test::process_gone(client));
-        QVERIFY(!test::process_gone(server));
-        test::end_process(server);
-    }
-
-    // Esc in the window cancels its job as "取消" does; in a filter that holds text it first
-    // empties the filter, as it always does there.
-    void escape_cancels_the_job() {
-        auto h = start(R"({"hang": ["install"]})");
-        ModernDesignInstaller* app = h->app();
-        pick(*h, 0, 0);
-        QTest::mouseClick(app->install_button, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(h->device_dir() + QStringLiteral("/hung.pid")), 20000);
-        h->root()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(h->root()));
-        auto* filter = h->root()->findChild<QLineEdit*>(QStringLiteral("version_filter"));
-        filter->setFocus(Qt::OtherFocusReason);
-        QTest::keyClicks(filter, QStringLiteral("2.0"));
-        QTest::keyClick(filter, Qt::Key_Escape);
-        QCOMPARE(filter->text(), QString());
-        QTest::qWait(100);
-        QVERIFY(app->install_running());
-        // From the version table, where the focus usually is.
-        app->version_tree->setFocus(Qt::OtherFocusReason);
-        QTest::keyClick(app->version_tree, Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(!app->install_running(), 20000);
-        QVERIFY(h->wait_for_log(QStringLiteral("⏹️ 安装已取消，但设备上的结果未知")));
-        // With no job, Esc does nothing.
-        QTest::keyClick(app->version_tree, Qt::Key_Escape);
-        QTest::qWait(50);
-        QCOMPARE(h->count_log(QStringLiteral("⏹️ 安装已取消，但设备上的结果未知")), 1);
-    }
-
-    // "取消" while bm installs: killing the hdc client does not stop bm, so the result is unknown.
-    // The log says so and what the device holds right after; as after any cancel, no dialog.
-    // The device does finish the install afterwards.
-    void cancel_while_bm_installs_leaves_the_result_unknown() {
-        auto h = start(R"({"slow_ms": {"install": 3000}})");
-        ModernDesignInstaller* app = h->app();
-        pick(*h, 0, 0);
-        const qsizetype dialogs_before = h->dialogs().seen().size();
-        QTest::mouseClick(app->install_button, Qt::LeftButton);
-        QVERIFY(h->wait_for_log(QStringLiteral("📋 安装应用...")));
-        // Cancelled once bm works on the device (however slowly its client started).
-        QTRY_VERIFY_WITH_TIMEOUT(h->device_state().contains("pending"), 20000);
-        QTest::mouseClick(app->job_progress->cancel_button(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!app->install_running(), 20000);
-        const QStringList lines = h->log_messages();
-        const qsizetype unknown = lines.indexOf(QStringLiteral("⚠️ 安装结果未知：已取消，但 bm install 已在设备上开始，设备可能仍会完成安装。"));
-        QVERIFY2(unknown > 0, qPrintable(lines.join(u'\n')));
-        QVERIFY(lines.indexOf(QStringLiteral("🔎 设备上现在没有安装 com.example.one")) > unknown);
-        QCOMPARE(lines.last(), QStringLiteral("⏹️ 安装已取消，但设备上的结果未知"));
-        QTest::qWait(50);
-        QCOMPARE(h->dialogs().seen().size(), dialogs_before);
-        // bm went on: the next look at the device finds the version installed.
-        QTest::qWait(3000);
-        h->dialogs().handle([](QDialog* d) { QTest::mouseClick(DialogAnswerer::find_button(d, QStringLiteral("取消")), Qt::LeftButton); });
-        app->get_device_udid();
-        QVERIFY(h->device_state()["installed"].contains("com.example.one"));
-    }
-
-    // With two devices the panel also shows the device box and "📲 安装到全部设备". The progress
-    // row of a running job takes the spare height under the buttons: every button keeps its
-    // height and place, and the row shows whole inside the panel. Where the panel has no spare
-    // height (and the console none above its three lines), the detail pane gives up lines for
-    // the row: the buttons keep their heights and gaps and move up together.
-    void the_buttons_keep_their_height_while_a_job_runs_data() {
-        QTest::addColumn<bool>("spare");
-        QTest::newRow("spare height under the buttons") << true;
-        QTest::newRow("none") << false;
-    }
-    void the_buttons_keep_their_height_while_a_job_runs() {
-        QFETCH(bool, spare);
-        auto h = start(R"({"devices": ["LAB-A", "LAB-B"], "hang": ["install"]})");
-        ModernDesignInstaller* app = h->app();
-        QTRY_VERIFY(app->install_all_button->isVisible());
-        pick(*h, 0, 0);
-        // Just what the panels need with the console at its minimum; or room for the row too.
-        const int extra = spare ? app->job_progress->sizeHint().height() + 20 : 0;
-        h->root()->resize(1280, app->window_need().height() + extra);
-        QTest::qWait(50);
-        const std::array<QPushButton*, 3> buttons{app->install_button, app->install_all_button, app->uninstall_button};
-        // What shows the panel's controls: the viewport of the area they scroll in.
-        QWidget* shown = app->control_panel_content->parentWidget();
-        auto places = [&] {
-            std::vector<QRect> rects;
-            for (QPushButton* b : buttons) rects.push_back(QRect(b->mapTo(shown, QPoint(0, 0)), b->size()));
-            return rects;
-        };
-        const std::vector<QRect> before = places();
-        for (QPushButton* b : buttons) QCOMPARE(b->height(), b->sizeHint().height());
-        QTest::mouseClick(app->install_all_button, Qt::LeftButton);
-        QTRY_VERIFY(app->job_progress->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(h->device_dir() + QStringLiteral("/hung.pid")), 20000);
-        QTest::qWait(50);  // the layout settles
-        std::vector<QRect> after = places();
-        if (spare) {
-            QCOMPARE(after, before);
-        } else {
-            const int moved = before.front().top() - after.front().top();
-            QVERIFY2(moved > 0, qPrintable(QString::number(moved)));
-            for (QRect& r : after) r.translate(0, moved);
-            QCOMPARE(after, before);
-        }
-        const QRect body = shown->rect();
-        const QRect row(app->job_progress->mapTo(shown, QPoint(0, 0)), app->job_progress->size());
-        QVERIFY2(body.contains(row), qPrintable(QStringLiteral("row %1,%2 %3x%4 in a body %5 high").arg(row.x()).arg(row.y()).arg(row.width()).arg(row.height()).arg(body.height())));
-        QCOMPARE(row.height(), app->job_progress->sizeHint().height());
-        QVERIFY(row.top() >= places().back().bottom());
-        QTest::mouseClick(app->job_progress->cancel_button(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!app->install_running(), 20000);
-    }
-
     void a_signature_conflict_ends_after_the_install_step() {
-        auto h = start();
+        auto h = fixture_.start();
         pick(*h, 0, 1);
         install(*h);
         const DialogAnswerer::Seen& shown = h->dialogs().seen().last();
@@ -638,7 +379,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, device);
         QFETCH(QString, expect_line);
         QFETCH(QString, dialog);
-        auto h = start(device);
+        auto h = fixture_.start(device);
         pick(*h, 0, 0);
         install(*h);
         QVERIFY2(h->log_messages().contains(expect_line), qPrintable(h->log_messages().join(u'\n')));
@@ -657,7 +398,7 @@ private Q_SLOTS:
     }
 
     void a_hostile_bundle_name_is_quoted_end_to_end() {
-        auto h = start();
+        auto h = fixture_.start();
         pick(*h, 1, 0);
         install(*h);
         const json state = h->device_state();
@@ -668,7 +409,7 @@ private Q_SLOTS:
     }
 
     void deploy_paths_and_version_ids() {
-        auto h = start();
+        auto h = fixture_.start();
         // Backslashes become slashes.
         pick(*h, 2, 0);
         install(*h);
@@ -684,33 +425,6 @@ private Q_SLOTS:
         QTest::mouseClick(h->app()->install_button, Qt::LeftButton);
         QTRY_COMPARE(h->dialogs().seen().last().message, QStringLiteral("无法获取选中版本，请先刷新版本列表后重试。"));
         QVERIFY(h->log_messages().mid(lines).filter(QStringLiteral("🚀 开始安装")).isEmpty());
-    }
-
-    void one_job_at_a_time() {
-        auto h = start(R"({"slow_ms": {"install": 1500}})");
-        ModernDesignInstaller* app = h->app();
-        pick(*h, 0, 0);
-        QTest::mouseClick(app->install_button, Qt::LeftButton);
-        // While bm installs: a second start is refused, and selecting an app does not enable
-        // the button.
-        QVERIFY(h->wait_for_log(QStringLiteral("📋 安装应用...")));
-        app->install_selected_version();
-        app->on_app_select();
-        const bool enabled_during = app->install_button->isEnabled();
-        QTRY_VERIFY_WITH_TIMEOUT(!app->install_running(), 60000);
-        QVERIFY(!enabled_during);
-        QStringList messages;
-        for (const auto& s : h->dialogs().seen()) messages.append(s.message);
-        QVERIFY(messages.contains(QStringLiteral("已有安装任务正在进行，请等待其完成后再试。")));
-        QCOMPARE(h->count_log(QStringLiteral("🚀 开始安装版本ID 101 版本号 2.0.0")), 1);
-        QVERIFY(app->install_button->isEnabled());
-    }
-
-    void nothing_selected() {
-        auto h = start();
-        h->app()->version_tree->deselect_all();
-        h->app()->install_selected_version();
-        QCOMPARE(h->dialogs().seen().last().message, QStringLiteral("请选择要安装的版本"));
     }
 };
 
