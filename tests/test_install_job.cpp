@@ -89,15 +89,31 @@ private Q_SLOTS:
 
     // A device that hangs in the app's stop: the stop is given up on after the usual time-out, as
     // when it ran alone, and the steps that shared its round trip run after it.
-    void a_hung_stop_holds_up_only_itself() {
-        Job job(server_->base_url(), R"({"hang": ["force-stop"]})");
+    void a_hung_step_holds_up_only_itself_data() {
+        QTest::addColumn<QByteArray>("device");
+        QTest::addColumn<QString>("said");  // after the one time-out
+        QTest::addColumn<QString>("then");
+        QTest::newRow("force-stop") << QByteArray(R"({"hang": ["force-stop"]})") << QStringLiteral("⚠️ 停止应用失败，但继续执行")
+                                    << QStringLiteral("📋 彻底卸载旧版本...");
+        // In one round trip with the first start, whose answer came before the hang: the start is
+        // done, and only the verification is asked again (the other way).
+        QTest::newRow("verification") << QByteArray(R"({"hang": ["dump"]})") << QStringLiteral("⚡ 执行: -t FMR0223C13000649 shell bm dump -a")
+                                      << QStringLiteral("Installation completed successfully");
+    }
+    void a_hung_step_holds_up_only_itself() {
+        QFETCH(QByteArray, device);
+        QFETCH(QString, said);
+        QFETCH(QString, then);
+        Job job(server_->base_url(), device);
         const JobReport report = install_app_version(job.context, version_101());
         QVERIFY2(report.end == JobReport::End::DeviceSteps, qPrintable(job.dialogs.join(u'|')));
         QCOMPARE(int(report.outcomes.at(0).kind), int(DeviceOutcome::Kind::Installed));
         const QStringList lines = job.log.lines();
         QCOMPARE(lines.filter(QStringLiteral("⏰ 命令超时")).size(), 1);
-        const qsizetype stop_failed = lines.indexOf(QStringLiteral("⚠️ 停止应用失败，但继续执行"));
-        QVERIFY(stop_failed > 0 && lines.indexOf(QStringLiteral("📋 彻底卸载旧版本..."), stop_failed) > stop_failed);
+        QVERIFY(!lines.contains(QStringLiteral("❌ 启动应用失败")));
+        const qsizetype timed_out = lines.indexOf(QStringLiteral("⏰ 命令超时"));
+        QVERIFY(lines.indexOf(said, timed_out) > timed_out);
+        QVERIFY(lines.indexOf(then, lines.indexOf(said, timed_out)) > timed_out);
     }
 
     // A device lost while the verification asks (after the first start, in the same trip): the

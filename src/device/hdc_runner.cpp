@@ -195,9 +195,10 @@ HdcOutput HdcRunner::capture(const QStringList& command) const {
     qint64 printed = 0;
     while (!process.waitForFinished(100)) {
         if (process.state() == QProcess::NotRunning) break;
-        if (on_output && process.bytesAvailable() > printed) {
-            printed = process.bytesAvailable();
-            on_output(process.peek(printed));
+        // What came so far is in `out` already: the handlers above read the process as it prints.
+        if (on_output && out.bytes().size() > printed) {
+            printed = out.bytes().size();
+            on_output(out.bytes());
         }
         if (stopped()) {
             child.kill();

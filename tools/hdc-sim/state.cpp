@@ -152,7 +152,10 @@ void close_session(DeviceSession& session) {
 }
 
 bool forced_step(Sim& sim, DeviceSession& session, const char* step) {
-    if (session.hangs(step)) hang_forever();
+    if (session.hangs(step)) {
+        flush_output(sim);  // what earlier parts of the call printed has reached the client, as from a device
+        hang_forever();
+    }
     if (session.drops_during(step)) {
         sim.lost = true;
         sim.record["dropped"] = step;
