@@ -360,6 +360,17 @@ private Q_SLOTS:
     }
 #endif
 
+    // A device lost during the check: its line says the one reason, whole (no empty part after it).
+    void a_check_that_could_not_tell_says_why() {
+        const Run result = cli_.run({QStringLiteral("--server"), QStringLiteral("{server}"), QStringLiteral("--download-dir"), QStringLiteral("{downloads}"),
+                                     QStringLiteral("install"), QStringLiteral("2"), QStringLiteral("--all-devices"), QStringLiteral("--launch-check"),
+                                     QStringLiteral("2")},
+                                    R"({"devices": ["A", {"key": "B", "drop_during": {"pidof": 1}}]})");
+        const QStringList lines = result.out.split(u'\n').filter(QRegularExpression(QStringLiteral("^B\\s")));
+        QVERIFY2(lines.size() == 1, qPrintable(result.out));
+        QVERIFY2(lines[0].contains(QStringLiteral("unknown")) && lines[0].trimmed().endsWith(QStringLiteral("与设备的连接可能已中断。")), qPrintable(lines[0]));
+    }
+
     // The key comes from QUILLFERN_API_KEY and never shows, not even when the server refuses it.
     // Three devices, one whose app crashes: the crash is counted apart from the installs, and
     // the devices are watched at the same time (three devices cost one check, not three).

@@ -72,7 +72,7 @@ DescribedOutcome describe_outcome(const DeviceOutcome& o) {
         if (o.holds) entry["device_holds"] = holds_entry(*o.holds);
         detail = o.kind == DeviceOutcome::Kind::Failed
                      ? QCoreApplication::translate("Cli", "%1失败: %2").arg(o.step, o.explanation.section(u'\n', 0, 0))
-                     : QStringLiteral("%1: %2").arg(o.explanation.section(u'\n', 0, 0), o.explanation.section(u'\n', 2, 2));
+                     : unknown_detail(o);
     } else if (o.kind == DeviceOutcome::Kind::Crashed || o.kind == DeviceOutcome::Kind::NotRunning) {
         entry["error"] = o.explanation.toStdString();
         if (o.launch && o.launch->fault) entry["fault"] = fault_entry(*o.launch->fault);
@@ -84,6 +84,13 @@ DescribedOutcome describe_outcome(const DeviceOutcome& o) {
         detail = QCoreApplication::translate("Cli", "应用安装完成但验证失败，请在设备上手动检查");
     }
     return {std::move(entry), QString::fromLatin1(outcome), detail};
+}
+
+// The explanation's first line says why; a third, after a blank line, what the device holds.
+QString unknown_detail(const DeviceOutcome& o) {
+    const QString why = o.explanation.section(u'\n', 0, 0);
+    const QString holds = o.explanation.section(u'\n', 2, 2);
+    return holds.isEmpty() ? why : QStringLiteral("%1: %2").arg(why, holds);
 }
 
 }  // namespace quillfern::cli

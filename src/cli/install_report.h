@@ -22,6 +22,9 @@ struct DescribedOutcome {
 };
 DescribedOutcome describe_outcome(const DeviceOutcome& o);
 
+// An unknown outcome in one line: why, and what the device was found to hold where that is known.
+QString unknown_detail(const DeviceOutcome& o);
+
 // What a device held after bm was cut short.
 ordered holds_entry(const InstalledVersion& holds);
 
