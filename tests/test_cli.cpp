@@ -84,6 +84,27 @@ private Q_SLOTS:
         QCOMPARE(usage.err.trimmed(), english ? QStringLiteral("quillfern-cli: unknown option: nonsense") : QStringLiteral("quillfern-cli: 未知选项：nonsense"));
     }
 
+    // A command's help says --device may be repeated only where it may.
+    void device_repeats_where_the_command_takes_several_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("several");
+        QTest::newRow("install") << "install" << true;
+        QTest::newRow("watch") << "watch" << true;
+        QTest::newRow("udid") << "udid" << false;
+        QTest::newRow("logs") << "logs" << false;
+        QTest::newRow("faults") << "faults" << false;
+        QTest::newRow("report") << "report" << false;
+    }
+    void device_repeats_where_the_command_takes_several() {
+        QFETCH(QString, command);
+        QFETCH(bool, several);
+        const Run help = cli_.run({command, QStringLiteral("--help")}, "{}");
+        QCOMPARE(help.exit, 0);
+        const QString line = help.out.section(QStringLiteral("  --device KEY"), 1, 1).section(QStringLiteral("\n  --"), 0, 0);
+        QVERIFY2(!line.isEmpty(), qPrintable(help.out));
+        QCOMPARE(line.contains(QStringLiteral("may be repeated")), several);
+    }
+
     // What a message tells the user to do is done on the command line: no window's buttons
     // ("点击“刷新”", "【卸载】"), and the hdc server's address checked where it was given.
     void advice_names_the_command_line_data() {

@@ -113,7 +113,7 @@ QString help_text(const QString& command) {
         if (info->options.contains(QStringLiteral("device"))) {
             text += QStringLiteral("  --device KEY            the device to use (a key from `devices`; KEY@HOST:PORT for a\n"
                                    "                          device on another machine's hdc server)%1\n")
-                        .arg(command == u"udid" ? QString() : QStringLiteral("; may be repeated"));
+                        .arg(QLatin1String(info->usage).contains(QLatin1String("[--device KEY]...")) ? QStringLiteral("; may be repeated") : QString());
         }
         if (info->options.contains(QStringLiteral("all-devices"))) text += QStringLiteral("  --all-devices           every usable device\n");
         if (info->options.contains(QStringLiteral("page"))) text += QStringLiteral("  --page N                the page to list (from 1)\n");
