@@ -215,6 +215,34 @@ private Q_SLOTS:
         Q_UNUSED(cpp);
     }
 
+    // A device lost while a log is being fetched: once it is back and listed again, a row opens.
+    void a_fetch_cut_by_a_lost_device_leaves_the_window_usable() {
+        auto h = start(R"({"devices": ["dev-a"]})");
+        ModernDesignInstaller* app = h->app();
+        QTRY_COMPARE(app->selected_device(), QStringLiteral("dev-a"));
+        test::put_fault_log(h->device_file(kFolder, QStringLiteral("dev-a")), QStringLiteral("jscrash"), kBundle, test::sim_clock_ms() - 60000);
+        ui::FaultListWindow* window = open_fault_list(*h);
+        QVERIFY(window);
+        QTRY_COMPARE(rows_of(window).size(), 1);
+        auto* open = window->findChild<QPushButton*>(QStringLiteral("fault_list_open"));
+        QVERIFY(open);
+
+        h->configure_device(R"({"devices": [{"key": "dev-a", "hang": ["head"]}]})");
+        QTreeWidget* view = window->list_view();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(view->topLevelItem(0)).center());
+        window->open_selected();
+        QTRY_VERIFY(!open->isEnabled());  // the fetch hangs
+        h->configure_device(R"({"devices": []})");
+        app->refresh_all();
+        QTRY_VERIFY_WITH_TIMEOUT(window->status_label()->text().contains(QStringLiteral("已断开")) || rows_of(window).isEmpty(), 10000);
+        h->configure_device(R"({"devices": ["dev-a"]})");
+        app->refresh_all();
+        QTRY_VERIFY_WITH_TIMEOUT(rows_of(window).size() == 1 && window->refresh_button()->isEnabled(), 15000);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(view->topLevelItem(0)).center());
+        QVERIFY(open->isEnabled());
+        window->close();
+    }
+
     // This run's install decides: the crash it caused is marked, the log from before it is not,
     // and the window, open meanwhile, lists again once the job is over.
     void an_install_marks_the_crash_it_caused() {

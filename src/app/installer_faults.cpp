@@ -107,10 +107,12 @@ void ModernDesignInstaller::open_listed_fault_log(const FaultListEntry& entry) {
 }
 
 void ModernDesignInstaller::fault_list_follow_device() {
-    if (!fault_list_window || fault_list_window->device() == selected_device()) return;
+    if (!fault_list_window) return;
+    // The same device back after it was lost is listed again.
+    if (fault_list_window->device() == selected_device() && !fault_list_window->waiting_for_device()) return;
     if (selected_device().isEmpty()) {
         stop_fault_list_work();
-        fault_list_window->show_problem(tr("设备 %1 已断开").arg(fault_list_window->device()));
+        fault_list_window->device_lost(tr("设备 %1 已断开").arg(fault_list_window->device()));
         return;
     }
     fault_list_window->set_target(fault_list_window->app_name(), fault_list_window->bundle(), selected_device());

@@ -121,6 +121,7 @@ void FaultListWindow::set_target(const QString& app_name, const QString& bundle,
     app_name_ = app_name;
     bundle_ = bundle;
     device_ = device;
+    lost_ = false;
     const QString name = app_name.isEmpty() ? bundle : QStringLiteral("%1 (%2)").arg(app_name, bundle);
     heading_->setText(tr("🧯 %1 · %2").arg(name, device));
     setWindowTitle(tr("🧯 故障日志 - %1 - %2").arg(name, device));
@@ -194,6 +195,12 @@ void FaultListWindow::opening_done(const QString& error) {
     opening_.clear();
     status_->setText(error.isEmpty() ? tr("已打开 %1").arg(file) : tr("❌ %1 无法读取: %2").arg(file, error));
     update_buttons();
+}
+
+void FaultListWindow::device_lost(const QString& text) {
+    lost_ = true;
+    opening_.clear();
+    show_problem(text);
 }
 
 void FaultListWindow::open_selected() {

@@ -44,6 +44,10 @@ public:
     // when it failed.
     void set_opening(const QString& file);
     void opening_done(const QString& error = {});
+    // The device went away: what was being fetched is dropped and `text` says why, until the
+    // device is back and listed again.
+    void device_lost(const QString& text);
+    bool waiting_for_device() const { return lost_; }
 
     const FaultList& list() const { return list_; }
     StripedListView* list_view() const { return view_; }
@@ -74,6 +78,7 @@ private:
     QString device_;
     bool loading_ = false;
     QString opening_;
+    bool lost_ = false;
     bool closing_ = false;
     QLabel* heading_ = nullptr;
     QLabel* status_ = nullptr;
