@@ -169,7 +169,7 @@ private Q_SLOTS:
 
     // A running watch, step by step: what it installs where, what it says once, how it ends.
     // Steps: "start" (or "start slow": polls far apart); "lines N" (N JSON lines so far); "said TEXT"; "polls N" (N more polls);
-    // "publish"; "catalogue down|up"; "lose|back KEY"; "hdc down|up"; "connect KEY" (`tconn`);
+    // "publish"; "catalogue down|up"; "downloads down" (the packages answer 503); "lose|back KEY"; "hdc down|up"; "connect KEY" (`tconn`);
     // "hdc restart" (the server forgets what `tconn` connected); "no clients" (no hdc client
     // runs); "interrupt" (Ctrl+C) or "terminate" (SIGTERM), which end the run.
     void a_running_watch_data() {
@@ -205,6 +205,11 @@ private Q_SLOTS:
         QTest::newRow("the catalogue down, then back")
             << two_devices() << QStringList() << all
             << QStringList{"catalogue down", "start", "polls 4", "catalogue up", "lines 2", "interrupt"}
+            << QStringList{"LABA 1.0.0 installed", "LABB 1.0.0 installed"} << QStringList{"⚠️ 目录服务出错，下次查看时重试: ", "✅ 目录服务已恢复"}
+            << "suites=1 cases=2 failures=0 errors=0" << 0;
+        QTest::newRow("the packages cannot be had, then can: said once, installed then")
+            << two_devices() << QStringList() << all
+            << QStringList{"downloads down", "start", "polls 4", "catalogue up", "lines 2", "interrupt"}
             << QStringList{"LABA 1.0.0 installed", "LABB 1.0.0 installed"} << QStringList{"⚠️ 目录服务出错，下次查看时重试: ", "✅ 目录服务已恢复"}
             << "suites=1 cases=2 failures=0 errors=0" << 0;
         QTest::newRow("a device that goes away gets the new version once it is back")
@@ -271,6 +276,8 @@ private Q_SLOTS:
                 catalogue.server().publish(kApp);
             } else if (step == u"catalogue down") {
                 catalogue.server().fault(QStringLiteral("path=/api/apps&status=503&body=%7B%22error%22%3A%22maintenance%22%7D"));
+            } else if (step == u"downloads down") {
+                catalogue.server().fault(QStringLiteral("path=/api/versions/1/files&status=503&body=%7B%22error%22%3A%22maintenance%22%7D"));
             } else if (step == u"catalogue up") {
                 catalogue.server().reset();
             } else if (verb == u"lose" || verb == u"back" || verb == u"add") {

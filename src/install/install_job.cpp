@@ -108,6 +108,7 @@ std::optional<Plan> prepare(const InstallContext& context, const CatalogueVersio
             report = cancelled_report(context.ui, report);
             return std::nullopt;
         }
+        report.catalogue_unavailable = !downloader.failed_locally() && !downloader.failed_on_content();
         return end(downloader.failed_locally() ? JobReport::End::Failed : JobReport::End::Catalogue);
     }
 

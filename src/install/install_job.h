@@ -65,6 +65,9 @@ struct JobReport {
     };
     End end = End::Failed;
     QString message;  // what the user was told when the job ended early
+    // End::Catalogue: the catalogue did not give the packages now (an error answer, none, a cut
+    // transfer), so a later try may pass; else the version's own data or packages are at fault.
+    bool catalogue_unavailable = false;
     std::vector<DeviceOutcome> outcomes;
     // The job found a device missing or lost one: what the program shows of the devices is stale.
     bool devices_changed() const {

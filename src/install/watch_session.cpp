@@ -287,13 +287,20 @@ void WatchSession::run_job(const CatalogueVersion& version, const json& record, 
     context.network_devices = reconnected();
     const JobReport report = install_on_all_devices(context, version);
 
+    if (report.end == JobReport::End::Catalogue && report.catalogue_unavailable && !stop_requested(settings_.install.cancel)) {
+        // Nothing was tried on a device: the next poll tries again, resuming the partial files.
+        download_said_.problem(settings_.say, QCoreApplication::translate("Watch", "⚠️ 目录服务出错，下次查看时重试: %1").arg(QString(report.message).replace(u'\n', u' ')));
+        end = {WatchPollEnd::Kind::Catalogue, report.message};
+        return;
+    }
+    if (report.end != JobReport::End::Cancelled) download_said_.over(settings_.say, QCoreApplication::translate("Watch", "✅ 目录服务已恢复"));
     std::vector<DeviceOutcome> outcomes = report.outcomes;
     switch (report.end) {
         case JobReport::End::DeviceSteps:
         case JobReport::End::Cancelled: break;
         case JobReport::End::Catalogue:
         case JobReport::End::Failed:
-            // The packages could not be had: the install failed on every device it was meant for.
+            // The version's own fault (or this machine's): the install failed on every device it was meant for.
             for (const DeviceRef& d : due) {
                 DeviceOutcome o;
                 o.kind = DeviceOutcome::Kind::Failed;

@@ -108,6 +108,7 @@ private:
     json app_id_;
     WatchMemory memory_;
     Said catalogue_said_;
+    Said download_said_;  // the catalogue answered the page but gave no packages
     Said hdc_said_;
     Said devices_said_;
     std::set<QString> servers_unanswered_;  // said once each, until they answer again
