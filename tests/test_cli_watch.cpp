@@ -201,7 +201,8 @@ private Q_SLOTS:
         QTest::newRow("a crash after the start fails the install once")
             << two_devices({}, {{"crash_on_start", {{kBundle.toStdString(), {{"seconds", 0.3}, {"kind", "jscrash"}}}}}}) << QStringList()
             << QStringList{"--all-devices", "--launch-check", "2"} << QStringList{"start", "lines 2", "polls 3", "interrupt"}
-            << QStringList{"LABA 1.0.0 installed", "LABB 1.0.0 crashed"} << QStringList() << "suites=1 cases=2 failures=1 errors=0" << 1;
+            << QStringList{"LABA 1.0.0 installed", "LABB 1.0.0 crashed"}
+            << QStringList{"⏸️ 设备 LABB: 版本 1.0.0 安装失败，30 分钟内（或有更新的版本之前）不再重试"} << "suites=1 cases=2 failures=1 errors=0" << 1;
         QTest::newRow("the catalogue down, then back")
             << two_devices() << QStringList() << all
             << QStringList{"catalogue down", "start", "polls 4", "catalogue up", "lines 2", "interrupt"}
