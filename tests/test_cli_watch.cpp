@@ -169,7 +169,7 @@ private Q_SLOTS:
 
     // A running watch, step by step: what it installs where, what it says once, how it ends.
     // Steps: "start" (or "start slow": polls far apart); "lines N" (N JSON lines so far); "said TEXT"; "polls N" (N more polls);
-    // "publish"; "catalogue down|up"; "downloads down" (the packages answer 503); "lose|back KEY"; "hdc down|up"; "connect KEY" (`tconn`);
+    // "publish"; "catalogue down|up"; "downloads down|slow" (the packages answer 503, or 1 KiB a second); "lose|back KEY"; "hdc down|up"; "connect KEY" (`tconn`);
     // "hdc restart" (the server forgets what `tconn` connected); "no clients" (no hdc client
     // runs); "interrupt" (Ctrl+C) or "terminate" (SIGTERM), which end the run.
     void a_running_watch_data() {
@@ -236,6 +236,10 @@ private Q_SLOTS:
             << config_text(json{{"devices", {{{"key", "LABB"}, {"hang", {"install"}}}}}}) << QStringList() << QStringList()
             << QStringList{"start", "said 📋 安装应用...", "interrupt"} << QStringList{"LABB 1.0.0 unknown"}
             << QStringList{"⏹️ 监视结束: 本次安装 1 次，失败 1 次"} << "suites=1 cases=1 failures=0 errors=1" << 1;
+        QTest::newRow("--once, stopped during its download")
+            << two_devices() << QStringList() << QStringList{"--all-devices", "--once"}
+            << QStringList{"downloads slow", "start", "said 📥 下载", "terminate"} << QStringList() << QStringList{"quillfern-cli: 已中断"}
+            << "suites=0 cases=0 failures=0 errors=0" << 1;
     }
     void a_running_watch() {
         QFETCH(QByteArray, devices);
@@ -279,6 +283,8 @@ private Q_SLOTS:
                 catalogue.server().fault(QStringLiteral("path=/api/apps&status=503&body=%7B%22error%22%3A%22maintenance%22%7D"));
             } else if (step == u"downloads down") {
                 catalogue.server().fault(QStringLiteral("path=/api/versions/1/files&status=503&body=%7B%22error%22%3A%22maintenance%22%7D"));
+            } else if (step == u"downloads slow") {
+                catalogue.server().fault(QStringLiteral("path=/api/versions/1/files&slow_ms=1000"));
             } else if (step == u"catalogue up") {
                 catalogue.server().reset();
             } else if (verb == u"lose" || verb == u"back" || verb == u"add") {

@@ -112,7 +112,11 @@ int watch(CommandContext& ctx) {
         const QDeadlineTimer next(wait_ms);
         const WatchPollEnd end = session.poll(QDateTime::currentMSecsSinceEpoch(), ended);
         using Kind = WatchPollEnd::Kind;
-        if (end.kind == Kind::Interrupted) break;
+        if (end.kind == Kind::Interrupted) {
+            // The one poll did not end: cron or CI is told so, as by an interrupted install.
+            if (in.once) exit = ctx.interrupted();
+            break;
+        }
         if (end.kind == Kind::NoSuchApp) return ctx.fail(kExitCatalogue, end.message);
         if (end.kind == Kind::Usage) {
             return ctx.fail(kExitUsage, QCoreApplication::translate("Cli", "已连接 %1 台设备（%2）：请用 --device KEY 选择，或用 --all-devices 选择全部")
