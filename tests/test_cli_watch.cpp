@@ -6,6 +6,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QLockFile>
 #include <QtCore/QSaveFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QXmlStreamReader>
@@ -154,12 +155,13 @@ private:
     test::CliRunner cli_{QStringLiteral(QUILLFERN_CLI)};
 
     // Polls 200 ms apart, or (`slow`) far enough apart for a look between two of them.
-    void start(WatchRun& run, const test::SimDevices& sim, const WatchedCatalogue& catalogue, QStringList options, bool slow = false) {
+    void start(WatchRun& run, const test::SimDevices& sim, const WatchedCatalogue& catalogue, QStringList options, bool slow = false,
+               const QString& downloads = QStringLiteral("{downloads}")) {
         QProcessEnvironment env;
         env.insert(QStringLiteral("QUILLFERN_TEST_WATCH_INTERVAL_MS"), slow ? QStringLiteral("30000") : QStringLiteral("200"));
         if (!options.contains(QStringLiteral("--launch-check"))) options << QStringLiteral("--launch-check") << QStringLiteral("0");
         cli_.start(run.process,
-                   QStringList{QStringLiteral("--server"), catalogue.url(), QStringLiteral("--download-dir"), QStringLiteral("{downloads}"), QStringLiteral("watch"), kApp} + options,
+                   QStringList{QStringLiteral("--server"), catalogue.url(), QStringLiteral("--download-dir"), downloads, QStringLiteral("watch"), kApp} + options,
                    sim, env);
         QVERIFY(run.process.waitForStarted(10000));
     }
@@ -169,7 +171,8 @@ private Q_SLOTS:
 
     // A running watch, step by step: what it installs where, what it says once, how it ends.
     // Steps: "start" (or "start slow": polls far apart); "lines N" (N JSON lines so far); "said TEXT"; "polls N" (N more polls);
-    // "publish"; "catalogue down|up"; "downloads down|slow" (the packages answer 503, or 1 KiB a second); "lose|back KEY"; "hdc down|up"; "connect KEY" (`tconn`);
+    // "publish"; "lock|unlock" (another job holds the download folder); "catalogue down|up";
+    // "downloads down|slow" (the packages answer 503, or 1 KiB a second); "lose|back KEY"; "hdc down|up"; "connect KEY" (`tconn`);
     // "hdc restart" (the server forgets what `tconn` connected); "no clients" (no hdc client
     // runs); "interrupt" (Ctrl+C) or "terminate" (SIGTERM), which end the run.
     void a_running_watch_data() {
@@ -213,6 +216,10 @@ private Q_SLOTS:
             << QStringList{"downloads down", "start", "polls 4", "catalogue up", "lines 2", "interrupt"}
             << QStringList{"LABA 1.0.0 installed", "LABB 1.0.0 installed"} << QStringList{"⚠️ 目录服务出错，下次查看时重试: ", "✅ 目录服务已恢复"}
             << "suites=1 cases=2 failures=0 errors=0" << 0;
+        QTest::newRow("another job holds the download folder: said once, installed once it is free")
+            << two_devices() << QStringList() << all << QStringList{"lock", "start", "said ⏳ 另一个安装任务", "polls 3", "unlock", "lines 2", "interrupt"}
+            << QStringList{"LABA 1.0.0 installed", "LABB 1.0.0 installed"}
+            << QStringList{"⏳ 另一个安装任务", "📲 版本 1.0.0（版本ID 1）安装到 2 台设备"} << "suites=1 cases=2 failures=0 errors=0" << 0;
         QTest::newRow("a device that goes away gets the new version once it is back")
             << two_devices() << QStringList() << all
             << QStringList{"start", "lines 2", "lose LABB", "said 📴 设备 LABB 已断开", "publish", "lines 3", "polls 2", "back LABB", "lines 4", "interrupt"}
@@ -259,6 +266,8 @@ private Q_SLOTS:
         WatchRun run;
         json config = json::parse(devices.toStdString());
         int ended = -1;
+        QString downloads = QStringLiteral("{downloads}");
+        std::unique_ptr<QLockFile> lock;  // another job's on the download folder
         for (const QString& step : steps) {
             const QString verb = step.section(u' ', 0, 0);
             const QString rest = step.section(u' ', 1);
@@ -269,7 +278,14 @@ private Q_SLOTS:
                 return config["devices"].emplace_back(json{{"key", key.toStdString()}});
             };
             if (verb == u"start") {
-                start(run, sim, catalogue, options + QStringList{QStringLiteral("--junit"), report}, rest == u"slow");
+                start(run, sim, catalogue, options + QStringList{QStringLiteral("--junit"), report}, rest == u"slow", downloads);
+            } else if (step == u"lock") {
+                downloads = QDir(sim.state_dir()).filePath(QStringLiteral("downloads"));
+                QVERIFY(QDir().mkpath(downloads));
+                lock = std::make_unique<QLockFile>(QDir(downloads).filePath(QStringLiteral(".quillfern-job.lock")));
+                QVERIFY(lock->tryLock(0));
+            } else if (step == u"unlock") {
+                lock.reset();
             } else if (verb == u"lines") {
                 QVERIFY2(run.wait([&] { return run.installs().size() >= rest.toInt(); }), qPrintable(run.err));
             } else if (verb == u"said") {

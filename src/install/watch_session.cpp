@@ -263,6 +263,16 @@ WatchPollEnd WatchSession::poll(qint64 now_ms, const std::function<void(const Wa
         if (!pruned_) prune(newest.id);
         return end;
     }
+    {
+        // Another job's lines, and its refusal, would come at every poll while it runs.
+        const JobLock lock(settings_.install.download_dir);
+        if (lock.busy()) {
+            busy_said_.problem(settings_.say, QCoreApplication::translate("Watch", "⏳ 另一个安装任务（其他窗口或命令行）正在使用下载目录 %1，下次查看时再试")
+                                                  .arg(settings_.install.download_dir));
+            return {WatchPollEnd::Kind::Busy, QCoreApplication::translate("Watch", "另一个安装任务正在使用下载目录: %1").arg(settings_.install.download_dir)};
+        }
+    }
+    busy_said_.over(settings_.say, {});
     std::vector<DeviceRef> install;
     for (const DeviceRef& d : *devices) {
         if (std::find(due.install.begin(), due.install.end(), d.id()) != due.install.end()) install.push_back(d);

@@ -109,6 +109,7 @@ private:
     WatchMemory memory_;
     Said catalogue_said_;
     Said download_said_;  // the catalogue answered the page but gave no packages
+    Said busy_said_;      // another job holds the download folder
     Said hdc_said_;
     Said devices_said_;
     std::set<QString> servers_unanswered_;  // said once each, until they answer again
