@@ -94,7 +94,8 @@ public:
             QTest::qWait(25);
         }
     }
-    // The JSON lines so far, as "KEY VERSION OUTCOME".
+    // The JSON lines so far, as "KEY VERSION OUTCOME", sorted: the devices of one job end in
+    // any order.
     QStringList installs() const {
         QStringList said;
         for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts)) {
@@ -102,6 +103,7 @@ public:
             said.append(QStringLiteral("%1 %2 %3").arg(QString::fromStdString(j.value("key", "?")), QString::fromStdString(j["version"].value("version", "?")),
                                                         QString::fromStdString(j.value("outcome", "?"))));
         }
+        said.sort();
         return said;
     }
     int finish() {
@@ -170,7 +172,7 @@ private Q_SLOTS:
     void initTestCase() { cli_.start_catalogue(); }
 
     // A running watch, step by step: what it installs where, what it says once, how it ends.
-    // Steps: "start" (or "start slow": polls far apart); "lines N" (N JSON lines so far); "said TEXT"; "polls N" (N more polls);
+    // Steps: "start" (or "start slow": polls far apart); "lines N" (N JSON lines so far; "lines N within S": in S seconds); "said TEXT"; "polls N" (N more polls);
     // "publish"; "lock|unlock" (another job holds the download folder); "catalogue down|up";
     // "downloads down|slow" (the packages answer 503, or 1 KiB a second); "lose|back KEY"; "hdc down|up"; "connect KEY" (`tconn`);
     // "hdc restart" (the server forgets what `tconn` connected); "no clients" (no hdc client
@@ -191,7 +193,7 @@ private Q_SLOTS:
             << QStringList{"💤 没有新版本"} << "suites=0 cases=0 failures=0 errors=0" << 0;
         QTest::newRow("a version published while it runs reaches every device")
             << two_devices() << QStringList() << all << QStringList{"start", "lines 2", "publish", "lines 4", "interrupt"}
-            << QStringList{"LABA 1.0.0 installed", "LABB 1.0.0 installed", "LABA 1.0.1 installed", "LABB 1.0.1 installed"}
+            << QStringList{"LABA 1.0.0 installed", "LABA 1.0.1 installed", "LABB 1.0.0 installed", "LABB 1.0.1 installed"}
             << QStringList{"⏹️ 监视结束: 本次安装 4 次，失败 0 次"} << "suites=2 cases=4 failures=0 errors=0" << 0;
         QTest::newRow("a device that holds it is left alone")
             << two_devices() << QStringList{"LABA"} << all << QStringList{"start", "lines 1", "polls 3", "terminate"}
@@ -223,7 +225,7 @@ private Q_SLOTS:
         QTest::newRow("a device that goes away gets the new version once it is back")
             << two_devices() << QStringList() << all
             << QStringList{"start", "lines 2", "lose LABB", "said 📴 设备 LABB 已断开", "publish", "lines 3", "polls 2", "back LABB", "lines 4", "interrupt"}
-            << QStringList{"LABA 1.0.0 installed", "LABB 1.0.0 installed", "LABA 1.0.1 installed", "LABB 1.0.1 installed"}
+            << QStringList{"LABA 1.0.0 installed", "LABA 1.0.1 installed", "LABB 1.0.0 installed", "LABB 1.0.1 installed"}
             << QStringList{"📴 设备 LABB 已断开，回来后继续", "📱 设备 LABB 已连接"} << "suites=2 cases=4 failures=0 errors=0" << 0;
         QTest::newRow("a device that comes later is included")
             << config_text(json{{"devices", {"LABA"}}}) << QStringList() << all
@@ -232,13 +234,16 @@ private Q_SLOTS:
         QTest::newRow("an hdc server that stops answering, then answers again")
             << two_devices() << QStringList() << all
             << QStringList{"start", "lines 2", "hdc down", "said Connect server failed", "publish", "polls 3", "hdc up", "lines 4", "interrupt"}
-            << QStringList{"LABA 1.0.0 installed", "LABB 1.0.0 installed", "LABA 1.0.1 installed", "LABB 1.0.1 installed"}
+            << QStringList{"LABA 1.0.0 installed", "LABA 1.0.1 installed", "LABB 1.0.0 installed", "LABB 1.0.1 installed"}
             << QStringList{"Connect server failed", "✅ hdc 已恢复"} << "suites=2 cases=4 failures=0 errors=0" << 0;
         QTest::newRow("an hdc server restart: the network device it saw is connected again")
             << config_text(json{{"devices", {{{"key", "192.168.1.30:5555"}, {"connection", "TCP"}, {"tconn_first", true}}}}}) << QStringList() << all
             << QStringList{"connect 192.168.1.30:5555", "start", "lines 1", "hdc restart", "publish", "lines 2", "interrupt"}
             << QStringList{"192.168.1.30:5555 1.0.0 installed", "192.168.1.30:5555 1.0.1 installed"} << QStringList()
             << "suites=2 cases=2 failures=0 errors=0" << 0;
+        QTest::newRow("each device's line as its install ends: a hung device holds back no other's")
+            << two_devices({}, {{"hang", {"install"}}}) << QStringList() << all << QStringList{"start", "lines 1 within 10", "interrupt"}
+            << QStringList{"LABA 1.0.0 installed", "LABB 1.0.0 unknown"} << QStringList() << "suites=1 cases=2 failures=0 errors=1" << 1;
         QTest::newRow("Ctrl+C during an install")
             << config_text(json{{"devices", {{{"key", "LABB"}, {"hang", {"install"}}}}}}) << QStringList() << QStringList()
             << QStringList{"start", "said 📋 安装应用...", "interrupt"} << QStringList{"LABB 1.0.0 unknown"}
@@ -287,7 +292,8 @@ private Q_SLOTS:
             } else if (step == u"unlock") {
                 lock.reset();
             } else if (verb == u"lines") {
-                QVERIFY2(run.wait([&] { return run.installs().size() >= rest.toInt(); }), qPrintable(run.err));
+                const int seconds = rest.section(u' ', 2, 2).toInt();
+                QVERIFY2(run.wait([&] { return run.installs().size() >= rest.section(u' ', 0, 0).toInt(); }, seconds > 0 ? seconds * 1000 : 60000), qPrintable(run.err));
             } else if (verb == u"said") {
                 QVERIFY2(run.wait([&] { return run.err.contains(rest); }), qPrintable(run.err));
             } else if (verb == u"polls") {

@@ -39,6 +39,10 @@ struct InstallContext {
     std::optional<DeviceRef> device;  // the chosen device; none: the first usable one
     std::vector<DeviceRef> devices;   // an install on several devices: these (empty: every usable device)
     JobUi ui;
+    // Each device's outcome once its verdict is in, from the worker that reached it (several at
+    // once); the report still holds them all at the end. Not called for a device the job ended
+    // before judging (cancelled while others were still installing).
+    std::function<void(const DeviceOutcome&)> device_ended;
     CancelToken cancel;  // "取消": the job stops at its next safe point, with no dialog
     int verify_delay_ms = 2000;
     // How long the app is watched after its starts (0: not at all), and how often it is asked.

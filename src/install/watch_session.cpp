@@ -9,6 +9,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
+#include <QtCore/QMutex>
 
 #include <algorithm>
 
@@ -295,6 +296,30 @@ void WatchSession::run_job(const CatalogueVersion& version, const json& record, 
     context.devices = due;
     context.unanswered_servers = std::make_shared<UnansweredServers>();
     context.network_devices = reconnected();
+    // Each device's install is written as it ends, from the job's workers, one at a time; what
+    // the job ended without judging is written once it is over.
+    QMutex writing;
+    std::set<QString> written;
+    std::optional<WatchedVersion> installed;
+    context.device_ended = [&](DeviceOutcome o) {
+        const QMutexLocker lock(&writing);
+        if (!written.insert(o.device).second) return;
+        if (holds_back(o)) memory_.failed(o.device, version.id, now_ms);
+        if (installed_there(o)) {
+            // The packages are in place by now: the entry HAP's own version.
+            if (!installed) installed = watched_version(version, record, version_dir(version));
+            InstalledVersion held;
+            held.state = InstalledVersion::State::Installed;
+            held.device = o.device;
+            held.version_name = installed->name;
+            held.version_code = installed->code;
+            holds_[o.device] = held;
+        }
+        if (!ended) return;
+        const auto device = std::find_if(due.begin(), due.end(), [&](const DeviceRef& d) { return d.id() == o.device; });
+        ended(WatchInstall{*app_, app_id_, version, record.value("id", json()), device != due.end() ? *device : DeviceRef::from_id(o.device),
+                           std::move(o), QDateTime::currentDateTimeUtc()});
+    };
     const JobReport report = install_on_all_devices(context, version);
 
     if (report.end == JobReport::End::Catalogue && report.catalogue_unavailable && !stop_requested(settings_.install.cancel)) {
@@ -324,23 +349,7 @@ void WatchSession::run_job(const CatalogueVersion& version, const json& record, 
         case JobReport::End::HdcFailed: end = {WatchPollEnd::Kind::Hdc, report.message}; break;
         case JobReport::End::Busy: end = {WatchPollEnd::Kind::Busy, report.message}; break;
     }
-    const WatchedVersion installed = watched_version(version, record, version_dir(version));
-    for (DeviceOutcome& o : outcomes) {
-        const auto device = std::find_if(due.begin(), due.end(), [&](const DeviceRef& d) { return d.id() == o.device; });
-        if (holds_back(o)) memory_.failed(o.device, version.id, now_ms);
-        if (installed_there(o)) {
-            InstalledVersion held;
-            held.state = InstalledVersion::State::Installed;
-            held.device = o.device;
-            held.version_name = installed.name;
-            held.version_code = installed.code;
-            holds_[o.device] = held;
-        }
-        if (ended) {
-            ended(WatchInstall{*app_, app_id_, version, record.value("id", json()), device != due.end() ? *device : DeviceRef::from_id(o.device),
-                               std::move(o), QDateTime::currentDateTimeUtc()});
-        }
-    }
+    for (const DeviceOutcome& o : outcomes) context.device_ended(o);
     if (report.end == JobReport::End::Cancelled || stop_requested(settings_.install.cancel)) {
         end = {WatchPollEnd::Kind::Interrupted, {}};
         return;
