@@ -138,9 +138,11 @@ std::optional<std::vector<DeviceRef>> WatchSession::choose_devices(const DeviceL
     }
     note_presence(chosen);
     if (chosen.empty()) {
-        devices_said_.problem(settings_.say, settings_.given.isEmpty() ? QCoreApplication::translate("Watch", "⏳ 没有可用的设备，等待设备连接")
-                                                                        : QCoreApplication::translate("Watch", "⏳ 设备 %1 都不可用，等待设备连接")
-                                                                              .arg(settings_.given.join(QStringLiteral(", "))));
+        // The devices waited for, by name: the one fixed at the start too, while others are there.
+        devices_said_.problem(settings_.say, given.isEmpty()       ? QCoreApplication::translate("Watch", "⏳ 没有可用的设备，等待设备连接")
+                                             : given.size() == 1 ? QCoreApplication::translate("Watch", "⏳ 设备 %1 不可用，等待它连接").arg(given.constFirst())
+                                                                 : QCoreApplication::translate("Watch", "⏳ 设备 %1 都不可用，等待设备连接")
+                                                                       .arg(given.join(QStringLiteral(", "))));
         end = {WatchPollEnd::Kind::NoDevice, {}};
         return std::nullopt;
     }
@@ -258,6 +260,10 @@ WatchPollEnd WatchSession::poll(qint64 now_ms, const std::function<void(const Wa
         if (!since_nothing_new_.isValid() || since_nothing_new_.elapsed() >= settings_.quiet_ms) {
             QString line = QCoreApplication::translate("Watch", "💤 没有新版本: %1 已在 %2 台设备上").arg(watched.name, QString::number(due.current.size()));
             if (!due.held_back.empty()) line += QCoreApplication::translate("Watch", "，%1 台暂不重试").arg(due.held_back.size());
+            if (due.current.empty() && !due.held_back.empty()) {
+                line = QCoreApplication::translate("Watch", "💤 没有可安装的设备: 版本 %1 在 %2 台设备上安装失败，暂不重试")
+                           .arg(watched.name, QString::number(due.held_back.size()));
+            }
             say(line);
             since_nothing_new_.start();
         }

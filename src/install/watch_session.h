@@ -76,7 +76,7 @@ public:
     explicit WatchSession(WatchSettings settings);
 
     // One poll; blocks on the catalogue, hdc and the job. `ended` gets each device install as
-    // its job ends. `now_ms`: the wall clock, for how long a failed version is left alone.
+    // its job ends. `now_ms`: a monotonic clock's milliseconds, for how long a failed version is left alone.
     WatchPollEnd poll(qint64 now_ms, const std::function<void(const WatchInstall&)>& ended);
 
 private:
