@@ -173,7 +173,7 @@ private Q_SLOTS:
 
     // A running watch, step by step: what it installs where, what it says once, how it ends.
     // Steps: "start" (or "start slow": polls far apart); "lines N" (N JSON lines so far; "lines N within S": in S seconds); "said TEXT"; "polls N" (N more polls);
-    // "publish"; "lock|unlock" (another job holds the download folder); "catalogue down|up";
+    // "publish"; "lock|unlock" (another job holds the download folder); "catalogue down|up"; "wrong sha256" (for the HAP);
     // "downloads down|slow" (the packages answer 503, or 1 KiB a second); "lose|back KEY"; "hdc down|up"; "connect KEY" (`tconn`);
     // "hdc restart" (the server forgets what `tconn` connected); "no clients" (no hdc client
     // runs); "interrupt" (Ctrl+C) or "terminate" (SIGTERM), which end the run.
@@ -219,6 +219,11 @@ private Q_SLOTS:
             << QStringList{"downloads down", "start", "polls 4", "catalogue up", "lines 2", "interrupt"}
             << QStringList{"LABA 1.0.0 installed", "LABB 1.0.0 installed"} << QStringList{"⚠️ 目录服务出错，下次查看时重试: ", "✅ 目录服务已恢复"}
             << "suites=1 cases=2 failures=0 errors=0" << 0 << QString();
+        QTest::newRow("packages that are not the published ones fail on every device, held back")
+            << two_devices() << QStringList() << all << QStringList{"wrong sha256", "start", "lines 2", "polls 3", "interrupt"}
+            << QStringList{"LABA 1.0.0 failed", "LABB 1.0.0 failed"}
+            << QStringList{"⏸️ 设备 LABA: 版本 1.0.0 安装失败，30 分钟内（或有更新的版本之前）不再重试", "💤 没有可安装的设备: 版本 1.0.0 在 2 台设备上安装失败，暂不重试"}
+            << "suites=1 cases=2 failures=2 errors=0" << 1 << QString();
         QTest::newRow("another job holds the download folder: said once, installed once it is free")
             << two_devices() << QStringList() << all << QStringList{"lock", "start", "said ⏳ 另一个安装任务", "polls 3", "unlock", "lines 2", "interrupt"}
             << QStringList{"LABA 1.0.0 installed", "LABB 1.0.0 installed"}
@@ -314,6 +319,8 @@ private Q_SLOTS:
                 catalogue.server().fault(QStringLiteral("path=/api/apps&status=503&body=%7B%22error%22%3A%22maintenance%22%7D"));
             } else if (step == u"downloads down") {
                 catalogue.server().fault(QStringLiteral("path=/api/versions/1/files&status=503&body=%7B%22error%22%3A%22maintenance%22%7D"));
+            } else if (step == u"wrong sha256") {
+                catalogue.server().publish_wrong_checksum(QStringLiteral("1"), QStringLiteral("hap"));
             } else if (step == u"downloads slow") {
                 catalogue.server().fault(QStringLiteral("path=/api/versions/1/files&slow_ms=1000"));
             } else if (step == u"catalogue up") {
