@@ -75,8 +75,9 @@ class WatchSession final {
 public:
     explicit WatchSession(WatchSettings settings);
 
-    // One poll; blocks on the catalogue, hdc and the job. `ended` gets each device install as
-    // its job ends. `now_ms`: a monotonic clock's milliseconds, for how long a failed version is left alone.
+    // One poll; blocks on the catalogue, hdc and the job. `ended` gets each device install as it
+    // ends, one call at a time, from the job's workers. `now_ms`: a monotonic clock's
+    // milliseconds, for how long a failed version is left alone.
     WatchPollEnd poll(qint64 now_ms, const std::function<void(const WatchInstall&)>& ended);
 
 private:
