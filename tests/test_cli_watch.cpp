@@ -6,6 +6,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QLockFile>
 #include <QtCore/QSaveFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QXmlStreamReader>
@@ -93,7 +94,8 @@ public:
             QTest::qWait(25);
         }
     }
-    // The JSON lines so far, as "KEY VERSION OUTCOME".
+    // The JSON lines so far, as "KEY VERSION OUTCOME", sorted: the devices of one job end in
+    // any order.
     QStringList installs() const {
         QStringList said;
         for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts)) {
@@ -101,6 +103,7 @@ public:
             said.append(QStringLiteral("%1 %2 %3").arg(QString::fromStdString(j.value("key", "?")), QString::fromStdString(j["version"].value("version", "?")),
                                                         QString::fromStdString(j.value("outcome", "?"))));
         }
+        said.sort();
         return said;
     }
     int finish() {
@@ -154,12 +157,13 @@ private:
     test::CliRunner cli_{QStringLiteral(QUILLFERN_CLI)};
 
     // Polls 200 ms apart, or (`slow`) far enough apart for a look between two of them.
-    void start(WatchRun& run, const test::SimDevices& sim, const WatchedCatalogue& catalogue, QStringList options, bool slow = false) {
+    void start(WatchRun& run, const test::SimDevices& sim, const WatchedCatalogue& catalogue, QStringList options, bool slow = false,
+               const QString& downloads = QStringLiteral("{downloads}")) {
         QProcessEnvironment env;
         env.insert(QStringLiteral("QUILLFERN_TEST_WATCH_INTERVAL_MS"), slow ? QStringLiteral("30000") : QStringLiteral("200"));
         if (!options.contains(QStringLiteral("--launch-check"))) options << QStringLiteral("--launch-check") << QStringLiteral("0");
         cli_.start(run.process,
-                   QStringList{QStringLiteral("--server"), catalogue.url(), QStringLiteral("--download-dir"), QStringLiteral("{downloads}"), QStringLiteral("watch"), kApp} + options,
+                   QStringList{QStringLiteral("--server"), catalogue.url(), QStringLiteral("--download-dir"), downloads, QStringLiteral("watch"), kApp} + options,
                    sim, env);
         QVERIFY(run.process.waitForStarted(10000));
     }
@@ -168,9 +172,9 @@ private Q_SLOTS:
     void initTestCase() { cli_.start_catalogue(); }
 
     // A running watch, step by step: what it installs where, what it says once, how it ends.
-    // Steps: "start" (or "start slow": polls far apart); "lines N" (N JSON lines so far); "said TEXT"; "polls N" (N more polls);
-    // "publish"; "catalogue down|up"; "packages down" (up with the catalogue); "wrong checksum"
-    // (version 1's HAP); "lose|back KEY"; "hdc down|up"; "connect KEY" (`tconn`);
+    // Steps: "start" (or "start slow": polls far apart); "lines N" (N JSON lines so far; "lines N within S": in S seconds); "said TEXT"; "polls N" (N more polls);
+    // "publish"; "lock|unlock" (another job holds the download folder); "catalogue down|up"; "wrong sha256" (for the HAP);
+    // "downloads down|slow" (the packages answer 503, or 1 KiB a second); "lose|back KEY"; "hdc down|up"; "connect KEY" (`tconn`);
     // "hdc restart" (the server forgets what `tconn` connected); "no clients" (no hdc client
     // runs); "interrupt" (Ctrl+C) or "terminate" (SIGTERM), which end the run.
     void a_running_watch_data() {
@@ -182,64 +186,85 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("said_once");
         QTest::addColumn<QString>("junit");
         QTest::addColumn<int>("exit");
+        QTest::addColumn<QString>("tried_once");  // a device bm installed on once, and never again
         const QStringList all{"--all-devices"};
         QTest::newRow("nothing new: every device holds the newest")
             << two_devices() << QStringList{"LABA", "LABB"} << all
             << QStringList{"start slow", "said 💤 没有新版本: 1.0.0 已在 2 台设备上", "no clients", "interrupt"} << QStringList()
-            << QStringList{"💤 没有新版本"} << "suites=0 cases=0 failures=0 errors=0" << 0;
+            << QStringList{"💤 没有新版本"} << "suites=0 cases=0 failures=0 errors=0" << 0 << QString();
         QTest::newRow("a version published while it runs reaches every device")
             << two_devices() << QStringList() << all << QStringList{"start", "lines 2", "publish", "lines 4", "interrupt"}
-            << QStringList{"LABA 1.0.0 installed", "LABB 1.0.0 installed", "LABA 1.0.1 installed", "LABB 1.0.1 installed"}
-            << QStringList{"⏹️ 监视结束: 本次安装 4 次，失败 0 次"} << "suites=2 cases=4 failures=0 errors=0" << 0;
+            << QStringList{"LABA 1.0.0 installed", "LABA 1.0.1 installed", "LABB 1.0.0 installed", "LABB 1.0.1 installed"}
+            << QStringList{"⏹️ 监视结束: 本次安装 4 次，失败 0 次"} << "suites=2 cases=4 failures=0 errors=0" << 0 << QString();
         QTest::newRow("a device that holds it is left alone")
             << two_devices() << QStringList{"LABA"} << all << QStringList{"start", "lines 1", "polls 3", "terminate"}
-            << QStringList{"LABB 1.0.0 installed"} << QStringList() << "suites=1 cases=1 failures=0 errors=0" << 0;
+            << QStringList{"LABB 1.0.0 installed"} << QStringList() << "suites=1 cases=1 failures=0 errors=0" << 0 << QString();
         QTest::newRow("a failed install is not tried again")
             << two_devices({}, {{"fail", {{"install", "error: failed to install bundle.\ncode:9568288\nerror: insufficient disk memory."}}}})
             << QStringList() << all << QStringList{"start", "lines 2", "polls 4", "interrupt"}
             << QStringList{"LABA 1.0.0 installed", "LABB 1.0.0 failed"}
-            << QStringList{"⏸️ 设备 LABB: 版本 1.0.0 安装失败，30 分钟内（或有更新的版本之前）不再重试"} << "suites=1 cases=2 failures=1 errors=0" << 1;
+            << QStringList{"⏸️ 设备 LABB: 版本 1.0.0 安装失败，30 分钟内（或有更新的版本之前）不再重试"} << "suites=1 cases=2 failures=1 errors=0" << 1 << "LABB";
         QTest::newRow("a crash after the start fails the install once")
             << two_devices({}, {{"crash_on_start", {{kBundle.toStdString(), {{"seconds", 0.3}, {"kind", "jscrash"}}}}}}) << QStringList()
             << QStringList{"--all-devices", "--launch-check", "2"} << QStringList{"start", "lines 2", "polls 3", "interrupt"}
-            << QStringList{"LABA 1.0.0 installed", "LABB 1.0.0 crashed"} << QStringList() << "suites=1 cases=2 failures=1 errors=0" << 1;
+            << QStringList{"LABA 1.0.0 installed", "LABB 1.0.0 crashed"}
+            << QStringList{"⏸️ 设备 LABB: 版本 1.0.0 安装失败，30 分钟内（或有更新的版本之前）不再重试"} << "suites=1 cases=2 failures=1 errors=0" << 1 << "LABB";
         QTest::newRow("the catalogue down, then back")
             << two_devices() << QStringList() << all
             << QStringList{"catalogue down", "start", "polls 4", "catalogue up", "lines 2", "interrupt"}
             << QStringList{"LABA 1.0.0 installed", "LABB 1.0.0 installed"} << QStringList{"⚠️ 目录服务出错，下次查看时重试: ", "✅ 目录服务已恢复"}
-            << "suites=1 cases=2 failures=0 errors=0" << 0;
-        QTest::newRow("the packages out of reach, then back")
+            << "suites=1 cases=2 failures=0 errors=0" << 0 << QString();
+        QTest::newRow("the packages cannot be had, then can: said once, installed then")
             << two_devices() << QStringList() << all
-            << QStringList{"packages down", "start", "said ⚠️ 目录服务出错", "polls 3", "catalogue up", "lines 2", "interrupt"}
+            << QStringList{"downloads down", "start", "polls 4", "catalogue up", "lines 2", "interrupt"}
             << QStringList{"LABA 1.0.0 installed", "LABB 1.0.0 installed"} << QStringList{"⚠️ 目录服务出错，下次查看时重试: ", "✅ 目录服务已恢复"}
-            << "suites=1 cases=2 failures=0 errors=0" << 0;
-        QTest::newRow("a package that does not match its checksum is not fetched again")
-            << two_devices() << QStringList() << all << QStringList{"wrong checksum", "start", "lines 2", "polls 3", "interrupt"}
-            << QStringList{"LABA 1.0.0 failed", "LABB 1.0.0 failed"} << QStringList{"⏸️ 设备 LABA: 版本 1.0.0 安装失败，30 分钟内（或有更新的版本之前）不再重试"}
-            << "suites=1 cases=2 failures=2 errors=0" << 1;
+            << "suites=1 cases=2 failures=0 errors=0" << 0 << QString();
+        QTest::newRow("packages that are not the published ones fail on every device, held back")
+            << two_devices() << QStringList() << all << QStringList{"wrong sha256", "start", "lines 2", "polls 3", "interrupt"}
+            << QStringList{"LABA 1.0.0 failed", "LABB 1.0.0 failed"}
+            << QStringList{"⏸️ 设备 LABA: 版本 1.0.0 安装失败，30 分钟内（或有更新的版本之前）不再重试", "💤 没有可安装的设备: 版本 1.0.0 在 2 台设备上安装失败，暂不重试"}
+            << "suites=1 cases=2 failures=2 errors=0" << 1 << QString();
+        QTest::newRow("another job holds the download folder: said once, installed once it is free")
+            << two_devices() << QStringList() << all << QStringList{"lock", "start", "said ⏳ 另一个安装任务", "polls 3", "unlock", "lines 2", "interrupt"}
+            << QStringList{"LABA 1.0.0 installed", "LABB 1.0.0 installed"}
+            << QStringList{"⏳ 另一个安装任务", "📲 版本 1.0.0（版本ID 1）安装到 2 台设备"} << "suites=1 cases=2 failures=0 errors=0" << 0 << QString();
         QTest::newRow("a device that goes away gets the new version once it is back")
             << two_devices() << QStringList() << all
             << QStringList{"start", "lines 2", "lose LABB", "said 📴 设备 LABB 已断开", "publish", "lines 3", "polls 2", "back LABB", "lines 4", "interrupt"}
-            << QStringList{"LABA 1.0.0 installed", "LABB 1.0.0 installed", "LABA 1.0.1 installed", "LABB 1.0.1 installed"}
-            << QStringList{"📴 设备 LABB 已断开，回来后继续", "📱 设备 LABB 已连接"} << "suites=2 cases=4 failures=0 errors=0" << 0;
+            << QStringList{"LABA 1.0.0 installed", "LABA 1.0.1 installed", "LABB 1.0.0 installed", "LABB 1.0.1 installed"}
+            << QStringList{"📴 设备 LABB 已断开，回来后继续", "📱 设备 LABB 已连接"} << "suites=2 cases=4 failures=0 errors=0" << 0 << QString();
+        QTest::newRow("every device held back: the idle line says so")
+            << config_text(json{{"devices", {{{"key", "LABB"}, {"fail", {{"install", "error: failed to install bundle.\ncode:9568288\nerror: insufficient disk memory."}}}}}}})
+            << QStringList() << all << QStringList{"start", "lines 1", "said 💤", "interrupt"} << QStringList{"LABB 1.0.0 failed"}
+            << QStringList{"💤 没有可安装的设备: 版本 1.0.0 在 1 台设备上安装失败，暂不重试"} << "suites=1 cases=1 failures=1 errors=0" << 1 << "LABB";
+        QTest::newRow("the one device, gone while another is there: the wait names it")
+            << config_text(json{{"devices", {"LABA"}}}) << QStringList() << QStringList() << QStringList{"start", "lines 1", "lose LABA", "add LABB", "said ⏳", "interrupt"}
+            << QStringList{"LABA 1.0.0 installed"} << QStringList{"⏳ 设备 LABA 不可用，等待它连接"} << "suites=1 cases=1 failures=0 errors=0" << 0 << QString();
         QTest::newRow("a device that comes later is included")
             << config_text(json{{"devices", {"LABA"}}}) << QStringList() << all
             << QStringList{"start", "lines 1", "add LABB", "lines 2", "interrupt"}
-            << QStringList{"LABA 1.0.0 installed", "LABB 1.0.0 installed"} << QStringList{"📱 设备 LABB 已连接"} << "suites=1 cases=2 failures=0 errors=0" << 0;
+            << QStringList{"LABA 1.0.0 installed", "LABB 1.0.0 installed"} << QStringList{"📱 设备 LABB 已连接"} << "suites=1 cases=2 failures=0 errors=0" << 0 << QString();
         QTest::newRow("an hdc server that stops answering, then answers again")
             << two_devices() << QStringList() << all
             << QStringList{"start", "lines 2", "hdc down", "said Connect server failed", "publish", "polls 3", "hdc up", "lines 4", "interrupt"}
-            << QStringList{"LABA 1.0.0 installed", "LABB 1.0.0 installed", "LABA 1.0.1 installed", "LABB 1.0.1 installed"}
-            << QStringList{"Connect server failed", "✅ hdc 已恢复"} << "suites=2 cases=4 failures=0 errors=0" << 0;
+            << QStringList{"LABA 1.0.0 installed", "LABA 1.0.1 installed", "LABB 1.0.0 installed", "LABB 1.0.1 installed"}
+            << QStringList{"Connect server failed", "✅ hdc 已恢复"} << "suites=2 cases=4 failures=0 errors=0" << 0 << QString();
         QTest::newRow("an hdc server restart: the network device it saw is connected again")
             << config_text(json{{"devices", {{{"key", "192.168.1.30:5555"}, {"connection", "TCP"}, {"tconn_first", true}}}}}) << QStringList() << all
             << QStringList{"connect 192.168.1.30:5555", "start", "lines 1", "hdc restart", "publish", "lines 2", "interrupt"}
             << QStringList{"192.168.1.30:5555 1.0.0 installed", "192.168.1.30:5555 1.0.1 installed"} << QStringList()
-            << "suites=2 cases=2 failures=0 errors=0" << 0;
+            << "suites=2 cases=2 failures=0 errors=0" << 0 << QString();
+        QTest::newRow("each device's line as its install ends: a hung device holds back no other's")
+            << two_devices({}, {{"hang", {"install"}}}) << QStringList() << all << QStringList{"start", "lines 1 within 10", "interrupt"}
+            << QStringList{"LABA 1.0.0 installed", "LABB 1.0.0 unknown"} << QStringList() << "suites=1 cases=2 failures=0 errors=1" << 1 << QString();
         QTest::newRow("Ctrl+C during an install")
             << config_text(json{{"devices", {{{"key", "LABB"}, {"hang", {"install"}}}}}}) << QStringList() << QStringList()
             << QStringList{"start", "said 📋 安装应用...", "interrupt"} << QStringList{"LABB 1.0.0 unknown"}
-            << QStringList{"⏹️ 监视结束: 本次安装 1 次，失败 1 次"} << "suites=1 cases=1 failures=0 errors=1" << 1;
+            << QStringList{"⏹️ 监视结束: 本次安装 1 次，失败 1 次"} << "suites=1 cases=1 failures=0 errors=1" << 1 << QString();
+        QTest::newRow("--once, stopped during its download")
+            << two_devices() << QStringList() << QStringList{"--all-devices", "--once"}
+            << QStringList{"downloads slow", "start", "said 📥 下载", "terminate"} << QStringList() << QStringList{"quillfern-cli: 已中断"}
+            << "suites=0 cases=0 failures=0 errors=0" << 1 << QString();
     }
     void a_running_watch() {
         QFETCH(QByteArray, devices);
@@ -250,6 +275,7 @@ private Q_SLOTS:
         QFETCH(QStringList, said_once);
         QFETCH(QString, junit);
         QFETCH(int, exit);
+        QFETCH(QString, tried_once);
         if (!test::can_interrupt()) QSKIP("no Ctrl+C for a child without a console (Windows)");
         WatchedCatalogue catalogue;
         catalogue.server().publish(kApp);
@@ -259,6 +285,8 @@ private Q_SLOTS:
         WatchRun run;
         json config = json::parse(devices.toStdString());
         int ended = -1;
+        QString downloads = QStringLiteral("{downloads}");
+        std::unique_ptr<QLockFile> lock;  // another job's on the download folder
         for (const QString& step : steps) {
             const QString verb = step.section(u' ', 0, 0);
             const QString rest = step.section(u' ', 1);
@@ -269,9 +297,17 @@ private Q_SLOTS:
                 return config["devices"].emplace_back(json{{"key", key.toStdString()}});
             };
             if (verb == u"start") {
-                start(run, sim, catalogue, options + QStringList{QStringLiteral("--junit"), report}, rest == u"slow");
+                start(run, sim, catalogue, options + QStringList{QStringLiteral("--junit"), report}, rest == u"slow", downloads);
+            } else if (step == u"lock") {
+                downloads = QDir(sim.state_dir()).filePath(QStringLiteral("downloads"));
+                QVERIFY(QDir().mkpath(downloads));
+                lock = std::make_unique<QLockFile>(QDir(downloads).filePath(QStringLiteral(".quillfern-job.lock")));
+                QVERIFY(lock->tryLock(0));
+            } else if (step == u"unlock") {
+                lock.reset();
             } else if (verb == u"lines") {
-                QVERIFY2(run.wait([&] { return run.installs().size() >= rest.toInt(); }), qPrintable(run.err));
+                const int seconds = rest.section(u' ', 2, 2).toInt();
+                QVERIFY2(run.wait([&] { return run.installs().size() >= rest.section(u' ', 0, 0).toInt(); }, seconds > 0 ? seconds * 1000 : 60000), qPrintable(run.err));
             } else if (verb == u"said") {
                 QVERIFY2(run.wait([&] { return run.err.contains(rest); }), qPrintable(run.err));
             } else if (verb == u"polls") {
@@ -281,10 +317,12 @@ private Q_SLOTS:
                 catalogue.server().publish(kApp);
             } else if (step == u"catalogue down") {
                 catalogue.server().fault(QStringLiteral("path=/api/apps&status=503&body=%7B%22error%22%3A%22maintenance%22%7D"));
-            } else if (step == u"packages down") {
+            } else if (step == u"downloads down") {
                 catalogue.server().fault(QStringLiteral("path=/api/versions/1/files&status=503&body=%7B%22error%22%3A%22maintenance%22%7D"));
-            } else if (step == u"wrong checksum") {
+            } else if (step == u"wrong sha256") {
                 catalogue.server().publish_wrong_checksum(QStringLiteral("1"), QStringLiteral("hap"));
+            } else if (step == u"downloads slow") {
+                catalogue.server().fault(QStringLiteral("path=/api/versions/1/files&slow_ms=1000"));
             } else if (step == u"catalogue up") {
                 catalogue.server().reset();
             } else if (verb == u"lose" || verb == u"back" || verb == u"add") {
@@ -331,7 +369,7 @@ private Q_SLOTS:
         for (const QString& message : read.messages) QVERIFY(!message.isEmpty());
         // Ended as it went: no hdc client left behind, no failed version tried twice.
         QVERIFY(test::sim_processes(sim.state_dir()).isEmpty());
-        if (QTest::currentDataTag() == QByteArrayLiteral("a failed install is not tried again")) QCOMPARE(bm_installs(sim.state_dir(), QStringLiteral("LABB")), 1);
+        if (!tried_once.isEmpty()) QCOMPARE(bm_installs(sim.state_dir(), tried_once), 1);
         if (!held.isEmpty()) QCOMPARE(bm_installs(sim.state_dir(), held.constFirst()), 0);
     }
 

@@ -79,6 +79,12 @@ private Q_SLOTS:
         QTest::newRow("half an hour later it is")
             << v310 << std::vector{none("a")} << std::vector<Failure>{{"a", "145", 30}} << QStringList{"a"} << QStringList()
             << QStringList() << QStringList();
+        QTest::newRow("a version that crashed there lately is held back, though the device holds it")
+            << v310 << std::vector{holds("a", "3.1.0", 1000100)} << std::vector<Failure>{{"a", "145", 29}} << QStringList()
+            << QStringList() << QStringList() << QStringList{"a"};
+        QTest::newRow("half an hour later it is installed again")
+            << v310 << std::vector{holds("a", "3.1.0", 1000100)} << std::vector<Failure>{{"a", "145", 45}} << QStringList{"a"}
+            << QStringList() << QStringList() << QStringList();
         QTest::newRow("a newer version than the one that failed is tried at once")
             << v310 << std::vector{holds("a", "3.0.4", 1000040)} << std::vector<Failure>{{"a", "144", 1}} << QStringList{"a"}
             << QStringList() << QStringList() << QStringList();
@@ -100,15 +106,15 @@ private Q_SLOTS:
         QTEST(list(poll.held_back), "held_back");
     }
 
-    // The user hears once that a failed version is left alone on a device; once it holds the
-    // version (installed by hand), the memory of that device is gone.
-    void a_held_back_device_is_said_once_and_forgotten_once_current() {
+    // The user hears once that a failed version is left alone on a device; once it is tried
+    // again, the memory of that device is gone.
+    void a_held_back_device_is_said_once_and_forgotten_once_tried_again() {
         const WatchedVersion v310{QStringLiteral("145"), QStringLiteral("3.1.0"), 1000100};
         WatchMemory memory;
         memory.failed(QStringLiteral("a"), QStringLiteral("145"), kNow);
         QCOMPARE(WatchPoll::decide(v310, {none("a")}, memory, kNow + kMinute).newly_held_back, std::vector<QString>{QStringLiteral("a")});
-        QVERIFY(WatchPoll::decide(v310, {none("a")}, memory, kNow + 2 * kMinute).newly_held_back.empty());
-        QCOMPARE(WatchPoll::decide(v310, {holds("a", "3.1.0", 1000100)}, memory, kNow + 3 * kMinute).current.size(), size_t(1));
+        QVERIFY(WatchPoll::decide(v310, {holds("a", "3.1.0", 1000100)}, memory, kNow + 2 * kMinute).newly_held_back.empty());
+        QCOMPARE(WatchPoll::decide(v310, {holds("a", "3.1.0", 1000100)}, memory, kNow + WatchMemory::kRetryAfterMs).install.size(), size_t(1));
         QCOMPARE(memory.size(), size_t(0));
         // A device that failed and went away for good is forgotten once its wait is over.
         memory.failed(QStringLiteral("gone"), QStringLiteral("145"), kNow);

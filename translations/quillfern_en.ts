@@ -191,10 +191,6 @@
         <translation>⏹ Bug report cancelled, no file written</translation>
     </message>
     <message>
-        <source>无法写入 zip 文件（缺少模块 quillfern_zip）</source>
-        <translation>Cannot write the zip file (module quillfern_zip is missing)</translation>
-    </message>
-    <message>
         <source>故障日志</source>
         <translation>Fault logs</translation>
     </message>
@@ -2726,6 +2722,22 @@ Please choose a path without these characters.</translation>
     <message>
         <source>⚠️ 无法删除旧版本下载: %1</source>
         <translation>⚠️ Could not remove old downloads: %1</translation>
+    </message>
+    <message>
+        <source>⏳ 设备 %1 不可用，等待它连接</source>
+        <translation>⏳ Device %1 is not usable; waiting for it to connect</translation>
+    </message>
+    <message>
+        <source>💤 没有可安装的设备: 版本 %1 在 %2 台设备上安装失败，暂不重试</source>
+        <translation>💤 No device to install on: version %1 failed on %2 device(s), left alone for now</translation>
+    </message>
+    <message>
+        <source>⏳ 另一个安装任务（其他窗口或命令行）正在使用下载目录 %1，下次查看时再试</source>
+        <translation>⏳ Another install job (another window or the command line) is using the download folder %1; trying again at the next look</translation>
+    </message>
+    <message>
+        <source>另一个安装任务正在使用下载目录: %1</source>
+        <translation>Another install job is using the download folder: %1</translation>
     </message>
 </context>
 <context>

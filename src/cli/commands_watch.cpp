@@ -9,6 +9,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QThread>
 
 #include <cmath>
@@ -108,11 +109,18 @@ int watch(CommandContext& ctx) {
                           : QCoreApplication::translate("Cli", "👀 监视应用 %1: 每 %2 秒查看一次最新版本（Ctrl+C 结束）")
                                 .arg(in.arguments.value(0), QString::number(wait_ms / 1000.0)));
     int exit = kExitOk;
+    // How long a failed version is left alone: a clock that a time change does not stretch.
+    QElapsedTimer running;
+    running.start();
     for (;;) {
         const QDeadlineTimer next(wait_ms);
-        const WatchPollEnd end = session.poll(QDateTime::currentMSecsSinceEpoch(), ended);
+        const WatchPollEnd end = session.poll(running.elapsed(), ended);
         using Kind = WatchPollEnd::Kind;
-        if (end.kind == Kind::Interrupted) break;
+        if (end.kind == Kind::Interrupted) {
+            // The one poll did not end: cron or CI is told so, as by an interrupted install.
+            if (in.once) exit = ctx.interrupted();
+            break;
+        }
         if (end.kind == Kind::NoSuchApp) return ctx.fail(kExitCatalogue, end.message);
         if (end.kind == Kind::Usage) {
             return ctx.fail(kExitUsage, QCoreApplication::translate("Cli", "已连接 %1 台设备（%2）：请用 --device KEY 选择，或用 --all-devices 选择全部")

@@ -76,10 +76,14 @@ std::optional<QString> Downloader::app_download_dir(const CatalogueVersion& vers
 }
 
 bool Downloader::download_version_files(const CatalogueVersion& version) {
+    auto content_fault = [this] {
+        failed_on_content_ = true;
+        return false;
+    };
     if (version.files_refused) {
         log(version.files_refused->log_line);
         error_dialog(version.files_refused->message);
-        return false;
+        return content_fault();
     }
     const QString& hap = version.files.hap;
     const QString& hsp = version.files.hsp;
@@ -87,7 +91,7 @@ bool Downloader::download_version_files(const CatalogueVersion& version) {
     if (same_file_name(hap, hsp)) {
         log(QCoreApplication::translate("Downloader", "❌ HAP 和 HSP 文件名相同: %1").arg(hap));
         error_dialog(QCoreApplication::translate("Downloader", "版本信息无效：HAP 和 HSP 文件名相同（%1），无法分别保存。").arg(hap));
-        return false;
+        return content_fault();
     }
     // One package's partial file (or its validator) would be the other's file: a later resume
     // would take one package for the unfinished rest of the other.
@@ -101,7 +105,7 @@ bool Downloader::download_version_files(const CatalogueVersion& version) {
             log(QCoreApplication::translate("Downloader", "❌ HAP 和 HSP 文件名冲突: %1, %2").arg(hap, hsp));
             error_dialog(QCoreApplication::translate("Downloader", "版本信息无效：HAP 和 HSP 文件名冲突（%1 与 %2），其中一个是另一个下载时使用的临时文件名，无法分别保存。")
                              .arg(hap, hsp));
-            return false;
+            return content_fault();
         }
     }
     // The ids become directory names: one that could lead elsewhere is refused before any request.
@@ -111,7 +115,7 @@ bool Downloader::download_version_files(const CatalogueVersion& version) {
         const QString ids = QCoreApplication::translate("Downloader", "应用ID=%1, 版本ID=%2").arg(context_.app_id, version.id);
         log(QCoreApplication::translate("Downloader", "❌ 版本信息无效，ID 不能用作下载目录名: %1（%2）").arg(ids, id_problem));
         error_dialog(QCoreApplication::translate("Downloader", "版本信息无效：%1。\n\n%2").arg(id_problem, ids));
-        return false;
+        return content_fault();
     }
     // The checksums may be published in the version's info too: the caller's copy, else asked for.
     std::optional<CatalogueVersion> details = context_.version_details;
@@ -132,7 +136,7 @@ bool Downloader::download_version_files(const CatalogueVersion& version) {
         error_dialog(QCoreApplication::translate("Downloader", "版本信息无效：版本列表与版本详情发布的 SHA-256 不一致（%1）。\n\n版本列表：\n%2\n版本详情：\n%3\n\n"
                                                                "没有下载任何内容。请联系发布者确认这个版本的安装包。")
                          .arg(first.kind == u"hap" ? hap : hsp, grouped_hex(first.page), grouped_hex(first.info)));
-        return false;
+        return content_fault();
     }
     if (!QFileInfo(*dir).isDir()) {
         if (!QDir().mkpath(*dir)) {
@@ -187,13 +191,10 @@ bool Downloader::download_version_files(const CatalogueVersion& version) {
                 error_dialog(QCoreApplication::translate("Downloader", "文件校验失败：%1\n\n发布的 SHA-256：\n%2\n下载得到的 SHA-256：\n%3\n\n"
                                                                        "文件已删除，没有安装任何内容。请联系发布者确认这个版本的安装包。")
                                  .arg(package.name, grouped_hex(*package.sha256), grouped_hex(actual)));
-                return false;
+                return content_fault();
             }
         }
-        if (fetched != Fetched::Done) {
-            transfer_failed_ = fetched == Fetched::Failed && !failed_locally_;
-            return false;
-        }
+        if (fetched != Fetched::Done) return false;
         done_before_ += QFileInfo(local).size();
     }
     return true;

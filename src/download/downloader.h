@@ -74,9 +74,10 @@ public:
     bool was_cancelled() const { return cancelled_; }
     // The last failure was this machine's (a folder or file it could not write), not the catalogue's.
     bool failed_locally() const { return failed_locally_; }
-    // The last failure was a package's transfer (no answer, an error status, a broken
-    // connection), not what the catalogue published: another try may well succeed.
-    bool transfer_failed() const { return transfer_failed_; }
+    // The last failure was the version's own (a record that cannot be used, packages that are
+    // not the published ones): the same version fails again. Else the catalogue did not give
+    // the files now (an error answer, none, a cut transfer), and a later try may pass.
+    bool failed_on_content() const { return failed_on_content_; }
 
     static QString validator_path(const QString& part_path) { return part_path + QStringLiteral(".validator"); }
 
@@ -100,7 +101,7 @@ private:
     qint64 total_ = 0;        // of both packages; 0 while not known
     bool cancelled_ = false;
     bool failed_locally_ = false;
-    bool transfer_failed_ = false;
+    bool failed_on_content_ = false;
 };
 
 QString mebibytes(qint64 bytes);

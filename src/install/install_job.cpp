@@ -108,7 +108,7 @@ std::optional<Plan> prepare(const InstallContext& context, const CatalogueVersio
             report = cancelled_report(context.ui, report);
             return std::nullopt;
         }
-        report.transfer_failed = downloader.transfer_failed();
+        report.catalogue_unavailable = !downloader.failed_locally() && !downloader.failed_on_content();
         return end(downloader.failed_locally() ? JobReport::End::Failed : JobReport::End::Catalogue);
     }
 
@@ -260,6 +260,7 @@ JobReport install_on_one(const InstallContext& context, const Prepare& prepare, 
         judge_launch(launch_settings(context, *plan, first_look), runner, baseline, outcome, ui.log);
     }
     outcome.elapsed_ms = clock.elapsed();
+    if (context.device_ended) context.device_ended(outcome);
     if (checking) meter.units_done(1);
     switch (outcome.kind) {
         case DeviceOutcome::Kind::Cancelled: return cancelled_report(ui, report);
@@ -328,6 +329,8 @@ JobReport install_on_several(const InstallContext& context, const Prepare& prepa
                                        launch_questions(context, *plan, baselines[i], first_looks[i], log));
         outcomes[i].elapsed_ms = clock.elapsed();
         if (outcomes[i].kind == DeviceOutcome::Kind::Installed && baselines[i].ok) outcomes[i].faults_before = baselines[i];
+        // Without a launch check, or without an app to check, this is the verdict.
+        if (context.device_ended && (!checking || outcomes[i].kind != DeviceOutcome::Kind::Installed)) context.device_ended(outcomes[i]);
     });
     if (stop_requested(context.cancel)) {
         report.outcomes = std::move(outcomes);
@@ -345,6 +348,7 @@ JobReport install_on_several(const InstallContext& context, const Prepare& prepa
                 const LogFn log = device_log(devices[i].id());
                 judge_launch(launch_settings(context, *plan, first_looks[i]), make_runner(context, &devices[i], log), baselines[i], outcomes[i], log);
                 outcomes[i].elapsed_ms += clock.elapsed();
+                if (context.device_ended) context.device_ended(outcomes[i]);
             }
             meter.units_done(1);
         });

@@ -39,6 +39,10 @@ struct InstallContext {
     std::optional<DeviceRef> device;  // the chosen device; none: the first usable one
     std::vector<DeviceRef> devices;   // an install on several devices: these (empty: every usable device)
     JobUi ui;
+    // Each device's outcome once its verdict is in, from the worker that reached it (several at
+    // once); the report still holds them all at the end. Not called for a device the job ended
+    // before judging (cancelled while others were still installing).
+    std::function<void(const DeviceOutcome&)> device_ended;
     CancelToken cancel;  // "取消": the job stops at its next safe point, with no dialog
     int verify_delay_ms = 2000;
     // How long the app is watched after its starts (0: not at all), and how often it is asked.
@@ -65,8 +69,9 @@ struct JobReport {
     };
     End end = End::Failed;
     QString message;  // what the user was told when the job ended early
-    // Catalogue: a package's transfer failed (the service, the network), not what it published.
-    bool transfer_failed = false;
+    // End::Catalogue: the catalogue did not give the packages now (an error answer, none, a cut
+    // transfer), so a later try may pass; else the version's own data or packages are at fault.
+    bool catalogue_unavailable = false;
     std::vector<DeviceOutcome> outcomes;
     // The job found a device missing or lost one: what the program shows of the devices is stale.
     bool devices_changed() const {

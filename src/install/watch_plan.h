@@ -42,7 +42,7 @@ struct WatchPoll {
     std::vector<QString> install;    // do not hold it: installed now
     std::vector<QString> current;    // hold it already: left alone
     std::vector<QString> unknown;    // could not be asked (gone, no answer): asked again next poll
-    std::vector<QString> held_back;  // it failed there less than kRetryAfterMs ago: left alone
+    std::vector<QString> held_back;  // it failed there less than kRetryAfterMs ago (its build on it or not): left alone
     std::vector<QString> newly_held_back;  // of those, the ones the user has not been told of yet
 
     // `holds`: what each device holds of the app, as `bm dump -n` tells it (its `device` names it).

@@ -9,6 +9,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
+#include <QtCore/QMutex>
 
 #include <algorithm>
 
@@ -137,9 +138,11 @@ std::optional<std::vector<DeviceRef>> WatchSession::choose_devices(const DeviceL
     }
     note_presence(chosen);
     if (chosen.empty()) {
-        devices_said_.problem(settings_.say, settings_.given.isEmpty() ? QCoreApplication::translate("Watch", "⏳ 没有可用的设备，等待设备连接")
-                                                                        : QCoreApplication::translate("Watch", "⏳ 设备 %1 都不可用，等待设备连接")
-                                                                              .arg(settings_.given.join(QStringLiteral(", "))));
+        // The devices waited for, by name: the one fixed at the start too, while others are there.
+        devices_said_.problem(settings_.say, given.isEmpty()       ? QCoreApplication::translate("Watch", "⏳ 没有可用的设备，等待设备连接")
+                                             : given.size() == 1 ? QCoreApplication::translate("Watch", "⏳ 设备 %1 不可用，等待它连接").arg(given.constFirst())
+                                                                 : QCoreApplication::translate("Watch", "⏳ 设备 %1 都不可用，等待设备连接")
+                                                                       .arg(given.join(QStringLiteral(", "))));
         end = {WatchPollEnd::Kind::NoDevice, {}};
         return std::nullopt;
     }
@@ -257,12 +260,26 @@ WatchPollEnd WatchSession::poll(qint64 now_ms, const std::function<void(const Wa
         if (!since_nothing_new_.isValid() || since_nothing_new_.elapsed() >= settings_.quiet_ms) {
             QString line = QCoreApplication::translate("Watch", "💤 没有新版本: %1 已在 %2 台设备上").arg(watched.name, QString::number(due.current.size()));
             if (!due.held_back.empty()) line += QCoreApplication::translate("Watch", "，%1 台暂不重试").arg(due.held_back.size());
+            if (due.current.empty() && !due.held_back.empty()) {
+                line = QCoreApplication::translate("Watch", "💤 没有可安装的设备: 版本 %1 在 %2 台设备上安装失败，暂不重试")
+                           .arg(watched.name, QString::number(due.held_back.size()));
+            }
             say(line);
             since_nothing_new_.start();
         }
         if (!pruned_) prune(newest.id);
         return end;
     }
+    {
+        // Another job's lines, and its refusal, would come at every poll while it runs.
+        const JobLock lock(settings_.install.download_dir);
+        if (lock.busy()) {
+            busy_said_.problem(settings_.say, QCoreApplication::translate("Watch", "⏳ 另一个安装任务（其他窗口或命令行）正在使用下载目录 %1，下次查看时再试")
+                                                  .arg(settings_.install.download_dir));
+            return {WatchPollEnd::Kind::Busy, QCoreApplication::translate("Watch", "另一个安装任务正在使用下载目录: %1").arg(settings_.install.download_dir)};
+        }
+    }
+    busy_said_.over(settings_.say, {});
     std::vector<DeviceRef> install;
     for (const DeviceRef& d : *devices) {
         if (std::find(due.install.begin(), due.install.end(), d.id()) != due.install.end()) install.push_back(d);
@@ -285,23 +302,46 @@ void WatchSession::run_job(const CatalogueVersion& version, const json& record, 
     context.devices = due;
     context.unanswered_servers = std::make_shared<UnansweredServers>();
     context.network_devices = reconnected();
+    // Each device's install is written as it ends, from the job's workers, one at a time; what
+    // the job ended without judging is written once it is over.
+    QMutex writing;
+    std::set<QString> written;
+    std::optional<WatchedVersion> installed;
+    context.device_ended = [&](DeviceOutcome o) {
+        const QMutexLocker lock(&writing);
+        if (!written.insert(o.device).second) return;
+        if (holds_back(o)) memory_.failed(o.device, version.id, now_ms);
+        if (installed_there(o)) {
+            // The packages are in place by now: the entry HAP's own version.
+            if (!installed) installed = watched_version(version, record, version_dir(version));
+            InstalledVersion held;
+            held.state = InstalledVersion::State::Installed;
+            held.device = o.device;
+            held.version_name = installed->name;
+            held.version_code = installed->code;
+            holds_[o.device] = held;
+        }
+        if (!ended) return;
+        const auto device = std::find_if(due.begin(), due.end(), [&](const DeviceRef& d) { return d.id() == o.device; });
+        ended(WatchInstall{*app_, app_id_, version, record.value("id", json()), device != due.end() ? *device : DeviceRef::from_id(o.device),
+                           std::move(o), QDateTime::currentDateTimeUtc()});
+    };
     const JobReport report = install_on_all_devices(context, version);
 
-    std::vector<DeviceOutcome> outcomes = report.outcomes;
-    if (report.end == JobReport::End::Catalogue && report.transfer_failed) {
-        // The service or the network, not the build: no device failed, and the next poll tries
-        // again (the download resumes where it stopped).
+    if (report.end == JobReport::End::Catalogue && report.catalogue_unavailable && !stop_requested(settings_.install.cancel)) {
+        // Nothing was tried on a device: the next poll tries again, resuming the partial files.
         download_said_.problem(settings_.say, QCoreApplication::translate("Watch", "⚠️ 目录服务出错，下次查看时重试: %1").arg(QString(report.message).replace(u'\n', u' ')));
         end = {WatchPollEnd::Kind::Catalogue, report.message};
         return;
     }
-    if (report.end == JobReport::End::DeviceSteps) download_said_.over(settings_.say, QCoreApplication::translate("Watch", "✅ 目录服务已恢复"));
+    if (report.end != JobReport::End::Cancelled) download_said_.over(settings_.say, QCoreApplication::translate("Watch", "✅ 目录服务已恢复"));
+    std::vector<DeviceOutcome> outcomes = report.outcomes;
     switch (report.end) {
         case JobReport::End::DeviceSteps:
         case JobReport::End::Cancelled: break;
         case JobReport::End::Catalogue:
         case JobReport::End::Failed:
-            // The packages could not be had: the install failed on every device it was meant for.
+            // The version's own fault (or this machine's): the install failed on every device it was meant for.
             for (const DeviceRef& d : due) {
                 DeviceOutcome o;
                 o.kind = DeviceOutcome::Kind::Failed;
@@ -315,23 +355,7 @@ void WatchSession::run_job(const CatalogueVersion& version, const json& record, 
         case JobReport::End::HdcFailed: end = {WatchPollEnd::Kind::Hdc, report.message}; break;
         case JobReport::End::Busy: end = {WatchPollEnd::Kind::Busy, report.message}; break;
     }
-    const WatchedVersion installed = watched_version(version, record, version_dir(version));
-    for (DeviceOutcome& o : outcomes) {
-        const auto device = std::find_if(due.begin(), due.end(), [&](const DeviceRef& d) { return d.id() == o.device; });
-        if (holds_back(o)) memory_.failed(o.device, version.id, now_ms);
-        if (installed_there(o)) {
-            InstalledVersion held;
-            held.state = InstalledVersion::State::Installed;
-            held.device = o.device;
-            held.version_name = installed.name;
-            held.version_code = installed.code;
-            holds_[o.device] = held;
-        }
-        if (ended) {
-            ended(WatchInstall{*app_, app_id_, version, record.value("id", json()), device != due.end() ? *device : DeviceRef::from_id(o.device),
-                               std::move(o), QDateTime::currentDateTimeUtc()});
-        }
-    }
+    for (const DeviceOutcome& o : outcomes) context.device_ended(o);
     if (report.end == JobReport::End::Cancelled || stop_requested(settings_.install.cancel)) {
         end = {WatchPollEnd::Kind::Interrupted, {}};
         return;

@@ -75,8 +75,9 @@ class WatchSession final {
 public:
     explicit WatchSession(WatchSettings settings);
 
-    // One poll; blocks on the catalogue, hdc and the job. `ended` gets each device install as
-    // its job ends. `now_ms`: the wall clock, for how long a failed version is left alone.
+    // One poll; blocks on the catalogue, hdc and the job. `ended` gets each device install as it
+    // ends, one call at a time, from the job's workers. `now_ms`: a monotonic clock's
+    // milliseconds, for how long a failed version is left alone.
     WatchPollEnd poll(qint64 now_ms, const std::function<void(const WatchInstall&)>& ended);
 
 private:
@@ -108,7 +109,8 @@ private:
     json app_id_;
     WatchMemory memory_;
     Said catalogue_said_;
-    Said download_said_;  // the packages' transfer, which fails apart from page 1
+    Said download_said_;  // the catalogue answered the page but gave no packages
+    Said busy_said_;      // another job holds the download folder
     Said hdc_said_;
     Said devices_said_;
     std::set<QString> servers_unanswered_;  // said once each, until they answer again
