@@ -14,9 +14,9 @@ using namespace quillfern;
 namespace {
 
 // "MM-DD HH:MM:SS.mmm text" as the app's hilog line; a line without a stamp stays as it is.
-LogEntry app_line(const QString& spec) {
-    if (spec.size() < 19 || !spec.at(0).isDigit()) return parse_hilog_line(spec);
-    return parse_hilog_line(QStringLiteral("%1 23456 23456 I A00000/com.example.lab/testTag: %2").arg(spec.left(18), spec.mid(19)));
+LogEntry app_line(const QString& line) {
+    if (line.size() < 19 || !line.at(0).isDigit()) return parse_hilog_line(line);
+    return parse_hilog_line(QStringLiteral("%1 23456 23456 I A00000/com.example.lab/testTag: %2").arg(line.left(18), line.mid(19)));
 }
 
 // The lines a splitter makes of a stream fed in pieces, cut at `cuts`.
