@@ -75,7 +75,10 @@ private Q_SLOTS:
 
         const int before = dialogs.seen().size();
         QTest::mouseClick(app->install_button, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(dialogs.seen().size() > before && dialogs.seen().last().title == u"安装成功", 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(dialogs.seen().size() > before && dialogs.seen().last().title == u"安装成功",
+                                  qPrintable(dialogs.seen().size() > before ? dialogs.seen().last().title + u'/' + dialogs.seen().last().message
+                                                                            : QStringLiteral("no dialog yet")),
+                                  60000);
         QTRY_VERIFY_WITH_TIMEOUT(app->install_button->isEnabled(), 30000);
         QCOMPARE(app->install_button->text(), QStringLiteral("🚀 安装选中版本"));
 
